@@ -1,0 +1,76 @@
+#include "platform/Platform_Unit.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "base/Message_Sink_Unit.h"
+
+namespace qrn {
+
+namespace {
+int g_process_depth = 0;
+TUrl_Opener g_url_opener;
+}  // namespace
+
+void Process_Messages() {
+  ++g_process_depth;
+  struct Leave {
+    ~Leave() { --g_process_depth; }
+  } leave;
+  if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+int Process_Messages_Depth() { return g_process_depth; }
+
+TWait_Cursor::TWait_Cursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+TWait_Cursor::~TWait_Cursor() { QApplication::restoreOverrideCursor(); }
+
+void Set_Url_Opener(TUrl_Opener opener) { g_url_opener = std::move(opener); }
+
+bool Open_Url(const std::string& url) {
+  if (g_url_opener) return g_url_opener(url);
+  return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}
+
+void Report_Exception(const std::exception& e) {
+  TMessage_Request r;
+  r.caption = QApplication::applicationDisplayName().toStdString();
+  r.text = e.what();
+  r.kind = TMsg_Dlg_Type::mtError;
+  r.buttons = mbOK;
+  Message_Sink().Message(r);
+}
+
+void Report_Unknown_Exception() {
+  TMessage_Request r;
+  r.caption = QApplication::applicationDisplayName().toStdString();
+  r.text = "Unknown error";
+  r.kind = TMsg_Dlg_Type::mtError;
+  r.buttons = mbOK;
+  Message_Sink().Message(r);
+}
+
+void Guarded(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    Report_Exception(e);
+  } catch (...) {
+    Report_Unknown_Exception();
+  }
+}
+
+TQrn_Application::TQrn_Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TQrn_Application::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& e) {
+    Report_Exception(e);
+  } catch (...) {
+    Report_Unknown_Exception();
+  }
+  return false;
+}
+
+}  // namespace qrn

@@ -1,0 +1,45 @@
+#pragma once
+// Stand-ins for the original platform's application services: the message pump step, the wait cursor,
+// shell opening of a web address, and the error reporter at the event-loop boundary.
+
+#include <exception>
+#include <functional>
+#include <string>
+
+#include <QApplication>
+
+#include "platform/Message_Pump.h"
+
+namespace qrn {
+
+// Shows the hourglass while it lives; the previous cursor returns on every exit path.
+class TWait_Cursor {
+ public:
+  TWait_Cursor();
+  ~TWait_Cursor();
+  TWait_Cursor(const TWait_Cursor&) = delete;
+  TWait_Cursor& operator=(const TWait_Cursor&) = delete;
+};
+
+// Opens a web address in the user's browser. Tests replace the opener; the default uses the desktop
+// services. Returns false when the address could not be handed on.
+using TUrl_Opener = std::function<bool(const std::string& url)>;
+void Set_Url_Opener(TUrl_Opener opener);  // empty restores the default
+bool Open_Url(const std::string& url);
+
+// Shows the message of an exception caught at a handler boundary (through the message sink).
+void Report_Exception(const std::exception& e);
+void Report_Unknown_Exception();
+
+// Runs `handler`, reporting any exception it raises instead of letting it reach the event loop.
+void Guarded(const std::function<void()>& handler);
+
+// The application object: exceptions thrown from event handlers are caught and reported here, so none
+// crosses the Qt event loop.
+class TQrn_Application : public QApplication {
+ public:
+  TQrn_Application(int& argc, char** argv);
+  bool notify(QObject* receiver, QEvent* event) override;
+};
+
+}  // namespace qrn

@@ -1,0 +1,23 @@
+#pragma once
+// Per-user folders (XDG base directories). Every function reads the environment at the time of the call,
+// so tests can point XDG_CONFIG_HOME, XDG_CACHE_HOME and XDG_DATA_HOME at temporary folders.
+
+#include <string>
+
+namespace qrn {
+
+std::string Config_Home();  // $XDG_CONFIG_HOME or ~/.config
+std::string Cache_Home();   // $XDG_CACHE_HOME or ~/.cache
+std::string Data_Home();    // $XDG_DATA_HOME or ~/.local/share
+
+// $XDG_CONFIG_HOME/qrn/qrn.ini: settings and form storage (created folder on demand).
+std::string Settings_File_Name();
+// $XDG_CACHE_HOME/qrn/CACHE: the thumbnail cache folder.
+std::string Thumbnail_Cache_Dir();
+// $XDG_CACHE_HOME/qrn/textures-<pid>: this process's texture cache folder.
+std::string Texture_Cache_Dir();
+
+// Creates a folder and its parents; returns false on failure.
+bool Make_Dirs(const std::string& path);
+
+}  // namespace qrn

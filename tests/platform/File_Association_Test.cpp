@@ -1,0 +1,99 @@
+#include "platform/File_Association.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+#include "base/Ini_File_Unit.h"
+#include "platform/Xdg_Paths.h"
+
+using namespace qrn;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Scoped_Xdg {
+  std::string root;
+  Scoped_Xdg() {
+    char tmpl[] = "/tmp/qrn_xdg_XXXXXX";
+    root = ::mkdtemp(tmpl);
+    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+  }
+  ~Scoped_Xdg() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+};
+
+std::string Slurp(const std::string& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace
+
+TEST(FileAssociation, ExecArgumentQuoting) {
+  EXPECT_EQ(Quote_Exec_Argument("/usr/bin/qrn"), "/usr/bin/qrn");
+  // Blank: double quotes. Inside them a backslash is escaped for Exec, then doubled again for the string.
+  EXPECT_EQ(Quote_Exec_Argument("/opt/my apps/qrn"), "\"/opt/my apps/qrn\"");
+  EXPECT_EQ(Quote_Exec_Argument("/opt/a\"b/qrn"), "\"/opt/a\\\\\"b/qrn\"");
+  EXPECT_EQ(Quote_Exec_Argument("/opt/$HOME/qrn"), "\"/opt/\\\\$HOME/qrn\"");
+  EXPECT_EQ(Quote_Exec_Argument("/opt/100%/qrn"), "/opt/100%%/qrn");
+}
+
+TEST(FileAssociation, WritesDesktopEntryAndMimeBinding) {
+  Scoped_Xdg xdg;
+  // A foreign binding that must survive.
+  fs::create_directories(xdg.root + "/config");
+  {
+    std::ofstream out(xdg.root + "/config/mimeapps.list");
+    out << "[Default Applications]\ntext/plain=editor.desktop\n[Added Associations]\nimage/png=viewer.desktop;\n";
+  }
+  std::string error;
+  ASSERT_TRUE(Register_File_Type_Xdg(".dcm", "/opt/my apps/qrn", error)) << error;
+  const std::string entry = Slurp(xdg.root + "/data/applications/qrn.desktop");
+  EXPECT_NE(entry.find("[Desktop Entry]\n"), std::string::npos);
+  EXPECT_NE(entry.find("\nExec=\"/opt/my apps/qrn\" %f\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nMimeType=application/dicom;\n"), std::string::npos);
+  TIni_File list(xdg.root + "/config/mimeapps.list");
+  EXPECT_EQ(list.Read_String("Default Applications", "application/dicom"), "qrn.desktop");
+  EXPECT_EQ(list.Read_String("Default Applications", "text/plain"), "editor.desktop");
+  EXPECT_EQ(list.Read_String("Added Associations", "image/png"), "viewer.desktop;");
+}
+
+TEST(FileAssociation, OtherExtensionGetsItsOwnMimePackage) {
+  Scoped_Xdg xdg;
+  std::string error;
+  ASSERT_TRUE(Register_File_Type_Xdg(".IMA", "/usr/bin/qrn", error)) << error;
+  EXPECT_EQ(Mime_Type_For_Extension(".IMA"), "application/x-qrn-ima");
+  const std::string xml = Slurp(xdg.root + "/data/mime/packages/qrn-ima.xml");
+  EXPECT_NE(xml.find("<glob pattern=\"*.ima\"/>"), std::string::npos);
+  EXPECT_FALSE(Register_File_Type_Xdg(".d\"cm", "/usr/bin/qrn", error));
+}
+
+TEST(FileAssociation, FailureIsReported) {
+  Scoped_Xdg xdg;
+  // A file where the applications folder should be: the folder cannot be made.
+  fs::create_directories(xdg.root + "/data");
+  std::ofstream(xdg.root + "/data/applications") << "x";
+  std::string error;
+  EXPECT_FALSE(Register_File_Type_Xdg(".dcm", "/usr/bin/qrn", error));
+  EXPECT_NE(error.find("applications"), std::string::npos);
+}
+
+TEST(XdgPaths, FollowTheEnvironment) {
+  Scoped_Xdg xdg;
+  EXPECT_EQ(Settings_File_Name(), xdg.root + "/config/qrn/qrn.ini");
+  EXPECT_EQ(Thumbnail_Cache_Dir(), xdg.root + "/cache/qrn/CACHE");
+  EXPECT_EQ(Texture_Cache_Dir(), xdg.root + "/cache/qrn/textures-" + std::to_string(::getpid()));
+  setenv("XDG_CONFIG_HOME", "relative/path", 1);  // ignored: not absolute
+  EXPECT_NE(Settings_File_Name().find("/.config/qrn/qrn.ini"), std::string::npos);
+}

@@ -1,0 +1,20 @@
+// main() of the widget and OpenGL test programs: a QApplication with the Fusion style and a pinned font,
+// then GoogleTest.
+
+#include <QApplication>
+#include <QFont>
+#include <QStyleFactory>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(11);
+  QApplication::setFont(font);
+  return RUN_ALL_TESTS();
+}

@@ -34,6 +34,10 @@ std::string_view Trim(std::string_view s) {
 
 }  // namespace
 
+std::string Write_Error_Text(const std::string& file_name) {
+  return "nach " + file_name + " kann nicht geschrieben werden";
+}
+
 TIni_File::TIni_File(std::string path) : path_(std::move(path)) { Load(); }
 
 bool TIni_File::Load() {
@@ -91,28 +95,26 @@ std::string TIni_File::To_Text() const {
 }
 
 void TIni_File::Save() const {
-  if (path_.empty()) throw EIniFileException("Unable to write to an ini file without a name");
+  if (path_.empty()) throw EIniFileException(Write_Error_Text(path_));
   const std::string text = To_Text();
   const std::string tmp = path_ + ".tmp" + std::to_string(::getpid());
-  auto fail = [&](int err) {
+  auto fail = [&] {
     ::unlink(tmp.c_str());
-    throw EIniFileException("Unable to write to " + path_ + ": " + std::strerror(err));
+    throw EIniFileException(Write_Error_Text(path_));
   };
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw EIniFileException("Unable to write to " + path_ + ": " + std::strerror(errno));
+  if (fd < 0) throw EIniFileException(Write_Error_Text(path_));
+  bool ok = true;
   size_t done = 0;
-  while (done < text.size()) {
+  while (ok && done < text.size()) {
     const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      fail(err);
-    }
-    done += size_t(w);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) ok = false;
+    else done += size_t(w);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) fail(errno);
-  if (::rename(tmp.c_str(), path_.c_str()) != 0) fail(errno);
+  if (ok && ::fsync(fd) != 0) ok = false;
+  if (::close(fd) != 0) ok = false;
+  if (!ok || ::rename(tmp.c_str(), path_.c_str()) != 0) fail();
 }
 
 TIni_File::Section* TIni_File::Find_Section(std::string_view name) {

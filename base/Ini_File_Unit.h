@@ -10,7 +10,10 @@
 
 namespace qrn {
 
-// Raised when the file cannot be written; the message names the file.
+// The platform's write-error text for `file_name`.
+std::string Write_Error_Text(const std::string& file_name);
+
+// Raised when the file cannot be written; the message is Write_Error_Text of the file.
 class EIniFileException : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

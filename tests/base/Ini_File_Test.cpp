@@ -85,7 +85,7 @@ TEST(IniFile, SaveFailureNamesTheFile) {
     ini.Save();
     FAIL() << "expected a write error";
   } catch (const EIniFileException& e) {
-    EXPECT_NE(std::string(e.what()).find(file), std::string::npos);
+    EXPECT_EQ(std::string(e.what()), "nach " + file + " kann nicht geschrieben werden");
   }
   if (::geteuid() != 0) {  // root ignores permission bits
     fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec);

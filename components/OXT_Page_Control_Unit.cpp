@@ -512,12 +512,16 @@ void TOXT_Tab_Sheet::Float() {
   TOXT_Page_Control* home = page_control_;
   home_ = home;
   if (float_size_.isEmpty()) float_size_ = size();
+  // Torn off without a drag: the window opens where the sheet was.
+  if (float_rect_.isNull()) float_rect_ = QRect(mapToGlobal(QPoint(0, 0)), float_size_);
   home->Remove_Page(this, true);
   floating_ = true;
   home->Select_Next_Page(true);
   home->Sheet_Torn_Off();
   if (!floating_window_) {
     auto* window = new TOXT_Floating_Form(float_on_top_ ? home->window() : nullptr);
+    // A window without an owner still goes with the form of its page control.
+    if (!float_on_top_) QObject::connect(home->window(), &QObject::destroyed, window, &QObject::deleteLater);
     if (home->Images() && image_index_ != -1) {
       const QImage icon = home->Images()->Image(image_index_);
       if (!icon.isNull()) window->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
@@ -561,6 +565,7 @@ void TOXT_Tab_Sheet::changeEvent(QEvent* event) {
 
 TOXT_Floating_Form::TOXT_Floating_Form(QWidget* owner) : QWidget(owner, Qt::Tool) {
   setAttribute(Qt::WA_DeleteOnClose);
+  setAttribute(Qt::WA_QuitOnClose, false);
   setObjectName(QStringLiteral("TFloatingForm"));
   setWindowTitle(QString());
   QFont font(QStringLiteral("MS Sans Serif"));

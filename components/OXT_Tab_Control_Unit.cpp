@@ -606,7 +606,7 @@ void TOXT_Custom_Tab_Control::mousePressEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   Set_Hot(IndexOfTabAt(pos));
   if (event->button() == Qt::LeftButton) {
-    if (focus_buttons_ || !button_style_) setFocus(Qt::MouseFocusReason);
+    if ((focus_buttons_ || !button_style_) && focusPolicy() != Qt::NoFocus) setFocus(Qt::MouseFocusReason);
     const int index = IndexOfTabAt(pos);
     if (index >= 0 && index != selected_) User_Select(index);
     if (allow_tab_shifting_) tracker_.Press(selected_);

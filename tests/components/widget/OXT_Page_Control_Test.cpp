@@ -350,19 +350,46 @@ TEST(OXTPageControl, WhenNoDragStarts) {
 }
 
 TEST(OXTPageControl, FloatingSheetOutlivesItsPageControl) {
-  auto* p = new Pages();
-  p->a->Set_Dragable(true);
-  p->Tear_Off(p->a);
-  ASSERT_TRUE(p->a->Floating());
-  QPointer<TOXT_Tab_Sheet> a = p->a;
-  QPointer<TOXT_Floating_Form> window = p->a->Floating_Window();
-  delete p;  // the page control goes; the torn-off sheet stays in its window
+  Pages p;
+  p.a->Set_Dragable(true);
+  p.Tear_Off(p.a);
+  ASSERT_TRUE(p.a->Floating());
+  QPointer<TOXT_Tab_Sheet> a = p.a;
+  QPointer<TOXT_Floating_Form> window = p.a->Floating_Window();
+  delete p.pc;  // the page control goes; the torn-off sheet stays in its window
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_TRUE(a);
   EXPECT_EQ(a->Home(), nullptr);
+  EXPECT_TRUE(window->isVisible());
   window->close();  // no home to return to: the sheet goes with its window
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(window.isNull());
   EXPECT_TRUE(a.isNull());
+}
+
+TEST(OXTPageControl, FloatingWindowGoesWithTheForm) {
+  auto* p = new Pages();
+  p->b->Set_Dragable(true);
+  p->Tear_Off(p->b);
+  QPointer<TOXT_Floating_Form> window = p->b->Floating_Window();
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->parentWidget(), nullptr);
+  EXPECT_FALSE(window->testAttribute(Qt::WA_QuitOnClose));
+  delete p;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(window.isNull());
+}
+
+TEST(OXTPageControl, FloatOnTopOwnsTheWindowByTheForm) {
+  Pages p;
+  p.c->Set_FloatOnTop(true);
+  p.c->Float();  // without a drag: where the sheet was
+  ASSERT_TRUE(p.c->Floating());
+  EXPECT_EQ(p.c->Floating_Window()->parentWidget(), &p.form);
+  EXPECT_TRUE(p.c->Floating_Window()->isWindow());
+  p.c->Floating_Window()->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(p.Order(), (std::vector<TOXT_Tab_Sheet*>{p.a, p.b, p.c}));
 }
 
 class TNo_Frame_Sheet : public TOXT_Tab_Sheet {

@@ -7,6 +7,9 @@
 
 #include <fcntl.h>
 
+#include <atomic>
+#include <thread>
+
 namespace qrn::test {
 namespace {
 
@@ -191,6 +194,39 @@ TEST(Dicom_Read_Window, RefillsAtMost16KiBAndOnlyWhenNeeded) {
   EXPECT_FALSE(w.Fits(1));
   char buf[8];
   EXPECT_EQ(w.Read(buf, 8), 0);
+}
+
+}  // namespace
+}  // namespace qrn::test
+
+namespace qrn::test {
+namespace {
+
+// Reads on several threads, each with tables of its own, give what one thread gives (the thumbnail
+// worker reads off the GUI thread).
+TEST(Dicom_Robustness, ConcurrentReadsWithOwnTables) {
+  std::vector<std::string> files;
+  for (const char* name : {"SC_rgb_jpeg_gdcm.dcm", "SC_rgb_rle_2frame.dcm", "JPEG-lossy.dcm", "rtdose.dcm",
+                           "ExplVR_BigEnd.dcm", "SC_rgb_small_odd.dcm"})
+    files.push_back(Pydicom_Files + "/" + name);
+  std::vector<TRead_Result> expected;
+  for (const std::string& f : files) expected.push_back(Read_Header(f));
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 40; ++round) {
+        const size_t i = (t + round) % files.size();
+        const TRead_Result r = Read_Header(files[i]);
+        const TRead_Result& e = expected[i];
+        if (r.header_ok != e.header_ok || r.image_ok != e.image_ok || r.info != e.info ||
+            r.header.Data_Offset != e.header.Data_Offset || r.tables.Frame_Offset_Table != e.tables.Frame_Offset_Table ||
+            r.tables.Frame_Length_Table != e.tables.Frame_Length_Table)
+          ++mismatches;
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(mismatches.load(), 0);
 }
 
 }  // namespace

@@ -90,7 +90,9 @@ TEST(Dicom_Robustness, EveryPrefix) {
       file.Truncate(n);
       const TRead_Result r = Read_Header(file.Name());
       Expect_Sound(r, n);
-      if (n < sample.pixel_value) EXPECT_FALSE(r.header_ok) << n;
+      if (n < sample.pixel_value) {
+        EXPECT_FALSE(r.header_ok) << n;
+      }
     }
   }
 }

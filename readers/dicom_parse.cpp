@@ -375,6 +375,7 @@ void TDICOM_Parser::Handle_Transfer_Syntax() {
       }
     } else if (kind == '5') {
       h_.RLE_Compressed = 1;
+      if (!c_.Allow_JPEG) c_.Image_OK = false;  // RLE is accepted only with the JPEG option
     } else {
       Show_Reader_Message(std::string("Unable to extract unknown data type: ") + kind, c_.Silent);
       c_.Image_OK = false;

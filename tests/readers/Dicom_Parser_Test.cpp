@@ -228,6 +228,7 @@ TEST(Dicom_Parser, TransferSyntaxes) {
       {"1.2.840.10008.1.2.4.70", false, false, 0, 0, 0, nullptr},
       {"1.2.840.10008.1.2.4.50", false, false, 0, 0, 0, nullptr},
       {"1.2.840.10008.1.2.5", true, true, 0, 0, 1, nullptr},
+      {"1.2.840.10008.1.2.5", false, false, 0, 0, 1, nullptr},
       {"1.2.840.10008.1.2.4", true, false, 0, 0, 0, "Unknown Transfer Syntax: JPEG?"},
       {"1.2.840.10008.1.2.3", true, false, 0, 0, 0, "Unable to extract unknown data type: 3"},
   };

@@ -52,7 +52,7 @@ inline std::string Read_File(const std::string& name) {
 }
 
 // Runs a shell command; returns its standard output; the exit status goes to *status.
-inline std::string Run(const std::string& command, int* status = nullptr) {
+inline std::string Run_Command(const std::string& command, int* status = nullptr) {
   std::string out;
   FILE* p = ::popen(command.c_str(), "r");
   if (!p) {
@@ -67,11 +67,12 @@ inline std::string Run(const std::string& command, int* status = nullptr) {
   return out;
 }
 
-// Fails the test when a tool the test needs is missing.
-inline void Require_Tool(const std::string& tool) {
+// True when a tool the test needs is installed; the test fails (not skips) without it.
+inline ::testing::AssertionResult Tool_Present(const std::string& tool) {
   int status = 0;
-  Run("command -v " + tool + " >/dev/null 2>&1", &status);
-  ASSERT_EQ(status, 0) << "missing tool: " << tool << " (run scripts/setup.sh)";
+  Run_Command("command -v " + tool + " >/dev/null 2>&1", &status);
+  if (status == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "missing tool: " << tool << " (run scripts/setup.sh)";
 }
 
 // The result of one read.

@@ -14,6 +14,7 @@
 #include "base/Message_Sink_Unit.h"
 #include "base/Numeric_Unit.h"
 #include "platform/Message_Pump.h"
+#include "readers/Lossless_JPEG_Unit.h"
 #include "readers/analyze.h"
 
 namespace qrn {
@@ -660,7 +661,8 @@ static void Unpack_12_Bit(const uint8_t* src, int64_t src_bytes, uint8_t* dst, i
 void T_DICOM_Data::Post_Process_Slice(uint8_t* dst, const DICOMdata& h) {
   const int64_t pixels = int64_t(Dimension_X) * Dimension_Y;
   if (Samples_Per_Pixel == 1) {
-    if (Sample_Bytes == 2 && h.Little_Endian == 0)
+    // Decoded lossless JPEG samples are already in host order.
+    if (Sample_Bytes == 2 && h.Little_Endian == 0 && !h.JPEG_Lossless)
       for (int64_t i = 0; i < pixels; ++i) std::swap(dst[2 * i], dst[2 * i + 1]);
     const bool invert = h.Photometric == 1;
     const int32_t stored = (h.Bits_Stored >= 1 && h.Bits_Stored <= 16) ? h.Bits_Stored : Bits_Allocated;
@@ -898,7 +900,9 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
           const int64_t at = r.tables.Frame_Offset_Table[frame], length = r.tables.Frame_Length_Table[frame];
           compressed.resize(size_t(length));
           ok = file.Read_At(at, compressed.data(), length) == length &&
-               Decode_Lossless_JPEG(compressed.data(), compressed.size(), dst, size_t(Frame_Bytes), false);
+               Decode_Lossless_JPEG_Memory(compressed.data(), compressed.size(), dst, size_t(Frame_Bytes), false,
+                                           silent)
+                   .Samples_Written();
         }
       } else if (h.Fragment_Length > 0) {
         ok = true;  // encapsulated data other than lossless JPEG: not decoded

@@ -348,3 +348,49 @@ TEST_F(Study_Fixture, PydicomSamplesAgreeVoxelForVoxel) {
     EXPECT_EQ(0, std::memcmp(expected.data(), study.Volume_Data, expected.size())) << name;
   }
 }
+
+TEST_F(Study_Fixture, AnalyzePairReadsTheSameWhateverWasOpenedBefore) {
+  // A big-endian pair: 3 x 2 x 2 signed 16-bit voxels (data type 4), 2 x 2 x 3 mm.
+  std::vector<uint8_t> h(348, 0);
+  auto put16 = [&h](int at, int16_t v) { h[size_t(at)] = uint8_t(v >> 8); h[size_t(at + 1)] = uint8_t(v); };
+  auto put32 = [&h](int at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) h[size_t(at + i)] = uint8_t(v >> (24 - 8 * i));
+  };
+  auto putf = [&put32](int at, float f) { uint32_t v; std::memcpy(&v, &f, 4); put32(at, v); };
+  put32(0, 348);
+  put16(42, 3);
+  put16(44, 2);
+  put16(46, 2);
+  put16(70, 4);
+  put16(72, 16);
+  putf(80, 2.0f);
+  putf(84, 2.0f);
+  putf(88, 3.0f);
+  putf(112, 1.0f);
+  const std::string hdr = dir / "vol.hdr";
+  std::ofstream(hdr, std::ios::binary).write(reinterpret_cast<const char*>(h.data()), 348);
+  std::string img;
+  for (int i = 0; i < 12; ++i) {
+    const int16_t v = int16_t(i * 100 - 500);
+    img += char(uint16_t(v) >> 8);
+    img += char(v & 0xFF);
+  }
+  std::ofstream(dir / "vol.img", std::ios::binary) << img;
+  // First a signed DICOM study with a patient, then the Analyze pair, twice.
+  Make_Dicom(dir / "first.dcm", "signed=1 patient=Somebody");
+  Write_Files();
+  ASSERT_TRUE(study.Open_Files({dir / "first.dcm"}, false));
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(study.Open_Files({hdr}, false)) << ::testing::PrintToString(Texts());
+    EXPECT_EQ(study.Dimension_X, 3);
+    EXPECT_EQ(study.Dimension_Z, 2);
+    EXPECT_TRUE(study.Signed_Data);
+    EXPECT_DOUBLE_EQ(study.Spacing_Z, 3.0);
+    EXPECT_EQ(study.Get_Voxel(0, 0, 0), -500);
+    EXPECT_EQ(study.Get_Voxel(2, 1, 1), 600);
+    EXPECT_EQ(study.Minimum_Value, -500);
+    EXPECT_EQ(study.Maximum_Value, 600);
+    EXPECT_EQ(study.Header.Patient_Name, "");
+    EXPECT_EQ(study.Header_Text.rfind("Analyze format", 0), 0u);
+  }
+}

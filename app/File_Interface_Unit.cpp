@@ -8,6 +8,7 @@
 #include <new>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,7 +74,7 @@ T_DICOM_Data::T_DICOM_Data() {
 T_DICOM_Data::~T_DICOM_Data() { Free_Volume(); }
 
 void T_DICOM_Data::Free_Volume() {
-  std::free(Volume_Data);
+  if (Volume_Data) ::munmap(Volume_Data, volume_size_);
   Volume_Data = nullptr;
   volume_size_ = 0;
 }
@@ -375,20 +376,12 @@ void T_DICOM_Data::Get_Preview_Bitmap(uint8_t orientation, int32_t index, TBitma
       bitmap.Set_Pixel(u, orientation == 0 ? v : kPreviewEdge - 1 - v, Get_LUT_Color(lut, g[u * kPreviewEdge + v]));
 }
 
-void T_DICOM_Data::Calculate_Preview_Planes(uint8_t orientation) {
-  Next_Status_Step(Medical_Step_Texts, 9);
-  const int32_t slices = orientation == 0 ? Dimension_Z : orientation == 1 ? Dimension_Y : Dimension_X;
-  std::vector<int32_t>& grid =
-      orientation == 0 ? Preview_Axial : orientation == 1 ? Preview_Coronal : Preview_Sagittal;
-  grid.assign(size_t(std::max(slices, 0)) * kPreviewCells, 0);
-  // Columns and rows of each orientation's grid: axial x/y, coronal x/z, sagittal y/z.
-  const int32_t cols = orientation == 2 ? Dimension_Y : Dimension_X;
-  const int32_t rows = orientation == 0 ? Dimension_Y : Dimension_Z;
-  const double cs = double(cols) / kPreviewEdge, rs = double(rows) / kPreviewEdge;
-
-  // Bin of every column and row, computed once: -1 beyond the 64th boundary.
-  auto bins = [](int32_t n, double step) {
-    std::vector<int32_t> b(size_t(n), -1);
+void T_DICOM_Data::Calculate_Preview_Planes() {
+  // Bin of every voxel index along an axis of `n` voxels cut into 64 bins of `n / 64`: the first bin
+  // covers half a step, voxels past the 64th boundary fall into none (-1).
+  auto bins = [](int32_t n) {
+    const double step = double(n) / kPreviewEdge;
+    std::vector<int32_t> b(size_t(std::max(n, 0)), -1);
     int32_t bin = 0;
     double boundary = step / 2;
     for (int32_t i = 0; i < n; ++i) {
@@ -401,33 +394,97 @@ void T_DICOM_Data::Calculate_Preview_Planes(uint8_t orientation) {
     }
     return b;
   };
-  const std::vector<int32_t> col_bin = bins(cols, cs), row_bin = bins(rows, rs);
+  const std::vector<int32_t> bx = bins(Dimension_X), by = bins(Dimension_Y), bz = bins(Dimension_Z);
+  // Voxels per bin are the same for every slice of an orientation: counts of the column bins times
+  // counts of the row bins.
+  auto counts_of = [](const std::vector<int32_t>& b) {
+    std::vector<int64_t> c(kPreviewEdge, 0);
+    for (int32_t v : b)
+      if (v >= 0) ++c[size_t(v)];
+    return c;
+  };
+  const std::vector<int64_t> cx = counts_of(bx), cy = counts_of(by), cz = counts_of(bz);
 
-  std::vector<int64_t> sums(kPreviewCells);
-  std::vector<int32_t> counts(kPreviewCells);
-  for (int32_t s = 0; s < slices; ++s) {
-    std::fill(sums.begin(), sums.end(), 0);
-    std::fill(counts.begin(), counts.end(), 0);
-    for (int32_t r = 0; r < rows; ++r) {
-      const int32_t rb = row_bin[size_t(r)];
-      if (rb < 0) break;
-      for (int32_t c = 0; c < cols; ++c) {
-        const int32_t cb = col_bin[size_t(c)];
-        if (cb < 0) break;
-        int32_t v;
-        switch (orientation) {
-          case 0: v = Get_Voxel(c, r, s); break;
-          case 1: v = Get_Voxel(c, s, r); break;
-          default: v = Get_Voxel(s, c, r); break;
+  Preview_Axial.assign(size_t(Dimension_Z) * kPreviewCells, 0);
+  Preview_Coronal.assign(size_t(Dimension_Y) * kPreviewCells, 0);
+  Preview_Sagittal.assign(size_t(Dimension_X) * kPreviewCells, 0);
+  // Sums are gathered in 64 bits where a bin could overflow 32 bits, else straight in the grids.
+  const int64_t max_count = std::max({*std::max_element(cx.begin(), cx.end()) * *std::max_element(cy.begin(), cy.end()),
+                                      *std::max_element(cx.begin(), cx.end()) * *std::max_element(cz.begin(), cz.end()),
+                                      *std::max_element(cy.begin(), cy.end()) * *std::max_element(cz.begin(), cz.end())});
+  const bool wide = max_count * 0x1000000LL > std::numeric_limits<int32_t>::max();
+
+  // One pass over the buffer in memory order feeds all three orientations. `read` gives voxel x of a row.
+  auto run = [&](auto* axial, auto* coronal, auto* sagittal, auto read) {
+    const int64_t row_bytes = int64_t(Dimension_X) * Sample_Bytes * Samples_Per_Pixel;
+    for (int32_t z = 0; z < Dimension_Z; ++z) {
+      const int32_t rz = bz[size_t(z)];
+      for (int32_t y = 0; y < Dimension_Y; ++y) {
+        const int32_t ry = by[size_t(y)];
+        const uint8_t* row = Volume_Data + int64_t(z) * Frame_Bytes + int64_t(y) * row_bytes;
+        auto* a = axial + size_t(z) * kPreviewCells;
+        auto* c = coronal + size_t(y) * kPreviewCells;
+        for (int32_t x = 0; x < Dimension_X; ++x) {
+          const int32_t cbx = bx[size_t(x)];
+          const int32_t v = read(row, x);
+          if (cbx >= 0 && ry >= 0) a[cbx * kPreviewEdge + ry] += v;
+          if (cbx >= 0 && rz >= 0) c[cbx * kPreviewEdge + rz] += v;
         }
-        sums[size_t(cb * kPreviewEdge + rb)] += v;
-        ++counts[size_t(cb * kPreviewEdge + rb)];
+        // Sagittal sums are gathered transposed (one line of X sums per row/z bin pair), so a row adds
+        // into one contiguous line instead of touching X grids far apart; finish() transposes back.
+        if (ry >= 0 && rz >= 0) {
+          auto* line = sagittal + size_t(ry * kPreviewEdge + rz) * size_t(Dimension_X);
+          for (int32_t x = 0; x < Dimension_X; ++x) line[x] += read(row, x);
+        }
       }
+      Show_Item_Progress(z, Dimension_Z);
     }
-    int32_t* g = grid.data() + size_t(s) * kPreviewCells;
-    for (int i = 0; i < kPreviewCells; ++i)
-      if (counts[size_t(i)]) g[i] = int32_t(sums[size_t(i)] / counts[size_t(i)]);
-    Show_Item_Progress(s, slices);
+  };
+  auto run_typed = [&](auto* axial, auto* coronal, auto* sagittal) {
+    if (Samples_Per_Pixel == 1 && Sample_Bytes == 1)
+      run(axial, coronal, sagittal, [](const uint8_t* r, int32_t x) { return int32_t(r[x]); });
+    else if (Samples_Per_Pixel == 1 && Sample_Bytes == 2 && Signed_Data)
+      run(axial, coronal, sagittal,
+          [](const uint8_t* r, int32_t x) { return int32_t(int16_t(uint16_t(r[2 * x] | (r[2 * x + 1] << 8)))); });
+    else if (Samples_Per_Pixel == 1 && Sample_Bytes == 2)
+      run(axial, coronal, sagittal, [](const uint8_t* r, int32_t x) { return int32_t(r[2 * x] | (r[2 * x + 1] << 8)); });
+    else
+      run(axial, coronal, sagittal, [this](const uint8_t* r, int32_t x) {
+        const uint8_t* p = r + int64_t(x) * Sample_Bytes * Samples_Per_Pixel;
+        return Is_Colour_Layout(Samples_Per_Pixel, Sample_Bytes) ? int32_t(p[0] | (p[1] << 8) | (p[2] << 16)) : 0;
+      });
+  };
+  // Averages; `transposed` sums hold cell (slice s, cell i) at i x slices + s.
+  auto finish = [&](auto* sums, std::vector<int32_t>& grid, int32_t slices, const std::vector<int64_t>& col,
+                    const std::vector<int64_t>& row, bool transposed) {
+    for (int32_t s = 0; s < slices; ++s)
+      for (int cb = 0; cb < kPreviewEdge; ++cb)
+        for (int rb = 0; rb < kPreviewEdge; ++rb) {
+          const size_t cell = size_t(cb * kPreviewEdge + rb);
+          const size_t i = size_t(s) * kPreviewCells + cell;
+          const int64_t sum = transposed ? int64_t(sums[cell * size_t(slices) + size_t(s)]) : int64_t(sums[i]);
+          const int64_t n = col[size_t(cb)] * row[size_t(rb)];
+          grid[i] = n ? int32_t(sum / n) : 0;
+        }
+  };
+
+  Next_Status_Step(Medical_Step_Texts, 9);
+  if (wide) {
+    std::vector<int64_t> a(Preview_Axial.size()), c(Preview_Coronal.size()), g(Preview_Sagittal.size());
+    run_typed(a.data(), c.data(), g.data());
+    finish(a.data(), Preview_Axial, Dimension_Z, cx, cy, false);
+    Next_Status_Step(Medical_Step_Texts, 9);
+    finish(c.data(), Preview_Coronal, Dimension_Y, cx, cz, false);
+    Next_Status_Step(Medical_Step_Texts, 9);
+    finish(g.data(), Preview_Sagittal, Dimension_X, cy, cz, true);
+  } else {
+    std::vector<int32_t> g(Preview_Sagittal.size());
+    run_typed(Preview_Axial.data(), Preview_Coronal.data(), g.data());
+    finish(Preview_Axial.data(), Preview_Axial, Dimension_Z, cx, cy, false);
+    Next_Status_Step(Medical_Step_Texts, 9);
+    finish(Preview_Coronal.data(), Preview_Coronal, Dimension_Y, cx, cz, false);
+    Next_Status_Step(Medical_Step_Texts, 9);
+    finish(g.data(), Preview_Sagittal, Dimension_X, cy, cz, true);
   }
 }
 
@@ -460,8 +517,12 @@ void T_DICOM_Data::Calculate_Minimum_Maximum() {
 bool T_DICOM_Data::Allocate_Volume(bool silent) {
   Free_Volume();
   const int64_t bytes = int64_t(Frame_Bytes) * int64_t(Dimension_Z) + 4;
-  void* p = (bytes > 0 && uint64_t(bytes) <= std::numeric_limits<size_t>::max() / 2) ? std::calloc(size_t(bytes), 1)
-                                                                                       : nullptr;
+  // Anonymous pages come zeroed (unread slices stay 0); huge pages cut the page faults of filling it.
+  void* p = MAP_FAILED;
+  if (bytes > 0 && uint64_t(bytes) <= std::numeric_limits<size_t>::max() / 2)
+    p = ::mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p != MAP_FAILED) ::madvise(p, size_t(bytes), MADV_HUGEPAGE);
+  else p = nullptr;
   if (!p) {
     if (!silent) Show_Error_Message("ERROR", "Not enough memory for the volume data.");
     return false;
@@ -668,6 +729,25 @@ void T_DICOM_Data::Post_Process_Slice(uint8_t* dst, const DICOMdata& h) {
     const int32_t stored = (h.Bits_Stored >= 1 && h.Bits_Stored <= 16) ? h.Bits_Stored : Bits_Allocated;
     const int32_t top = int32_t((int64_t{1} << std::clamp(stored, 1, 16)) - 1);
     int32_t lo = Minimum_Value, hi = Maximum_Value;
+    if (!invert && Sample_Bytes == 2) {  // the common case, kept simple enough to vectorise
+      int32_t l = lo, h = hi;
+      if (Signed_Data) {
+        for (int64_t i = 0; i < pixels; ++i) {
+          const int32_t v = int16_t(uint16_t(dst[2 * i] | (dst[2 * i + 1] << 8)));
+          l = std::min(l, v);
+          h = std::max(h, v);
+        }
+      } else {
+        for (int64_t i = 0; i < pixels; ++i) {
+          const int32_t v = dst[2 * i] | (dst[2 * i + 1] << 8);
+          l = std::min(l, v);
+          h = std::max(h, v);
+        }
+      }
+      Minimum_Value = l;
+      Maximum_Value = h;
+      return;
+    }
     if (Sample_Bytes == 1) {
       for (int64_t i = 0; i < pixels; ++i) {
         int32_t v = dst[i];
@@ -932,9 +1012,7 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
   Next_Status_Step(Medical_Step_Texts, 9);
   Is_Volume = !silent && Dimension_Z > 1;
   if (Is_Volume) {
-    Calculate_Preview_Planes(0);
-    Calculate_Preview_Planes(1);
-    Calculate_Preview_Planes(2);
+    Calculate_Preview_Planes();
   }
   Calculate_Display_Size();
   if (Is_Volume && Textures_Available && Texture_Builder) Texture_Builder(*this);

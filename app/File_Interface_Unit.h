@@ -121,7 +121,8 @@ class T_DICOM_Data {
   // Load steps (public for tests).
   bool Load_Medical_Files(bool silent);
   bool Load_Standard_Image(const std::string& file_name);
-  void Calculate_Preview_Planes(uint8_t orientation);
+  // The axial, coronal and sagittal preview grids in one pass over the voxels (status steps 3 to 5).
+  void Calculate_Preview_Planes();
   void Calculate_Minimum_Maximum();
 
   // Status display of the current load step.

@@ -287,6 +287,9 @@ void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allo
   bool tiff_pages = Allow_TIFF_Pages;
   std::string name_copy;
   // Closes the file and calls a format reader; its results are the results of this call.
+  // A format whose reader is not part of this build is not taken as recognised: the later probes and
+  // the DICOM parse still get the file (a DICOM file with a TIFF preamble stays readable).
+  auto Has_Reader = [](TFormat_Reader kind) { return Format_Reader(kind) != nullptr; };
   auto hand_off = [&](TFormat_Reader kind, bool name_by_reference) {
     c.Window.Close();
     TFormat_Reader_Entry entry = Format_Reader(kind);
@@ -304,15 +307,15 @@ void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allo
 
   // 5. Signature probes of larger files.
   if (Detect_Probes && size > 5820) {
-    if (Bytes_At(c.Window, 0, "VB98")) return hand_off(TFormat_Reader::VoxBo, true);
+    if ((Bytes_At(c.Window, 0, "VB98")) && Has_Reader(TFormat_Reader::VoxBo)) return hand_off(TFormat_Reader::VoxBo, true);
     if (Bytes_At(c.Window, 0, "\xCE\xFA")) {
       const uint16_t a = U16_At(c, 370), b = U16_At(c, 372);
-      if ((a == 256 || a == 340 || a == 512 || a == 640) && (b == 256 || b == 340 || b == 512))
+      if (((a == 256 || a == 340 || a == 512 || a == 640) && (b == 256 || b == 340 || b == 512)) && Has_Reader(TFormat_Reader::Elscint))
         return hand_off(TFormat_Reader::Elscint, false);
     }
-    if (Bytes_At(c.Window, 0, "IMGF") ||
+    if ((Bytes_At(c.Window, 0, "IMGF") ||
         (size > 3252 && (Bytes_At(c.Window, 3240, "IMGF") || Bytes_At(c.Window, 3178, "IMGF") ||
-                         Bytes_At(c.Window, 3180, "IMGF") || Bytes_At(c.Window, 3228, "IMGF"))))
+                         Bytes_At(c.Window, 3180, "IMGF") || Bytes_At(c.Window, 3228, "IMGF")))) && Has_Reader(TFormat_Reader::Genesis))
       return hand_off(TFormat_Reader::Genesis, false);
   }
 
@@ -324,19 +327,19 @@ void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allo
     if (ii) Header.Little_Endian = 1;
     uint16_t magic = 0;
     c.Window.Read_U16(c.Little(), magic);
-    if ((mm || ii) && magic == 42) return hand_off(TFormat_Reader::TIFF, false);
+    if (((mm || ii) && magic == 42) && Has_Reader(TFormat_Reader::TIFF)) return hand_off(TFormat_Reader::TIFF, false);
     if (name_ext == ".BMP" && Bytes_At(c.Window, 0, "BM") && U16_At(c, 28) == 8) {
       Read_BMP8(c);
       return;
     }
-    if (name_ext == ".PIC" && U16_At(c, 54) == 12345) return hand_off(TFormat_Reader::BioRad, false);
-    if (name_ext == ".HEAD") return hand_off(TFormat_Reader::AFNI, true);
+    if ((name_ext == ".PIC" && U16_At(c, 54) == 12345) && Has_Reader(TFormat_Reader::BioRad)) return hand_off(TFormat_Reader::BioRad, false);
+    if ((name_ext == ".HEAD") && Has_Reader(TFormat_Reader::AFNI)) return hand_off(TFormat_Reader::AFNI, true);
     uint8_t first[20] = {};
     c.Window.Seek(0);
     c.Window.Read(first, 20);
-    if (std::memcmp(first, "ncaa", 4) == 0) return hand_off(TFormat_Reader::VFF, true);
-    if (Letters_Spell(first, 20, "EFILNRT", "INTERFILE")) return hand_off(TFormat_Reader::Interfile, true);
-    if (Letters_Spell(first, 20, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "DATADESC"))
+    if ((std::memcmp(first, "ncaa", 4) == 0) && Has_Reader(TFormat_Reader::VFF)) return hand_off(TFormat_Reader::VFF, true);
+    if ((Letters_Spell(first, 20, "EFILNRT", "INTERFILE")) && Has_Reader(TFormat_Reader::Interfile)) return hand_off(TFormat_Reader::Interfile, true);
+    if ((Letters_Spell(first, 20, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "DATADESC")) && Has_Reader(TFormat_Reader::PAR))
       return hand_off(TFormat_Reader::PAR, true);
   }
 
@@ -348,11 +351,11 @@ void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allo
 
   // 8. Fixed signatures.
   if (size == 530432 && Bytes_At(c.Window, 281, "SOMATOM")) return Read_Somatom(c);
-  if (Bytes_At(c.Window, 96, "SIEMENS")) return hand_off(TFormat_Reader::Magnetom, false);
+  if ((Bytes_At(c.Window, 96, "SIEMENS")) && Has_Reader(TFormat_Reader::Magnetom)) return hand_off(TFormat_Reader::Magnetom, false);
   if (Bytes_At(c.Window, 0, "SIEMENS")) return Read_Somatom_Plus(c);
-  if (Bytes_At(c.Window, 0, "CDF\x01")) return hand_off(TFormat_Reader::MINC, false);
-  if (Allow_ECAT && Bytes_At(c.Window, 0, "MATRIX")) return hand_off(TFormat_Reader::ECAT, false);
-  if (Bytes_At(c.Window, 0, "*** ")) return hand_off(TFormat_Reader::Picker, false);
+  if ((Bytes_At(c.Window, 0, "CDF\x01")) && Has_Reader(TFormat_Reader::MINC)) return hand_off(TFormat_Reader::MINC, false);
+  if ((Allow_ECAT && Bytes_At(c.Window, 0, "MATRIX")) && Has_Reader(TFormat_Reader::ECAT)) return hand_off(TFormat_Reader::ECAT, false);
+  if ((Bytes_At(c.Window, 0, "*** ")) && Has_Reader(TFormat_Reader::Picker)) return hand_off(TFormat_Reader::Picker, false);
   Header.Little_Endian = 0;
   {
     const int32_t x = U16_At(c, 322), y = U16_At(c, 326);

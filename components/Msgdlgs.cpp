@@ -1,5 +1,7 @@
 #include "components/Msgdlgs.h"
 
+#include "platform/Beep_Unit.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QFontMetrics>
@@ -38,11 +40,6 @@ constexpr Button_Info kButtons[9] = {
 };
 
 const char* const kCancel_Property = "qrn_cancel";
-
-TMessage_Beep_Sink& Beep_Sink() {
-  static TMessage_Beep_Sink sink;
-  return sink;
-}
 
 // The message text, word-wrapped and centred line by line; draws with the flags it was measured with.
 class TMessage_Label : public QWidget {
@@ -85,11 +82,7 @@ uint16_t Show_Modal(TMessage_Form* dialog, TMessage_Dialog_Type type) {
   // The dialog is freed on every exit path, exceptions from handlers included.
   std::unique_ptr<TMessage_Form> owner(dialog);
   TArrow_Cursor cursor;
-  const unsigned code = Message_Beep_Code(type);
-  if (Beep_Sink())
-    Beep_Sink()(code);
-  else
-    QApplication::beep();
+  Message_Beep(Message_Beep_Code(type));
   return uint16_t(dialog->exec());
 }
 
@@ -104,8 +97,6 @@ unsigned Message_Beep_Code(TMessage_Dialog_Type type) {
     default: return 0;
   }
 }
-
-void Set_Message_Beep_Sink(TMessage_Beep_Sink sink) { Beep_Sink() = std::move(sink); }
 
 TMessage_Form::TMessage_Form(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

@@ -5,7 +5,6 @@
 
 #include <QDialog>
 #include <cstdint>
-#include <functional>
 
 class QWidget;
 
@@ -40,13 +39,9 @@ constexpr int kMsg_Icon_Gap = 15;
 constexpr int kMsg_Button_Top_Gap = 20;
 constexpr int kMsg_Icon_Size = 32;
 
-// The system sound for a dialog type: 0x30, 0x10, 0x40, 0x20, and 0 for custom (and anything above 4).
+// The system sound for a dialog type (sounded through Message_Beep): 0x30, 0x10, 0x40, 0x20, and 0 for
+// custom and anything above 4.
 unsigned Message_Beep_Code(TMessage_Dialog_Type type);
-
-// Where the beeps go. The default rings the desktop bell; tests install a recorder. An empty function
-// restores the default.
-using TMessage_Beep_Sink = std::function<void(unsigned code)>;
-void Set_Message_Beep_Sink(TMessage_Beep_Sink sink);
 
 // The dialog form. Buttons close it with their modal result; a result of 0 (Help) does not close it.
 class TMessage_Form : public QDialog {

@@ -1,20 +1,15 @@
 #include "components/OXT_Tab_Control_Unit.h"
 
-#include <QAbstractItemView>
-#include <QAbstractSpinBox>
 #include <QApplication>
-#include <QComboBox>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QToolTip>
 #include <algorithm>
 
 #include "base/Numeric_Unit.h"
-#include "components/OXT_System_Colors.h"
+#include "platform/Align_Unit.h"
+#include "platform/System_Colors.h"
 #include "platform/Image_List.h"
 
 namespace qrn {
@@ -165,8 +160,13 @@ QStringList TImageIndexStrings::Strings() const {
 // ---- TOXT_Custom_Tab_Control ----
 
 TOXT_Custom_Tab_Control::TOXT_Custom_Tab_Control(QWidget* parent)
-    : QWidget(parent), tab_strings_(*this), color_(clBtnFace), tab_disabled_color_(clBtnShadow) {
+    : QWidget(parent), tab_strings_(*this), tab_disabled_color_(clBtnShadow) {
   resize(289, 193);
+  aligner_ = Attach_Standard_Align(this, [this](const QRect&) { return Display_Rect(); });
+  new TEnabled_Rule(this, [this](bool enabled) {
+    Propagate_Enabled(this, enabled);
+    update();
+  });
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
   tab_inactive_font_ = font();
@@ -249,10 +249,16 @@ void TOXT_Custom_Tab_Control::Set_Tab_Image_Index(int index, int image_index) {
   Relayout();
 }
 
+TColor TOXT_Custom_Tab_Control::Color() const { return Control_Color(this); }
+
 void TOXT_Custom_Tab_Control::Set_Color(TColor color) {
-  if (color == color_) return;
-  color_ = color;
+  if (color == Color()) return;
+  Set_Control_Color(this, color);
   update();
+}
+
+void TOXT_Custom_Tab_Control::Align_Children() {
+  if (aligner_) aligner_->Realign();
 }
 
 void TOXT_Custom_Tab_Control::Set_ButtonStyle(bool value) {
@@ -417,7 +423,7 @@ bool TOXT_Custom_Tab_Control::Dialog_Char(QChar key) {
 
 void TOXT_Custom_Tab_Control::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  const QColor face = Resolve_Color(color_, palette());
+  const QColor face = To_QColor(Color());
   p.fillRect(rect(), face);
   if (!show_tabs_) return;
   if (!button_style_) Draw_Page_Border(p);
@@ -426,7 +432,7 @@ void TOXT_Custom_Tab_Control::paintEvent(QPaintEvent*) {
     Draw_Tab_Frame(p, i);
     p.save();
     p.setFont(font());
-    p.setBrush(Resolve_Color(clBtnFace, palette()));
+    p.setBrush(To_QColor(clBtnFace));
     TTab_Rect r = layout_.Draw_Rect(i);
     canvas_ = &p;
     try {
@@ -446,10 +452,10 @@ void TOXT_Custom_Tab_Control::paintEvent(QPaintEvent*) {
   if (!button_style_ && tab_position_ == tpTopLeft && !vertical_tabs_) {
     const int W = width(), H = height();
     const int first_bottom = n > 0 ? layout_.Tab_Rect(0).Bottom : layout_.Band_Edge();
-    p.setPen(Resolve_Color(clBtnFace, palette()));
+    p.setPen(To_QColor(clBtnFace));
     p.drawLine(W - 2, first_bottom + 1, W - 2, H - 2);
     p.drawLine(1, H - 2, W - 2, H - 2);
-    p.setPen(Resolve_Color(clBtnShadow, palette()));
+    p.setPen(To_QColor(clBtnShadow));
     p.drawLine(W - 1, first_bottom, W - 1, H - 1);
     p.drawLine(0, H - 1, W - 2, H - 1);
   }
@@ -462,22 +468,22 @@ void TOXT_Custom_Tab_Control::Draw_Page_Border(QPainter& p) {
     pane = tab_position_ == tpTopLeft ? QRect(QPoint(0, e), QPoint(W - 1, H - 1)) : QRect(QPoint(0, 0), QPoint(W - 1, e - 1));
   else
     pane = tab_position_ == tpTopLeft ? QRect(QPoint(e, 0), QPoint(W - 1, H - 1)) : QRect(QPoint(0, 0), QPoint(e - 1, H - 1));
-  p.setPen(Resolve_Color(clBtnHighlight, palette()));
+  p.setPen(To_QColor(clBtnHighlight));
   p.drawLine(pane.topLeft(), pane.topRight());
   p.drawLine(pane.topLeft(), pane.bottomLeft());
-  p.setPen(Resolve_Color(cl3DDkShadow, palette()));
+  p.setPen(To_QColor(cl3DDkShadow));
   p.drawLine(pane.topRight(), pane.bottomRight());
   p.drawLine(pane.bottomLeft(), pane.bottomRight());
-  p.setPen(Resolve_Color(clBtnShadow, palette()));
+  p.setPen(To_QColor(clBtnShadow));
   p.drawLine(pane.right() - 1, pane.top() + 1, pane.right() - 1, pane.bottom() - 1);
   p.drawLine(pane.left() + 1, pane.bottom() - 1, pane.right() - 1, pane.bottom() - 1);
 }
 
 void TOXT_Custom_Tab_Control::Draw_Tab_Frame(QPainter& p, int index) {
   const TTab_Rect r = layout_.Tab_Rect(index);
-  const QColor light = Resolve_Color(clBtnHighlight, palette());
-  const QColor shadow = Resolve_Color(clBtnShadow, palette());
-  const QColor dark = Resolve_Color(cl3DDkShadow, palette());
+  const QColor light = To_QColor(clBtnHighlight);
+  const QColor shadow = To_QColor(clBtnShadow);
+  const QColor dark = To_QColor(cl3DDkShadow);
   if (button_style_) {
     const bool down = index == selected_;
     if (flat_buttons_ && !down) return;
@@ -535,8 +541,8 @@ void TOXT_Custom_Tab_Control::Draw_Caption(QPainter& p, const QString& text, con
     p.restore();
   };
   if (embossed) {
-    draw_at(1, 1, Resolve_Color(clBtnHighlight, palette()));
-    draw_at(0, 0, Resolve_Color(clBtnShadow, palette()));
+    draw_at(1, 1, To_QColor(clBtnHighlight));
+    draw_at(0, 0, To_QColor(clBtnShadow));
   } else {
     draw_at(0, 0, pen);
   }
@@ -552,17 +558,17 @@ void TOXT_Custom_Tab_Control::DrawTab(const QString& caption, int index, TTab_Re
   const bool selected = index == selected_;
   QColor back;
   if (use_ms_drawing_) {
-    back = Resolve_Color(color_, palette());
+    back = To_QColor(Color());
     p->setFont(font());
   } else if (selected) {
-    back = Resolve_Color(color_, palette());
+    back = To_QColor(Color());
     p->setFont(font());
   } else {
-    back = Resolve_Color(Can_Change(index) ? tab_inactive_color_ : tab_disabled_color_, palette());
+    back = To_QColor(Can_Change(index) ? tab_inactive_color_ : tab_disabled_color_);
     p->setFont(tab_inactive_font_);
   }
   p->setPen(palette().color(QPalette::WindowText));
-  if (hot_track_ && index == tracker_.Hot()) p->setPen(Resolve_Color(clHighlight, palette()));
+  if (hot_track_ && index == tracker_.Hot()) p->setPen(To_QColor(clHighlight));
   p->fillRect(QRect(QPoint(rect.Left, rect.Top), QPoint(rect.Right - 1, rect.Bottom - 1)), back);
   const QString text = Trim_Caption(caption);
   int image_index = -1;
@@ -668,20 +674,6 @@ void TOXT_Custom_Tab_Control::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::FontChange) {
     Relayout();
-  } else if (event->type() == QEvent::EnabledChange) {
-    // Edit-like children show the window colour when enabled, the button face when disabled.
-    const bool enabled = isEnabled();
-    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-      child->setEnabled(enabled);
-      if (qobject_cast<QLineEdit*>(child) || qobject_cast<QAbstractSpinBox*>(child) ||
-          qobject_cast<QAbstractItemView*>(child) || qobject_cast<QComboBox*>(child) ||
-          qobject_cast<QTextEdit*>(child) || qobject_cast<QPlainTextEdit*>(child)) {
-        QPalette pal = child->palette();
-        pal.setColor(QPalette::Base, Resolve_Color(enabled ? clWindow : clBtnFace, palette()));
-        child->setPalette(pal);
-      }
-    }
-    update();
   }
 }
 

@@ -12,29 +12,30 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
-#include <stdexcept>
 #include <vector>
 
 #include "base/Color_Unit.h"
+#include "base/Exception_Unit.h"
 #include "components/OXT_Tab_Strip.h"
 
 class QPainter;
 
 namespace qrn {
 
+class TAligner;
 class TImage_List;
 class TOXT_Custom_Tab_Control;
 
 // The list exception of the tab lists.
-class EList_Error : public std::runtime_error {
+class EList_Error : public Exception {
  public:
-  using std::runtime_error::runtime_error;
+  using Exception::Exception;
 };
 
 // An operation that the control's state does not allow.
-class EInvalid_Operation : public std::runtime_error {
+class EInvalid_Operation : public Exception {
  public:
-  using std::runtime_error::runtime_error;
+  using Exception::Exception;
 };
 
 // "Tab control access error\r\nViolation occured in " + operation.
@@ -126,7 +127,7 @@ class TOXT_Custom_Tab_Control : public QWidget {
   int Tab_Image_Index(int index) const;
   void Set_Tab_Image_Index(int index, int image_index);
 
-  TColor Color() const { return color_; }
+  TColor Color() const;
   void Set_Color(TColor color);
   QString Hint() const { return toolTip(); }
   void Set_Hint(const QString& hint) { setToolTip(hint); }
@@ -206,8 +207,8 @@ class TOXT_Custom_Tab_Control : public QWidget {
   virtual bool Tab_Text_Embossed(int index) const { (void)index; return false; }
   // Handles an Alt+key accelerator; true when the key is used.
   virtual bool Dialog_Char(QChar key);
-  // Positions the children inside Display_Rect().
-  virtual void Align_Children() {}
+  // Positions the children inside Display_Rect() by their Align.
+  virtual void Align_Children();
   // A user selection of `index`: asks, selects and reports. Returns true when it was selected.
   bool User_Select(int index);
   void Tabs_Changed();
@@ -231,6 +232,7 @@ class TOXT_Custom_Tab_Control : public QWidget {
   void Image_List_Changed();
 
   TTabStrings tab_strings_;
+  TAligner* aligner_ = nullptr;
   TTab_Strip_Layout layout_;
   TTab_Tracker tracker_;
   QPainter* canvas_ = nullptr;
@@ -239,7 +241,6 @@ class TOXT_Custom_Tab_Control : public QWidget {
   int selected_ = -1;
   int changing_tab_ = -1;
   bool updating_ = false;
-  TColor color_;
   bool allow_tab_shifting_ = false;
   bool button_style_ = false;
   bool flat_buttons_ = false;

@@ -9,6 +9,7 @@
 #include "app/Diverse_Unit.h"
 #include "components/Message_Service.h"
 #include "components/Msgdlgs.h"
+#include "platform/Beep_Unit.h"
 
 namespace qrn {
 namespace {
@@ -30,7 +31,7 @@ void Answer_With(const char* name, QString& title, QStringList& buttons) {
 }
 
 TEST(DiverseDialog, AskYesNoAndShowMessageUseTheMessageDialog) {
-  Set_Message_Beep_Sink([](unsigned) {});
+  Set_Beep_Sink([](unsigned) {});
   QWidget main;
   main.setGeometry(10, 10, 500, 400);
   main.show();
@@ -55,7 +56,7 @@ TEST(DiverseDialog, AskYesNoAndShowMessageUseTheMessageDialog) {
   EXPECT_EQ(buttons, QStringList{QStringLiteral("&Ja")});
 
   Set_Message_Sink(nullptr);
-  Set_Message_Beep_Sink(nullptr);
+  Set_Beep_Sink(nullptr);
 }
 
 }  // namespace

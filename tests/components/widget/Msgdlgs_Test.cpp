@@ -1,6 +1,7 @@
 // The message dialog: layout numbers, button flags, results for Enter and Escape, Help, beeps, cursor.
 
 #include "components/Msgdlgs.h"
+#include "platform/Beep_Unit.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -197,7 +198,7 @@ TEST(MsgdlgsRun, HelpDoesNotClose) {
 
 TEST(MsgdlgsRun, BeepPerTypeAndCursorRestored) {
   std::vector<unsigned> beeps;
-  Set_Message_Beep_Sink([&](unsigned code) { beeps.push_back(code); });
+  Set_Beep_Sink([&](unsigned code) { beeps.push_back(code); });
   QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
   std::vector<int> shapes;
   for (int t = 0; t <= 5; ++t) {
@@ -210,13 +211,13 @@ TEST(MsgdlgsRun, BeepPerTypeAndCursorRestored) {
   ASSERT_NE(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
   QApplication::restoreOverrideCursor();
-  Set_Message_Beep_Sink(nullptr);
+  Set_Beep_Sink(nullptr);
   EXPECT_EQ(beeps, (std::vector<unsigned>{0x30, 0x10, 0x40, 0x20, 0, 0}));
   EXPECT_EQ(shapes, std::vector<int>(6, int(Qt::ArrowCursor)));
 }
 
 TEST(MsgdlgsRun, PositionAtAndOnForm) {
-  Set_Message_Beep_Sink([](unsigned) {});
+  Set_Beep_Sink([](unsigned) {});
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   QPoint at;
   QSize size;
@@ -240,11 +241,11 @@ TEST(MsgdlgsRun, PositionAtAndOnForm) {
   When_Shown(grab_pos);
   Message_Dialog_On_Form(QStringLiteral("m"), QStringLiteral("T"), mdtInformation, mdbOK, 0, 0, nullptr);
   EXPECT_EQ(at, QPoint(screen.width() / 2 - size.width() / 2, screen.height() / 2 - size.height() / 2));
-  Set_Message_Beep_Sink(nullptr);
+  Set_Beep_Sink(nullptr);
 }
 
 TEST(MsgdlgsService, SinkShowsTheDialog) {
-  Set_Message_Beep_Sink([](unsigned) {});
+  Set_Beep_Sink([](unsigned) {});
   TQt_Message_Service& service = Install_Qt_Message_Service();
   QStringList captions;
   When_Shown([&](TMessage_Form* d) {
@@ -260,7 +261,7 @@ TEST(MsgdlgsService, SinkShowsTheDialog) {
   EXPECT_EQ(captions, (QStringList{QStringLiteral("&Ja"), QStringLiteral("&Nein"), QStringLiteral("Abbrechen")}));
   EXPECT_EQ(&Message_Sink(), &service);
   Set_Message_Sink(nullptr);
-  Set_Message_Beep_Sink(nullptr);
+  Set_Beep_Sink(nullptr);
 }
 
 TEST(MsgdlgsScreenshot, GrabToTmp) {

@@ -10,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "components/OXT_System_Colors.h"
+#include "platform/System_Colors.h"
+#include "platform/Align_Unit.h"
 #include "platform/Image_List.h"
 
 namespace qrn {
@@ -262,12 +263,21 @@ TEST(OXTTabControl, TabShifting) {
 
 TEST(OXTTabControl, DisplayAreaWithAndWithoutTabs) {
   Fixture f;
+  auto* child = new QWidget(f.tc);
+  Set_Align(child, alClient);
+  child->show();
+  QApplication::processEvents();
   const QRect with = f.tc->Display_Rect();
+  EXPECT_EQ(child->geometry(), with);
   EXPECT_EQ(with.left(), 4);
   EXPECT_EQ(with.top(), f.tc->Strip_Layout().Band_Edge() + 4);
   EXPECT_EQ(with.right(), 300 - 4 - 1);
   f.tc->Set_Show_Tabs(false);
   EXPECT_EQ(f.tc->Display_Rect(), QRect(0, 0, 300, 200));
+  EXPECT_EQ(child->geometry(), QRect(0, 0, 300, 200));
+  // Disabling the control disables its children by their own flag.
+  f.tc->setEnabled(false);
+  EXPECT_FALSE(Own_Enabled(child));
   EXPECT_EQ(f.tc->IndexOfTabAt(QPoint(10, 10)), -1);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/Image_Viewer_Model.h"
+#include <cstddef>  // size_t for the bitmap header
 #include "base/Bitmap32_Unit.h"
 
 namespace qrn {

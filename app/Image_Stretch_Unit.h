@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include <cstddef>  // size_t for the bitmap header
 #include "base/Bitmap32_Unit.h"
 
 namespace qrn {

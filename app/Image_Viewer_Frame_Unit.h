@@ -9,6 +9,7 @@
 
 #include "app/Diverse_Unit.h"
 #include "app/Image_Viewer_Model.h"
+#include <cstddef>  // size_t for the bitmap header
 #include "base/Bitmap32_Unit.h"
 #include "base/Color_Unit.h"
 

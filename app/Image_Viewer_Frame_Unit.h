@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "app/Diverse_Unit.h"
+#include "app/Image_Viewer_Model.h"
+#include <cstddef>  // size_t for the bitmap header
 #include "base/Bitmap32_Unit.h"
 #include "base/Color_Unit.h"
 
@@ -32,6 +34,7 @@ class IImage_Viewer_Host {
   virtual TPixel_Type Pixel_Type() const = 0;
   virtual bool Signed_Data() const = 0;
   virtual int32_t Samples_Per_Pixel() const = 0;
+  virtual int32_t Display_Dimension(int axis) const = 0;  // 0 x, 1 y, 2 z
   virtual double Iso_Spacing(int axis) const = 0;  // 0 x, 1 y, 2 z
   virtual double Get_Plane_Scale_X(uint8_t slice_kind) const = 0;
   virtual double Get_Plane_Scale_Y(uint8_t slice_kind) const = 0;
@@ -138,18 +141,19 @@ class TImage_Viewer_Frame : public QWidget {
 
   // Event handlers.
   void Image_SB_Resize(QScrollArea* scroll_box);
-  void Image_Click(TImage_Canvas* image);
+  void Image_Click(TImage_Canvas* image, QPoint global);
   void Image_DblClick(TImage_Canvas* image);
   void Scrollbox_DblClick(QScrollArea* scroll_box);
   void Scrollbox_Click(QScrollArea* scroll_box) { Scrollbox_DblClick(scroll_box); }
   void Panel_DblClick(QWidget* panel);
   void Panel_Click(QWidget* panel) { Panel_DblClick(panel); }
-  void Image_Mouse_Move(TImage_Canvas* image, Qt::MouseButtons buttons);
+  // `global` is the cursor position on the screen.
+  void Image_Mouse_Move(TImage_Canvas* image, Qt::MouseButtons buttons, QPoint global);
   void Image_Mouse_Leave(TImage_Canvas* image);
   // One wheel turn of `delta` (120 a notch, positive away from the user); always handled.
   bool FrameMouseWheel(int32_t delta);
 
-  // Measuring.
+  // Measuring. The cursor position is the one of the last mouse event the frame saw.
   QPoint Get_Mouse_Bitmap_Position(TImage_Canvas* image) const;
   double Measured_Distance(QPoint start, QPoint end) const;
   void Draw_Distance(TImage_Layer* layer, bool erase, bool blend);
@@ -190,8 +194,10 @@ class TImage_Viewer_Frame : public QWidget {
   IImage_Viewer_Host* host_ = nullptr;
   bool Updating_ = false;
   uint8_t Layout_Kind_ = 0;
-  int32_t wheel_rest_ = 0;
-  int press_cell_ = -1;
+  TWheel_Accumulator wheel_;
+  QPoint mouse_global_{0, 0};
+  TImage_Canvas* pressed_image_ = nullptr;
+  TImage_Canvas* double_clicked_image_ = nullptr;
 };
 
 }  // namespace qrn

@@ -197,8 +197,8 @@ class TTest_Encoder {
 
     std::vector<TCodes> component_codes;
     for (int c = 0; c < nc; ++c) {
-      std::size_t k = 0;
-      while (o_.table_ids[k] != o_.component_tables[std::size_t(c)]) ++k;
+      std::size_t k = o_.tables.size() - 1;  // a later table with the same identifier replaces an earlier one
+      while (o_.table_ids[k] != o_.component_tables[std::size_t(c)]) --k;
       component_codes.push_back(Assign(o_.tables[k]));
     }
     const std::size_t row = std::size_t(o_.width) * std::size_t(nc);

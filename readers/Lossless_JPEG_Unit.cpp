@@ -139,7 +139,7 @@ struct TBit_Reader {
 };
 
 inline std::int32_t Decode_Difference(TBit_Reader& r, const THuffman_Table& t) {
-  r.Refill();
+  if (r.count < 32) r.Refill();
   const TFast_Entry e = t.fast[r.window >> (64 - kFast_Bits)];
   if (e.complete) {
     r.window <<= e.length;
@@ -520,9 +520,9 @@ TLossless_JPEG_Result Decode_Lossless_JPEG_Memory(const std::uint8_t* Data, std:
                                                   std::size_t Destination_Bytes, bool Verbose, bool Silent) {
   TLossless_JPEG_Result result;
   if (Data == nullptr || Length < kMin_Length) return Finish(result, Silent);
-  std::vector<std::uint8_t> work(Length + kPadding);
-  std::memcpy(work.data(), Data, Length);
-  result.Status = Decode_Copy(work.data(), Length, Destination, Destination_Bytes, result, Verbose);
+  const std::unique_ptr<std::uint8_t[]> work(new std::uint8_t[Length + kPadding]);
+  std::memcpy(work.get(), Data, Length);
+  result.Status = Decode_Copy(work.get(), Length, Destination, Destination_Bytes, result, Verbose);
   return Finish(result, Silent);
 }
 
@@ -537,14 +537,15 @@ TLossless_JPEG_Result Decode_Lossless_JPEG(std::istream& Stream, void* Destinati
     Stream.clear();
     return Finish(result, Silent);
   }
-  std::vector<std::uint8_t> work(std::size_t(Length) + kPadding);
+  // Not zero-filled: the decoder reads only the bytes read here and the padding it clears itself.
+  const std::unique_ptr<std::uint8_t[]> work(new std::uint8_t[std::size_t(Length) + kPadding]);
   Stream.seekg(Offset, std::ios::beg);
-  Stream.read(reinterpret_cast<char*>(work.data()), std::streamsize(Length));
+  Stream.read(reinterpret_cast<char*>(work.get()), std::streamsize(Length));
   if (Stream.gcount() != std::streamsize(Length)) {
     Stream.clear();
     return Finish(result, Silent);
   }
-  result.Status = Decode_Copy(work.data(), std::size_t(Length), Destination, Destination_Bytes, result, Verbose);
+  result.Status = Decode_Copy(work.get(), std::size_t(Length), Destination, Destination_Bytes, result, Verbose);
   return Finish(result, Silent);
 }
 

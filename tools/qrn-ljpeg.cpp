@@ -11,12 +11,14 @@
 // -o writes the decoded samples of all frames to OUT in the same byte order; -v prints the marker trace.
 // Exit status: 0 when every frame decoded, 1 when any did not, 2 on a usage error.
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "readers/Lossless_JPEG_Unit.h"
@@ -102,12 +104,12 @@ int main(int argc, char** argv) {
   }
 
   bool all_ok = true;
+  std::vector<std::uint16_t> samples;
   for (std::size_t k = 0; k < frames.size(); ++k) {
     // A first pass without room learns the frame's size from its header.
     auto r = Decode_Lossless_JPEG(in, nullptr, 0, frames[k].first, frames[k].second, false, true);
-    std::vector<std::uint16_t> samples;
     if (r.Status == TLossless_JPEG_Status::Destination_Too_Small && r.Frame.Byte_Count() <= kMax_Frame_Bytes) {
-      samples.resize((r.Frame.Byte_Count() + 1) / 2);
+      if (samples.size() * 2 < r.Frame.Byte_Count()) samples.resize((r.Frame.Byte_Count() + 1) / 2);
       r = Decode_Lossless_JPEG(in, samples.data(), r.Frame.Byte_Count(), frames[k].first, frames[k].second, verbose);
     } else {
       r = Decode_Lossless_JPEG(in, nullptr, 0, frames[k].first, frames[k].second, verbose);  // for the messages
@@ -116,17 +118,12 @@ int main(int argc, char** argv) {
     std::uint64_t hash = 0;
     if (r.Samples_Written()) {
       const std::size_t n = r.Frame.Byte_Count();
-      std::vector<std::uint8_t> bytes(n);
-      if (r.Frame.Sample_Bytes() == 1) {
-        std::memcpy(bytes.data(), samples.data(), n);
-      } else {
-        for (std::size_t i = 0; i < n / 2; ++i) {
-          bytes[2 * i] = std::uint8_t(samples[i]);
-          bytes[2 * i + 1] = std::uint8_t(samples[i] >> 8);
-        }
+      auto* bytes = reinterpret_cast<std::uint8_t*>(samples.data());
+      if (r.Frame.Sample_Bytes() == 2 && std::endian::native == std::endian::big) {
+        for (std::size_t i = 0; i < n / 2; ++i) std::swap(bytes[2 * i], bytes[2 * i + 1]);
       }
-      hash = Fnv1a(bytes.data(), n);
-      if (out.is_open()) out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(n));
+      hash = Fnv1a(bytes, n);
+      if (out.is_open()) out.write(reinterpret_cast<const char*>(bytes), std::streamsize(n));
     }
     const auto& f = r.Frame;
     std::printf("frame %zu: P=%d X=%d Y=%d F=%d Ss=%d Pt=%d Ri=%d status=%s fnv1a64=%016llx\n", k, f.Precision,

@@ -4,6 +4,8 @@
   Lossless_JPEG_Sources.py make DIR   writes DIR/<name>.dcm and DIR/<name>.raw for each source and
                                       prints one line per source: name rows columns frames samples
                                       bits_allocated bits_stored signed
+  Lossless_JPEG_Sources.py phantom OUT [FRAMES]
+                                      writes a 512x512 16-bit CT-like image (for benchmarks)
   Lossless_JPEG_Sources.py raw IN OUT [IN OUT ...]
                                       writes the (uncompressed) pixel data of each IN to its OUT
 """
@@ -100,6 +102,20 @@ def make(folder):
         print(name, rows, cols, frames, spp, ba, bs, int(signed))
 
 
+def phantom(path, frames):
+    rng = np.random.default_rng(512)
+    y, x = np.mgrid[0:512, 0:512]
+    r = np.hypot(x - 256, y - 256)
+    body = np.where(r < 230, 1040, 24)
+    body = np.where(np.hypot(x - 200, y - 230) < 40, 1800, body)   # bone-like
+    body = np.where(np.hypot(x - 320, y - 280) < 60, 980, body)    # soft tissue
+    body = np.where((r > 222) & (r < 230), 1500, body)              # rim
+    arr = np.empty((frames, 512, 512, 1), dtype=np.int64)
+    for f in range(frames):
+        arr[f, :, :, 0] = np.clip(body + rng.normal(0, 18, (512, 512)) + f, 0, 65535).astype(np.int64)
+    write(path, arr, 16, 16, False, False)
+
+
 def raw(src, dst):
     ds = pydicom.dcmread(src)
     with open(dst, "wb") as f:
@@ -109,6 +125,8 @@ def raw(src, dst):
 if __name__ == "__main__":
     if len(sys.argv) == 3 and sys.argv[1] == "make":
         make(sys.argv[2])
+    elif len(sys.argv) in (3, 4) and sys.argv[1] == "phantom":
+        phantom(sys.argv[2], int(sys.argv[3]) if len(sys.argv) == 4 else 1)
     elif len(sys.argv) >= 4 and len(sys.argv) % 2 == 0 and sys.argv[1] == "raw":
         for i in range(2, len(sys.argv), 2):
             raw(sys.argv[i], sys.argv[i + 1])

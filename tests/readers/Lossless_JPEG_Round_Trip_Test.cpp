@@ -42,7 +42,7 @@ void PrintTo(const TCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<TCase> All_Cases() {
   std::vector<TCase> cases;
-  for (const char* source : {"grey8", "grey12", "grey16", "signed16", "rgb8"}) {
+  for (const char* source : {"grey8", "grey12", "grey16", "signed16", "rgb8", "rgb16"}) {
     for (int sv = 1; sv <= 7; ++sv) {
       for (int pt : {0, 2}) {
         cases.push_back({std::string(source) + "_dcmtk_sv" + std::to_string(sv) + "_pt" + std::to_string(pt), source,
@@ -50,7 +50,8 @@ std::vector<TCase> All_Cases() {
       }
     }
     cases.push_back({std::string(source) + "_dcmtk_e1", source, "dcmcjpeg +e1 {in} {out}", 0, 0});
-    cases.push_back({std::string(source) + "_gdcm", source, "gdcmconv -J -i {in} -o {out}", 0, 0});
+    if (std::string(source) != "rgb16")  // gdcmconv refuses to compress 16-bit colour
+      cases.push_back({std::string(source) + "_gdcm", source, "gdcmconv -J -i {in} -o {out}", 0, 0});
   }
   // The older dcmtk codec keeps 12 bits of precision in the stream.
   cases.push_back({"grey12_dcmtk_p12_sv1", "grey12", "dcmcjpeg +pl +e1 {in} {out}", 0, 12});
@@ -134,7 +135,7 @@ std::string Make_Fixtures(TFixtures& fx) {
     s.is_signed = is_signed != 0;
     fx.sources[name] = s;
   }
-  if (fx.sources.size() != 5) return "the source generator wrote " + std::to_string(fx.sources.size()) + " sources";
+  if (fx.sources.size() != 6) return "the source generator wrote " + std::to_string(fx.sources.size()) + " sources";
 
   std::string encode, decode, dump = "/usr/bin/python3 " + generator.string() + " raw";
   for (const TCase& c : All_Cases()) {

@@ -314,12 +314,10 @@ struct TParser {
   int scan_table_ids[4] = {};
   std::size_t entropy_start = 0;
 
-  void Trace(const std::string& s) {
-    if (verbose) result->Verbose_Text += s;
-  }
+  void Trace(const std::string& s) { result->Verbose_Text += s; }
 
   Status Read_DHT(std::size_t p, std::size_t end, int segment_length) {
-    Trace("HuffmanLength" + std::to_string(segment_length) + ":");
+    if (verbose) Trace("HuffmanLength" + std::to_string(segment_length) + ":");
     int count = 0;
     while (end - p > 17) {
       if (count == kMax_Tables) return Status::Huffman_Table_Corrupted;
@@ -378,7 +376,8 @@ struct TParser {
         f.Height = Read16(work + body + 1);
         f.Width = Read16(work + body + 3);
         f.Components = work[body + 5];
-        Trace("[precision:" + std::to_string(f.Precision) + " X*Y:" + std::to_string(f.Width) + "*" +
+        if (verbose)
+          Trace("[precision:" + std::to_string(f.Precision) + " X*Y:" + std::to_string(f.Width) + "*" +
               std::to_string(f.Height) + "nFrames:" + std::to_string(f.Components) + "] ");
         if (!lossless || (f.Components != 1 && f.Components != 3)) return Status::Unsupported;
         if (size < 6 + 3 * std::size_t(f.Components)) return Status::Not_JPEG;
@@ -400,7 +399,8 @@ struct TParser {
         f.Predictor = work[q];
         const int last = work[q + 2];
         f.Point_Transform = last & 0x0F;
-        Trace("[Predictor: " + std::to_string(f.Predictor) + " PointTransform:" + std::to_string(last) + "] ");
+        if (verbose)
+          Trace("[Predictor: " + std::to_string(f.Predictor) + " PointTransform:" + std::to_string(last) + "] ");
         entropy_start = end;
         if (!have_frame) return Status::Not_JPEG;
         return Status::Decoded;
@@ -478,7 +478,7 @@ Status Decode_Copy(std::uint8_t* work, std::size_t length, void* destination, st
   if (f.Precision < 2 || f.Precision > 16 || f.Point_Transform >= f.Precision || f.Width < 1 ||
       f.Height < 1 || parser->scan_components != f.Components)
     return Status::Unsupported;
-  if (f.Byte_Count() > destination_bytes) return Status::Destination_Too_Small;
+  if (destination == nullptr || f.Byte_Count() > destination_bytes) return Status::Destination_Too_Small;
 
   const THuffman_Table* first_defined = nullptr;
   for (const THuffman_Table& t : parser->tables)

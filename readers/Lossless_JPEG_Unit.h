@@ -57,9 +57,11 @@ struct TLossless_JPEG_Result {
 };
 
 // Reads `Length` bytes at `Offset` of `Stream` (one frame as the frame tables give it) and decodes them
-// into `Destination`, which has room for `Destination_Bytes` bytes. 16-bit samples need a destination
-// aligned for std::uint16_t. Messages go to the message sink unless `Silent`; the callers of the image
-// loading path pass false whatever their own silent flag says, so a broken frame is always reported.
+// into `Destination`, which has room for `Destination_Bytes` bytes (a null destination has none; the
+// result then still tells the frame's size). 16-bit samples are written in host byte order. With
+// `Verbose` the marker trace is collected in the result. Messages go to the message sink unless
+// `Silent`; the image loading path passes false whatever its own silent flag says, so a broken frame is
+// always reported.
 TLossless_JPEG_Result Decode_Lossless_JPEG(std::istream& Stream, void* Destination,
                                            std::size_t Destination_Bytes, std::int64_t Offset,
                                            std::int64_t Length, bool Verbose, bool Silent = false);

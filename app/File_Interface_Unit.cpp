@@ -14,6 +14,7 @@
 #include "base/Message_Sink_Unit.h"
 #include "base/Numeric_Unit.h"
 #include "platform/Message_Pump.h"
+#include "readers/Lossless_JPEG_Unit.h"
 #include "readers/analyze.h"
 
 namespace qrn {
@@ -898,7 +899,8 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
           const int64_t at = r.tables.Frame_Offset_Table[frame], length = r.tables.Frame_Length_Table[frame];
           compressed.resize(size_t(length));
           ok = file.Read_At(at, compressed.data(), length) == length &&
-               Decode_Lossless_JPEG(compressed.data(), compressed.size(), dst, size_t(Frame_Bytes), false);
+               Decode_Lossless_JPEG_Memory(compressed.data(), compressed.size(), dst, size_t(Frame_Bytes), false, false)
+                   .Samples_Written();
         }
       } else if (h.Fragment_Length > 0) {
         ok = true;  // encapsulated data other than lossless JPEG: not decoded

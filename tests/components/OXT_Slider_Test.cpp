@@ -90,7 +90,7 @@ TEST(OXT_Slider_Model, Increment_Guard_And_Rewrite_Of_The_Value) {
     try {
       s.Set_Increment(bad);
       ADD_FAILURE() << bad;
-    } catch (const std::runtime_error& e) {
+    } catch (const Exception& e) {
       EXPECT_STREQ(e.what(), "Wert muß zwischen 1 und 100 liegen");
     }
   }
@@ -177,7 +177,7 @@ TEST(OXT_Slider_Model, Orientation_Swaps_The_Size) {
   s.Begin_Loading();
   s.Set_Orientation(soVertical);
   EXPECT_EQ(s.Client_Width(), 150);
-  s.Loaded();
+  s.End_Loading();
 }
 
 TEST(OXT_Slider_Model, Keys) {

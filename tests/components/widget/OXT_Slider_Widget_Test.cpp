@@ -11,6 +11,7 @@
 #include "components/Fake_Slider_Timer.h"
 #include "components/OXT_Level_Window_Slider_Unit.h"
 #include "components/OXT_Slider_Pictures.h"
+#include "platform/System_Colors.h"
 
 namespace qrn {
 namespace {
@@ -64,7 +65,7 @@ TEST(OXT_Slider_Widget, Paints_Thumb_Over_The_Ruler) {
   for (int y = 0; y < shot.height(); ++y)
     for (int x = 0; x < shot.width(); ++x) ASSERT_NE(shot.pixel(x, y), Slider_Picture_Background) << x << "," << y;
   // Tick marks from the top of the points rectangle: every 10 on 135 pixels.
-  const QColor text = f.slider->palette().color(QPalette::WindowText);
+  const QColor text = To_QColor(clWindowText);
   EXPECT_EQ(shot.pixelColor(f.slider->Value_To_Pixel(0) + 3, f.slider->Points_Rect().Top + 4), text);
   EXPECT_EQ(shot.pixelColor(f.slider->Value_To_Pixel(10) + 3, f.slider->Points_Rect().Top + 2), text);
   EXPECT_NE(shot.pixelColor(f.slider->Value_To_Pixel(10) + 3, f.slider->Points_Rect().Top + 3), text);

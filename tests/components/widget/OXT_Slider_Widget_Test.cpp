@@ -9,6 +9,7 @@
 #include <set>
 
 #include "components/Fake_Slider_Timer.h"
+#include "components/OXT_Button_Slider_Edit_Unit.h"
 #include "components/OXT_Level_Window_Slider_Unit.h"
 #include "components/OXT_Slider_Pictures.h"
 #include "platform/System_Colors.h"
@@ -139,7 +140,7 @@ TEST(OXT_Slider_Widget, Keys_And_Escape_Go_On) {
 // Every slider with its pictures on one form; the picture is written to $QRN_SLIDER_FORM_PNG when set.
 TEST(OXT_Slider_Widget, Test_Form) {
   QWidget form;
-  form.resize(420, 330);
+  form.resize(420, 370);
   int y = 8;
   auto label = [&](const char* text) {
     auto* l = new QLabel(text, &form);
@@ -183,8 +184,20 @@ TEST(OXT_Slider_Widget, Test_Form) {
   auto* row = new TOXT_Slider(&form);
   row->setGeometry(160, y - 4, 200, 21);
   row->Set_Value(70);
+  y += 40;
+  label("Button-slider-edit");
+  auto* bse = new TOXT_Button_Slider_Edit(&form);
+  bse->setGeometry(160, y - 6, 250, 29);
+  QImage glyph(16, 16, QImage::Format_RGB32);
+  glyph.fill(QColor(128, 128, 0));
+  for (int i = 3; i < 13; ++i) glyph.setPixel(i, i, qRgb(0, 0, 0));
+  bse->Set_Button_Glyph(glyph);
+  bse->Set_MinValue(1);
+  bse->Set_MaxValue(100);
+  bse->Set_Value(42);
+  bse->Set_Button_Down(true);
   auto* vertical = new TOXT_Slider(&form);
-  vertical->setGeometry(370, 170, 150, 40);
+  vertical->setGeometry(370, 8, 150, 40);
   vertical->Set_Orientation(soVertical);
   vertical->Set_Value(60);
   form.show();
@@ -192,7 +205,8 @@ TEST(OXT_Slider_Widget, Test_Form) {
   lw[0]->setFocus();
   EXPECT_EQ(vertical->size(), QSize(40, 150));
   const QImage shot = form.grab().toImage();
-  ASSERT_EQ(shot.size(), QSize(420, 330));
+  ASSERT_EQ(shot.size(), QSize(420, 370));
+  EXPECT_EQ(bse->Edit()->text(), QString("42"));
   for (int yy = 0; yy < shot.height(); ++yy)
     for (int xx = 0; xx < shot.width(); ++xx) ASSERT_NE(shot.pixel(xx, yy), Slider_Picture_Background);
   // The three ramps end in their own colours.

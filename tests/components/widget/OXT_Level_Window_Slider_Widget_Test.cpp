@@ -12,6 +12,7 @@
 #include "components/Fake_Slider_Timer.h"
 #include "components/OXT_Level_Window_Slider_Unit.h"
 #include "components/OXT_Slider_Pictures.h"
+#include "platform/System_Colors.h"
 
 namespace qrn {
 namespace {
@@ -146,7 +147,7 @@ TEST(OXT_Level_Window_Slider_Widget, Paints_Ruler_And_Thumbs_Without_The_Backgro
     for (int x = 0; x < shot.width(); ++x)
       ASSERT_NE(shot.pixel(x, y), Slider_Picture_Background) << x << "," << y;
   // Tick marks start at the top of the points rectangle under each thumb centre.
-  const QColor text = f.slider->palette().color(QPalette::WindowText);
+  const QColor text = To_QColor(clWindowText);
   EXPECT_EQ(shot.pixelColor(7, f.slider->Points_Rect().Top), text);
   // Disabled thumbs show their second state.
   f.slider->setEnabled(false);

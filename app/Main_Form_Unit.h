@@ -43,6 +43,7 @@ class TImage_Viewer_Frame;
 class TVolume_Viewer_Frame;
 class TInformation_Viewer_Frame;
 class TStatus_Bar;
+class IImage_Viewer_Host;
 
 // The open-file dialog of the main window is never shown: it only keeps the current file list and folder.
 struct TOpen_Dialog {
@@ -360,7 +361,7 @@ class TMain_Form : public QWidget {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
-  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Create_Actions();
@@ -376,6 +377,9 @@ class TMain_Form : public QWidget {
   void Set_Ruler_Kind(int lut_kind);
   void Set_LUT_Kind_Index(int index);
   void Hand_Transparency_To_Volume_Viewer();
+  void Close_If_Pending();
+  IImage_Viewer_Host* Image_Viewer_Host();
+  TVolume_Viewer_Settings Volume_Viewer_Settings_Now() const;
 
   std::vector<std::string> arguments_;
   std::string program_path_;
@@ -384,7 +388,11 @@ class TMain_Form : public QWidget {
   bool close_pending_ = false;
   bool shown_once_ = false;
   QMetaObject::Connection activation_connection_;
+  std::unique_ptr<IImage_Viewer_Host> image_host_;
 };
+
+// The number format of the user's locale for the status bar.
+TNumber_Format Locale_Number_Format();
 
 // The one main window of the program (null before it is created and after it is destroyed).
 extern TMain_Form* Main_Form;

@@ -319,12 +319,25 @@ QImage Draw(int g) {
   return img;
 }
 
+// The buttons key their glyphs on one transparent colour, so every pixel is either opaque or clear.
+QImage Hard_Edges(QImage img) {
+  for (int y = 0; y < img.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < img.width(); ++x) {
+      const QRgb c = line[x];
+      line[x] = qAlpha(c) >= 110 ? qRgba(qRed(c), qGreen(c), qBlue(c), 255) : qRgba(0, 0, 0, 0);
+    }
+  }
+  return img;
+}
+
 }  // namespace
 
 void Draw_Action_Glyphs(TImage_List& list) {
   list.Clear();
-  for (int g = 0; g < Glyph_Count; ++g) list.Add(Draw(g));
+  for (int g = 0; g < Glyph_Count; ++g) list.Add(Hard_Edges(Draw(g)));
 }
+
 
 void Draw_LUT_Glyphs(TImage_List& list) {
   list.Clear();

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -118,10 +119,20 @@ TOXT_Control_Panel* Plain_Panel(QWidget* parent, const char* name, TCpClientsAli
   return p;
 }
 
+// Moves a new child past its siblings, so that the sorted layout of its container puts it last.
+void Append(QWidget* child, bool horizontal) {
+  int end = 0;
+  for (QWidget* sibling : Child_Controls(child->parentWidget()))
+    if (sibling != child) end = std::max(end, horizontal ? sibling->x() + sibling->width() : sibling->y() + sibling->height());
+  if (horizontal) child->move(end + 1, child->y());
+  else child->move(child->x(), end + 1);
+}
+
 // A row of buttons or edits inside a group.
 TOXT_Control_Panel* Row(QWidget* group, const char* name, int height) {
   auto* row = Plain_Panel(group, name, ccaHorizontalFixed);
   row->resize(200, height);
+  Append(row, false);
   row->Set_Align(alTop);
   return row;
 }
@@ -188,6 +199,7 @@ void TMain_Form::Create_Controls() {
     field->Set_Caption(caption);
     field->Advanced().Set_CaptionPos(gbTopMiddle);
     field->Advanced().Set_ShowBorder(false);
+    Append(field, false);
     field->Set_Align(alTop);
     field->hide();
     groups.push_back(field);
@@ -198,18 +210,21 @@ void TMain_Form::Create_Controls() {
     field = new TOXT_Speed_Button(parent);
     field->setObjectName(QString::fromLatin1(name));
     field->resize(25, 25);
+    Append(field, true);
     field->Set_Flat(true);
     if (group_index) {
       field->Set_GroupIndex(group_index);
       field->Set_AllowAllUp(allow_all_up);
     }
     field->Set_Action(action);
+    field->Set_Caption("");  // the buttons show their glyphs only
     return field;
   };
   auto spin = [&](QWidget* parent, TOXT_Spin_Edit*& field, const char* name, const char* hint, int width = 48) {
     field = new TOXT_Spin_Edit(parent);
     field->setObjectName(QString::fromLatin1(name));
     field->resize(width, 21);
+    Append(field, true);
     field->setToolTip(QString::fromUtf8(hint));
     return field;
   };
@@ -218,6 +233,7 @@ void TMain_Form::Create_Controls() {
     field = new TOXT_Button_Slider_Edit(parent);
     field->setObjectName(QString::fromLatin1(name));
     field->resize(200, 25);
+    Append(field, false);
     field->Set_Align(alTop);
     field->Set_MinValue(min);
     field->Set_MaxValue(max);
@@ -255,6 +271,7 @@ void TMain_Form::Create_Controls() {
       {QStringLiteral("Axial slice"), QStringLiteral("Coronal slice"), QStringLiteral("Sagittal slice")});
   Image_Selection_TC->Set_TabIndex(0);
   Image_Selection_TC->resize(200, 24);
+  Append(Image_Selection_TC, false);
   Set_Align(Image_Selection_TC, alTop);
   bse(Image_Selection_GB, Image_Selection_BSE, "Image_Selection_BSE", "Current image",
       Image_Selection_Select_Active_Image_A, 1, 1, 1, 0, false, 9);
@@ -291,6 +308,7 @@ void TMain_Form::Create_Controls() {
     Zoom_L = new QLabel(QStringLiteral("%"), edit_row);
     Zoom_L->setObjectName(QStringLiteral("Zoom_L"));
     Zoom_L->resize(14, 21);
+    Append(Zoom_L, true);
   }
 
   // Orientation
@@ -326,6 +344,7 @@ void TMain_Form::Create_Controls() {
     Level_Window_S = new TOXT_Level_Window_Slider(Level_Window_GB);
     Level_Window_S->setObjectName(QStringLiteral("Level_Window_S"));
     Level_Window_S->resize(200, 34);
+    Append(Level_Window_S, false);
     Set_Align(Level_Window_S, alTop);
     Level_Window_S->Set_Options({soShowFocus, soJump, soShowRangeLine, soAdjustMainThumb, soToggleThumb});
     Level_Window_S->Set_Range(0, 255);
@@ -345,6 +364,7 @@ void TMain_Form::Create_Controls() {
     Level_Window_LUT_Kind_CB->setToolTip(QStringLiteral("Color lookup table"));
     Level_Window_LUT_Kind_CB->setIconSize(QSize(32, 16));
     Level_Window_LUT_Kind_CB->resize(136, 24);
+    Append(Level_Window_LUT_Kind_CB, true);
     button(tools, Level_Window_Inversion_B, "Level_Window_Inversion_B", Level_Window_Invert_Color_A, next_group++,
            true);
     button(tools, Level_Window_Reset_B, "Level_Window_Reset_B", Level_Window_Reset_A);
@@ -394,6 +414,7 @@ void TMain_Form::Create_Controls() {
     Lighting_Ambient_L = new QLabel(QStringLiteral("Amb."), row);
     Lighting_Ambient_L->setObjectName(QStringLiteral("Lighting_Ambient_L"));
     Lighting_Ambient_L->resize(30, 21);
+    Append(Lighting_Ambient_L, true);
     spin(row, Lighting_Ambient_E, "Lighting_Ambient_E", "Level", 44);
     Lighting_Ambient_E->Set_MinValue(0);
     Lighting_Ambient_E->Set_MaxValue(100);
@@ -401,6 +422,7 @@ void TMain_Form::Create_Controls() {
     Lighting_Diffuse_L = new QLabel(QStringLiteral("Dif."), row);
     Lighting_Diffuse_L->setObjectName(QStringLiteral("Lighting_Diffuse_L"));
     Lighting_Diffuse_L->resize(26, 21);
+    Append(Lighting_Diffuse_L, true);
     spin(row, Lighting_Diffuse_E, "Lighting_Diffuse_E", "Window", 44);
     Lighting_Diffuse_E->Set_MinValue(0);
     Lighting_Diffuse_E->Set_MaxValue(100);
@@ -413,6 +435,7 @@ void TMain_Form::Create_Controls() {
     Transparency_S = new TOXT_Level_Window_Slider(Transparency_GB);
     Transparency_S->setObjectName(QStringLiteral("Transparency_S"));
     Transparency_S->resize(200, 34);
+    Append(Transparency_S, false);
     Set_Align(Transparency_S, alTop);
     Transparency_S->Set_Options({soShowFocus, soJump, soShowRangeLine, soAdjustMainThumb, soToggleThumb});
     Transparency_S->Set_Range(0, 255);
@@ -569,8 +592,10 @@ void TMain_Form::Start_TimerTimer() {
     Open_Dialog.InitialDir = Command_Line_Folder(argument, program_folder);
   }
   Open_Dialog.FileName = Open_Dialog.Files.empty() ? std::string() : Open_Dialog.Files.front();
-  // 8. The first load.
+  // 8. The first load. The display area becomes visible with it, so that the viewer settings below meet
+  // cells of their real size (a fitted zoom is measured against them).
   Open_Files(Open_Dialog.Files);
+  Display_P->show();
   // 9. Viewer settings.
   Read_Viewer_Settings();
   // 10. Both viewers' controls.

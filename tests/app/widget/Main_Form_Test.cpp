@@ -1,6 +1,8 @@
 #include "app/Main_Form_Unit.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QWheelEvent>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include "components/OXT_GroupBoxEx.h"
 #include "components/OXT_Level_Window_Slider_Unit.h"
 #include "components/OXT_Speed_Button_Unit.h"
+#include "components/OXT_Spin_Edit_Unit.h"
 #include "components/OXT_Tab_Control_Unit.h"
 #include "platform/Align_Unit.h"
 #include "platform/Platform_Unit.h"
@@ -355,11 +358,21 @@ TEST_F(Main_Form_Fixture, MainFormOpeningAPictureShowsTheImageViewerOnly) {
   const QRect tab = form.Viewer_TC->Tab_Rect(1);
   QTest::mouseClick(form.Viewer_TC, Qt::LeftButton, {}, tab.center());
   EXPECT_EQ(form.Viewer_TC->TabIndex(), 0);
-  form.Viewer_TC->setFocus();
+  // The keys ask about the tab they move to, and that tab is refused as well.
+  std::vector<int> asked;
+  auto original = form.Viewer_TC->OnChanging;
+  form.Viewer_TC->OnChanging = [&](TOXT_Custom_Tab_Control* tc, bool& allow) {
+    asked.push_back(tc->Changing_Tab());
+    original(tc, allow);
+  };
   QTest::keyClick(form.Viewer_TC, Qt::Key_Right);
-  QTest::keyClick(form.Viewer_TC, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_NE(std::find(asked.begin(), asked.end(), 1), asked.end());
+  asked.clear();
+  QTest::keyClick(form.Viewer_TC, Qt::Key_F, Qt::AltModifier);  // "In&formation"
+  EXPECT_NE(std::find(asked.begin(), asked.end(), 2), asked.end());
   EXPECT_EQ(form.Viewer_TC->TabIndex(), 0);
   EXPECT_EQ(form.Active_Viewer, 0);
+  EXPECT_TRUE(form.Image_Viewer_Frame->isVisible());
 }
 
 TEST_F(Main_Form_Fixture, MainFormOpeningATinyVolume) {
@@ -521,4 +534,65 @@ TEST_F(Main_Form_Fixture, MainFormStatusReadOuts) {
   EXPECT_EQ(Panel(form, 1), QStringLiteral("- / - : Position/mm"));
   form.Show_Frames_Per_Second(-1);
   EXPECT_TRUE(Panel(form, 6).isEmpty());
+}
+
+TEST_F(Main_Form_Fixture, MainFormCloseDuringALoadWaitsForItsEnd) {
+  TMain_Form form({}, "/opt/qrn/qrn");
+  Start(form);
+  const std::string pic = Picture("p.png");
+  // A status window whose progress step tries to close the main window, as a click would.
+  struct TClosing_Status : IStatus_Window {
+    TMain_Form* form;
+    bool* closed_inside;
+    void Set_Title(const std::string&) override {}
+    void Set_Status_Text(const std::string&) override {}
+    void Set_Progress(int32_t) override {
+      form->close();
+      *closed_inside = !form->isVisible();
+    }
+  };
+  bool closed_inside = true;
+  form.DICOM_Data->Status_Window_Factory = [&](bool) {
+    auto s = std::make_unique<TClosing_Status>();
+    s->form = &form;
+    s->closed_inside = &closed_inside;
+    return std::unique_ptr<IStatus_Window>(std::move(s));
+  };
+  form.Open_Files({pic});
+  EXPECT_TRUE(form.Data_Loaded);
+  EXPECT_FALSE(closed_inside);
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 2000));
+}
+
+TEST_F(Main_Form_Fixture, MainFormWheelOverAnyControlGoesToTheImageViewer) {
+  TMain_Form form({}, "/opt/qrn/qrn");
+  Start(form);
+  form.Open_Files({Picture("p.png")});
+  form.Zoom_1_1_A->trigger();
+  ASSERT_EQ(form.Zoom_E->Value(), 100);
+  const int left = form.Level_Window_Left_E->Value();
+  QWheelEvent wheel(QPointF(5, 5), form.Level_Window_Left_E->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(form.Level_Window_Left_E, &wheel);
+  EXPECT_EQ(form.Level_Window_Left_E->Value(), left);
+  EXPECT_EQ(form.Zoom_E->Value(), 97);  // one notch away from the user zooms out by about 3 %
+  EXPECT_NEAR(form.Image_Viewer_Frame->Zoom_Factor(), 97.0, 1e-9);
+}
+
+TEST_F(Main_Form_Fixture, MainFormZoomStepsAndLayoutButtons) {
+  TMain_Form form({}, "/opt/qrn/qrn");
+  Start(form);
+  form.Open_Files({Picture("p.png")});
+  form.Zoom_1_1_A->trigger();
+  EXPECT_TRUE(form.Zoom_1_1_B->Down());
+  form.Zoom_Larger_A->trigger();
+  EXPECT_EQ(form.Zoom_E->Value(), 110);
+  form.Zoom_Smaller_A->trigger();
+  EXPECT_EQ(form.Zoom_E->Value(), 99);
+  EXPECT_FALSE(form.Zoom_1_1_B->Down());
+  form.Layout_9_A->trigger();
+  EXPECT_EQ(form.Image_Viewer_Frame->Layout_Kind(), 5);
+  EXPECT_TRUE(form.Layout_9_B->Down());
+  EXPECT_FALSE(form.Layout_1_B->Down());
 }

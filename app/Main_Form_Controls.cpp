@@ -252,7 +252,11 @@ void TMain_Form::Update_Controls() {
     Zoom_Interpolate_B->Set_Down(f->Interpolated_Enabled());
     Update_Zoom_Controls();
     Tools_Grid_Visible_B->Set_Down(f->Grid_Enabled());
-    const bool mm = d.Get_Plane_Scale_X(kind) > 0 && d.Get_Plane_Scale_Y(kind) > 0;
+    // Grid and measuring need millimetres: a zero spacing of either plane axis switches them off too.
+    const auto [h_axis, v_axis] = Get_Plane_Axes(kind);
+    const double spacing[3] = {d.Spacing_X, d.Spacing_Y, d.Spacing_Z};
+    const bool mm = d.Get_Plane_Scale_X(kind) > 0 && d.Get_Plane_Scale_Y(kind) > 0 && spacing[h_axis] > 0 &&
+                    spacing[v_axis] > 0;
     Tools_Grid_Visible_B->Set_Enabled(mm);
     Tools_Measure_Distance_B->Set_Enabled(mm);
     Level_Window_S->Set_Level(f->Level());
@@ -272,7 +276,8 @@ void TMain_Form::Update_Controls() {
     Tools_Volume_MIP_B->Set_Down(v.MIP_Enabled);
     Tools_Grid_Visible_B->Set_Down(v.Grid_Visible);
     const T_DICOM_Data& d = *DICOM_Data;
-    Tools_Grid_Visible_B->Set_Enabled(d.Iso_Spacing[0] > 0 && d.Iso_Spacing[1] > 0 && d.Iso_Spacing[2] > 0);
+    Tools_Grid_Visible_B->Set_Enabled(d.Iso_Spacing[0] > 0 && d.Iso_Spacing[1] > 0 && d.Iso_Spacing[2] > 0 &&
+                                      d.Spacing_X > 0 && d.Spacing_Y > 0 && d.Spacing_Z > 0);
     TOXT_Button_Slider_Edit* axes[3] = {Axis_Axial_BSE, Axis_Coronal_BSE, Axis_Sagittal_BSE};
     for (int k = 0; k < 3; ++k) {
       axes[k]->Set_Button_Down(v.Slice_Visible[size_t(k)]);

@@ -572,6 +572,14 @@ void TMain_Form::Start_TimerTimer() {
   if (started_) return;
   started_ = true;
   TWait_Cursor wait;
+  // The first load lets events run: no other handler may start meanwhile.
+  const bool saved_busy = Busy;
+  Busy = true;
+  struct TRestore {
+    bool& busy;
+    bool saved;
+    ~TRestore() { busy = saved; }
+  } restore{Busy, saved_busy};
   const std::string argument = First_Argument();
   // 2. The program information window (splash) is not part of this program yet.
   // 3. The association question.

@@ -596,3 +596,63 @@ TEST_F(Main_Form_Fixture, MainFormZoomStepsAndLayoutButtons) {
   EXPECT_TRUE(form.Layout_9_B->Down());
   EXPECT_FALSE(form.Layout_1_B->Down());
 }
+
+TEST_F(Main_Form_Fixture, MainFormZeroSpacingSwitchesGridAndMeasuringOff) {
+  const std::string file = Dicom("flat.dcm", "rows=6 cols=8 spacing=0\\\\0");
+  TMain_Form form({}, "/opt/qrn/qrn");
+  Start(form);
+  form.Open_Files({file});
+  ASSERT_TRUE(form.Data_Loaded);
+  EXPECT_NE(Panel(form, 3).indexOf(QStringLiteral("( - / - /")), -1) << Panel(form, 3).toStdString();
+  EXPECT_FALSE(form.Tools_Grid_Visible_B->isEnabled());
+  EXPECT_FALSE(form.Tools_Measure_Distance_B->isEnabled());
+  // With a spacing both buttons answer again.
+  form.Open_Files({Dicom("mm.dcm", "rows=6 cols=8 spacing=0.5\\\\0.5")});
+  EXPECT_TRUE(form.Tools_Grid_Visible_B->isEnabled());
+  EXPECT_TRUE(form.Tools_Measure_Distance_B->isEnabled());
+}
+
+TEST_F(Main_Form_Fixture, MainFormUniformPictureKeepsTheControlsUsable) {
+  QImage img(8, 8, QImage::Format_RGB32);
+  img.fill(qRgb(77, 77, 77));
+  ASSERT_TRUE(img.save(QString::fromStdString(Path("flat.png"))));
+  TMain_Form form({}, "/opt/qrn/qrn");
+  Start(form);
+  form.Open_Files({Path("flat.png")});
+  ASSERT_TRUE(form.Data_Loaded);
+  EXPECT_EQ(form.DICOM_Data->Minimum_Value, 77);
+  EXPECT_EQ(form.DICOM_Data->Maximum_Value, 77);
+  form.Level_Window_Reset_A->trigger();
+  EXPECT_EQ(form.Level_Window_S->Left_Value(), 77);
+  EXPECT_GE(form.Level_Window_S->Window(), 1);
+  form.Transparency_Reset_A->trigger();
+  EXPECT_EQ(form.Transparency_S->Left_Value(), 77);
+  EXPECT_EQ(form.Transparency_S->Right_Value(), 77);
+}
+
+TEST_F(Main_Form_Fixture, MainFormHandlersWaitWhileTheStartIsRunning) {
+  const std::string pic = Picture("p.png");
+  TMain_Form form({pic}, "/opt/qrn/qrn");
+  int opened_inside = 0;
+  form.Choose_Files = [&](std::vector<std::string>&, std::string&) {
+    ++opened_inside;
+    return false;
+  };
+  // A status window whose progress step presses Ctrl+O, as a user could while the first load runs.
+  struct TPressing_Status : IStatus_Window {
+    TMain_Form* form;
+    void Set_Title(const std::string&) override {}
+    void Set_Status_Text(const std::string&) override {}
+    void Set_Progress(int32_t) override { form->File_Open_A->trigger(); }
+  };
+  form.DICOM_Data->Status_Window_Factory = [&](bool) {
+    auto s = std::make_unique<TPressing_Status>();
+    s->form = &form;
+    return std::unique_ptr<IStatus_Window>(std::move(s));
+  };
+  Start(form);
+  EXPECT_TRUE(form.Data_Loaded);
+  EXPECT_EQ(opened_inside, 0);
+  form.File_Open_A->trigger();  // afterwards the action runs
+  EXPECT_EQ(opened_inside, 1);
+}

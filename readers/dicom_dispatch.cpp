@@ -282,6 +282,7 @@ void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allo
   // 4.
   Header.Little_Endian = 1;
   Info_Text.clear();
+  if (Verbose) Info_Text.reserve(8192);
 
   bool tiff_pages = Allow_TIFF_Pages;
   std::string name_copy;

@@ -375,6 +375,7 @@ void TDICOM_Parser::Handle_Transfer_Syntax() {
       }
     } else if (kind == '5') {
       h_.RLE_Compressed = 1;
+      if (!c_.Allow_JPEG) c_.Image_OK = false;  // RLE is accepted only with the JPEG option
     } else {
       Show_Reader_Message(std::string("Unable to extract unknown data type: ") + kind, c_.Silent);
       c_.Image_OK = false;
@@ -419,7 +420,15 @@ void TDICOM_Parser::Handle_Item() {
     if (first_item_ || (h_.Fragment_Length < L && !h_.RLE_Compressed)) h_.Fragment_Offset = P32;
     if (h_.Fragment_Length < L && L > 1024) h_.Fragment_Length = L32;
     first_item_ = false;
-    if (P + L >= size) done_ = true;
+    if (P + L >= size) {
+      // The last fragment reaches the end of the file: the pixel data end there.
+      done_ = true;
+      snapshot_ = h_;
+      w_.Seek(size);
+      unread_ = 0;
+      Set_Text(std::to_string(L));
+      return;
+    }
   }
   snapshot_ = h_;
   w_.Skip(L);
@@ -756,7 +765,8 @@ void TDICOM_Parser::Finish_Element() {
 
 void TDICOM_Parser::End_Of_Parse() {
   const int64_t pos = w_.Position();
-  if (pos > INT32_MAX) return;  // the pixel data cannot be addressed by the record
+  // A skipped value that passed the end of the file, or pixel data beyond the record's reach.
+  if (pos > w_.Size() || pos > INT32_MAX) return;
   h_.Data_Offset = static_cast<int32_t>(pos);
   if (syntax_order_seen_) h_.Little_Endian = c_.Syntax_Big_Endian ? 0 : 1;
   c_.Header_OK = true;

@@ -95,7 +95,13 @@ bool TRead_Window::Read_U16(bool little_endian, uint16_t& v) {
   v = 0;
   if (!Fits(2)) return false;
   uint8_t b[2];
-  if (Read(b, 2) != 2) return false;
+  if (pos_ + 2 <= length_) {  // the common case: both bytes are buffered
+    b[0] = buffer_[pos_];
+    b[1] = buffer_[pos_ + 1];
+    pos_ += 2;
+  } else if (Read(b, 2) != 2) {
+    return false;
+  }
   v = little_endian ? static_cast<uint16_t>(b[0] | (b[1] << 8)) : static_cast<uint16_t>(b[1] | (b[0] << 8));
   return true;
 }
@@ -104,7 +110,12 @@ bool TRead_Window::Read_U32(bool little_endian, uint32_t& v) {
   v = 0;
   if (!Fits(4)) return false;
   uint8_t b[4];
-  if (Read(b, 4) != 4) return false;
+  if (pos_ + 4 <= length_) {
+    std::memcpy(b, buffer_ + pos_, 4);
+    pos_ += 4;
+  } else if (Read(b, 4) != 4) {
+    return false;
+  }
   if (little_endian)
     v = uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
   else

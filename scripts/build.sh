@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds QRN into build/<kind> (kind: release or asan). Incremental: a second run only
-# rebuilds what changed.
+# Configures and builds QRN into build/<kind> (kind: release, asan or fuzz). Incremental: a second run
+# only rebuilds what changed. The fuzz kind builds the libFuzzer targets of tests/fuzz with clang.
 set -euo pipefail
 kind=${1:-release}
 shift || true
@@ -9,7 +9,10 @@ jobs=$(nproc 2>/dev/null || echo 2)
 case "$kind" in
   release) flags=(-DCMAKE_BUILD_TYPE=Release) ;;
   asan)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRN_SANITIZE=ON -DQRN_BUILD_GUI=OFF) ;;
-  *) echo "usage: build.sh [release|asan] [targets...]" >&2; exit 2 ;;
+  fuzz)    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRN_FUZZ=ON -DQRN_BUILD_GUI=OFF
+                  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+           [ $# -gt 0 ] || set -- qrn_fuzz_targets ;;
+  *) echo "usage: build.sh [release|asan|fuzz] [targets...]" >&2; exit 2 ;;
 esac
 dir="$root/build/$kind"
 if [ ! -f "$dir/build.ninja" ]; then

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, builds QRN and runs the whole test suite:
 # every test of the release build (toolkit-free, widget on the offscreen platform, OpenGL under
-# xvfb-run), then the toolkit-free tests again built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# xvfb-run), then the toolkit-free tests again built with AddressSanitizer and UndefinedBehaviorSanitizer,
+# then every libFuzzer target of tests/fuzz for a short run on its seed corpus.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -18,4 +19,25 @@ bash "$root/scripts/build.sh" asan
 status=0
 ctest --test-dir "$root/build/release" -j "$jobs" --output-on-failure || status=1
 ctest --test-dir "$root/build/asan" -j "$jobs" --output-on-failure -L nodisplay || status=1
+
+# Fuzzing: each target runs for fuzz_seconds on a copy of its seeds; a crash fails the run and leaves
+# the input in build/fuzz/artifacts.
+fuzz_seconds=${QRN_FUZZ_SECONDS:-30}
+bash "$root/scripts/build.sh" fuzz
+mkdir -p "$root/build/fuzz/artifacts"
+for target in "$root"/build/fuzz/tests/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  name=${target##*/fuzz_}
+  corpus="$scratch/corpus_$name"
+  mkdir -p "$corpus"
+  seeds="$root/tests/fuzz/corpus/$name"
+  [ -d "$seeds" ] && cp -r "$seeds"/. "$corpus"/
+  echo "fuzzing $name for ${fuzz_seconds}s"
+  if ! "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$root/build/fuzz/artifacts/${name}-" "$corpus" >"$scratch/fuzz_$name.log" 2>&1; then
+    tail -n 60 "$scratch/fuzz_$name.log"
+    echo "fuzz target $name failed" >&2
+    status=1
+  fi
+done
 exit $status

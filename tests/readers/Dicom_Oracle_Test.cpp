@@ -68,9 +68,10 @@ std::string Compare(const std::string& file, std::map<std::string, std::string> 
     EXPECT_TRUE(r.header_ok);
     EXPECT_FALSE(r.image_ok);
     EXPECT_FALSE(sink.Texts().empty()) << "no message";
-    if (!sink.Texts().empty())
+    if (!sink.Texts().empty()) {
       EXPECT_EQ(sink.Texts()[0], "This software only reads 8, 12 and 16 bit DICOM files. This file allocates " +
-                                   want.at("bits") + " bits per voxel.");
+                                     want.at("bits") + " bits per voxel.");
+    }
     return verdict;
   }
   if (verdict == "nogeometry") {  // pixel data without rows and columns: the defaults stay
@@ -95,17 +96,28 @@ std::string Compare(const std::string& file, std::map<std::string, std::string> 
       {"Little_Endian", h.Little_Endian},   {"JPEG_Lossless", h.JPEG_Lossless},
       {"JPEG_Lossy", h.JPEG_Lossy},         {"RLE_Compressed", h.RLE_Compressed},
       {"Data_Offset", h.Data_Offset},       {"Fragment_Length", h.Fragment_Length}};
-  for (const auto& [key, value] : ints)
-    if (want.count(key)) EXPECT_EQ(std::to_string(value), want.at(key)) << key;
+  for (const auto& [key, value] : ints) {
+    if (want.count(key)) {
+      EXPECT_EQ(std::to_string(value), want.at(key)) << key;
+    }
+  }
   const std::map<std::string, double> reals = {{"Voxel_Size_X", h.Voxel_Size_X},
                                                {"Voxel_Size_Y", h.Voxel_Size_Y},
                                                {"Voxel_Size_Z", h.Voxel_Size_Z}};
-  for (const auto& [key, value] : reals)
-    if (want.count(key)) EXPECT_DOUBLE_EQ(value, std::stod(want.at(key))) << key;
-  if (!want.count("Voxel_Size_X")) EXPECT_EQ(h.Voxel_Size_X, -1.0);
-  if (want.count("Rescale_Slope")) EXPECT_FLOAT_EQ(h.Rescale_Slope, std::stof(want.at("Rescale_Slope")));
-  if (want.count("Rescale_Intercept"))
+  for (const auto& [key, value] : reals) {
+    if (want.count(key)) {
+      EXPECT_DOUBLE_EQ(value, std::stod(want.at(key))) << key;
+    }
+  }
+  if (!want.count("Voxel_Size_X")) {
+    EXPECT_EQ(h.Voxel_Size_X, -1.0);
+  }
+  if (want.count("Rescale_Slope")) {
+    EXPECT_FLOAT_EQ(h.Rescale_Slope, std::stof(want.at("Rescale_Slope")));
+  }
+  if (want.count("Rescale_Intercept")) {
     EXPECT_FLOAT_EQ(h.Rescale_Intercept, std::stof(want.at("Rescale_Intercept")));
+  }
   if (want.count("Position")) {
     const std::vector<double> p = Numbers(want.at("Position"));
     EXPECT_EQ(p.size(), 3u);
@@ -126,8 +138,11 @@ std::string Compare(const std::string& file, std::map<std::string, std::string> 
       {"Study_Instance_UID", h.Study_Instance_UID}, {"Series_Instance_UID", h.Series_Instance_UID},
       {"Patient_Name", h.Patient_Name},             {"Patient_ID", h.Patient_ID},
       {"Study_Date", h.Study_Date},                 {"Study_Description", h.Study_Description}};
-  for (const auto& [key, value] : texts)
-    if (want.count(key)) EXPECT_EQ(Trim(value), want.at(key)) << key;
+  for (const auto& [key, value] : texts) {
+    if (want.count(key)) {
+      EXPECT_EQ(Trim(value), want.at(key)) << key;
+    }
+  }
   // Frames: offset,length per entry.
   std::string frames;
   for (int32_t k = 0; k < r.tables.Frame_Table_Count; ++k)
@@ -135,8 +150,9 @@ std::string Compare(const std::string& file, std::map<std::string, std::string> 
               std::to_string(r.tables.Frame_Length_Table[k]);
   EXPECT_EQ(frames, want.at("frames"));
   // The pixel data of an uncompressed file starts where the record says.
-  if (!h.JPEG_Lossless && !h.JPEG_Lossy && !h.RLE_Compressed)
+  if (!h.JPEG_Lossless && !h.JPEG_Lossy && !h.RLE_Compressed) {
     EXPECT_LE(static_cast<int64_t>(h.Data_Offset), static_cast<int64_t>(Read_File(file).size()));
+  }
   return verdict;
 }
 

@@ -228,6 +228,7 @@ TEST(Dicom_Parser, TransferSyntaxes) {
       {"1.2.840.10008.1.2.4.70", false, false, 0, 0, 0, nullptr},
       {"1.2.840.10008.1.2.4.50", false, false, 0, 0, 0, nullptr},
       {"1.2.840.10008.1.2.5", true, true, 0, 0, 1, nullptr},
+      {"1.2.840.10008.1.2.5", false, false, 0, 0, 1, nullptr},
       {"1.2.840.10008.1.2.4", true, false, 0, 0, 0, "Unknown Transfer Syntax: JPEG?"},
       {"1.2.840.10008.1.2.3", true, false, 0, 0, 0, "Unable to extract unknown data type: 3"},
   };
@@ -611,6 +612,33 @@ TEST(Dicom_Parser, LongHeaderEndsWithOneLengthNote) {
   EXPECT_GT(before, 50000u);
   EXPECT_LT(before, 50100u);
   EXPECT_EQ(r.info[before - 1], '\r');
+}
+
+}  // namespace
+}  // namespace qrn::test
+
+namespace qrn::test {
+namespace {
+
+TEST(Dicom_Parser, SwitchingToLittleEndian) {
+  // The first group reads as 0x0800 (big-endian), but the length is little-endian 4: the parser
+  // switches back to little endian and says so.
+  std::string b("\x00\x08\x00\x00\x04\x00\x00\x00\x0A\x00\x00\x00", 12);
+  b += std::string("\xE0\x7F\x10\x00\x2C\x01\x00\x00", 8);  // 7FE0,0010 with 300 bytes
+  b += std::string(300, '\x01');
+  TScratch s;
+  const std::string f = s.Write("switch.acr", b);
+  TSink_Guard sink;
+  TRead_Options o;
+  o.silent = false;
+  const TRead_Result r = Read_Header(f, o);
+  EXPECT_TRUE(r.header_ok);
+  EXPECT_EQ(r.header.Little_Endian, 1);
+  EXPECT_EQ(r.header.Data_Offset, 20);
+  EXPECT_EQ(sink.Texts(), std::vector<std::string>{"Switching to little endian"});
+  TSink_Guard quiet;
+  EXPECT_TRUE(Read_Header(f).header_ok);
+  EXPECT_TRUE(quiet.sink.shown.empty());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Program entry: unit initialisations, the application object, the main window, the message loop.
 
 #include "app/Main_Form_Unit.h"
-#include "platform/Message_Service.h"
+#include "components/Message_Service.h"
 #include "platform/Platform_Unit.h"
 
 int main(int argc, char** argv) {

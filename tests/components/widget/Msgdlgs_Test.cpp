@@ -1,0 +1,278 @@
+// The message dialog: layout numbers, button flags, results for Enter and Escape, Help, beeps, cursor.
+
+#include "components/Msgdlgs.h"
+#include "platform/Beep_Unit.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/Message_Sink_Unit.h"
+#include "components/Message_Service.h"
+
+namespace qrn {
+namespace {
+
+// Runs `action` on the dialog once it is shown modally.
+void When_Shown(std::function<void(TMessage_Form*)> action) {
+  auto* timer = new QTimer();
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, action] {
+    auto* d = qobject_cast<TMessage_Form*>(QApplication::activeModalWidget());
+    if (!d || !d->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    action(d);
+  });
+  timer->start();
+}
+
+QPushButton* Button(QWidget* d, const char* name) { return d->findChild<QPushButton*>(QString::fromLatin1(name)); }
+
+std::unique_ptr<TMessage_Form> Make(TMessage_Dialog_Type type, TMessage_Dialog_Buttons buttons,
+                                    const QString& text = QStringLiteral("Weiter?"),
+                                    const QString& caption = QStringLiteral("Frage"), uint8_t focus = 0) {
+  return std::unique_ptr<TMessage_Form>(Create_Message_Dialog(text, caption, type, buttons, focus));
+}
+
+TEST(MsgdlgsLayout, YesNoConfirmation) {
+  auto d = Make(mdtConfirmation, mdbYes | mdbNo);
+  EXPECT_EQ(d->width(), 188);
+  EXPECT_EQ(d->height(), 95);
+  QPushButton* yes = Button(d.get(), "btnYes");
+  QPushButton* no = Button(d.get(), "btnNo");
+  ASSERT_TRUE(yes && no);
+  EXPECT_EQ(yes->geometry(), QRect(15, 62, 75, 25));
+  EXPECT_EQ(no->geometry(), QRect(98, 62, 75, 25));
+  EXPECT_EQ(yes->text(), QStringLiteral("&Ja"));
+  EXPECT_EQ(no->text(), QStringLiteral("&Nein"));
+  EXPECT_TRUE(yes->isDefault());
+  EXPECT_FALSE(no->isDefault());
+  auto* image = d->findChild<QLabel*>(QStringLiteral("Image"));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->geometry(), QRect(10, 10, 32, 32));
+  EXPECT_FALSE(image->pixmap().isNull());
+  auto* label = d->findChild<QWidget*>(QStringLiteral("Message"));
+  ASSERT_TRUE(label);
+  const int th = label->height();
+  ASSERT_LT(th, 32);
+  EXPECT_EQ(label->x(), 10 + 32 + 15);
+  EXPECT_EQ(label->y(), 10 + 16 - th / 2);
+}
+
+TEST(MsgdlgsLayout, SingleOkIsDefaultAndCancelAndCentred) {
+  auto d = Make(mdtInformation, mdbOK, QStringLiteral("x"), QStringLiteral("E"));
+  QPushButton* ok = Button(d.get(), "btnOK");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->text(), QStringLiteral("&Bestätigen"));
+  EXPECT_TRUE(ok->isDefault());
+  EXPECT_EQ(d->width(), 150);  // 105 for one button, the minimum wins
+  EXPECT_EQ(ok->x(), 150 / 2 - 105 / 2 + 15);
+}
+
+TEST(MsgdlgsLayout, LongCaptionSetsWidth) {
+  const QString caption(60, QLatin1Char('W'));
+  auto d = Make(mdtCustom, mdbOK, QStringLiteral("x"), caption);
+  const int expected = QFontMetrics(d->font()).horizontalAdvance(caption) + 50;
+  ASSERT_GT(expected, 150);
+  EXPECT_EQ(d->width(), expected);
+  EXPECT_EQ(d->windowTitle(), caption);
+}
+
+TEST(MsgdlgsLayout, EmptyCaptionUsesApplicationTitle) {
+  auto d = Make(mdtCustom, mdbOK, QStringLiteral("x"), QString());
+  EXPECT_EQ(d->windowTitle(), QGuiApplication::applicationDisplayName());
+}
+
+TEST(MsgdlgsLayout, CustomTypeHasNoIconAndLabelAtMargin) {
+  auto d = Make(mdtCustom, mdbOK);
+  EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("Image")), nullptr);
+  auto* label = d->findChild<QWidget*>(QStringLiteral("Message"));
+  EXPECT_EQ(label->pos(), QPoint(10, 10));
+  EXPECT_EQ(Button(d.get(), "btnOK")->y(), 10 + label->height() + 20);
+  EXPECT_EQ(d->height(), std::max(55, label->height() + 10 + 53));
+}
+
+TEST(MsgdlgsLayout, LongMessageWrapsAtHalfTheScreenAndIsMeasuredWhole) {
+  QString text;
+  for (int i = 0; i < 120; ++i) text += QStringLiteral("Wort%1 ").arg(i);
+  ASSERT_GT(text.size(), 255);
+  auto d = Make(mdtWarning, mdbOK, text);
+  auto* label = d->findChild<QWidget*>(QStringLiteral("Message"));
+  const int half = QGuiApplication::primaryScreen()->geometry().width() / 2;
+  EXPECT_LE(label->width(), half);
+  EXPECT_GT(label->width(), half - 80);
+  // Every line of the whole text fits: the height is what the full text needs at that width.
+  const QFontMetrics fm(d->font());
+  const int lines = label->height() / fm.lineSpacing();
+  EXPECT_GE(lines * label->width(), fm.horizontalAdvance(text) * 9 / 10);
+  EXPECT_EQ(Button(d.get(), "btnOK")->y(), label->y() + label->height() + 20);
+}
+
+TEST(MsgdlgsLayout, NoButtons) {
+  auto d = Make(mdtCustom, 0);
+  EXPECT_TRUE(d->findChildren<QPushButton*>().isEmpty());
+  EXPECT_EQ(d->width(), 150);
+}
+
+TEST(MsgdlgsLayout, ButtonsInTableOrderWithUpperBitsIgnored) {
+  auto d = Make(mdtWarning, 0xFFFF);
+  const char* names[] = {"btnYes", "btnNo", "btnOK", "btnAbort", "btnRetry", "btnIgnore", "btnAll", "btnCancel",
+                         "btnHelp"};
+  ASSERT_EQ(d->findChildren<QPushButton*>().size(), 9);
+  int x = -1;
+  for (const char* n : names) {
+    QPushButton* b = Button(d.get(), n);
+    ASSERT_TRUE(b) << n;
+    EXPECT_EQ(b->x(), x < 0 ? b->x() : x + 83) << n;
+    x = b->x();
+  }
+  EXPECT_EQ(d->width(), 9 * 75 + 8 * 8 + 30);
+  EXPECT_EQ(Button(d.get(), "btnYes")->x(), 15);
+  // Both Yes and OK: only OK is default.
+  EXPECT_FALSE(Button(d.get(), "btnYes")->isDefault());
+  EXPECT_TRUE(Button(d.get(), "btnOK")->isDefault());
+}
+
+struct Key_Case {
+  TMessage_Dialog_Buttons buttons;
+  uint8_t focus;
+  int enter;   // result of Enter
+  int escape;  // result of Escape; -1: Escape does not close
+};
+
+class MsgdlgsKeys : public ::testing::TestWithParam<Key_Case> {};
+
+int Run_With_Key(const Key_Case& c, int key) {
+  bool still_open = false;
+  When_Shown([&](TMessage_Form* d) {
+    QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key(key));
+    if (d->isVisible()) {
+      still_open = true;
+      d->done(99);
+    }
+  });
+  const int r = Message_Dialog(QStringLiteral("Text"), QStringLiteral("T"), mdtConfirmation, c.buttons, c.focus);
+  return still_open ? -1 : r;
+}
+
+TEST_P(MsgdlgsKeys, EnterAndEscape) {
+  const Key_Case c = GetParam();
+  EXPECT_EQ(Run_With_Key(c, Qt::Key_Return), c.enter);
+  EXPECT_EQ(Run_With_Key(c, Qt::Key_Escape), c.escape);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, MsgdlgsKeys,
+                         ::testing::Values(Key_Case{mdbYes | mdbNo, 0, 6, 7}, Key_Case{mdbOK, 0, 1, 1},
+                                           Key_Case{mdbOK | mdbCancel, 0, 1, 2},
+                                           Key_Case{mdbOK | mdbCancel, 1, 2, 2},
+                                           Key_Case{mdbYes | mdbNo | mdbCancel, 0, 6, 2},
+                                           Key_Case{mdbYes | mdbOK | mdbCancel, 9, 1, 2},
+                                           Key_Case{mdbAbort | mdbRetry | mdbIgnore, 1, 4, -1},
+                                           Key_Case{mdbYes | mdbNo, 1, 7, 7}),
+                         [](const ::testing::TestParamInfo<Key_Case>& info) {
+                           return "Set" + std::to_string(info.param.buttons) + "Focus" +
+                                  std::to_string(info.param.focus);
+                         });
+
+TEST(MsgdlgsRun, HelpDoesNotClose) {
+  bool open_after_help = false;
+  When_Shown([&](TMessage_Form* d) {
+    QTest::mouseClick(Button(d, "btnHelp"), Qt::LeftButton);
+    open_after_help = d->isVisible();
+    QTest::mouseClick(Button(d, "btnAll"), Qt::LeftButton);
+  });
+  EXPECT_EQ(Message_Dialog(QStringLiteral("?"), QStringLiteral("T"), mdtWarning, mdbAll | mdbHelp, 0), 8);
+  EXPECT_TRUE(open_after_help);
+}
+
+TEST(MsgdlgsRun, BeepPerTypeAndCursorRestored) {
+  std::vector<unsigned> beeps;
+  Set_Beep_Sink([&](unsigned code) { beeps.push_back(code); });
+  QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  std::vector<int> shapes;
+  for (int t = 0; t <= 5; ++t) {
+    When_Shown([&](TMessage_Form* d) {
+      shapes.push_back(QApplication::overrideCursor() ? int(QApplication::overrideCursor()->shape()) : -1);
+      Button(d, "btnOK")->click();
+    });
+    EXPECT_EQ(Message_Dialog(QStringLiteral("m"), QStringLiteral("T"), TMessage_Dialog_Type(t), mdbOK, 0), 1);
+  }
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  QApplication::restoreOverrideCursor();
+  Set_Beep_Sink(nullptr);
+  EXPECT_EQ(beeps, (std::vector<unsigned>{0x30, 0x10, 0x40, 0x20, 0, 0}));
+  EXPECT_EQ(shapes, std::vector<int>(6, int(Qt::ArrowCursor)));
+}
+
+TEST(MsgdlgsRun, PositionAtAndOnForm) {
+  Set_Beep_Sink([](unsigned) {});
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  QPoint at;
+  QSize size;
+  auto grab_pos = [&](TMessage_Form* d) {
+    at = d->pos();
+    size = d->size();
+    Button(d, "btnOK")->click();
+  };
+  When_Shown(grab_pos);
+  Message_Dialog_At(QStringLiteral("m"), QStringLiteral("T"), mdtInformation, mdbOK, 0, 0, -1, 100);
+  EXPECT_EQ(at, QPoint(screen.width() / 2 - size.width() / 2, 100));
+
+  QWidget form;
+  form.setGeometry(40, 30, 400, 300);
+  form.show();
+  When_Shown(grab_pos);
+  Message_Dialog_On_Form(QStringLiteral("m"), QStringLiteral("T"), mdtInformation, mdbOK, 0, 0, &form);
+  const QRect f = form.frameGeometry();
+  EXPECT_EQ(at, QPoint(f.x() + f.width() / 2 - size.width() / 2, f.y() + f.height() / 2 - size.height() / 2));
+
+  When_Shown(grab_pos);
+  Message_Dialog_On_Form(QStringLiteral("m"), QStringLiteral("T"), mdtInformation, mdbOK, 0, 0, nullptr);
+  EXPECT_EQ(at, QPoint(screen.width() / 2 - size.width() / 2, screen.height() / 2 - size.height() / 2));
+  Set_Beep_Sink(nullptr);
+}
+
+TEST(MsgdlgsService, SinkShowsTheDialog) {
+  Set_Beep_Sink([](unsigned) {});
+  TQt_Message_Service& service = Install_Qt_Message_Service();
+  QStringList captions;
+  When_Shown([&](TMessage_Form* d) {
+    for (QPushButton* b : d->findChildren<QPushButton*>()) captions << b->text();
+    Button(d, "btnNo")->click();
+  });
+  TMessage_Request r;
+  r.caption = "Frage";
+  r.text = "Wirklich?";
+  r.kind = TMsg_Dlg_Type::mtConfirmation;
+  r.buttons = mbYes | mbNo | mbCancel;
+  EXPECT_EQ(Message_Sink().Message(r), mrNo);
+  EXPECT_EQ(captions, (QStringList{QStringLiteral("&Ja"), QStringLiteral("&Nein"), QStringLiteral("Abbrechen")}));
+  EXPECT_EQ(&Message_Sink(), &service);
+  Set_Message_Sink(nullptr);
+  Set_Beep_Sink(nullptr);
+}
+
+TEST(MsgdlgsScreenshot, GrabToTmp) {
+  auto d = Make(mdtConfirmation, mdbYes | mdbNo, QStringLiteral("Sollen die Dateien verknüpft werden?"),
+                QStringLiteral("Frage"));
+  d->show();
+  QApplication::processEvents();
+  const QImage img = d->grab().toImage();
+  EXPECT_EQ(img.size(), d->size() * d->devicePixelRatio());
+  EXPECT_TRUE(img.save(QStringLiteral("/tmp/qrn_message_dialog.png")));
+}
+
+}  // namespace
+}  // namespace qrn

@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libqt6sql6-sqlite libgl-dev libglu1-mesa-dev
   libtiff-dev zlib1g-dev libjpeg-dev libssl-dev libgtest-dev libgmock-dev
-  clang
+  clang libclang-rt-dev
   xvfb xauth mesa-utils libgl1-mesa-dri
   fonts-dejavu-core
   python3 python3-pydicom python3-nibabel python3-numpy

@@ -1,0 +1,525 @@
+#include "components/OXT_Level_Window_Slider_Unit.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+#include <climits>
+
+#include "components/OXT_Slider_Pictures.h"
+
+namespace qrn {
+
+namespace {
+
+TSlider_Shift_State Shift_Of(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
+  TSlider_Shift_State s = 0;
+  if (modifiers & Qt::ShiftModifier) s |= ssShift;
+  if (modifiers & Qt::AltModifier) s |= ssAlt;
+  if (modifiers & Qt::ControlModifier) s |= ssCtrl;
+  if (buttons & Qt::LeftButton) s |= ssLeft;
+  if (buttons & Qt::RightButton) s |= ssRight;
+  if (buttons & Qt::MiddleButton) s |= ssMiddle;
+  return s;
+}
+
+bool Button_Of(Qt::MouseButton button, TSlider_Button& out) {
+  switch (button) {
+    case Qt::LeftButton: out = TSlider_Button::Left; return true;
+    case Qt::RightButton: out = TSlider_Button::Right; return true;
+    case Qt::MiddleButton: out = TSlider_Button::Middle; return true;
+    default: return false;
+  }
+}
+
+TSlider_Key Key_Of(int key) {
+  switch (key) {
+    case Qt::Key_Home: return TSlider_Key::Home;
+    case Qt::Key_End: return TSlider_Key::End;
+    case Qt::Key_Left: return TSlider_Key::Left;
+    case Qt::Key_Right: return TSlider_Key::Right;
+    case Qt::Key_Up: return TSlider_Key::Up;
+    case Qt::Key_Down: return TSlider_Key::Down;
+    default: return TSlider_Key::Other;
+  }
+}
+
+QRect To_QRect(const TSlider_Rect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
+
+QColor Button_Shadow(const QWidget* w) { return w->palette().color(QPalette::Dark); }
+QColor Button_Highlight(const QWidget* w) { return w->palette().color(QPalette::Light); }
+
+// A one-pixel 3D frame on `r`, which then shrinks inside it.
+void Draw_Bevel(const QWidget* w, QPainter& p, QRect& r, TBevelCut style) {
+  if (style == bvNone) return;
+  const QColor top_left = style == bvLowered ? Button_Shadow(w) : Button_Highlight(w);
+  const QColor bottom_right = style == bvLowered ? Button_Highlight(w) : Button_Shadow(w);
+  p.setPen(top_left);
+  p.drawLine(r.left(), r.top(), r.right(), r.top());
+  p.drawLine(r.left(), r.top(), r.left(), r.bottom());
+  p.setPen(bottom_right);
+  p.drawLine(r.right(), r.top(), r.right(), r.bottom());
+  p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+  r.adjust(1, 1, -1, -1);
+}
+
+void Draw_Focus(QWidget* w, QPainter& p, const QRect& r) {
+  QStyleOptionFocusRect option;
+  option.initFrom(w);
+  option.rect = r;
+  option.backgroundColor = w->palette().color(w->backgroundRole());
+  w->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, w);
+}
+
+// Draws `source` of `picture` at `at`, leaving its bottom-left colour out when `transparent`.
+void Draw_Picture(QPainter& p, QPoint at, const QImage& picture, const QRect& source, bool transparent) {
+  if (picture.isNull() || source.isEmpty()) return;
+  if (transparent)
+    p.drawImage(at, Slider_Transparent_Copy(picture), source);
+  else
+    p.drawImage(at, picture, source);
+}
+
+// A thumb: its state picture (right half when pressed or disabled), cut at the given columns.
+void Draw_Thumb(QPainter& p, const QImage& picture, int states, bool down, const TSlider_Rect& r, bool transparent,
+                int cut_left = INT_MIN, int cut_right = INT_MAX) {
+  if (picture.isNull()) return;
+  const int state_width = states == 2 ? picture.width() / 2 : picture.width();
+  QRect source(states == 2 && down ? state_width : 0, 0, state_width, picture.height());
+  int x = r.Left;
+  if (x < cut_left) {
+    const int d = cut_left - x;
+    if (d >= source.width()) return;
+    source.setLeft(source.left() + d);
+    x = cut_left;
+  }
+  if (cut_right != INT_MAX) {
+    if (x >= cut_right) return;
+    if (x + source.width() > cut_right) source.setWidth(cut_right - x);
+  }
+  Draw_Picture(p, QPoint(x, r.Top), picture, source, transparent);
+}
+
+void Draw_Ticks(const QWidget* w, QPainter& p, const std::vector<TSlider_Tick>& ticks, int start, bool vertical) {
+  p.setPen(w->palette().color(QPalette::WindowText));
+  for (const TSlider_Tick& t : ticks) {
+    if (t.Length <= 0) continue;
+    if (vertical)
+      p.drawLine(start, t.Position, start + t.Length - 1, t.Position);
+    else
+      p.drawLine(t.Position, start, t.Position, start + t.Length - 1);
+  }
+}
+
+int Safe_Edge(int edge, int extent) { return std::max(0, std::min(edge, (extent - 1) / 2)); }
+
+// The level/window ruler: the middle of the source stretched over the whole width, the edge columns
+// copied unscaled at both ends.
+QImage Stretched_Ruler(const QImage& source, int edge_size, QSize size) {
+  if (size.width() <= 0 || size.height() <= 0 || source.isNull()) return QImage();
+  QImage ruler(size, QImage::Format_RGB32);
+  ruler.fill(Slider_Picture_Background);
+  const int e = Safe_Edge(edge_size, source.width());
+  const int middle = std::max(0, source.width() - 2 * e);
+  QPainter p(&ruler);
+  if (middle > 0) p.drawImage(QRect(0, 0, size.width(), size.height()), source.copy(e, 0, middle, source.height()));
+  if (e > 0) {
+    p.drawImage(QPoint(0, 0), source, QRect(0, 0, e, source.height()));
+    p.drawImage(QPoint(size.width() - e, 0), source, QRect(source.width() - e, 0, e, source.height()));
+  }
+  return ruler;
+}
+
+// The single slider's ruler: the left edge and one tile, further tiles, then the end of a tile and the
+// right edge (rows instead of columns for a vertical ruler).
+QImage Tiled_Ruler(const QImage& source, int edge_size, QSize size, bool vertical) {
+  if (size.width() <= 0 || size.height() <= 0 || source.isNull()) return QImage();
+  QImage ruler(size, QImage::Format_RGB32);
+  ruler.fill(Slider_Picture_Background);
+  const int s_len = vertical ? source.height() : source.width();
+  const int t_len = vertical ? size.height() : size.width();
+  const int across = vertical ? source.width() : source.height();
+  const int e = Safe_Edge(edge_size, s_len);
+  const int m = s_len - 2 * e;
+  if (m <= 0) return ruler;
+  const int n = t_len - 2 * e > 0 ? (t_len - 2 * e) / m : 0;
+  const int rest = t_len - 2 * e > 0 ? (t_len - 2 * e) % m : 0;
+  QPainter p(&ruler);
+  auto piece = [&](int src, int len, int dst) {
+    if (vertical)
+      p.drawImage(QPoint(0, dst), source, QRect(0, src, across, len));
+    else
+      p.drawImage(QPoint(dst, 0), source, QRect(src, 0, len, across));
+  };
+  piece(0, s_len - e, 0);
+  for (int i = 1; i < n; ++i) piece(e, m, e + i * m);
+  if (n > 0) piece(e + m - rest, e + rest, e + n * m);
+  return ruler;
+}
+
+bool Widget_Can_Focus(const QWidget* w) {
+  return w->isEnabled() && w->isVisible() && w->focusPolicy() != Qt::NoFocus;
+}
+
+// The mouse is ours while we grab it and no popup has taken it over.
+bool Widget_Has_Capture(const QWidget* w) {
+  return QWidget::mouseGrabber() == w && QApplication::activePopupWidget() == nullptr;
+}
+
+// Focus that leaves for a popup or another window still belongs to the control.
+bool Leaves_Control(Qt::FocusReason reason) {
+  return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
+void Set_Thumb_Cursor(QWidget* w, bool over_thumb) {
+  if (over_thumb)
+    w->setCursor(Qt::PointingHandCursor);
+  else
+    w->unsetCursor();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+
+TQt_Slider_Timer::TQt_Slider_Timer() {
+  QObject::connect(&timer_, &QTimer::timeout, [this] {
+    if (On_Tick) On_Tick();
+  });
+}
+
+void TQt_Slider_Timer::Start(int interval_ms) { timer_.start(interval_ms); }
+
+void TQt_Slider_Timer::Stop() { timer_.stop(); }
+
+// ---------------------------------------------------------------------------------------------------------
+// Level/window slider
+
+TOXT_Level_Window_Slider::TOXT_Level_Window_Slider(QWidget* parent) : QWidget(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  Set_Timer(std::make_unique<TQt_Slider_Timer>());
+  Create_Pictures();
+  resize(Client_Width(), Client_Height());
+}
+
+TOXT_Level_Window_Slider::~TOXT_Level_Window_Slider() {
+  OnChange = nullptr;
+  OnChanged = nullptr;
+  OnDrawPoints = nullptr;
+  Set_Timer(nullptr);
+  if (QWidget::mouseGrabber() == this) releaseMouse();
+}
+
+void TOXT_Level_Window_Slider::Set_Image(T_Slider_Image slot, const QImage& picture) {
+  if (slot >= Slider_Image_Count) return;
+  if (picture.isNull()) {
+    Image_Reset(slot);
+  } else {
+    images_[slot] = picture;
+    Image_Assigned(slot, {picture.width(), picture.height()});
+  }
+}
+
+TSlider_Size TOXT_Level_Window_Slider::Load_Picture(T_Slider_Image slot, const std::string& name) {
+  images_[slot] = Slider_Picture(name);
+  return {images_[slot].width(), images_[slot].height()};
+}
+
+void TOXT_Level_Window_Slider::Build_Ruler_Picture(T_Slider_Image slot, TSlider_Size size) {
+  ruler_bitmap_ = Stretched_Ruler(images_[slot], EdgeSize(), QSize(size.Width, size.Height));
+}
+
+void TOXT_Level_Window_Slider::Hint_Changed(const std::string& hint) { setToolTip(QString::fromStdString(hint)); }
+
+void TOXT_Level_Window_Slider::Invalidate() { update(); }
+
+void TOXT_Level_Window_Slider::Invalidate_Rect(const TSlider_Rect& r) { update(To_QRect(r)); }
+
+void TOXT_Level_Window_Slider::Repaint_Now() {
+  if (isVisible()) repaint();
+}
+
+bool TOXT_Level_Window_Slider::Can_Focus() const { return Widget_Can_Focus(this); }
+
+void TOXT_Level_Window_Slider::Take_Focus() { setFocus(Qt::MouseFocusReason); }
+
+void TOXT_Level_Window_Slider::Capture_Mouse() { grabMouse(); }
+
+void TOXT_Level_Window_Slider::Release_Mouse() {
+  if (QWidget::mouseGrabber() == this) releaseMouse();
+}
+
+bool TOXT_Level_Window_Slider::Has_Mouse_Capture() const { return Widget_Has_Capture(this); }
+
+void TOXT_Level_Window_Slider::Set_Bounds_Size(int32_t width, int32_t height) {
+  resize(width, height);
+  Set_Client_Size(width, height);
+}
+
+void TOXT_Level_Window_Slider::Default_Draw_Points(QPainter& painter, int32_t step, int32_t normal_length,
+                                                   int32_t extreme_length) {
+  Draw_Ticks(this, painter, Tick_Marks(step, normal_length, extreme_length), Points_Rect().Top, false);
+}
+
+void TOXT_Level_Window_Slider::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  QRect r = rect();
+  Draw_Bevel(this, p, r, BevelStyle());
+  p.fillRect(r, palette().color(backgroundRole()));
+  if (ruler_bitmap_.width() > 0)
+    Draw_Picture(p, QPoint(Ruler_Origin().X, Ruler_Origin().Y), ruler_bitmap_, ruler_bitmap_.rect(),
+                 !Options().Contains(soRulerOpaque));
+  TSlider_Rect b;
+  Get_Bounds_Rect(b);
+  if (Options().Contains(soShowFocus) && Focused()) Draw_Focus(this, p, QRect(b.Left + 2, b.Top, b.Width() - 4, b.Height()));
+  if (Options().Contains(soShowPoints)) {
+    if (OnDrawPoints)
+      OnDrawPoints(p);
+    else
+      Default_Draw_Points(p, Increment(), 3, 5);
+  }
+  const bool disabled = !isEnabled();
+  const bool transparent = !Options().Contains(soThumbOpaque);
+  Draw_Thumb(p, images_[si_Main_Thumb], Main_Thumb_States_N(), Main_Thumb_Pressed() || disabled, Main_Thumb_Rect(),
+             transparent);
+  Draw_Thumb(p, images_[si_Left_Thumb], Left_Thumb_States_N(), Left_Thumb_Pressed() || disabled, Left_Thumb_Rect(),
+             transparent, b.Left + 3);
+  Draw_Thumb(p, images_[si_Right_Thumb], Right_Thumb_States_N(), Right_Thumb_Pressed() || disabled,
+             Right_Thumb_Rect(), transparent, INT_MIN, b.Right - 3);
+  if (Options().Contains(soShowRangeLine)) {
+    const QImage& lp = images_[si_Left_Thumb];
+    const int x1 = Left_Thumb_Rect().Left + (Left_Thumb_States_N() == 2 ? lp.width() / 2 : lp.width());
+    const int x2 = Right_Thumb_Rect().Left;
+    const int y1 = Left_Thumb_Rect().Top + lp.height() - 4;
+    const int y2 = Right_Thumb_Rect().Top + lp.height() - 3;
+    if (x2 > x1 && y2 > y1) {
+      p.fillRect(QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1)), Button_Shadow(this));
+      p.fillRect(QRect(QPoint(x1, y1 + 1), QPoint(x2 - 1, y2)), Button_Highlight(this));
+    }
+  }
+}
+
+void TOXT_Level_Window_Slider::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Set_Client_Size(width(), height());
+}
+
+void TOXT_Level_Window_Slider::mousePressEvent(QMouseEvent* event) {
+  TSlider_Button button;
+  if (!Button_Of(event->button(), button)) return;
+  const QPoint pos = event->position().toPoint();
+  Mouse_Down(button, Shift_Of(event->modifiers(), event->buttons()), pos.x(), pos.y());
+}
+
+void TOXT_Level_Window_Slider::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The double-click comes before the second press, which then counts as part of it.
+  TSlider_Button button;
+  if (!Button_Of(event->button(), button)) return;
+  if (button == TSlider_Button::Left) Toggle_Thumb_Mode();
+  const QPoint pos = event->position().toPoint();
+  Mouse_Down(button, Shift_Of(event->modifiers(), event->buttons()) | ssDouble, pos.x(), pos.y());
+}
+
+void TOXT_Level_Window_Slider::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  Mouse_Move(Shift_Of(event->modifiers(), event->buttons()), pos.x(), pos.y());
+  Set_Thumb_Cursor(this, Is_Over_Thumb(pos.x(), pos.y()));
+}
+
+void TOXT_Level_Window_Slider::mouseReleaseEvent(QMouseEvent* event) {
+  TSlider_Button button;
+  if (!Button_Of(event->button(), button)) return;
+  const QPoint pos = event->position().toPoint();
+  Mouse_Up(button, Shift_Of(event->modifiers(), event->buttons()), pos.x(), pos.y());
+}
+
+void TOXT_Level_Window_Slider::keyPressEvent(QKeyEvent* event) {
+  if (Key_Down(Key_Of(event->key()), Shift_Of(event->modifiers(), QGuiApplication::mouseButtons())))
+    event->accept();
+  else
+    QWidget::keyPressEvent(event);  // unhandled keys go on to the parent (a dialog's Escape and Enter)
+}
+
+void TOXT_Level_Window_Slider::focusInEvent(QFocusEvent* event) {
+  Focus_Changed(true);
+  QWidget::focusInEvent(event);
+}
+
+void TOXT_Level_Window_Slider::focusOutEvent(QFocusEvent* event) {
+  if (Leaves_Control(event->reason())) Focus_Changed(false);
+  QWidget::focusOutEvent(event);
+}
+
+void TOXT_Level_Window_Slider::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::EnabledChange) {
+    Enabled_Changed();
+  } else if (event->type() == QEvent::ActivationChange) {
+    if (isActiveWindow())
+      Focus_Changed(hasFocus());
+    else if (Tracking())
+      Release_Mouse();  // another window takes the mouse
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Single-thumb slider
+
+TOXT_Custom_Slider::TOXT_Custom_Slider(QWidget* parent) : QWidget(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  Set_Timer(std::make_unique<TQt_Slider_Timer>());
+  Create_Pictures();
+  resize(Client_Width(), Client_Height());
+}
+
+TOXT_Custom_Slider::~TOXT_Custom_Slider() {
+  OnChange = nullptr;
+  OnChanged = nullptr;
+  OnDrawPoints = nullptr;
+  Set_Timer(nullptr);
+  if (QWidget::mouseGrabber() == this) releaseMouse();
+}
+
+void TOXT_Custom_Slider::Set_Image(T_Slider_Image slot, const QImage& picture) {
+  if (slot >= Slider_Image_Count) return;
+  if (picture.isNull()) {
+    Image_Reset(slot);
+  } else {
+    images_[slot] = picture;
+    Image_Assigned(slot, {picture.width(), picture.height()});
+  }
+}
+
+TSlider_Size TOXT_Custom_Slider::Load_Picture(T_Slider_Image slot, const std::string& name) {
+  images_[slot] = Slider_Picture(name);
+  return {images_[slot].width(), images_[slot].height()};
+}
+
+void TOXT_Custom_Slider::Build_Ruler_Picture(T_Slider_Image slot, TSlider_Size size) {
+  ruler_bitmap_ = Tiled_Ruler(images_[slot], EdgeSize(), QSize(size.Width, size.Height), Orientation() == soVertical);
+}
+
+void TOXT_Custom_Slider::Invalidate() { update(); }
+
+void TOXT_Custom_Slider::Invalidate_Rect(const TSlider_Rect& r) { update(To_QRect(r)); }
+
+void TOXT_Custom_Slider::Repaint_Now() {
+  if (isVisible()) repaint();
+}
+
+bool TOXT_Custom_Slider::Can_Focus() const { return Widget_Can_Focus(this); }
+
+void TOXT_Custom_Slider::Take_Focus() { setFocus(Qt::MouseFocusReason); }
+
+void TOXT_Custom_Slider::Capture_Mouse() { grabMouse(); }
+
+void TOXT_Custom_Slider::Release_Mouse() {
+  if (QWidget::mouseGrabber() == this) releaseMouse();
+}
+
+bool TOXT_Custom_Slider::Has_Mouse_Capture() const { return Widget_Has_Capture(this); }
+
+void TOXT_Custom_Slider::Set_Bounds_Size(int32_t width, int32_t height) {
+  resize(width, height);
+  Set_Client_Size(width, height);
+}
+
+void TOXT_Custom_Slider::Default_Draw_Points(QPainter& painter, int32_t step, int32_t normal_length,
+                                             int32_t extreme_length) {
+  const bool vertical = Orientation() == soVertical;
+  Draw_Ticks(this, painter, Tick_Marks(step, normal_length, extreme_length),
+             vertical ? Points_Rect().Left : Points_Rect().Top, vertical);
+}
+
+void TOXT_Custom_Slider::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  QRect r = rect();
+  Draw_Bevel(this, p, r, BevelStyle());
+  p.fillRect(r, palette().color(backgroundRole()));
+  if (ruler_bitmap_.width() > 0)
+    Draw_Picture(p, QPoint(Ruler_Origin().X, Ruler_Origin().Y), ruler_bitmap_, ruler_bitmap_.rect(),
+                 !Options().Contains(soRulerOpaque));
+  TSlider_Rect b;
+  Get_Bounds_Rect(b);
+  if (Options().Contains(soShowFocus) && Focused())
+    Draw_Focus(this, p, QRect(b.Left + 2, b.Top + 2, b.Width() - 4, b.Height() - 4));
+  if (Options().Contains(soShowPoints)) {
+    if (OnDrawPoints)
+      OnDrawPoints(p);
+    else
+      Default_Draw_Points(p, Increment(), 3, 5);
+  }
+  Draw_Thumb(p, images_[Thumb_Slot()], NumThumbStates(), Thumb_Pressed() || !isEnabled(), Thumb_Rect(),
+             !Options().Contains(soThumbOpaque));
+}
+
+void TOXT_Custom_Slider::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Set_Client_Size(width(), height());
+}
+
+void TOXT_Custom_Slider::mousePressEvent(QMouseEvent* event) {
+  TSlider_Button button;
+  if (!Button_Of(event->button(), button)) return;
+  const QPoint pos = event->position().toPoint();
+  Mouse_Down(button, Shift_Of(event->modifiers(), event->buttons()), pos.x(), pos.y());
+}
+
+void TOXT_Custom_Slider::mouseDoubleClickEvent(QMouseEvent* event) {
+  TSlider_Button button;
+  if (!Button_Of(event->button(), button)) return;
+  const QPoint pos = event->position().toPoint();
+  Mouse_Down(button, Shift_Of(event->modifiers(), event->buttons()) | ssDouble, pos.x(), pos.y());
+}
+
+void TOXT_Custom_Slider::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  Mouse_Move(Shift_Of(event->modifiers(), event->buttons()), pos.x(), pos.y());
+  Set_Thumb_Cursor(this, Is_Over_Thumb(pos.x(), pos.y()));
+}
+
+void TOXT_Custom_Slider::mouseReleaseEvent(QMouseEvent* event) {
+  TSlider_Button button;
+  if (!Button_Of(event->button(), button)) return;
+  const QPoint pos = event->position().toPoint();
+  Mouse_Up(button, Shift_Of(event->modifiers(), event->buttons()), pos.x(), pos.y());
+}
+
+void TOXT_Custom_Slider::keyPressEvent(QKeyEvent* event) {
+  if (Key_Down(Key_Of(event->key()), Shift_Of(event->modifiers(), QGuiApplication::mouseButtons())))
+    event->accept();
+  else
+    QWidget::keyPressEvent(event);
+}
+
+void TOXT_Custom_Slider::focusInEvent(QFocusEvent* event) {
+  Focus_Changed(true);
+  QWidget::focusInEvent(event);
+}
+
+void TOXT_Custom_Slider::focusOutEvent(QFocusEvent* event) {
+  if (Leaves_Control(event->reason())) Focus_Changed(false);
+  QWidget::focusOutEvent(event);
+}
+
+void TOXT_Custom_Slider::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::EnabledChange) {
+    Enabled_Changed();
+  } else if (event->type() == QEvent::ActivationChange) {
+    if (isActiveWindow())
+      Focus_Changed(hasFocus());
+    else if (Tracking())
+      Release_Mouse();
+  }
+}
+
+}  // namespace qrn

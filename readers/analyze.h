@@ -1,0 +1,26 @@
+#pragma once
+// Analyze 7.5 header reader: a 348-byte ".hdr" file in either byte order, with the voxels in the
+// companion ".img" file.
+
+#include <cstdint>
+#include <string>
+
+#include "readers/dicom.h"
+
+namespace qrn {
+
+constexpr int32_t Analyze_Header_Size = 348;
+
+// Reads the header file named by File_Name into Header (a partial reset: fields the format does not
+// carry keep their values), builds Info_Text and redirects File_Name to the image file. Returns Header_OK.
+bool Read_Analyze_Header(bool& Header_OK, bool& Image_OK, std::string& Info_Text, std::string& File_Name,
+                         DICOMdata& Header, bool Silent);
+
+// Reverses every numeric field of a 348-byte Analyze header in place and clears its orientation byte.
+void Swap_Analyze_Header(uint8_t* header);
+
+// The name without its last extension; a name without "." or whose only "." starts its last path
+// element stays whole.
+std::string Strip_Analyze_Extension(const std::string& name);
+
+}  // namespace qrn

@@ -1,0 +1,401 @@
+// Read_Image_Header: recognises the format of a medical image file, hands it to its reader, reads the
+// four small formats itself, or parses it as DICOM / ACR-NEMA.
+
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "base/Numeric_Unit.h"
+#include "readers/dicom.h"
+#include "readers/dicom_internal.h"
+
+namespace qrn {
+
+// ---- Format reader table ------------------------------------------------------------------------
+
+namespace {
+
+constexpr int Reader_Count = static_cast<int>(TFormat_Reader::Count);
+
+std::array<TFormat_Reader_Entry, Reader_Count> g_reader_table{};
+std::once_flag g_install_once;
+thread_local bool g_installing = false;  // inside Install_Format_Readers on this thread
+
+void Ensure_Installed() {
+  if (g_installing) return;
+  std::call_once(g_install_once, [] {
+    g_installing = true;
+    Install_Format_Readers();
+    g_installing = false;
+  });
+}
+
+}  // namespace
+
+const char* Format_Reader_Name(TFormat_Reader Kind) {
+  static const char* const names[Reader_Count] = {"VoxBo", "Elscint", "Genesis", "TIFF", "BioRad",
+                                                  "AFNI",  "VFF",     "Interfile", "PAR", "Magnetom",
+                                                  "MINC",  "ECAT",    "Picker"};
+  const int k = static_cast<int>(Kind);
+  return k >= 0 && k < Reader_Count ? names[k] : "";
+}
+
+TFormat_Reader_Entry Register_Format_Reader(TFormat_Reader Kind, TFormat_Reader_Entry Entry) {
+  Ensure_Installed();
+  const int k = static_cast<int>(Kind);
+  if (k < 0 || k >= Reader_Count) return nullptr;
+  TFormat_Reader_Entry previous = g_reader_table[k];
+  g_reader_table[k] = Entry;
+  return previous;
+}
+
+TFormat_Reader_Entry Format_Reader(TFormat_Reader Kind) {
+  Ensure_Installed();
+  const int k = static_cast<int>(Kind);
+  return k >= 0 && k < Reader_Count ? g_reader_table[k] : nullptr;
+}
+
+// ---- Small helpers ------------------------------------------------------------------------------
+
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+std::string Fixed2(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.2f", v);
+  return buf;
+}
+
+// True when the bytes at offset equal text.
+bool Bytes_At(TRead_Window& w, int64_t offset, const char* text) {
+  const int64_t n = static_cast<int64_t>(std::strlen(text));
+  if (offset < 0 || offset > w.Size() - n) return false;
+  char buf[16];
+  w.Seek(offset);
+  if (w.Read(buf, n) != n) return false;
+  return std::memcmp(buf, text, static_cast<size_t>(n)) == 0;
+}
+
+uint16_t U16_At(TRead_Context& c, int64_t offset) {
+  c.Window.Seek(offset);
+  uint16_t v = 0;
+  c.Window.Read_U16(c.Little(), v);
+  return v;
+}
+
+uint32_t U32_At(TRead_Context& c, int64_t offset) {
+  c.Window.Seek(offset);
+  uint32_t v = 0;
+  c.Window.Read_U32(c.Little(), v);
+  return v;
+}
+
+double F64_At(TRead_Context& c, int64_t offset) {
+  c.Window.Seek(offset);
+  double v = 0;
+  c.Window.Read_F64(c.Little(), v);
+  return v;
+}
+
+// A decimal number written as text from the current position: bytes up to a NUL or "/" (read and
+// consumed) or until 64 characters are collected.
+double Read_Text_Number(TRead_Window& w) {
+  std::string collected;
+  uint8_t b = 0;
+  while (collected.size() < 64 && w.Read_Byte(b)) {
+    if (b == 0 || b == '/') break;
+    if (b == '+' || b == '-' || b == '.' || b == 'E' || b == 'e' || (b >= '0' && b <= '9'))
+      collected.push_back(static_cast<char>(b));
+  }
+  double v = 0;
+  if (!Try_Str_To_Real(collected, v)) v = 0;
+  return v;
+}
+
+// Bytes at offset up to the first NUL, at most max_len.
+std::string Text_At(TRead_Window& w, int64_t offset, int max_len) {
+  std::string s;
+  w.Seek(offset);
+  uint8_t b = 0;
+  while (static_cast<int>(s.size()) < max_len && w.Read_Byte(b) && b != 0) s.push_back(static_cast<char>(b));
+  return s;
+}
+
+// "." and digits of the 12 bytes at offset, as a number; false when none.
+bool Digits_Number_At(TRead_Window& w, int64_t offset, double& v) {
+  std::string s;
+  w.Seek(offset);
+  uint8_t b = 0;
+  for (int i = 0; i < 12 && w.Read_Byte(b); ++i)
+    if (b == '.' || (b >= '0' && b <= '9')) s.push_back(static_cast<char>(b));
+  if (s.empty()) return false;
+  if (!Try_Str_To_Real(s, v)) v = 0;
+  return true;
+}
+
+std::string Dim_Lines(const DICOMdata& h) {
+  return "XYZ dim:" + std::to_string(h.Dimension_X) + "/" + std::to_string(h.Dimension_Y) + "/" +
+         std::to_string(h.Dimension_Z) + Info_Line_End + "XYZ mm:" + Fixed2(h.Voxel_Size_X) + "/" +
+         Fixed2(h.Voxel_Size_Y) + "/" + Fixed2(h.Voxel_Size_Z);
+}
+
+// ---- The four small formats ------------------------------------------------------------------------
+
+void Read_BMP8(TRead_Context& c) {
+  DICOMdata& h = c.Header;
+  h.Data_Offset = static_cast<int32_t>(U32_At(c, 10));
+  h.Dimension_X = static_cast<int32_t>(U32_At(c, 18));
+  h.Dimension_Y = static_cast<int32_t>(U32_At(c, 22));
+  h.Dimension_Z = 1;
+  h.Bits_Allocated = 8;
+  h.Sample_Bits = 8;
+  c.Header_OK = true;
+  c.Image_OK = true;
+}
+
+void Read_Somatom(TRead_Context& c) {
+  DICOMdata& h = c.Header;
+  h.Data_Offset = 6144;
+  h.Bits_Allocated = h.Sample_Bits = 16;
+  h.Little_Endian = 0;
+  h.Dimension_X = h.Dimension_Y = 512;
+  h.Dimension_Z = 1;
+  c.Window.Seek(5999);
+  h.Acquisition_Number = Trunc_To_Int32(Read_Text_Number(c.Window));
+  h.Image_Number = Trunc_To_Int32(Read_Text_Number(c.Window));
+  c.Window.Seek(5792);
+  h.Voxel_Size_Z = Read_Text_Number(c.Window);
+  c.Window.Seek(5841);
+  const double fov = Read_Text_Number(c.Window);
+  h.Voxel_Size_Y = fov / h.Dimension_Y;
+  h.Voxel_Size_X = fov / h.Dimension_X;
+  if (c.Verbose)
+    c.Info_Text += std::string("Siemens Somatom Format") + Info_Line_End + "Image Series/Number: " +
+                   std::to_string(h.Acquisition_Number) + "/" + std::to_string(h.Image_Number) +
+                   Info_Line_End + Dim_Lines(h);
+  c.Header_OK = true;
+  c.Image_OK = true;
+}
+
+void Read_Somatom_Plus(TRead_Context& c) {
+  DICOMdata& h = c.Header;
+  h.Data_Offset = 8192;
+  h.Bits_Allocated = h.Sample_Bits = 16;
+  h.Little_Endian = 0;
+  h.Voxel_Size_Z = F64_At(c, 1800);
+  h.Acquisition_Number = static_cast<int32_t>(U32_At(c, 4100));
+  h.Image_Number = static_cast<int32_t>(U32_At(c, 4108));
+  const double fov_x = F64_At(c, 4992);
+  const double fov_y = F64_At(c, 5000);
+  h.Dimension_X = static_cast<int32_t>(U32_At(c, 5340));
+  h.Dimension_Y = static_cast<int32_t>(U32_At(c, 5344));
+  h.Dimension_Z = 1;
+  h.Voxel_Size_X = h.Dimension_X > 0 ? fov_x / h.Dimension_X : fov_x;
+  h.Voxel_Size_Y = h.Dimension_Y > 0 ? fov_y / h.Dimension_Y : fov_y;
+  if (c.Verbose)
+    c.Info_Text += std::string("Siemens Somatom Plus Format") + Info_Line_End + "Image Series/Number: " +
+                   std::to_string(h.Acquisition_Number) + "/" + std::to_string(h.Image_Number) +
+                   Info_Line_End + Dim_Lines(h);
+  c.Header_OK = true;
+  c.Image_OK = true;
+}
+
+void Read_Old_Picker(TRead_Context& c, int32_t x, int32_t y) {
+  DICOMdata& h = c.Header;
+  h.Little_Endian = 0;
+  h.Dimension_X = x;
+  h.Dimension_Y = y;
+  // Slices of X * Y 16-bit samples after the 2048-byte header.
+  const int64_t slices = (c.Window.Size() - 2048) / (2 * int64_t(x) * y);
+  h.Dimension_Z = slices < 1 ? 1 : Clamp_To_Int32(slices);
+  h.Bits_Allocated = h.Sample_Bits = 16;
+  h.Data_Offset = 2048;
+  double v = 0;
+  if (Digits_Number_At(c.Window, 462, v)) h.Voxel_Size_Z = v;
+  if (Digits_Number_At(c.Window, 594, v)) h.Voxel_Size_X = v;
+  h.Voxel_Size_Y = h.Voxel_Size_X;
+  h.Patient_Name = Text_At(c.Window, 26, 22);
+  h.Patient_ID = Text_At(c.Window, 48, 15);
+  if (c.Verbose)
+    c.Info_Text += "Picker Format " + Text_At(c.Window, 2, 25) + Info_Line_End + "Patient Name: " +
+                   h.Patient_Name + Info_Line_End + "Patient ID: " + h.Patient_ID + Info_Line_End +
+                   "Scan Time: " + Text_At(c.Window, 186, 25) + Info_Line_End + Dim_Lines(h);
+  c.Header_OK = true;
+  c.Image_OK = true;
+}
+
+// First `max_letters` bytes' letters from `set` (either case), upper-cased, stopping at `word`.
+bool Letters_Spell(const uint8_t* bytes, int n, const char* set, const char* word) {
+  std::string collected;
+  for (int i = 0; i < n; ++i) {
+    const char ch = static_cast<char>(std::toupper(bytes[i]));
+    if (!std::strchr(set, ch) || ch == 0) continue;
+    collected.push_back(ch);
+    if (collected == word) return true;
+    if (collected.size() >= std::strlen(word)) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allow_TIFF_Pages,
+                       bool Detect_TIFF, bool Detect_Probes, bool Read_Palettes, DICOMdata& Header,
+                       bool& Header_OK, bool& Image_OK, std::string& Info_Text, std::string& File_Name,
+                       bool Silent, TReader_Tables& Tables) {
+  Ensure_Installed();
+  // 1. The file must exist.
+  Image_OK = true;
+  Header_OK = false;
+  if (!File_Exists(File_Name)) {
+    Image_OK = false;
+    Show_Reader_Message("ERROR: " + File_Name, Silent);
+    return;
+  }
+  // 2. Extension conventions: the parameter file of a PAR/REC pair, the header of an AFNI pair.
+  const std::string ext = Upper(Extract_File_Ext(File_Name));
+  std::string companion;
+  if (ext == ".REC" && Find_Companion_File(Change_File_Ext(File_Name, ".par"), companion))
+    File_Name = companion;
+  else if (ext == ".BRIK" && Find_Companion_File(Change_File_Ext(File_Name, ".HEAD"), companion))
+    File_Name = companion;
+  const std::string name_ext = Upper(Extract_File_Ext(File_Name));
+
+  // 3. Reset and open.
+  Clear_DICOM_Data(Header, Tables);
+  TRead_Context c(Header, Header_OK, Image_OK, Info_Text, Tables);
+  c.Allow_JPEG = Allow_JPEG;
+  c.Verbose = Verbose;
+  c.Read_Palettes = Read_Palettes;
+  c.Silent = Silent;
+  if (!c.Window.Open(File_Name) || c.Window.Size() < 1) {
+    Image_OK = false;
+    return;
+  }
+  const int64_t size = c.Window.Size();
+  // 4.
+  Header.Little_Endian = 1;
+  Info_Text.clear();
+
+  bool tiff_pages = Allow_TIFF_Pages;
+  std::string name_copy;
+  // Closes the file and calls a format reader; its results are the results of this call.
+  auto hand_off = [&](TFormat_Reader kind, bool name_by_reference) {
+    c.Window.Close();
+    TFormat_Reader_Entry entry = Format_Reader(kind);
+    if (!entry) {  // the format is known but its reader is not part of this build
+      Header_OK = false;
+      Image_OK = false;
+      return;
+    }
+    name_copy = File_Name;
+    TFormat_Reader_Call call{Header, Header_OK, Image_OK, Info_Text,
+                             name_by_reference ? File_Name : name_copy,
+                             Verbose, tiff_pages, Silent, Tables};
+    entry(call);
+  };
+
+  // 5. Signature probes of larger files.
+  if (Detect_Probes && size > 5820) {
+    if (Bytes_At(c.Window, 0, "VB98")) return hand_off(TFormat_Reader::VoxBo, true);
+    if (Bytes_At(c.Window, 0, "\xCE\xFA")) {
+      const uint16_t a = U16_At(c, 370), b = U16_At(c, 372);
+      if ((a == 256 || a == 340 || a == 512 || a == 640) && (b == 256 || b == 340 || b == 512))
+        return hand_off(TFormat_Reader::Elscint, false);
+    }
+    if (Bytes_At(c.Window, 0, "IMGF") ||
+        (size > 3252 && (Bytes_At(c.Window, 3240, "IMGF") || Bytes_At(c.Window, 3178, "IMGF") ||
+                         Bytes_At(c.Window, 3180, "IMGF") || Bytes_At(c.Window, 3228, "IMGF"))))
+      return hand_off(TFormat_Reader::Genesis, false);
+  }
+
+  // 6. TIFF and the text-header formats.
+  if (Detect_TIFF && size >= 31) {
+    const uint16_t order = U16_At(c, 0);
+    const bool mm = order == 0x4D4D, ii = order == 0x4949;
+    if (mm) Header.Little_Endian = 0;
+    if (ii) Header.Little_Endian = 1;
+    uint16_t magic = 0;
+    c.Window.Read_U16(c.Little(), magic);
+    if ((mm || ii) && magic == 42) return hand_off(TFormat_Reader::TIFF, false);
+    if (name_ext == ".BMP" && Bytes_At(c.Window, 0, "BM") && U16_At(c, 28) == 8) {
+      Read_BMP8(c);
+      return;
+    }
+    if (name_ext == ".PIC" && U16_At(c, 54) == 12345) return hand_off(TFormat_Reader::BioRad, false);
+    if (name_ext == ".HEAD") return hand_off(TFormat_Reader::AFNI, true);
+    uint8_t first[20] = {};
+    c.Window.Seek(0);
+    c.Window.Read(first, 20);
+    if (std::memcmp(first, "ncaa", 4) == 0) return hand_off(TFormat_Reader::VFF, true);
+    if (Letters_Spell(first, 20, "EFILNRT", "INTERFILE")) return hand_off(TFormat_Reader::Interfile, true);
+    if (Letters_Spell(first, 20, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "DATADESC"))
+      return hand_off(TFormat_Reader::PAR, true);
+  }
+
+  // 7.
+  if (size < 301) {
+    Image_OK = false;
+    return;
+  }
+
+  // 8. Fixed signatures.
+  if (size == 530432 && Bytes_At(c.Window, 281, "SOMATOM")) return Read_Somatom(c);
+  if (Bytes_At(c.Window, 96, "SIEMENS")) return hand_off(TFormat_Reader::Magnetom, false);
+  if (Bytes_At(c.Window, 0, "SIEMENS")) return Read_Somatom_Plus(c);
+  if (Bytes_At(c.Window, 0, "CDF\x01")) return hand_off(TFormat_Reader::MINC, false);
+  if (Allow_ECAT && Bytes_At(c.Window, 0, "MATRIX")) return hand_off(TFormat_Reader::ECAT, false);
+  if (Bytes_At(c.Window, 0, "*** ")) return hand_off(TFormat_Reader::Picker, false);
+  Header.Little_Endian = 0;
+  {
+    const int32_t x = U16_At(c, 322), y = U16_At(c, 326);
+    const int64_t xy = int64_t(x) * y;
+    if (Bytes_At(c.Window, 0, "\x01\x02") && xy != 0 && size > 2048 && (size - 2048) % xy == 0)
+      return Read_Old_Picker(c, x, y);
+  }
+
+  // 9. DICOM or ACR-NEMA.
+  Tables.Release_Frames();
+  Header.Little_Endian = 1;
+  int64_t start = 0;
+  if (Bytes_At(c.Window, 128, "DICM")) {
+    start = 132;
+  } else if (Bytes_At(c.Window, 0, "DICM")) {
+    start = 4;
+  } else {
+    c.Window.Seek(0);
+    uint16_t first = 0;
+    if (!c.Window.Read_U16(true, first)) {
+      Image_OK = false;
+      return;
+    }
+    if (first > 8) {
+      first = static_cast<uint16_t>((first >> 8) | (first << 8));
+      c.Syntax_Big_Endian = true;
+    }
+    if (!(first <= 4 || first == 8)) {
+      Image_OK = false;
+      return;
+    }
+  }
+  Parse_DICOM(c, start);
+  // 10.
+  if (!Header_OK) Image_OK = false;
+}
+
+void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allow_TIFF_Pages,
+                       bool Detect_TIFF, bool Detect_Probes, bool Read_Palettes, DICOMdata& Header,
+                       bool& Header_OK, bool& Image_OK, std::string& Info_Text, std::string& File_Name,
+                       bool Silent) {
+  Read_Image_Header(Allow_JPEG, Verbose, Allow_ECAT, Allow_TIFF_Pages, Detect_TIFF, Detect_Probes,
+                    Read_Palettes, Header, Header_OK, Image_OK, Info_Text, File_Name, Silent,
+                    Unit_Reader_Tables);
+}
+
+}  // namespace qrn

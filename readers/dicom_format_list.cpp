@@ -1,0 +1,11 @@
+// The format readers present in this build. Each reader unit adds one line here, e.g.
+//   Register_Format_Reader(TFormat_Reader::VoxBo, Read_VoxBo_Entry);
+// Read_Image_Header refuses a recognised format whose reader is not listed.
+
+#include "readers/dicom.h"
+
+namespace qrn {
+
+void Install_Format_Readers() {}
+
+}  // namespace qrn

@@ -1,0 +1,313 @@
+#include "readers/dicom_names.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace qrn {
+
+namespace {
+
+struct TElement_Name {
+  uint32_t key;  // group << 16 | element
+  const char* name;
+  bool text;
+};
+
+constexpr uint32_t K(uint16_t g, uint16_t e) { return (uint32_t(g) << 16) | e; }
+
+// Sorted by key.
+constexpr TElement_Name Names[] = {
+    {K(0x0001, 0x0010), "Name", false},
+    {K(0x0001, 0x1001), "Elscint info", false},
+    {K(0x0002, 0x0000), "File Meta Elements Group Len", false},
+    {K(0x0002, 0x0001), "File Meta Info Version", false},
+    {K(0x0002, 0x0002), "Media Storage SOP Class UID", false},
+    {K(0x0002, 0x0003), "Media Storage SOP Inst UID", false},
+    {K(0x0002, 0x0010), "Transfer Syntax UID", false},
+    {K(0x0002, 0x0012), "Implementation Class UID", false},
+    {K(0x0002, 0x0013), "Implementation Version Name", false},
+    {K(0x0002, 0x0016), "Source App Entity Title", false},
+    {K(0x0002, 0x0100), "Private Info Creator UID", false},
+    {K(0x0002, 0x0102), "Private Info", false},
+    {K(0x0008, 0x0000), "Identifying Group Length", false},
+    {K(0x0008, 0x0001), "Length to End", false},
+    {K(0x0008, 0x0005), "Specific Character Set", false},
+    {K(0x0008, 0x0008), "Image Type", true},
+    {K(0x0008, 0x0010), "Recognition Code", false},
+    {K(0x0008, 0x0012), "Instance Creation Date", false},
+    {K(0x0008, 0x0013), "Instance Creation Time", false},
+    {K(0x0008, 0x0014), "Instance Creator UID", false},
+    {K(0x0008, 0x0016), "SOP Class UID", false},
+    {K(0x0008, 0x0018), "SOP Instance UID", false},
+    {K(0x0008, 0x0020), "Study Date", false},
+    {K(0x0008, 0x0021), "Series Date", false},
+    {K(0x0008, 0x0022), "Acquisition Date", false},
+    {K(0x0008, 0x0023), "Image Date", false},
+    {K(0x0008, 0x0030), "Study Time", false},
+    {K(0x0008, 0x0031), "Series Time", false},
+    {K(0x0008, 0x0032), "Acquisition Time", false},
+    {K(0x0008, 0x0033), "Image Time", false},
+    {K(0x0008, 0x0040), "Data Set Type", false},
+    {K(0x0008, 0x0041), "Data Set Subtype", false},
+    {K(0x0008, 0x0050), "Accession Number", false},
+    {K(0x0008, 0x0060), "Modality", true},
+    {K(0x0008, 0x0064), "Conversion Type", true},
+    {K(0x0008, 0x0070), "Manufacturer", false},
+    {K(0x0008, 0x0080), "Institution Name", false},
+    {K(0x0008, 0x0081), "City Name", false},
+    {K(0x0008, 0x0090), "Referring Physician's Name", false},
+    {K(0x0008, 0x1010), "Station Name", false},
+    {K(0x0008, 0x1030), "Study Description", true},
+    {K(0x0008, 0x103E), "Series Description", false},
+    {K(0x0008, 0x1040), "Institutional Dept. Name", false},
+    {K(0x0008, 0x1050), "Performing Physician's Name", false},
+    {K(0x0008, 0x1060), "Name Phys(s) Read Study", false},
+    {K(0x0008, 0x1070), "Operator's Name", true},
+    {K(0x0008, 0x1080), "Admitting Diagnosis Description", false},
+    {K(0x0008, 0x1090), "Manufacturer's Model Name", true},
+    {K(0x0008, 0x1140), "Referenced Image Sequence", false},
+    {K(0x0008, 0x2120), "Stage Name", false},
+    {K(0x0008, 0x2122), "Stage Number", true},
+    {K(0x0008, 0x2124), "Number of Stages", true},
+    {K(0x0008, 0x2128), "View Number", true},
+    {K(0x0008, 0x212A), "Number of Views in stage", true},
+    {K(0x0008, 0x2204), "Transducer Orientation", false},
+    {K(0x0010, 0x0000), "Patient Group Length", false},
+    {K(0x0010, 0x0010), "Patient's Name", true},
+    {K(0x0010, 0x0020), "Patient ID", false},
+    {K(0x0010, 0x0030), "Patient Date of Birth", false},
+    {K(0x0010, 0x0040), "Patient Sex", true},
+    {K(0x0010, 0x1005), "Patient's Birth Name", false},
+    {K(0x0010, 0x1010), "Patient Age", false},
+    {K(0x0010, 0x1030), "Patient Weight", false},
+    {K(0x0010, 0x21B0), "Additional Patient History", false},
+    {K(0x0018, 0x0000), "Acquisition Group Length", false},
+    {K(0x0018, 0x0010), "Contrast/Bolus Agent", true},
+    {K(0x0018, 0x0015), "Body Part Examined", false},
+    {K(0x0018, 0x0020), "Scanning Sequence", true},
+    {K(0x0018, 0x0021), "Sequence Variant", true},
+    {K(0x0018, 0x0022), "Scan Options", false},
+    {K(0x0018, 0x0023), "MR Acquisition Type", true},
+    {K(0x0018, 0x0024), "Sequence Name", false},
+    {K(0x0018, 0x0025), "Angio Flag", true},
+    {K(0x0018, 0x0030), "Radionuclide", false},
+    {K(0x0018, 0x0050), "Slice Thickness", false},
+    {K(0x0018, 0x0060), "KVP [Peak KV]", false},
+    {K(0x0018, 0x0070), "Counts Accumulated", true},
+    {K(0x0018, 0x0071), "Acquisition Condition", true},
+    {K(0x0018, 0x0080), "Repetition Time [TR, ms]", false},
+    {K(0x0018, 0x0081), "Echo Time [TE, ms]", false},
+    {K(0x0018, 0x0082), "Inversion Time", true},
+    {K(0x0018, 0x0083), "Number of Averages", true},
+    {K(0x0018, 0x0084), "Imaging Frequency", false},
+    {K(0x0018, 0x0085), "Imaged Nucleus", true},
+    {K(0x0018, 0x0086), "Echo Number", true},
+    {K(0x0018, 0x0087), "Magnetic Field Strength", false},
+    {K(0x0018, 0x0088), "Spacing Between Slices", false},
+    {K(0x0018, 0x0089), "Number of Phase Encoding Steps", true},
+    {K(0x0018, 0x0090), "Data collection diameter", false},
+    {K(0x0018, 0x0091), "Echo Train Length", true},
+    {K(0x0018, 0x0093), "Percent Sampling", false},
+    {K(0x0018, 0x0094), "Percent Phase Field View", false},
+    {K(0x0018, 0x0095), "Pixel Bandwidth", false},
+    {K(0x0018, 0x1000), "Device Serial Number", true},
+    {K(0x0018, 0x1020), "Software Version", true},
+    {K(0x0018, 0x1030), "Protocol Name", false},
+    {K(0x0018, 0x1040), "Contrast/Bolus Route", false},
+    {K(0x0018, 0x1050), "Spatial Resolution", true},
+    {K(0x0018, 0x1060), "Trigger Time", false},
+    {K(0x0018, 0x1062), "Nominal Interval", false},
+    {K(0x0018, 0x1063), "Frame Time", false},
+    {K(0x0018, 0x1081), "Low R-R Value", false},
+    {K(0x0018, 0x1082), "High R-R Value", false},
+    {K(0x0018, 0x1083), "Intervals Acquired", false},
+    {K(0x0018, 0x1084), "Intervals Rejected", false},
+    {K(0x0018, 0x1088), "Heart Rate", true},
+    {K(0x0018, 0x1090), "Cardiac Number of Images", true},
+    {K(0x0018, 0x1094), "Trigger Window", true},
+    {K(0x0018, 0x1100), "Reconstruction Diameter", false},
+    {K(0x0018, 0x1110), "Distance Source to Detector [mm]", false},
+    {K(0x0018, 0x1111), "Distance Source to Patient [mm]", false},
+    {K(0x0018, 0x1120), "Gantry/Detector Tilt", false},
+    {K(0x0018, 0x1130), "Table Height", false},
+    {K(0x0018, 0x1140), "Rotation Direction", false},
+    {K(0x0018, 0x1149), "Field of View Dimension[s]", true},
+    {K(0x0018, 0x1150), "Exposure Time [ms]", false},
+    {K(0x0018, 0x1151), "X-ray Tube Current [mA]", false},
+    {K(0x0018, 0x1152), "Acquisition Device Processing Description", false},
+    {K(0x0018, 0x1155), "Radiation Setting", false},
+    {K(0x0018, 0x1160), "Filter Type", false},
+    {K(0x0018, 0x1170), "Generator Power", false},
+    {K(0x0018, 0x1190), "Focal Spot[s]", false},
+    {K(0x0018, 0x1200), "Date of Last Calibration", false},
+    {K(0x0018, 0x1201), "Time of Last Calibration", false},
+    {K(0x0018, 0x1210), "Convolution Kernel", false},
+    {K(0x0018, 0x1250), "Receiving Coil", true},
+    {K(0x0018, 0x1251), "Transmitting Coil", true},
+    {K(0x0018, 0x1260), "Plate Type", true},
+    {K(0x0018, 0x1261), "Phosphor Type", true},
+    {K(0x0018, 0x1310), "Acquisition Matrix", false},
+    {K(0x0018, 0x1312), "Phase Encoding Direction", true},
+    {K(0x0018, 0x1314), "Flip Angle", true},
+    {K(0x0018, 0x1315), "Variable Flip Angle Flag", true},
+    {K(0x0018, 0x1316), "SAR", true},
+    {K(0x0018, 0x1400), "Acquisition Device Processing Description", false},
+    {K(0x0018, 0x1401), "Acquisition Device Processing Code", true},
+    {K(0x0018, 0x1402), "Cassette Orientation", false},
+    {K(0x0018, 0x1403), "Cassette Size", false},
+    {K(0x0018, 0x1500), "Positioner Motion", false},
+    {K(0x0018, 0x1510), "Positioner Primary Angle", false},
+    {K(0x0018, 0x1511), "Positioner Secondary Angle", false},
+    {K(0x0018, 0x5020), "Processing Function", false},
+    {K(0x0018, 0x5100), "Patient Position", true},
+    {K(0x0018, 0x5101), "View Position", true},
+    {K(0x0018, 0x6000), "Sensitivity", true},
+    {K(0x0019, 0x1220), "Matrix", true},
+    {K(0x0020, 0x0000), "Relationship Group Length", false},
+    {K(0x0020, 0x000D), "Study Instance UID", true},
+    {K(0x0020, 0x000E), "Series Instance UID", true},
+    {K(0x0020, 0x0010), "Study ID", false},
+    {K(0x0020, 0x0011), "Series Number", false},
+    {K(0x0020, 0x0012), "Acquisition Number", false},
+    {K(0x0020, 0x0013), "Image Number", false},
+    {K(0x0020, 0x0020), "Patient Orientation", true},
+    {K(0x0020, 0x0030), "Image Position", false},
+    {K(0x0020, 0x0032), "Image Position Patient", false},
+    {K(0x0020, 0x0035), "Image Orientation", false},
+    {K(0x0020, 0x0037), "Image Orientation (Patient)", false},
+    {K(0x0020, 0x0050), "Location", false},
+    {K(0x0020, 0x0052), "Frame of Reference UID", false},
+    {K(0x0020, 0x0060), "Laterality", false},
+    {K(0x0020, 0x0070), "Image Geometry Type", false},
+    {K(0x0020, 0x0091), "Echo Train Length", false},
+    {K(0x0020, 0x1001), "Acquisitions in Series", false},
+    {K(0x0020, 0x1002), "Images in Acquisition", false},
+    {K(0x0020, 0x1020), "Reference", false},
+    {K(0x0020, 0x1040), "Position Reference", true},
+    {K(0x0020, 0x1041), "Slice Location", false},
+    {K(0x0020, 0x3401), "Modifying Device ID", false},
+    {K(0x0020, 0x3402), "Modified Image ID", false},
+    {K(0x0020, 0x3403), "Modified Image Date", false},
+    {K(0x0020, 0x3404), "Modifying Device Mfg.", false},
+    {K(0x0020, 0x3405), "Modified Image Time", false},
+    {K(0x0020, 0x3406), "Modified Image Desc.", false},
+    {K(0x0020, 0x4000), "Image Comments", false},
+    {K(0x0020, 0x5000), "Original Image ID", false},
+    {K(0x0020, 0x5002), "Original Image... Nomenclature", false},
+    {K(0x0021, 0x1341), "Siemens Mosaic Slice Count", false},
+    {K(0x0021, 0x134F), "Siemens Order of Slices", true},
+    {K(0x0028, 0x0000), "Image Presentation Group Length", false},
+    {K(0x0028, 0x0002), "Samples Per Pixel", false},
+    {K(0x0028, 0x0004), "Photometric Interpretation", false},
+    {K(0x0028, 0x0005), "Image Dimensions (ret)", false},
+    {K(0x0028, 0x0006), "Planar Configuration", false},
+    {K(0x0028, 0x0008), "Number of Frames", false},
+    {K(0x0028, 0x0009), "Frame Increment Pointer", false},
+    {K(0x0028, 0x0010), "Rows", false},
+    {K(0x0028, 0x0011), "Columns", false},
+    {K(0x0028, 0x0030), "Pixel Spacing", false},
+    {K(0x0028, 0x0031), "Zoom Factor", false},
+    {K(0x0028, 0x0032), "Zoom Center", false},
+    {K(0x0028, 0x0034), "Pixel Aspect Ratio", true},
+    {K(0x0028, 0x0040), "Image Format [ret]", false},
+    {K(0x0028, 0x0050), "Manipulated Image [ret]", false},
+    {K(0x0028, 0x0051), "Corrected Image", false},
+    {K(0x0028, 0x0060), "Compression Code [ret]", true},
+    {K(0x0028, 0x0100), "Bits Allocated", false},
+    {K(0x0028, 0x0101), "Bits Stored", false},
+    {K(0x0028, 0x0102), "High Bit", false},
+    {K(0x0028, 0x0103), "Pixel Representation", false},
+    {K(0x0028, 0x0104), "Smallest Valid Pixel Value", false},
+    {K(0x0028, 0x0105), "Largest Valid Pixel Value", false},
+    {K(0x0028, 0x0106), "Smallest Image Pixel Value", false},
+    {K(0x0028, 0x0107), "Largest Image Pixel Value", false},
+    {K(0x0028, 0x0120), "Pixel Padding Value", false},
+    {K(0x0028, 0x0200), "Image Location [ret]", false},
+    {K(0x0028, 0x1040), "Pixel Intensity Relationship", true},
+    {K(0x0028, 0x1050), "Window Center", false},
+    {K(0x0028, 0x1051), "Window Width", false},
+    {K(0x0028, 0x1052), "Rescale Intercept", true},
+    {K(0x0028, 0x1053), "Rescale Slope", true},
+    {K(0x0028, 0x1054), "Rescale Type", true},
+    {K(0x0028, 0x1100), "Gray Lookup Table [ret]", false},
+    {K(0x0028, 0x1101), "Red Palette Descriptor", false},
+    {K(0x0028, 0x1102), "Green Palette Descriptor", false},
+    {K(0x0028, 0x1103), "Blue Palette Descriptor", false},
+    {K(0x0028, 0x1199), "Palette Color Lookup Table UID", false},
+    {K(0x0028, 0x1200), "Gray Lookup Data [ret]", false},
+    {K(0x0028, 0x1201), "Red Table", false},
+    {K(0x0028, 0x1202), "Green Table", false},
+    {K(0x0028, 0x1203), "Blue Table", false},
+    {K(0x0029, 0x1010), "Private Sequence Delimiter", false},
+    {K(0x0040, 0x0000), "Group Length", false},
+    {K(0x0040, 0x0002), "Scheduled Procedure Step Start Date", false},
+    {K(0x0040, 0x0003), "Scheduled Procedure Step Start Time", false},
+    {K(0x0040, 0x0004), "Scheduled Procedure Step End Date", false},
+    {K(0x0040, 0x0005), "Scheduled Procedure Step End Time", false},
+    {K(0x0040, 0x0244), "Performed Procedure Step Start Date", false},
+    {K(0x0040, 0x0245), "Performed Procedure Step Start Time", false},
+    {K(0x0040, 0x0253), "Performed Procedure Step ID", false},
+    {K(0x0041, 0x1010), "Papyrus Icon [bytes skipped]", false},
+    {K(0x0041, 0x1015), "Papyrus Slices", false},
+    {K(0x0041, 0x1050), "Papyrus Bizarre Element", false},
+    {K(0x0054, 0x0000), "Nuclear Acquisition Group Length", false},
+    {K(0x0054, 0x0011), "Number of Energy Windows", false},
+    {K(0x0054, 0x0021), "Number of Detectors", false},
+    {K(0x0054, 0x0051), "Number of Rotations", false},
+    {K(0x0054, 0x0080), "Slice Vector", false},
+    {K(0x0054, 0x0081), "Number of Slices", false},
+    {K(0x0054, 0x0202), "Type of Detector Motion", false},
+    {K(0x0054, 0x0400), "Image ID", false},
+    {K(0x2010, 0x0000), "Film Box Group Length", false},
+    {K(0x2010, 0x0100), "Border Density", false},
+    {K(0x4008, 0x0000), "Group Length", false},
+    {K(0x4008, 0x0212), "Interpretation Status ID", false},
+    {K(0x7FE0, 0x0000), "Pixel Data Group Length", false},
+    {K(0x7FE0, 0x0010), "Pixel Data", false},
+    {K(0xFFFE, 0xE0DD), "Sequence Delimiter", false},
+};
+
+static_assert(std::is_sorted(std::begin(Names), std::end(Names),
+                             [](const TElement_Name& a, const TElement_Name& b) { return a.key < b.key; }));
+
+// Groups that have a list of their own: an element missing from the list is "Private".
+constexpr uint16_t Listed_Groups[] = {0x0001, 0x0002, 0x0008, 0x0010, 0x0018, 0x0019, 0x0020,
+                                      0x0021, 0x0028, 0x0029, 0x0040, 0x0041, 0x0054, 0x2010,
+                                      0x4008, 0x7FE0, 0xFFFC, 0xFFFE};
+
+const TElement_Name* Find(uint16_t group, uint16_t element) {
+  const uint32_t key = K(group, element);
+  auto it = std::lower_bound(std::begin(Names), std::end(Names), key,
+                             [](const TElement_Name& n, uint32_t k) { return n.key < k; });
+  if (it != std::end(Names) && it->key == key) return it;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string DICOM_Element_Name(uint16_t group, uint16_t element, int64_t value_position) {
+  if (group == 0xFFFE && element == 0xE000)
+    return "Image Fragment [" + std::to_string(value_position) + "]";
+  if (group == 0x0028 && element >= 0x1221 && element <= 0x1223)
+    return "Color Palette [" + std::to_string(value_position) + "]";
+  if (group == 0x4000) return "Text";
+  if (group >= 0x6000 && group <= 0x601E && group % 2 == 0) {
+    if (element == 0x0000) return "Group Length";
+    if (element == 0x4000) return "Comments";
+    return "Overlay";
+  }
+  if (std::find(std::begin(Listed_Groups), std::end(Listed_Groups), group) != std::end(Listed_Groups)) {
+    const TElement_Name* n = Find(group, element);
+    return n ? n->name : "Private";
+  }
+  if (element == 0x0000) return "Group Length";
+  if (element == 0x4000) return "Comments";
+  return "Private";
+}
+
+bool DICOM_Element_Is_Text(uint16_t group, uint16_t element) {
+  const TElement_Name* n = Find(group, element);
+  return n && n->text;
+}
+
+}  // namespace qrn

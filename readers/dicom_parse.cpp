@@ -1,0 +1,813 @@
+// The DICOM and ACR-NEMA parser: walks the data elements from the start position to the pixel data,
+// recognising implicit and explicit value representations in either byte order by inspection.
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/Numeric_Unit.h"
+#include "readers/dicom_internal.h"
+#include "readers/dicom_names.h"
+
+namespace qrn {
+
+void Append_Element_Line(TRead_Context& c, uint16_t group, uint16_t element, const std::string& name,
+                         const std::string& value) {
+  if (c.Length_Note_Written) return;
+  if (c.Info_Text.size() > static_cast<size_t>(Info_Text_Limit)) {
+    c.Info_Text += "Only showing the first " + std::to_string(Info_Text_Limit) +
+                   " characters of this LARGE header";
+    c.Length_Note_Written = true;
+    return;
+  }
+  static const char hex[] = "0123456789ABCDEF";
+  char head[10] = {hex[group >> 12],        hex[(group >> 8) & 15],  hex[(group >> 4) & 15],
+                   hex[group & 15],         ',',                     hex[element >> 12],
+                   hex[(element >> 8) & 15], hex[(element >> 4) & 15], hex[element & 15],
+                   ','};
+  c.Info_Text.append(head, 10);
+  c.Info_Text += name;
+  c.Info_Text += '=';
+  c.Info_Text += value;
+  c.Info_Text += Info_Line_End;
+}
+
+namespace {
+
+bool Is_Letter(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
+bool Is_Digit(uint8_t b) { return b >= '0' && b <= '9'; }
+
+bool Pair_In(char x, char y, const char* const* list) {
+  for (; *list; ++list)
+    if ((*list)[0] == x && (*list)[1] == y) return true;
+  return false;
+}
+
+// Value representations with a 4-byte length after two reserved bytes.
+const char* const Long_VRs[] = {"OB", "UN", "OW", "SQ", nullptr};
+// Value representations with a 2-byte length, as found in the low bytes of the length field.
+const char* const Short_VRs[] = {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FL", "FD", "IS", "LO",
+                                 "LT", "PN", "SH", "SL", "SS", "ST", "TM", "UI", "UL", "US", nullptr};
+// The same, as found in the high bytes of the length field (no AE, no AS).
+const char* const Short_VRs_High[] = {"AT", "CS", "DA", "DS", "DT", "FL", "FD", "IS", "LO", "LT",
+                                      "PN", "SH", "SL", "SS", "ST", "TM", "UI", "UL", "US", nullptr};
+
+class TDICOM_Parser {
+ public:
+  explicit TDICOM_Parser(TRead_Context& c) : c_(c), w_(c.Window), h_(c.Header) {}
+
+  void Run(int64_t start);
+
+ private:
+  enum class TOutcome { Next, Fail, End };
+
+  bool Little() const { return h_.Little_Endian != 0; }
+  void Fail() { failed_ = true; }
+
+  bool Read_Element_Header();
+  void Handle();
+  void Finish_Element();
+  void End_Of_Parse();
+
+  // Value readers.
+  bool Read_Value(std::string& bytes);
+  bool Read16(uint16_t& v);
+  bool Read_Numbers(double (&n)[6]);
+  void Read_Integer(int32_t& field);
+  void Read_Text(std::string& field, bool time);
+  bool Read_List(bool hex, int64_t& largest);
+  void Skip_Value();
+  void Set_Text(const std::string& text) {
+    value_text_ = text;
+    text_set_ = true;
+  }
+  void Read_Palette(int k);
+  void Handle_Item();
+  void Handle_Sequence_Delimiter();
+  void Handle_Transfer_Syntax();
+
+  TRead_Context& c_;
+  TRead_Window& w_;
+  DICOMdata& h_;
+
+  // Parse state.
+  bool explicit_ = false;
+  bool first_element_ = true;
+  bool short_lengths_ = false;
+  bool syntax_order_seen_ = false;
+  bool syntax_element_seen_ = false;
+  bool swap_at_end_ = false;
+  bool done_ = false;
+  bool first_item_ = true;
+  bool in_pixel_data_ = false;  // inside an undefined-length Pixel Data element
+  bool failed_ = false;
+  int32_t fragments_recorded_ = 0;
+  int64_t tile_edge_ = 0;
+  DICOMdata snapshot_;
+
+  // The current element.
+  int64_t element_start_ = 0;
+  int64_t value_start_ = 0;
+  uint16_t group_ = 0, element_ = 0;
+  int64_t length_ = 0;
+  int64_t unread_ = 0;
+  bool undefined_length_ = false;
+  int64_t last_number_ = 0;
+  bool text_kind_ = false;
+  std::string value_text_;
+  bool text_set_ = false;
+};
+
+bool TDICOM_Parser::Read_Element_Header() {
+  element_start_ = w_.Position();
+  bool flipped = false;
+  uint32_t L = 0;
+  for (;;) {
+    if (!w_.Read_U16(Little(), group_)) return false;
+    if (group_ == 0x0800 && !flipped) {
+      h_.Little_Endian = Little() ? 0 : 1;
+      flipped = true;
+      w_.Seek(element_start_);
+      if (!w_.Read_U16(Little(), group_)) return false;
+    }
+    if (!w_.Read_U16(Little(), element_) || !w_.Read_U32(Little(), L)) return false;
+    // Item and delimiter lengths are never taken for value representations.
+    if (group_ != 0xFFFE) {
+      const char a = static_cast<char>(L & 0xFF), b = static_cast<char>((L >> 8) & 0xFF),
+                 cc = static_cast<char>((L >> 16) & 0xFF), d = static_cast<char>(L >> 24);
+      if (explicit_ && L == 13) L = 10;
+      if (explicit_ || first_element_) {
+        bool found = true;
+        if (Pair_In(a, b, Long_VRs) || Pair_In(d, cc, Long_VRs)) {
+          if (!w_.Read_U32(Little(), L)) return false;
+        } else if (Pair_In(a, b, Short_VRs)) {
+          L = Little() ? uint8_t(cc) + 256u * uint8_t(d) : uint8_t(d) + 256u * uint8_t(cc);
+        } else if (Pair_In(d, cc, Short_VRs_High)) {
+          L = Little() ? 256u * uint8_t(a) + uint8_t(b) : uint8_t(a) + 256u * uint8_t(b);
+        } else {
+          found = false;
+        }
+        if (found && first_element_) explicit_ = true;
+      }
+    }
+    if (first_element_ && L == 0x04000000u) {
+      if (!Little()) {
+        Show_Reader_Message("Switching to little endian", c_.Silent);
+        h_.Little_Endian = 1;
+      } else {
+        h_.Little_Endian = 0;
+      }
+      first_element_ = false;
+      flipped = true;
+      w_.Seek(element_start_);
+      continue;
+    }
+    break;
+  }
+  undefined_length_ = L == 0xFFFFFFFFu;
+  if (undefined_length_) L = 0;
+  if (short_lengths_) L &= 0xFFFF;
+  first_element_ = false;
+  value_start_ = w_.Position();
+  length_ = L;
+  unread_ = L;
+  last_number_ = 0;
+  text_kind_ = DICOM_Element_Is_Text(group_, element_);
+  value_text_.clear();
+  text_set_ = false;
+  return true;
+}
+
+bool TDICOM_Parser::Read_Value(std::string& bytes) {
+  bytes.clear();
+  if (!w_.Fits(unread_)) {
+    Fail();
+    return false;
+  }
+  bytes.resize(static_cast<size_t>(unread_));
+  if (w_.Read(bytes.data(), unread_) != unread_) {
+    Fail();
+    return false;
+  }
+  unread_ = 0;
+  return true;
+}
+
+bool TDICOM_Parser::Read16(uint16_t& v) {
+  v = 0;
+  if (unread_ < 2) return false;  // nothing to take: the field keeps its value
+  if (!w_.Read_U16(Little(), v)) {
+    Fail();
+    return false;
+  }
+  unread_ -= 2;
+  last_number_ = v;
+  return true;
+}
+
+void TDICOM_Parser::Skip_Value() {
+  w_.Skip(unread_);
+  unread_ = 0;
+}
+
+bool TDICOM_Parser::Read_Numbers(double (&n)[6]) {
+  for (double& x : n) x = -1.0;
+  if (length_ == 0) return true;
+  std::string s;
+  if (!Read_Value(s)) return false;
+  bool any_digit = false;
+  for (char& ch : s) {
+    const uint8_t b = static_cast<uint8_t>(ch);
+    if (Is_Digit(b)) any_digit = true;
+    if (!(b == '+' || b == '-' || b == '.' || b == 'E' || b == 'e' || Is_Digit(b))) ch = ' ';
+  }
+  Set_Text(s);
+  if (!any_digit) return true;
+  size_t i = 0;
+  for (int k = 0; k < 6; ++k) {
+    while (i < s.size() && s[i] == ' ') ++i;
+    if (i >= s.size()) break;
+    std::string number;
+    bool digit_seen = false;
+    for (; i < s.size(); ++i) {
+      const char ch = s[i];
+      if (ch == ' ') {
+        if (digit_seen) break;
+        continue;
+      }
+      if (Is_Digit(static_cast<uint8_t>(ch))) digit_seen = true;
+      number.push_back(ch == 'E' ? 'e' : ch);
+    }
+    double v = 0;
+    if (!Try_Str_To_Real(number, v)) v = 0;
+    n[k] = v;
+  }
+  return true;
+}
+
+void TDICOM_Parser::Read_Integer(int32_t& field) {
+  std::string s;
+  if (!Read_Value(s)) return;
+  std::string digits;
+  for (char ch : s)
+    if (ch == '+' || ch == '-' || Is_Digit(static_cast<uint8_t>(ch))) digits.push_back(ch);
+  int32_t v = 0;
+  if (Try_Str_To_Int(digits, v)) field = v;
+  last_number_ = field;
+  text_kind_ = true;
+  Set_Text(std::to_string(field));
+}
+
+void TDICOM_Parser::Read_Text(std::string& field, bool time) {
+  const int64_t value_start = w_.Position();
+  const int64_t keep_unread = unread_;
+  std::string s;
+  if (!Read_Value(s)) return;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char& ch = s[i];
+    if (ch == 0 || ch == '\n' || ch == '\r') ch = ' ';
+    if (!time) continue;
+    const uint8_t b = static_cast<uint8_t>(ch);
+    if (!(b == ' ' || b == '+' || b == '-' || b == '/' || b == '\\' || Is_Digit(b) || Is_Letter(b)))
+      ch = i + 1 == s.size() ? ' ' : ':';
+  }
+  field = s;
+  // The value is shown by the generic step as text.
+  w_.Seek(value_start);
+  unread_ = keep_unread;
+  text_kind_ = true;
+}
+
+bool TDICOM_Parser::Read_List(bool hex, int64_t& largest) {
+  largest = 0;
+  if (!w_.Fits(unread_)) {
+    Fail();
+    return false;
+  }
+  std::string text;
+  const int64_t count = unread_ / 2;
+  for (int64_t i = 0; i < count; ++i) {
+    uint16_t v = 0;
+    if (!w_.Read_U16(Little(), v)) {
+      Fail();
+      return false;
+    }
+    if (v > largest) largest = v;
+    if (i > 0) text += ", ";
+    if (hex) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "x%04X", v);
+      text += buf;
+    } else {
+      text += std::to_string(v);
+    }
+  }
+  if (unread_ % 2) w_.Skip(1);
+  unread_ = 0;
+  Set_Text(text);
+  return true;
+}
+
+void TDICOM_Parser::Read_Palette(int k) {
+  if (!w_.Fits(unread_)) {
+    Fail();
+    return;
+  }
+  if (c_.Read_Palettes && unread_ >= 2) {
+    const int64_t count = unread_ / 2;
+    std::vector<uint8_t> block(static_cast<size_t>(count));
+    for (int64_t i = 0; i < count; ++i) {
+      uint16_t v = 0;
+      if (!w_.Read_U16(Little(), v)) {
+        Fail();
+        return;
+      }
+      block[static_cast<size_t>(count - 1 - i)] = static_cast<uint8_t>(v >> 8);
+    }
+    if (unread_ % 2) w_.Skip(1);
+    TReader_Tables& t = c_.Tables;
+    int32_t* counts[3] = {&t.Palette_Red_Count, &t.Palette_Green_Count, &t.Palette_Blue_Count};
+    std::vector<uint8_t>* tables[3] = {&t.Palette_Red_Table, &t.Palette_Green_Table, &t.Palette_Blue_Table};
+    *counts[k] = Clamp_To_Int32(count);
+    tables[k]->swap(block);
+  } else {
+    w_.Skip(unread_);
+  }
+  unread_ = 0;
+  Set_Text("Custom");
+}
+
+void TDICOM_Parser::Handle_Transfer_Syntax() {
+  syntax_element_seen_ = true;
+  std::string s;
+  if (!Read_Value(s)) return;
+  for (char& ch : s) {
+    const uint8_t b = static_cast<uint8_t>(ch);
+    if (!(b == ' ' || b == '+' || b == '-' || Is_Digit(b) || Is_Letter(b))) ch = '.';
+  }
+  Set_Text(s);
+  if (s == "1.2.840.113619.5.2") {
+    short_lengths_ = true;
+    syntax_order_seen_ = true;
+    c_.Syntax_Big_Endian = true;
+  } else if (s.size() >= 19) {
+    const char kind = s[18];
+    if (kind == '1' || kind == '2') {
+      syntax_order_seen_ = true;
+      explicit_ = true;
+      c_.Syntax_Big_Endian = kind == '2';
+    } else if (kind == '4') {
+      if (s.size() < 21) {
+        Show_Reader_Message("Unknown Transfer Syntax: JPEG?", c_.Silent);
+        c_.Image_OK = false;
+      } else if (!c_.Allow_JPEG) {
+        c_.Image_OK = false;
+      } else {
+        // Characters 21 and 22 as a decimal number; anything but a number counts as lossy.
+        int process = -1;
+        if (Is_Digit(static_cast<uint8_t>(s[20]))) {
+          process = s[20] - '0';
+          if (s.size() > 21 && Is_Digit(static_cast<uint8_t>(s[21]))) process = process * 10 + (s[21] - '0');
+        }
+        if (process == 57 || process == 70)
+          h_.JPEG_Lossless = 1;
+        else
+          h_.JPEG_Lossy = 1;
+      }
+    } else if (kind == '5') {
+      h_.RLE_Compressed = 1;
+    } else {
+      Show_Reader_Message(std::string("Unable to extract unknown data type: ") + kind, c_.Silent);
+      c_.Image_OK = false;
+    }
+  }
+  unread_ = 0;
+  length_ = 0;
+}
+
+void TDICOM_Parser::Handle_Item() {
+  const int64_t P = w_.Position();
+  const int64_t L = length_;
+  const int64_t size = w_.Size();
+  if (in_pixel_data_) {
+    const bool fits = P + L <= size;
+    const bool compressed = h_.RLE_Compressed || h_.JPEG_Lossy || h_.JPEG_Lossless;
+    if (c_.Allow_JPEG && compressed && !first_item_ && L > 1024 && fits) {
+      TReader_Tables& t = c_.Tables;
+      if (fragments_recorded_ == 0) {
+        // One entry per frame; a file cannot hold more qualifying fragments than 1025-byte pieces.
+        int64_t count = h_.Dimension_Z;
+        const int64_t most = size / 1025 + 1;
+        if (count > most) count = most;
+        if (count < 1) count = 1;
+        t.Allocate_Frames(static_cast<int32_t>(count));
+      }
+      if (fragments_recorded_ < t.Frame_Table_Count && P <= INT32_MAX && L <= INT32_MAX) {
+        t.Frame_Offset_Table[fragments_recorded_] = static_cast<int32_t>(P);
+        t.Frame_Length_Table[fragments_recorded_] = static_cast<int32_t>(L);
+        ++fragments_recorded_;
+      }
+    }
+    const int32_t P32 = Clamp_To_Int32(P), L32 = Clamp_To_Int32(L);
+    if (h_.Fragment_Offset == 0 && L > 1024 && fits) {
+      h_.Fragment_Offset = P32;
+      h_.Fragment_Length = L32;
+    }
+    if (L > 1024 && h_.Fragment_Length == 0) {
+      h_.Fragment_Length = L32;
+      h_.Fragment_Offset = P32;
+    }
+    if (first_item_ || (h_.Fragment_Length < L && !h_.RLE_Compressed)) h_.Fragment_Offset = P32;
+    if (h_.Fragment_Length < L && L > 1024) h_.Fragment_Length = L32;
+    first_item_ = false;
+    if (P + L >= size) done_ = true;
+  }
+  snapshot_ = h_;
+  w_.Skip(L);
+  unread_ = 0;
+  Set_Text(std::to_string(L));
+}
+
+void TDICOM_Parser::Handle_Sequence_Delimiter() {
+  if (h_.Dimension_X < snapshot_.Dimension_X) {
+    h_ = snapshot_;
+  } else if (in_pixel_data_ && (h_.RLE_Compressed || h_.JPEG_Lossless || h_.JPEG_Lossy)) {
+    // The end of the encapsulated pixel data: every fragment has been seen.
+    done_ = true;
+  }
+  if (!in_pixel_data_ && length_ == 0 && h_.Fragment_Length == 0 && h_.RLE_Compressed) explicit_ = true;
+  in_pixel_data_ = false;
+  w_.Skip(length_);
+  unread_ = 0;
+  Set_Text(std::to_string(length_));
+}
+
+void TDICOM_Parser::Handle() {
+  const uint32_t key = (uint32_t(group_) << 16) | element_;
+  double n[6];
+  uint16_t v = 0;
+  int64_t largest = 0;
+  switch (key) {
+    case 0x00020010: Handle_Transfer_Syntax(); break;
+    case 0x00080020:
+      h_.Study_Date_Offset = Clamp_To_Int32(w_.Position());
+      Read_Text(h_.Study_Date, false);
+      break;
+    case 0x00080032: Read_Text(h_.Acquisition_Time, true); break;
+    case 0x00080033: Read_Text(h_.Image_Time, true); break;
+    case 0x00081030: Read_Text(h_.Study_Description, false); break;
+    case 0x00100010:
+      h_.Patient_Name_Offset = Clamp_To_Int32(w_.Position());
+      Read_Text(h_.Patient_Name, false);
+      break;
+    case 0x00100020: Read_Text(h_.Patient_ID, false); break;
+    case 0x00180050:
+      if (Read_Numbers(n)) h_.Voxel_Size_Z = n[0];
+      break;
+    case 0x00180060:
+      if (Read_Numbers(n)) h_.KVP = static_cast<float>(n[0]);
+      break;
+    case 0x00180080:
+      if (Read_Numbers(n)) h_.Repetition_Time = static_cast<float>(n[0]);
+      break;
+    case 0x00180081:
+      if (Read_Numbers(n)) h_.Echo_Time = static_cast<float>(n[0]);
+      break;
+    case 0x00180088:
+      if (Read_Numbers(n) && (n[0] > h_.Voxel_Size_Z || h_.Voxel_Size_Z == 1.0)) h_.Voxel_Size_Z = n[0];
+      break;
+    case 0x00181151:
+      if (Read_Numbers(n)) h_.Tube_Current = static_cast<float>(n[0]);
+      break;
+    case 0x00181310:
+      if (Read_List(false, largest)) tile_edge_ = largest;
+      break;
+    case 0x00191220:
+      if (Read_Numbers(n)) tile_edge_ = Round_To_Int64(n[0] > n[1] ? n[0] : n[1]);
+      break;
+    case 0x0020000D: Read_Text(h_.Study_Instance_UID, false); break;
+    case 0x0020000E: Read_Text(h_.Series_Instance_UID, false); break;
+    case 0x00200011: Read_Integer(h_.Series_Number); break;
+    case 0x00200012: Read_Integer(h_.Acquisition_Number); break;
+    case 0x00200013: Read_Integer(h_.Image_Number); break;
+    case 0x00200032:
+      if (length_ != 0 && Read_Numbers(n))
+        for (int i = 0; i < 3; ++i) h_.Position[i] = n[i];
+      break;
+    case 0x00200037:
+      if (length_ != 0 && Read_Numbers(n))
+        for (int i = 0; i < 6; ++i) h_.Orientation[i] = n[i];
+      break;
+    case 0x00211341: Read_Integer(h_.Mosaic_Slices); break;
+    case 0x0021134F: {
+      std::string s;
+      if (!Read_Value(s)) break;
+      h_.Slice_Order = 0;
+      for (char ch : s) {
+        const uint8_t b = static_cast<uint8_t>(ch);
+        if (Is_Letter(b) || b == '?') {
+          if (ch == 'I' || ch == 'i') h_.Slice_Order = 1;
+          break;
+        }
+      }
+      Set_Text("");
+      break;
+    }
+    case 0x00280002:
+      if (length_ > 255) explicit_ = true;
+      if (Read16(v)) h_.Samples_Per_Pixel = v;
+      break;
+    case 0x00280004: {
+      std::string s;
+      if (!Read_Value(s)) break;
+      std::string kind;
+      for (char ch : s)
+        if (Is_Digit(static_cast<uint8_t>(ch)) || Is_Letter(static_cast<uint8_t>(ch))) kind.push_back(ch);
+      if (kind == "MONOCHROME1")
+        h_.Photometric = 1;
+      else if (kind == "MONOCHROME2")
+        h_.Photometric = 2;
+      else if (!kind.empty() && kind[0] == 'Y')
+        h_.Photometric = 4;
+      else
+        h_.Photometric = 3;
+      Set_Text(kind);
+      break;
+    }
+    case 0x00280006:
+      if (Read16(v)) h_.Planar_Configuration = v;
+      break;
+    case 0x00280008:
+      Read_Integer(h_.Dimension_Z);
+      if (h_.Dimension_Z < 1) h_.Dimension_Z = 1;
+      break;
+    case 0x00280009: Read_List(true, largest); break;
+    case 0x00280010:
+      if (Read16(v)) h_.Dimension_Y = v;
+      break;
+    case 0x00280011:
+      if (Read16(v)) h_.Dimension_X = v;
+      break;
+    case 0x00280030:
+      if (Read_Numbers(n)) {
+        if (n[0] == -1.0) {
+          n[0] = n[1];
+          if (n[1] == -1.0) n[0] = n[1] = 1.0;
+        }
+        if (n[1] == -1.0) n[1] = n[0];
+        h_.Voxel_Size_Y = n[0];
+        h_.Voxel_Size_X = n[1];
+      }
+      break;
+    case 0x00280100:
+      if (Read16(v)) {
+        const uint16_t swapped = static_cast<uint16_t>((v >> 8) | (v << 8));
+        if (v == 8 || v == 12 || v == 16) {
+          h_.Bits_Allocated = v;
+        } else if (v == 24) {
+          h_.Samples_Per_Pixel = 3;
+          h_.Bits_Allocated = 8;
+        } else if (swapped == 8 || swapped == 12 || swapped == 16 || swapped == 24) {
+          h_.Bits_Allocated = v;
+          swap_at_end_ = true;
+        } else if (c_.Image_OK) {
+          Show_Reader_Message("This software only reads 8, 12 and 16 bit DICOM files. This file allocates " +
+                                  std::to_string(v) + " bits per voxel.",
+                              c_.Silent);
+          c_.Image_OK = false;
+        }
+      }
+      break;
+    case 0x00280101:
+      if (Read16(v)) {
+        const uint16_t swapped = static_cast<uint16_t>((v >> 8) | (v << 8));
+        h_.Bits_Stored = v;
+        if (v <= 8) {
+          h_.Sample_Bits = 8;
+        } else if (v <= 16) {
+          h_.Sample_Bits = 16;
+        } else if (v <= 24) {
+          h_.Sample_Bits = 24;
+          h_.Samples_Per_Pixel = 3;
+        } else if (swapped == 8 || swapped == 12 || swapped == 16) {
+          h_.Sample_Bits = v;
+          swap_at_end_ = true;
+        } else {
+          if (c_.Image_OK)
+            Show_Reader_Message("This software can only read 8, 12 and 16 bit DICOM files. This file stores " +
+                                    std::to_string(v) + " bits per voxel.",
+                                c_.Silent);
+          h_.Sample_Bits = v;
+          c_.Image_OK = false;
+        }
+      }
+      break;
+    case 0x00280102: Read16(v); break;
+    case 0x00280103:
+      if (Read16(v)) h_.Signed_Pixels = v;
+      break;
+    case 0x00280106:
+      h_.Min_Max_Valid = 1;
+      if (Read16(v)) h_.Smallest_Pixel = v;
+      break;
+    case 0x00280107:
+      if (length_ == 4) {
+        uint32_t v32 = 0;
+        if (!w_.Read_U32(Little(), v32)) {
+          Fail();
+          break;
+        }
+        unread_ -= 4;
+        h_.Largest_Pixel = static_cast<int32_t>(v32);
+        last_number_ = h_.Largest_Pixel;
+      } else if (Read16(v)) {
+        h_.Largest_Pixel = v;
+      }
+      break;
+    case 0x00281050:
+    case 0x00281051:
+      if (length_ != 0 && Read_Numbers(n)) {
+        int32_t* target = element_ == 0x1050 ? h_.Window_Center : h_.Window_Width;
+        for (int i = 0; i < 6; ++i) target[i] = n[i] == -1.0 ? -1 : Round_To_Int32(n[i]);
+      }
+      break;
+    case 0x00281052:
+      if (Read_Numbers(n)) h_.Rescale_Intercept = static_cast<float>(n[0]);
+      break;
+    case 0x00281053:
+      if (Read_Numbers(n)) h_.Rescale_Slope = static_cast<float>(n[0] < 0.0001 ? 1.0 : n[0]);
+      break;
+    case 0x00281101:
+    case 0x00281102:
+    case 0x00281103: Read_List(false, largest); break;
+    case 0x00281201:
+    case 0x00281202:
+    case 0x00281203: Read_Palette(element_ - 0x1201); break;
+    case 0x00281221:
+    case 0x00281222:
+    case 0x00281223: {
+      const int k = element_ - 0x1221;
+      h_.Palette_Offset[k] = Clamp_To_Int32(w_.Position());
+      h_.Palette_Length[k] = Clamp_To_Int32(length_);
+      Skip_Value();
+      Set_Text(std::to_string(length_));
+      break;
+    }
+    case 0x00291010:
+      if (h_.RLE_Compressed ||
+          ((h_.JPEG_Lossless || h_.JPEG_Lossy) && c_.Tables.Frame_Table_Count >= h_.Dimension_Z))
+        done_ = true;
+      Skip_Value();
+      Set_Text(std::to_string(length_));
+      break;
+    case 0x00411010:
+      Skip_Value();
+      Set_Text(std::to_string(length_));
+      break;
+    case 0x00411050:
+      if (w_.Position() + length_ == w_.Size()) length_ = unread_ = 8;
+      break;
+    case 0x00540080: Read_List(false, largest); break;
+    case 0x7FE00000:
+      if (!c_.Image_OK) done_ = true;
+      break;
+    case 0x7FE00010:
+      Set_Text(std::to_string(length_));
+      if (h_.Dimension_X < snapshot_.Dimension_X) {
+        h_ = snapshot_;  // an icon image inside a sequence
+        Skip_Value();
+      } else {
+        if (!(h_.RLE_Compressed || h_.JPEG_Lossy || h_.JPEG_Lossless)) {
+          done_ = true;
+          h_.Pixel_Data_Length = Clamp_To_Int32(length_);
+        }
+        if (undefined_length_) in_pixel_data_ = true;
+      }
+      length_ = unread_ = 0;
+      break;
+    case 0xDDFF00E0: done_ = true; break;
+    case 0xFFFEE000: Handle_Item(); break;
+    case 0xFFFEE0DD: Handle_Sequence_Delimiter(); break;
+    default:
+      if (group_ == 0xFFFC) {
+        Skip_Value();
+        Set_Text(std::to_string(length_));
+      }
+      break;
+  }
+}
+
+// The value text and the line; consumes what the handler left unread.
+void TDICOM_Parser::Finish_Element() {
+  const int64_t size = w_.Size();
+  const int64_t pos = w_.Position();
+  if (pos + unread_ > size) {
+    length_ &= 0xFFFF;
+    unread_ &= 0xFFFF;
+  }
+  if (unread_ > 65535) {
+    Fail();
+    return;
+  }
+  if (!done_ && length_ > 0 && unread_ > 0) {
+    if (pos + unread_ > size) {
+      if (h_.GE_Compressed || h_.JPEG_Lossless || h_.JPEG_Lossy) {
+        done_ = true;
+      } else {
+        Show_Reader_Message("Error: Dicom header exceeds file size.", c_.Silent);
+        Fail();
+        return;
+      }
+    } else {
+      const int64_t n = unread_;
+      std::string bytes;
+      if (!Read_Value(bytes)) return;
+      if (c_.Verbose && !text_set_) {
+        std::string& t = value_text_;
+        if (text_kind_) {
+          t = bytes;
+          for (char& ch : t)
+            if (ch == 0 || ch == '\n' || ch == '\r') ch = '.';
+        } else if (n == 1) {
+          t = std::to_string(static_cast<uint8_t>(bytes[0]));
+        } else if (n == 2 || n == 4) {
+          uint32_t v = 0;
+          for (int i = 0; i < n; ++i) {
+            const uint32_t b = static_cast<uint8_t>(bytes[Little() ? i : n - 1 - i]);
+            v |= b << (8 * i);
+          }
+          t = n == 2 ? std::to_string(v) : std::to_string(static_cast<int32_t>(v));
+        } else {
+          t = bytes;
+          for (char& ch : t) {
+            const uint8_t b = static_cast<uint8_t>(ch);
+            if (!(b == ' ' || b == '+' || b == '-' || b == '/' || b == '\\' || Is_Digit(b) || Is_Letter(b)))
+              ch = '.';
+          }
+        }
+        text_set_ = true;
+      }
+    }
+  } else if (length_ > 0 && !text_set_) {
+    value_text_ = std::to_string(last_number_);
+  }
+  if (c_.Verbose)
+    Append_Element_Line(c_, group_, element_, DICOM_Element_Name(group_, element_, value_start_), value_text_);
+}
+
+void TDICOM_Parser::End_Of_Parse() {
+  const int64_t pos = w_.Position();
+  if (pos > INT32_MAX) return;  // the pixel data cannot be addressed by the record
+  h_.Data_Offset = static_cast<int32_t>(pos);
+  if (syntax_order_seen_) h_.Little_Endian = c_.Syntax_Big_Endian ? 0 : 1;
+  c_.Header_OK = true;
+  if (swap_at_end_) {
+    auto swap16 = [](int32_t& v) {
+      const uint32_t lo = static_cast<uint32_t>(v) & 0xFFFF;
+      v = static_cast<int32_t>(((lo & 0xFF) << 8) | (lo >> 8));
+    };
+    swap16(h_.Dimension_X);
+    swap16(h_.Dimension_Y);
+    if (h_.Dimension_Z != 1) swap16(h_.Dimension_Z);
+    swap16(h_.Samples_Per_Pixel);
+    swap16(h_.Bits_Allocated);
+    swap16(h_.Sample_Bits);
+  }
+  if (tile_edge_ >= 2 && h_.Dimension_X % tile_edge_ == 0 && h_.Dimension_Y % tile_edge_ == 0) {
+    h_.Mosaic_Tiles_X = static_cast<int32_t>(h_.Dimension_X / tile_edge_);
+    h_.Mosaic_Tiles_Y = static_cast<int32_t>(h_.Dimension_Y / tile_edge_);
+    if (h_.Mosaic_Tiles_X < 1) h_.Mosaic_Tiles_X = 1;
+    if (h_.Mosaic_Tiles_Y < 1) h_.Mosaic_Tiles_Y = 1;
+    if (!syntax_element_seen_) {
+      h_.Voxel_Size_X *= h_.Mosaic_Tiles_X;
+      h_.Voxel_Size_Y *= h_.Mosaic_Tiles_Y;
+    }
+  }
+}
+
+void TDICOM_Parser::Run(int64_t start) {
+  w_.Seek(start);
+  for (;;) {
+    if (!Read_Element_Header()) return;  // failure: Header_OK stays false
+    Handle();
+    if (failed_) return;
+    Finish_Element();
+    if (failed_) return;
+    if (done_) {
+      if (!c_.Image_OK) {
+        c_.Header_OK = true;
+        return;
+      }
+      End_Of_Parse();
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void Parse_DICOM(TRead_Context& c, int64_t start) {
+  TDICOM_Parser parser(c);
+  parser.Run(start);
+}
+
+}  // namespace qrn

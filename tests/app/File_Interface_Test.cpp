@@ -1,0 +1,328 @@
+#include "app/File_Interface_Unit.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <cstring>
+#include <map>
+#include <sstream>
+
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+#include "base/Message_Sink_Unit.h"
+
+using namespace qrn;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kSource = QRN_SOURCE_DIR;
+
+struct Temp_Dir {
+  fs::path path;
+  Temp_Dir() {
+    char tmpl[] = "/tmp/qrn_study_XXXXXX";
+    path = ::mkdtemp(tmpl);
+  }
+  ~Temp_Dir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  std::string operator/(const std::string& name) const { return (path / name).string(); }
+};
+
+// Runs a command; the test fails when it does not succeed.
+void Run_Command(const std::string& command) {
+  const int rc = std::system(command.c_str());
+  ASSERT_EQ(rc, 0) << command;
+}
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+// Writes a DICOM file through pydicom (see tests/app/fixtures/make_dicom.py for the keys).
+void Make_Dicom(const std::string& out, const std::string& args) {
+  Run_Command("/usr/bin/python3 " + Quote(kSource + "/tests/app/fixtures/make_dicom.py") + " " + Quote(out) + " " + args);
+}
+
+// The generator's sample value.
+int32_t Pattern(int x, int y, int z, int c, int seed = 0, int mod = 251, bool is_signed = false) {
+  int32_t v = (x + 3 * y + 7 * z + 11 * c + seed) % mod;
+  return is_signed ? v - mod / 2 : v;
+}
+
+struct Study_Fixture : ::testing::Test {
+  TScripted_Message_Sink sink;
+  T_DICOM_Data study;
+  Temp_Dir dir;
+  void SetUp() override { Set_Message_Sink(&sink); }
+  void TearDown() override { Set_Message_Sink(nullptr); }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> t;
+    for (const auto& r : sink.shown) t.push_back(r.text);
+    return t;
+  }
+};
+
+}  // namespace
+
+TEST_F(Study_Fixture, ShuffledSeriesIsOrderedAlongTheNormal) {
+  // Files given as z 5.0, 0.0, 2.5; each file's pattern seed marks its true slice.
+  const double zs[] = {5.0, 0.0, 2.5};
+  std::vector<std::string> files;
+  for (int i = 0; i < 3; ++i) {
+    files.push_back(dir / ("s" + std::to_string(i) + ".dcm"));
+    std::ostringstream args;
+    args << "position=0\\\\0\\\\" << zs[i] << " seed=" << int(zs[i] * 10) << " patient=P" << i;
+    Make_Dicom(files.back(), args.str());
+  }
+  ASSERT_TRUE(study.Open_Files(files, false)) << ::testing::PrintToString(Texts());
+  EXPECT_TRUE(sink.shown.empty()) << ::testing::PrintToString(Texts());
+  EXPECT_EQ(study.Dimension_Z, 3);
+  EXPECT_DOUBLE_EQ(study.Spacing_Z, 2.5);
+  EXPECT_TRUE(study.Is_Volume);
+  const int seeds[] = {0, 25, 50};
+  for (int z = 0; z < 3; ++z)
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 5; ++x) ASSERT_EQ(study.Get_Voxel(x, y, z), Pattern(x, y, 0, 0, seeds[z])) << z;
+  EXPECT_EQ(study.Header.Patient_Name, "P0");  // the last slice in slice order is file 0 (z 5.0)
+  EXPECT_NE(study.Header_Text.find("=P0\r"), std::string::npos);
+  EXPECT_EQ(study.File_List, files);
+}
+
+TEST_F(Study_Fixture, GapWarnsOnceAndNeverWritesOutsideTheVolume) {
+  std::vector<std::string> files;
+  for (double z : {0.0, 1.0, 2.0, 4.0}) {
+    files.push_back(dir / ("g" + std::to_string(int(z)) + ".dcm"));
+    Make_Dicom(files.back(), "position=0\\\\0\\\\" + std::to_string(z) + " seed=" + std::to_string(int(z)));
+  }
+  ASSERT_TRUE(study.Open_Files(files, false));
+  ASSERT_EQ(sink.shown.size(), 1u);
+  EXPECT_EQ(sink.shown[0].caption, "ERROR");
+  EXPECT_EQ(sink.shown[0].text, "Volume interrupted. Slices are missing.");
+  EXPECT_EQ(study.Dimension_Z, 4);
+  EXPECT_EQ(study.Get_Voxel(1, 1, 2), Pattern(1, 1, 0, 0, 2));
+  EXPECT_EQ(study.Get_Voxel(1, 1, 3), 0);  // the file at z 4 lies beyond the volume: slice 3 stays empty
+}
+
+TEST_F(Study_Fixture, Refusals) {
+  const std::string a = dir / "a.dcm", b = dir / "b.dcm", text = dir / "notes.txt";
+  Make_Dicom(a, "series=1.1");
+  Make_Dicom(b, "series=2.2 position=0\\\\0\\\\1");
+  std::ofstream(text) << "this is not an image";
+
+  struct Case { std::vector<std::string> files; std::string message; };
+  const Case cases[] = {
+      {{dir / "missing.dcm", a}, "File \"" + (dir / "missing.dcm") + "\" not found."},
+      {{a, b}, "File integrity failed. Files do not belong to one volume."},
+      {{text}, "File has wrong DICOM format."},
+  };
+  for (const Case& c : cases) {
+    sink.shown.clear();
+    EXPECT_FALSE(study.Open_Files(c.files, false)) << c.message;
+    ASSERT_EQ(sink.shown.size(), 1u) << c.message;
+    EXPECT_EQ(sink.shown[0].caption, "ERROR");
+    EXPECT_EQ(sink.shown[0].text, c.message);
+    sink.shown.clear();
+    EXPECT_FALSE(study.Open_Files(c.files, true)) << c.message;
+    EXPECT_TRUE(sink.shown.empty()) << "silent load showed a message";
+  }
+}
+
+TEST_F(Study_Fixture, DifferentGeometryIsRefused) {
+  const std::string a = dir / "a.dcm", b = dir / "b.dcm";
+  Make_Dicom(a, "rows=4 cols=5");
+  Make_Dicom(b, "rows=8 cols=5 position=0\\\\0\\\\1");
+  EXPECT_FALSE(study.Open_Files({a, b}, false));
+  ASSERT_EQ(sink.shown.size(), 1u);
+  EXPECT_EQ(sink.shown[0].text, "File integrity failed. Files do not belong to one volume.");
+}
+
+TEST_F(Study_Fixture, SampleLayouts) {
+  struct Case {
+    const char* name; std::string args; int bits; bool is_signed; int samples;
+    std::function<int32_t(int, int, int)> expected; int32_t minimum, maximum; bool inverted;
+  };
+  const Case cases[] = {
+      {"8-bit", "bits=8 frames=2", 8, false, 1, [](int x, int y, int z) { return Pattern(x, y, z, 0); }, 0, 26, false},
+      {"16-bit big-endian", "bits=16 frames=2 big_endian=1 seed=1000 mod=5000", 16, false, 1,
+       [](int x, int y, int z) { return Pattern(x, y, z, 0, 1000, 5000); }, 1000, 1026, false},
+      {"16-bit signed", "bits=16 signed=1 frames=2", 16, true, 1,
+       [](int x, int y, int z) { return Pattern(x, y, z, 0, 0, 251, true); }, -125, -99, false},
+      {"MONOCHROME1 8-bit", "bits=8 photometric=MONOCHROME1", 8, false, 1,
+       [](int x, int y, int) { return 255 - Pattern(x, y, 0, 0); }, 255 - 19, 255, true},
+      {"MONOCHROME1 12 of 16", "bits=16 stored=12 photometric=MONOCHROME1", 16, false, 1,
+       [](int x, int y, int) { return 4095 - Pattern(x, y, 0, 0); }, 4095 - 19, 4095, true},
+      {"RGB interleaved", "bits=8 samples=3 seed=10", 8, false, 3,
+       [](int x, int y, int) {
+         return (Pattern(x, y, 0, 0, 10) << 16) | (Pattern(x, y, 0, 1, 10) << 8) | Pattern(x, y, 0, 2, 10);
+       }, 10, 51, false},
+      {"RGB planes", "bits=8 samples=3 seed=10 planar=1", 8, false, 3,
+       [](int x, int y, int) {
+         return (Pattern(x, y, 0, 0, 10) << 16) | (Pattern(x, y, 0, 1, 10) << 8) | Pattern(x, y, 0, 2, 10);
+       }, 10, 51, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string file = dir / ("layout" + std::to_string(n++) + ".dcm");
+    Make_Dicom(file, c.args);
+    sink.shown.clear();
+    ASSERT_TRUE(study.Open_Files({file}, false)) << c.name << ::testing::PrintToString(Texts());
+    EXPECT_EQ(study.Bits_Allocated, c.bits) << c.name;
+    EXPECT_EQ(study.Signed_Data, c.is_signed) << c.name;
+    EXPECT_EQ(study.Samples_Per_Pixel, c.samples) << c.name;
+    EXPECT_EQ(study.Inverted_Data, c.inverted) << c.name;
+    EXPECT_EQ(study.Minimum_Value, c.minimum) << c.name;
+    EXPECT_EQ(study.Maximum_Value, c.maximum) << c.name;
+    for (int z = 0; z < study.Dimension_Z; ++z)
+      for (int y = 0; y < study.Dimension_Y; ++y)
+        for (int x = 0; x < study.Dimension_X; ++x)
+          ASSERT_EQ(study.Get_Voxel(x, y, z), c.expected(x, y, z)) << c.name << " at " << x << "," << y << "," << z;
+  }
+}
+
+TEST_F(Study_Fixture, RgbBytesGiveTheColourValue) {
+  const std::string file = dir / "rgb.dcm";
+  // Channel c of pixel (0,0) is 11*c + seed: seed 10 gives 10, 21, 32.
+  Make_Dicom(file, "bits=8 samples=3 seed=10 rows=1 cols=1");
+  ASSERT_TRUE(study.Open_Files({file}, false));
+  EXPECT_EQ(study.Get_Voxel(0, 0, 0), 0x000A1520);
+  EXPECT_EQ(study.Volume_Data[0], 32);  // stored blue, green, red
+  EXPECT_EQ(study.Volume_Data[2], 10);
+  TColor_LUT lut{};
+  EXPECT_EQ(study.Get_LUT_Color(lut, 0x000A1520), 0x000A1520u);
+  EXPECT_EQ(study.Get_Pixel_Type(), 5);
+}
+
+TEST_F(Study_Fixture, MultiFrameFileReadsEveryFrameInOrder) {
+  const std::string file = dir / "mf.dcm";
+  Make_Dicom(file, "frames=5 rows=3 cols=2 spacing=0.5\\\\0.5 spacing_between=2.0 thickness=2.0");
+  ASSERT_TRUE(study.Open_Files({file}, false)) << ::testing::PrintToString(Texts());
+  EXPECT_EQ(study.Dimension_Z, 5);
+  EXPECT_TRUE(study.Is_Volume);
+  for (int z = 0; z < 5; ++z) EXPECT_EQ(study.Get_Voxel(1, 2, z), Pattern(1, 2, z, 0));
+  EXPECT_DOUBLE_EQ(study.Spacing_X, 0.5);
+  EXPECT_GT(study.Spacing_Z, 0.0);
+}
+
+TEST(Study, DisplaySizeTable) {
+  struct Case {
+    int x, y, z; double sx, sy, sz;
+    int dx, dy, dz; double iso;
+  };
+  const Case cases[] = {
+      {512, 512, 60, 0.7, 0.7, 3.0, 512, 512, 257, 0.7},  // 60 x 3.0 / 0.7 = 257.14
+      {256, 256, 10, 1.0, 1.0, 1.0, 256, 256, 10, 1.0},
+      {100, 50, 1, 0.5, 1.0, -1.0, 100, 100, 1, 0.5},     // one slice: Z keeps its spacing
+      {10, 10, 4, 1.0, 1.0, 0.0, 10, 10, 4, 1.0},         // zero slice distance: one step per slice
+  };
+  for (const Case& c : cases) {
+    T_DICOM_Data d;
+    d.Dimension_X = c.x;
+    d.Dimension_Y = c.y;
+    d.Dimension_Z = c.z;
+    d.Spacing_X = c.sx;
+    d.Spacing_Y = c.sy;
+    d.Spacing_Z = c.sz;
+    d.Calculate_Display_Size();
+    EXPECT_EQ(d.Display_Dimension_X, c.dx);
+    EXPECT_EQ(d.Display_Dimension_Y, c.dy);
+    EXPECT_EQ(d.Display_Dimension_Z, c.dz);
+    EXPECT_DOUBLE_EQ(d.Iso_Spacing[0], c.iso);
+    EXPECT_EQ(d.Slice_Count_Axial, c.z);
+    EXPECT_EQ(d.Slice_Count_Coronal, c.y);
+    EXPECT_EQ(d.Slice_Count_Sagittal, c.x);
+    EXPECT_EQ(d.Image_Count_Sagittal, c.x);
+  }
+  T_DICOM_Data half;  // 2.5 rounds to even
+  half.Dimension_X = 5;
+  half.Dimension_Y = 2;
+  half.Dimension_Z = 2;
+  half.Spacing_X = 0.5;
+  half.Spacing_Y = 1.0;
+  half.Spacing_Z = 1.0;
+  half.Calculate_Display_Size();
+  EXPECT_EQ(half.Display_Dimension_X, 5);
+  EXPECT_EQ(half.Display_Dimension_Y, 4);
+  EXPECT_EQ(half.Get_Scaled_Position(0, 3), 6);
+  EXPECT_EQ(half.Get_Scaled_Position(2, 3), 3);
+  EXPECT_EQ(half.Get_Scaled_Position(7, 3), 0);
+  EXPECT_DOUBLE_EQ(half.Get_Plane_Scale_X(2), 0.5);
+}
+
+TEST_F(Study_Fixture, PreviewBins) {
+  struct Case { int cols; std::vector<std::pair<int, int>> bins; };  // (bin, expected average of x)
+  // 512 columns: bin 0 holds x 0..3 (average 1), bin 1 x 4..11 (7), bin 63 x 500..507 (503).
+  // 100 columns: step 1.5625, bin 0 holds x 0 (0); bin 1 x 1..2 (1).
+  // 32 columns: column c goes to bin c; bins 32..63 stay 0.
+  const Case cases[] = {
+      {512, {{0, 1}, {1, 7}, {63, 503}}},
+      {100, {{0, 0}, {1, 1}}},
+      {32, {{0, 0}, {5, 5}, {31, 31}, {32, 0}, {63, 0}}},
+  };
+  for (const Case& c : cases) {
+    const std::string file = dir / ("p" + std::to_string(c.cols) + ".dcm");
+    // Values equal to x (mod is larger than every x, rows contribute 3y: one row only).
+    Make_Dicom(file, "rows=1 frames=2 bits=16 mod=100000 cols=" + std::to_string(c.cols));
+    ASSERT_TRUE(study.Open_Files({file}, false));
+    ASSERT_EQ(study.Preview_Axial.size(), size_t(2 * 4096));
+    for (auto [bin, average] : c.bins) EXPECT_EQ(study.Preview_Axial[size_t(bin * 64)], average) << c.cols << " bin " << bin;
+  }
+}
+
+TEST_F(Study_Fixture, SliceBitmapsFlipAndInterpolate) {
+  // 3 columns, 2 rows, 2 slices; spacing 1 x 1 x 2 mm: coronal and sagittal planes are stretched along z.
+  const std::string a = dir / "a.dcm", b = dir / "b.dcm";
+  Make_Dicom(a, "rows=2 cols=3 bits=16 mod=1000 seed=0 position=0\\\\0\\\\0");
+  Make_Dicom(b, "rows=2 cols=3 bits=16 mod=1000 seed=100 position=0\\\\0\\\\2");
+  ASSERT_TRUE(study.Open_Files({a, b}, false));
+  ASSERT_EQ(study.Display_Dimension_Z, 4);
+  TColor_LUT lut;
+  for (int i = 0; i < LUT_Size; ++i) lut[size_t(i)] = TColor32(i - LUT_Offset) & 0xFFFFFF;  // identity
+
+  TBitmap32 axial;
+  study.Get_Slice_Bitmap(0, 1, axial, lut);
+  ASSERT_EQ(axial.Width(), 3);
+  ASSERT_EQ(axial.Height(), 2);
+  EXPECT_EQ(axial.Pixel(2, 1), TColor32(100 + 2 + 3));
+
+  // Coronal slice 0 is y = Dimension_Y - 1 = 1; rows run from z high (top) to z low (bottom).
+  TBitmap32 coronal;
+  study.Get_Slice_Bitmap(1, 0, coronal, lut);
+  ASSERT_EQ(coronal.Width(), 3);
+  ASSERT_EQ(coronal.Height(), 4);
+  const int lo = 0 + 3, hi = 100 + 3;  // x 0, y 1 at z 0 and z 1
+  // Display rows from the bottom: z 0, then halfway, then z 1, then past the last interval (last value).
+  EXPECT_EQ(coronal.Pixel(0, 3), TColor32(lo));
+  EXPECT_EQ(coronal.Pixel(0, 2), TColor32((lo + hi) / 2));
+  EXPECT_EQ(coronal.Pixel(0, 1), TColor32(hi));
+  EXPECT_EQ(coronal.Pixel(0, 0), TColor32(hi));
+
+  // Sagittal slice 0 is x = Dimension_X - 1 = 2; columns are y.
+  TBitmap32 sagittal;
+  study.Get_Slice_Bitmap(2, 0, sagittal, lut);
+  ASSERT_EQ(sagittal.Width(), 2);
+  EXPECT_EQ(sagittal.Pixel(1, 3), TColor32(2 + 3));
+
+  // Out-of-range indexes leave the bitmap alone.
+  TBitmap32 untouched(1, 1);
+  study.Get_Slice_Bitmap(0, 2, untouched, lut);
+  study.Get_Slice_Bitmap(1, -1, untouched, lut);
+  EXPECT_EQ(untouched.Width(), 1);
+  EXPECT_EQ(study.Get_LUT_Color(lut, -40000), 0u);
+}
+
+// Real files: the voxels agree with pydicom's pixel arrays (no rescale).
+TEST_F(Study_Fixture, PydicomSamplesAgreeVoxelForVoxel) {
+  const std::string data = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
+  for (const char* name : {"CT_small.dcm", "MR_small.dcm", "MR_small_bigendian.dcm", "MR_small_implicit.dcm"}) {
+    const std::string raw = dir / (std::string(name) + ".raw");
+    Run_Command("/usr/bin/python3 -c \"import pydicom,numpy; a=pydicom.dcmread('" + data + name +
+        "').pixel_array; open('" + raw + "','wb').write(a.astype(a.dtype.newbyteorder('<')).tobytes())\"");
+    ASSERT_TRUE(study.Open_Files({data + name}, false)) << name << ::testing::PrintToString(Texts());
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<char> expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(expected.size(), size_t(study.Frame_Bytes) * study.Dimension_Z) << name;
+    EXPECT_EQ(0, std::memcmp(expected.data(), study.Volume_Data, expected.size())) << name;
+  }
+}

@@ -1,0 +1,617 @@
+// The DICOM / ACR-NEMA parser on synthetic files: syntaxes, numeric handlers, items and fragments,
+// the information text.
+
+#include <functional>
+
+#include "Dicom_Test_Support.h"
+
+namespace qrn::test {
+namespace {
+
+const char* const Explicit_LE = "1.2.840.10008.1.2.1";
+const char* const Implicit_LE = "1.2.840.10008.1.2";
+
+// A Part 10 explicit little-endian file: `extra` elements written before the image elements.
+std::string Image_File(const std::function<void(TDicom_Writer&)>& extra, uint16_t rows = 16, uint16_t cols = 16,
+                       const char* ts = Explicit_LE) {
+  TDicom_Writer w;
+  w.explicit_vr = std::string(ts) != Implicit_LE;
+  extra(w);
+  Basic_Image(w, rows, cols);
+  Pixel_Data(w, 2u * rows * cols);
+  return TDicom_Writer::Part10(ts, w.bytes);
+}
+
+TEST(Dicom_Parser, ExplicitLittleEndianBasics) {
+  TScratch s;
+  const std::string f = s.Write("a.dcm", Image_File([](TDicom_Writer& w) {
+    w.Element(0x0008, 0x0020, "DA", "20040115");
+    w.Element(0x0010, 0x0010, "PN", "Doe^John");
+    w.Element(0x0020, 0x000D, "UI", "1.2.3");
+    w.Element(0x0020, 0x000E, "UI", "1.2.3.4");
+  }, 16, 20));
+  const TRead_Result r = Read_Header(f);
+  ASSERT_TRUE(r.header_ok);
+  ASSERT_TRUE(r.image_ok);
+  EXPECT_EQ(r.header.Dimension_X, 20);
+  EXPECT_EQ(r.header.Dimension_Y, 16);
+  EXPECT_EQ(r.header.Dimension_Z, 1);
+  EXPECT_EQ(r.header.Little_Endian, 1);
+  EXPECT_EQ(r.header.Study_Date, "20040115");
+  EXPECT_EQ(r.header.Patient_Name, "Doe^John");
+  EXPECT_EQ(r.header.Study_Instance_UID, "1.2.3 ");  // the NUL pad becomes a blank
+  EXPECT_EQ(r.header.Series_Instance_UID, "1.2.3.4 ");
+  const std::string bytes = Read_File(f);
+  EXPECT_EQ(r.header.Data_Offset, static_cast<int32_t>(bytes.size()) - 640);
+  EXPECT_EQ(r.header.Pixel_Data_Length, 640);
+  EXPECT_EQ(bytes.substr(r.header.Study_Date_Offset, 8), "20040115");
+  EXPECT_EQ(bytes.substr(r.header.Patient_Name_Offset, 8), "Doe^John");
+}
+
+struct TNumeric_Case {
+  const char* name;
+  std::function<void(TDicom_Writer&)> elements;
+  std::function<void(const DICOMdata&)> check;
+};
+
+TEST(Dicom_Parser, NumericHandlers) {
+  const std::vector<TNumeric_Case> cases = {
+      {"spacing pair", [](TDicom_Writer& w) { w.Element(0x0028, 0x0030, "DS", "0.5\\0.7"); },
+       [](const DICOMdata& h) {
+         EXPECT_DOUBLE_EQ(h.Voxel_Size_Y, 0.5);
+         EXPECT_DOUBLE_EQ(h.Voxel_Size_X, 0.7);
+       }},
+      {"spacing single", [](TDicom_Writer& w) { w.Element(0x0028, 0x0030, "DS", "0.5"); },
+       [](const DICOMdata& h) {
+         EXPECT_DOUBLE_EQ(h.Voxel_Size_Y, 0.5);
+         EXPECT_DOUBLE_EQ(h.Voxel_Size_X, 0.5);
+       }},
+      {"spacing empty", [](TDicom_Writer& w) { w.Element(0x0028, 0x0030, "DS", ""); },
+       [](const DICOMdata& h) {
+         EXPECT_DOUBLE_EQ(h.Voxel_Size_Y, 1.0);
+         EXPECT_DOUBLE_EQ(h.Voxel_Size_X, 1.0);
+       }},
+      {"spacing absent", [](TDicom_Writer&) {},
+       [](const DICOMdata& h) {
+         EXPECT_DOUBLE_EQ(h.Voxel_Size_X, -1.0);
+         EXPECT_DOUBLE_EQ(h.Voxel_Size_Z, -1.0);
+       }},
+      {"window pair", [](TDicom_Writer& w) { w.Element(0x0028, 0x1050, "DS", "40\\400"); },
+       [](const DICOMdata& h) {
+         EXPECT_EQ(h.Window_Center[0], 40);
+         EXPECT_EQ(h.Window_Center[1], 400);
+         for (int i = 2; i < 10; ++i) EXPECT_EQ(h.Window_Center[i], -1);
+       }},
+      {"window rounding and seven values",
+       [](TDicom_Writer& w) { w.Element(0x0028, 0x1051, "DS", "40.5\\41.5\\-2.5\\1E2\\5\\6\\7"); },
+       [](const DICOMdata& h) {
+         const int32_t want[10] = {40, 42, -2, 100, 5, 6, -1, -1, -1, -1};
+         for (int i = 0; i < 10; ++i) EXPECT_EQ(h.Window_Width[i], want[i]) << i;
+       }},
+      {"thickness then larger spacing",
+       [](TDicom_Writer& w) {
+         w.Element(0x0018, 0x0050, "DS", "5");
+         w.Element(0x0018, 0x0088, "DS", "6");
+       },
+       [](const DICOMdata& h) { EXPECT_DOUBLE_EQ(h.Voxel_Size_Z, 6.0); }},
+      {"thickness then smaller spacing",
+       [](TDicom_Writer& w) {
+         w.Element(0x0018, 0x0050, "DS", "5");
+         w.Element(0x0018, 0x0088, "DS", "4");
+       },
+       [](const DICOMdata& h) { EXPECT_DOUBLE_EQ(h.Voxel_Size_Z, 5.0); }},
+      {"thickness 1.0 then spacing 0.8",
+       [](TDicom_Writer& w) {
+         w.Element(0x0018, 0x0050, "DS", "1.0");
+         w.Element(0x0018, 0x0088, "DS", "0.8");
+       },
+       [](const DICOMdata& h) { EXPECT_DOUBLE_EQ(h.Voxel_Size_Z, 0.8); }},
+      {"rescale", [](TDicom_Writer& w) {
+         w.Element(0x0028, 0x1052, "DS", "-1024");
+         w.Element(0x0028, 0x1053, "DS", "0.00001");
+       },
+       [](const DICOMdata& h) {
+         EXPECT_FLOAT_EQ(h.Rescale_Intercept, -1024.0f);
+         EXPECT_FLOAT_EQ(h.Rescale_Slope, 1.0f);
+       }},
+      {"position and orientation",
+       [](TDicom_Writer& w) {
+         w.Element(0x0020, 0x0032, "DS", "-158.1\\-179.0\\ -75.7");
+         w.Element(0x0020, 0x0037, "DS", "1\\0\\0\\0\\1\\0");
+       },
+       [](const DICOMdata& h) {
+         EXPECT_DOUBLE_EQ(h.Position[0], -158.1);
+         EXPECT_DOUBLE_EQ(h.Position[1], -179.0);
+         EXPECT_DOUBLE_EQ(h.Position[2], -75.7);
+         const double o[6] = {1, 0, 0, 0, 1, 0};
+         for (int i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(h.Orientation[i], o[i]);
+       }},
+      {"numbers with blanks before the digits",
+       [](TDicom_Writer& w) { w.Element(0x0020, 0x0032, "DS", "- 5\\+ 6e1\\x"); },
+       [](const DICOMdata& h) {
+         EXPECT_DOUBLE_EQ(h.Position[0], -5.0);
+         EXPECT_DOUBLE_EQ(h.Position[1], 60.0);
+         EXPECT_DOUBLE_EQ(h.Position[2], -1.0);
+       }},
+      {"integers", [](TDicom_Writer& w) {
+         w.Element(0x0020, 0x0011, "IS", " 7 ");
+         w.Element(0x0020, 0x0012, "IS", "x");
+         w.Element(0x0020, 0x0013, "IS", "-12");
+       },
+       [](const DICOMdata& h) {
+         EXPECT_EQ(h.Series_Number, 7);
+         EXPECT_EQ(h.Acquisition_Number, 0);
+         EXPECT_EQ(h.Image_Number, -12);
+       }},
+      {"frames", [](TDicom_Writer& w) { w.Element(0x0028, 0x0008, "IS", "12"); },
+       [](const DICOMdata& h) { EXPECT_EQ(h.Dimension_Z, 12); }},
+      {"zero frames", [](TDicom_Writer& w) { w.Element(0x0028, 0x0008, "IS", "0"); },
+       [](const DICOMdata& h) { EXPECT_EQ(h.Dimension_Z, 1); }},
+      {"signed, planar, min and max",
+       [](TDicom_Writer& w) {
+         w.US(0x0028, 0x0006, 1);
+         w.US(0x0028, 0x0103, 1);
+         w.US(0x0028, 0x0106, 3);
+         w.UL(0x0028, 0x0107, 70000);
+       },
+       [](const DICOMdata& h) {
+         EXPECT_EQ(h.Planar_Configuration, 1);
+         EXPECT_EQ(h.Signed_Pixels, 1);
+         EXPECT_EQ(h.Min_Max_Valid, 1);
+         EXPECT_EQ(h.Smallest_Pixel, 3);
+         EXPECT_EQ(h.Largest_Pixel, 70000);
+       }},
+      {"times, kvp, tube current, TR, TE",
+       [](TDicom_Writer& w) {
+         w.Element(0x0008, 0x0032, "TM", "112936.5");
+         w.Element(0x0008, 0x0033, "TM", "1130.");
+         w.Element(0x0018, 0x0060, "DS", "120");
+         w.Element(0x0018, 0x0080, "DS", "4000");
+         w.Element(0x0018, 0x0081, "DS", "12.5");
+         w.Element(0x0018, 0x1151, "IS", "300");
+       },
+       [](const DICOMdata& h) {
+         EXPECT_EQ(h.Acquisition_Time, "112936:5");
+         EXPECT_EQ(h.Image_Time, "1130: ");  // "1130." padded with a blank
+         EXPECT_FLOAT_EQ(h.KVP, 120.0f);
+         EXPECT_FLOAT_EQ(h.Repetition_Time, 4000.0f);
+         EXPECT_FLOAT_EQ(h.Echo_Time, 12.5f);
+         EXPECT_FLOAT_EQ(h.Tube_Current, 300.0f);
+       }},
+      {"slice order interleaved", [](TDicom_Writer& w) { w.Element(0x0021, 0x134F, "CS", " INTERLEAVED"); },
+       [](const DICOMdata& h) { EXPECT_EQ(h.Slice_Order, 1); }},
+      {"slice order ascending", [](TDicom_Writer& w) { w.Element(0x0021, 0x134F, "CS", "ASCENDING"); },
+       [](const DICOMdata& h) { EXPECT_EQ(h.Slice_Order, 0); }},
+      {"mosaic slices", [](TDicom_Writer& w) { w.Element(0x0021, 0x1341, "IS", "36"); },
+       [](const DICOMdata& h) { EXPECT_EQ(h.Mosaic_Slices, 36); }},
+  };
+  TScratch s;
+  for (const TNumeric_Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TRead_Result r = Read_Header(s.Write("n.dcm", Image_File(c.elements)));
+    ASSERT_TRUE(r.header_ok);
+    ASSERT_TRUE(r.image_ok);
+    c.check(r.header);
+  }
+}
+
+TEST(Dicom_Parser, PhotometricKinds) {
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"MONOCHROME1", 1}, {"MONOCHROME2", 2}, {"RGB", 3}, {"YBR_FULL_422", 4}, {"PALETTE COLOR", 3}};
+  TScratch s;
+  for (const auto& [text, kind] : cases) {
+    TDicom_Writer w;
+    w.Element(0x0028, 0x0004, "CS", text);
+    w.US(0x0028, 0x0010, 16);
+    w.US(0x0028, 0x0011, 16);
+    Pixel_Data(w, 512);
+    const TRead_Result r = Read_Header(s.Write("p.dcm", TDicom_Writer::Part10(Explicit_LE, w.bytes)));
+    ASSERT_TRUE(r.header_ok);
+    EXPECT_EQ(r.header.Photometric, kind) << text;
+  }
+}
+
+struct TSyntax_Case {
+  const char* syntax;
+  bool allow_jpeg;
+  bool image_ok;
+  int lossless, lossy, rle;
+  const char* message;  // nullptr: none
+};
+
+TEST(Dicom_Parser, TransferSyntaxes) {
+  const TSyntax_Case cases[] = {
+      {"1.2.840.10008.1.2.4.70", true, true, 1, 0, 0, nullptr},
+      {"1.2.840.10008.1.2.4.57", true, true, 1, 0, 0, nullptr},
+      {"1.2.840.10008.1.2.4.50", true, true, 0, 1, 0, nullptr},
+      {"1.2.840.10008.1.2.4.90", true, true, 0, 1, 0, nullptr},
+      {"1.2.840.10008.1.2.4.70", false, false, 0, 0, 0, nullptr},
+      {"1.2.840.10008.1.2.4.50", false, false, 0, 0, 0, nullptr},
+      {"1.2.840.10008.1.2.5", true, true, 0, 0, 1, nullptr},
+      {"1.2.840.10008.1.2.4", true, false, 0, 0, 0, "Unknown Transfer Syntax: JPEG?"},
+      {"1.2.840.10008.1.2.3", true, false, 0, 0, 0, "Unable to extract unknown data type: 3"},
+  };
+  TScratch s;
+  for (const TSyntax_Case& c : cases) {
+    SCOPED_TRACE(c.syntax);
+    TDicom_Writer w;
+    Basic_Image(w, 2, 2);
+    w.Header(0x7FE0, 0x0010, "OB", 0xFFFFFFFF);
+    w.Item(0);
+    w.Item(2000);
+    w.bytes.append(2000, '\x22');
+    w.Sequence_Delimiter();
+    const std::string f = s.Write("t.dcm", TDicom_Writer::Part10(c.syntax, w.bytes));
+    TSink_Guard sink;
+    TRead_Options o;
+    o.allow_jpeg = c.allow_jpeg;
+    o.silent = false;
+    const TRead_Result r = Read_Header(f, o);
+    EXPECT_TRUE(r.header_ok);
+    EXPECT_EQ(r.image_ok, c.image_ok);
+    EXPECT_EQ(r.header.JPEG_Lossless, c.lossless);
+    EXPECT_EQ(r.header.JPEG_Lossy, c.lossy);
+    EXPECT_EQ(r.header.RLE_Compressed, c.rle);
+    if (c.message) {
+      ASSERT_EQ(sink.sink.shown.size(), 1u);
+      EXPECT_EQ(sink.sink.shown[0].text, c.message);
+      EXPECT_EQ(sink.sink.shown[0].caption, "QRN - Orvantis");
+    } else {
+      EXPECT_TRUE(sink.sink.shown.empty());
+    }
+  }
+}
+
+TEST(Dicom_Parser, BitDepthMessagesOnlyFirst) {
+  TScratch s;
+  TDicom_Writer w;
+  w.US(0x0028, 0x0010, 2);
+  w.US(0x0028, 0x0011, 2);
+  w.US(0x0028, 0x0100, 32);
+  w.US(0x0028, 0x0101, 32);
+  Pixel_Data(w, 400);
+  const std::string f = s.Write("b.dcm", TDicom_Writer::Part10(Explicit_LE, w.bytes));
+  {
+    TSink_Guard sink;
+    TRead_Options o;
+    o.silent = false;
+    const TRead_Result r = Read_Header(f, o);
+    EXPECT_TRUE(r.header_ok);
+    EXPECT_FALSE(r.image_ok);
+    ASSERT_EQ(sink.Texts().size(), 1u);
+    EXPECT_EQ(sink.Texts()[0],
+              "This software only reads 8, 12 and 16 bit DICOM files. This file allocates 32 bits per voxel.");
+  }
+  {
+    TSink_Guard sink;
+    const TRead_Result r = Read_Header(f);  // silent
+    EXPECT_FALSE(r.image_ok);
+    EXPECT_TRUE(sink.sink.shown.empty());
+  }
+}
+
+TEST(Dicom_Parser, SwappedBitsAreSwappedAtTheEnd) {
+  TScratch s;
+  TDicom_Writer w;
+  w.US(0x0028, 0x0010, 0x0200);  // 2 in the other byte order
+  w.US(0x0028, 0x0011, 0x0300);
+  w.US(0x0028, 0x0100, 0x1000);  // 16 in the other byte order
+  w.US(0x0028, 0x0101, 0x0C00);  // 12
+  Pixel_Data(w, 400);
+  const TRead_Result r = Read_Header(s.Write("s.dcm", TDicom_Writer::Part10(Explicit_LE, w.bytes)));
+  ASSERT_TRUE(r.header_ok);
+  ASSERT_TRUE(r.image_ok);
+  EXPECT_EQ(r.header.Bits_Allocated, 16);
+  EXPECT_EQ(r.header.Sample_Bits, 12);
+  EXPECT_EQ(r.header.Bits_Stored, 0x0C00);
+  EXPECT_EQ(r.header.Dimension_Y, 2);
+  EXPECT_EQ(r.header.Dimension_X, 3);
+  EXPECT_EQ(r.header.Dimension_Z, 1);
+}
+
+TEST(Dicom_Parser, ExplicitBigEndian) {
+  TScratch s;
+  TDicom_Writer w;
+  w.little = false;
+  w.Element(0x0008, 0x0060, "CS", "MR");
+  Basic_Image(w, 3, 2);
+  w.Element(0x0028, 0x1050, "DS", "100");
+  Pixel_Data(w, 300);
+  const std::string bytes = TDicom_Writer::Part10("1.2.840.10008.1.2.2", w.bytes);
+  const TRead_Result r = Read_Header(s.Write("be.dcm", bytes));
+  ASSERT_TRUE(r.header_ok);
+  ASSERT_TRUE(r.image_ok);
+  EXPECT_EQ(r.header.Little_Endian, 0);
+  EXPECT_EQ(r.header.Dimension_X, 2);
+  EXPECT_EQ(r.header.Dimension_Y, 3);
+  EXPECT_EQ(r.header.Bits_Allocated, 16);
+  EXPECT_EQ(r.header.Window_Center[0], 100);
+  EXPECT_EQ(r.header.Data_Offset, static_cast<int32_t>(bytes.size()) - 300);
+}
+
+TEST(Dicom_Parser, ImplicitWithoutMetaFromOffsetZero) {
+  TScratch s;
+  TDicom_Writer w;
+  w.explicit_vr = false;
+  w.UL(0x0008, 0x0000, 10);
+  w.Element(0x0008, 0x0060, "CS", "CT");
+  Basic_Image(w, 2, 2);
+  Pixel_Data(w, 400);
+  const TRead_Result r = Read_Header(s.Write("acr.img", w.bytes));
+  ASSERT_TRUE(r.header_ok);
+  ASSERT_TRUE(r.image_ok);
+  EXPECT_EQ(r.header.Dimension_X, 2);
+  EXPECT_EQ(r.header.Little_Endian, 1);
+  EXPECT_EQ(r.header.Data_Offset, static_cast<int32_t>(w.bytes.size()) - 400);
+}
+
+TEST(Dicom_Parser, BigEndianAcrNemaWithoutMeta) {
+  TScratch s;
+  TDicom_Writer w;
+  w.explicit_vr = false;
+  w.little = false;
+  w.UL(0x0008, 0x0000, 10);
+  w.Element(0x0008, 0x0060, "CS", "CT");
+  Basic_Image(w, 3, 5);
+  Pixel_Data(w, 300);
+  const TRead_Result r = Read_Header(s.Write("acr_be", w.bytes));
+  ASSERT_TRUE(r.header_ok);
+  ASSERT_TRUE(r.image_ok);
+  EXPECT_EQ(r.header.Little_Endian, 0);
+  EXPECT_EQ(r.header.Dimension_X, 5);
+  EXPECT_EQ(r.header.Dimension_Y, 3);
+}
+
+TEST(Dicom_Parser, IconImageSequenceDoesNotReplaceGeometry) {
+  TScratch s;
+  TDicom_Writer w;
+  w.US(0x0028, 0x0010, 512);
+  w.US(0x0028, 0x0011, 512);
+  w.US(0x0028, 0x0100, 16);
+  w.Header(0x0088, 0x0200, "SQ", 0xFFFFFFFF);
+  w.Item(0xFFFFFFFF);
+  w.US(0x0028, 0x0010, 64);
+  w.US(0x0028, 0x0011, 64);
+  w.US(0x0028, 0x0100, 8);
+  w.Header(0x7FE0, 0x0010, "OB", 4096);
+  w.bytes.append(4096, '\x01');
+  w.Item_Delimiter();
+  w.Sequence_Delimiter();
+  Pixel_Data(w, 64);
+  const TRead_Result r = Read_Header(s.Write("icon.dcm", TDicom_Writer::Part10(Explicit_LE, w.bytes)));
+  ASSERT_TRUE(r.header_ok);
+  ASSERT_TRUE(r.image_ok);
+  EXPECT_EQ(r.header.Dimension_X, 512);
+  EXPECT_EQ(r.header.Dimension_Y, 512);
+  EXPECT_EQ(r.header.Bits_Allocated, 16);
+  EXPECT_EQ(r.header.Data_Offset, static_cast<int32_t>(TDicom_Writer::Part10(Explicit_LE, w.bytes).size()) - 64);
+}
+
+// Lossless JPEG pixel data: an empty offset table and one fragment per frame.
+std::string Jpeg_File(int frames, uint32_t fragment_length, bool trailing = false) {
+  TDicom_Writer w;
+  w.Element(0x0028, 0x0008, "IS", std::to_string(frames));
+  Basic_Image(w, 512, 512);
+  w.Header(0x7FE0, 0x0010, "OB", 0xFFFFFFFF);
+  w.Item(0);
+  for (int k = 0; k < frames; ++k) {
+    w.Item(fragment_length);
+    w.bytes.append(fragment_length, static_cast<char>(k + 1));
+  }
+  w.Sequence_Delimiter();
+  if (trailing) w.Element(0xFFFC, 0xFFFC, "OB", std::string(6, '\0'));
+  return TDicom_Writer::Part10("1.2.840.10008.1.2.4.70", w.bytes);
+}
+
+TEST(Dicom_Parser, LosslessJpegFragmentsFillTheFrameTable) {
+  TScratch s;
+  const std::string bytes = Jpeg_File(1, 200000);
+  const TRead_Result r = Read_Header(s.Write("j1.dcm", bytes));
+  ASSERT_TRUE(r.header_ok);
+  ASSERT_TRUE(r.image_ok);
+  EXPECT_EQ(r.header.JPEG_Lossless, 1);
+  ASSERT_EQ(r.tables.Frame_Table_Count, 1);
+  const int32_t fragment = static_cast<int32_t>(bytes.size()) - 8 - 200000;
+  EXPECT_EQ(r.tables.Frame_Offset_Table[0], fragment);
+  EXPECT_EQ(r.tables.Frame_Length_Table[0], 200000);
+  EXPECT_EQ(r.header.Fragment_Length, 200000);
+  EXPECT_EQ(r.header.Fragment_Offset, fragment);
+  EXPECT_EQ(static_cast<uint8_t>(bytes[fragment]), 1);
+
+  // Three frames, and padding after the pixel data, which the parse never reaches.
+  const std::string three = Jpeg_File(3, 3000, true);
+  const TRead_Result r3 = Read_Header(s.Write("j3.dcm", three));
+  ASSERT_TRUE(r3.header_ok);
+  ASSERT_EQ(r3.tables.Frame_Table_Count, 3);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(r3.tables.Frame_Length_Table[k], 3000);
+    EXPECT_EQ(static_cast<uint8_t>(three[r3.tables.Frame_Offset_Table[k]]), k + 1);
+  }
+}
+
+TEST(Dicom_Parser, FramesThatNoFragmentFilledAreMarkedEmpty) {
+  TScratch s;
+  // Four frames declared, two fragments large enough to count.
+  TDicom_Writer w;
+  w.Element(0x0028, 0x0008, "IS", "4");
+  Basic_Image(w, 64, 64);
+  w.Header(0x7FE0, 0x0010, "OB", 0xFFFFFFFF);
+  w.Item(0);
+  for (int k = 0; k < 2; ++k) {
+    w.Item(2000);
+    w.bytes.append(2000, '\x05');
+  }
+  w.Item(100);  // too small to count
+  w.bytes.append(100, '\x06');
+  w.Sequence_Delimiter();
+  const TRead_Result r = Read_Header(s.Write("j.dcm", TDicom_Writer::Part10("1.2.840.10008.1.2.4.57", w.bytes)));
+  ASSERT_TRUE(r.header_ok);
+  ASSERT_EQ(r.tables.Frame_Table_Count, 4);
+  EXPECT_TRUE(r.tables.Frame_Valid(0));
+  EXPECT_TRUE(r.tables.Frame_Valid(1));
+  EXPECT_FALSE(r.tables.Frame_Valid(2));
+  EXPECT_FALSE(r.tables.Frame_Valid(3));
+  EXPECT_EQ(r.tables.Frame_Offset_Table[2], Frame_Empty_Offset);
+  EXPECT_EQ(r.tables.Frame_Length_Table[3], 0);
+}
+
+TEST(Dicom_Parser, UnitTablesFollowTheLastRead) {
+  TScratch s;
+  const std::string one = s.Write("one.dcm", Jpeg_File(1, 2000));
+  const std::string three = s.Write("three.dcm", Jpeg_File(3, 2000));
+  const std::string plain = s.Write("plain.dcm", Image_File([](TDicom_Writer&) {}));
+  DICOMdata h;
+  bool hok = false, iok = false;
+  std::string info;
+  auto read = [&](std::string name) {
+    Read_Image_Header(true, true, true, true, true, true, true, h, hok, iok, info, name, true);
+  };
+  read(one);
+  EXPECT_EQ(Frame_Table_Count, 1);
+  read(three);
+  EXPECT_EQ(Frame_Table_Count, 3);
+  EXPECT_EQ(Frame_Offset_Table.size(), 3u);
+  read(plain);
+  EXPECT_TRUE(hok);
+  EXPECT_EQ(Frame_Table_Count, 0);
+}
+
+TEST(Dicom_Parser, LongUnhandledElementFails) {
+  TScratch s;
+  const TRead_Result r = Read_Header(s.Write("long.dcm", Image_File([](TDicom_Writer& w) {
+    w.Element(0x0009, 0x1001, "OB", std::string(70000, 'x'));
+  })));
+  EXPECT_FALSE(r.header_ok);
+  EXPECT_FALSE(r.image_ok);
+  // The same length, consumed by a handler, passes.
+  const TRead_Result ok = Read_Header(s.Write("skip.dcm", Image_File([](TDicom_Writer& w) {
+    w.Element(0x0029, 0x1010, "OB", std::string(70000, 'x'));
+  })));
+  EXPECT_TRUE(ok.header_ok);
+}
+
+TEST(Dicom_Parser, HeaderBeyondTheFileIsReported) {
+  TScratch s;
+  TDicom_Writer w;
+  Basic_Image(w, 2, 2);
+  w.Element(0x0009, 0x0010, "LO", std::string(200, 'a'));
+  w.Element(0x0008, 0x0070, "LO", "truncated");
+  std::string bytes = TDicom_Writer::Part10(Explicit_LE, w.bytes);
+  bytes.resize(bytes.size() - 4);
+  TSink_Guard sink;
+  TRead_Options o;
+  o.silent = false;
+  const TRead_Result r = Read_Header(s.Write("t.dcm", bytes), o);
+  EXPECT_FALSE(r.header_ok);
+  EXPECT_FALSE(r.image_ok);
+  ASSERT_EQ(sink.Texts().size(), 1u);
+  EXPECT_EQ(sink.Texts()[0], "Error: Dicom header exceeds file size.");
+}
+
+TEST(Dicom_Parser, MosaicTiles) {
+  TScratch s;
+  auto mosaic = [](TDicom_Writer& w) {
+    w.Element(0x0028, 0x0030, "DS", "2\\3");
+    TDicom_Writer m;
+    for (uint16_t v : {0, 64, 64, 0}) m.U16(v);
+    w.Element(0x0018, 0x1310, "US", m.bytes);
+  };
+  // With a transfer syntax the voxel sizes stay.
+  const TRead_Result r = Read_Header(s.Write("m.dcm", Image_File(mosaic, 384, 384)));
+  ASSERT_TRUE(r.header_ok);
+  EXPECT_EQ(r.header.Mosaic_Tiles_X, 6);
+  EXPECT_EQ(r.header.Mosaic_Tiles_Y, 6);
+  EXPECT_DOUBLE_EQ(r.header.Voxel_Size_X, 3.0);
+  // Without one (bare ACR-NEMA) they are multiplied by the tile counts.
+  TDicom_Writer w;
+  w.explicit_vr = false;
+  w.UL(0x0008, 0x0000, 0);
+  mosaic(w);
+  Basic_Image(w, 384, 256);
+  Pixel_Data(w, 400);
+  const TRead_Result bare = Read_Header(s.Write("m.ima", w.bytes));
+  ASSERT_TRUE(bare.header_ok);
+  EXPECT_EQ(bare.header.Mosaic_Tiles_X, 4);
+  EXPECT_EQ(bare.header.Mosaic_Tiles_Y, 6);
+  EXPECT_DOUBLE_EQ(bare.header.Voxel_Size_X, 12.0);
+  EXPECT_DOUBLE_EQ(bare.header.Voxel_Size_Y, 12.0);
+  // An edge that does not divide the image gives no mosaic.
+  const TRead_Result odd = Read_Header(s.Write("o.dcm", Image_File(mosaic, 100, 100)));
+  EXPECT_EQ(odd.header.Mosaic_Tiles_X, 1);
+}
+
+TEST(Dicom_Parser, PalettesAreReversedHighBytes) {
+  TScratch s;
+  const std::string f = s.Write("pal.dcm", Image_File([](TDicom_Writer& w) {
+    TDicom_Writer v;
+    for (uint16_t x : {0x0100, 0x0200, 0xFF00}) v.U16(x);
+    w.Element(0x0028, 0x1201, "OW", v.bytes);
+    w.Element(0x0028, 0x1222, "OW", std::string(6, '\0'));
+  }));
+  const TRead_Result r = Read_Header(f);
+  ASSERT_TRUE(r.header_ok);
+  ASSERT_EQ(r.tables.Palette_Red_Count, 3);
+  EXPECT_EQ(r.tables.Palette_Red_Table, (std::vector<uint8_t>{0xFF, 0x02, 0x01}));
+  EXPECT_EQ(r.tables.Palette_Green_Count, 0);
+  EXPECT_EQ(r.header.Palette_Length[1], 6);
+  EXPECT_GT(r.header.Palette_Offset[1], 0);
+  TRead_Options o;
+  o.read_palettes = false;
+  EXPECT_EQ(Read_Header(f, o).tables.Palette_Red_Count, 0);
+}
+
+TEST(Dicom_Parser, InformationTextLineByLine) {
+  TScratch s;
+  TDicom_Writer w;
+  w.Element(0x0008, 0x0060, "CS", "CT");
+  w.Element(0x0010, 0x0010, "PN", "A^B");
+  w.Element(0x0018, 0x0050, "DS", "2.5");
+  w.Element(0x0020, 0x0013, "IS", "9");
+  w.US(0x0028, 0x0010, 512);
+  w.UL(0x0029, 0x0010, 258);
+  w.Element(0x0009, 0x0010, "LO", "X\nyzw");
+  w.Element(0x0009, 0x0011, "LO", "abcd");  // four bytes are shown as a number
+  Pixel_Data(w, 400);
+  const std::string bytes = TDicom_Writer::Part10(Explicit_LE, w.bytes);
+  const TRead_Result r = Read_Header(s.Write("i.dcm", bytes));
+  ASSERT_TRUE(r.header_ok);
+  const std::vector<std::string> want = {
+      "0002,0000,File Meta Elements Group Len=28",
+      "0002,0010,Transfer Syntax UID=1.2.840.10008.1.2.1.",
+      "0008,0060,Modality=CT",
+      "0010,0010,Patient's Name=A^B ",
+      "0018,0050,Slice Thickness=2.5 ",
+      "0020,0013,Image Number=9",
+      "0028,0010,Rows=512",
+      "0029,0010,Private=258",
+      "0009,0010,Private=X.yzw ",
+      "0009,0011,Private=1684234849",
+      "7FE0,0010,Pixel Data=400",
+  };
+  EXPECT_EQ(Info_Lines(r.info), want);
+  EXPECT_EQ(r.info.back(), '\r');
+  // Without Verbose the text stays empty.
+  TRead_Options quiet;
+  quiet.verbose = false;
+  EXPECT_EQ(Read_Header(s.Write("i.dcm", bytes), quiet).info, "");
+}
+
+TEST(Dicom_Parser, LongHeaderEndsWithOneLengthNote) {
+  TScratch s;
+  const std::string f = s.Write("big.dcm", Image_File([](TDicom_Writer& w) {
+    for (int i = 0; i < 3000; ++i) w.Element(0x0009, 0x1000, "LO", "some private value");
+  }));
+  const TRead_Result r = Read_Header(f);
+  ASSERT_TRUE(r.header_ok);
+  const std::string note = "Only showing the first 50000 characters of this LARGE header";
+  ASSERT_GE(r.info.size(), note.size());
+  EXPECT_EQ(r.info.substr(r.info.size() - note.size()), note);
+  EXPECT_EQ(r.info.find(note), r.info.size() - note.size());
+  const size_t before = r.info.size() - note.size();
+  EXPECT_GT(before, 50000u);
+  EXPECT_LT(before, 50100u);
+  EXPECT_EQ(r.info[before - 1], '\r');
+}
+
+}  // namespace
+}  // namespace qrn::test

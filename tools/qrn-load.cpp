@@ -1,0 +1,154 @@
+// qrn-load [--raw OUT] [--time] FILE...
+// Opens the file list as one study, with the status window and dialogs replaced by text on standard
+// error, and prints one JSON object describing the loaded volume. Exit 0 on a successful load, 1 on a
+// refused one, 2 on bad usage.
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <sys/resource.h>
+
+#include "app/File_Interface_Unit.h"
+#include "app/Picture_Loader_Unit.h"
+#include "base/Message_Sink_Unit.h"
+
+using namespace qrn;
+
+namespace {
+
+class Text_Sink : public IMessage_Sink {
+ public:
+  int Message(const TMessage_Request& r) override {
+    std::fprintf(stderr, "[%s] %s\n", r.caption.c_str(), r.text.c_str());
+    shown.push_back(r.text);
+    return (r.buttons & mbOK) ? mrOk : mrYes;
+  }
+  std::vector<std::string> shown;
+};
+
+class Text_Status : public IStatus_Window {
+ public:
+  void Set_Title(const std::string& v) override { std::fprintf(stderr, "status title: %s\n", v.c_str()); }
+  void Set_Status_Text(const std::string& v) override { std::fprintf(stderr, "status: %s\n", v.c_str()); }
+  void Set_Progress(int32_t) override {}
+};
+
+std::string Json_String(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += char(c);
+    }
+  }
+  return out + "\"";
+}
+
+uint64_t Fnv1a(const uint8_t* p, size_t n) {
+  uint64_t h = 1469598103934665603ull;
+  for (size_t i = 0; i < n; ++i) {
+    h ^= p[i];
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  std::string raw_out;
+  bool timing = false;
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--raw" && i + 1 < argc) raw_out = argv[++i];
+    else if (a == "--time") timing = true;
+    else if (a.rfind("--", 0) == 0) files.clear(), i = argc;
+    else files.push_back(a);
+  }
+  if (files.empty()) {
+    std::fprintf(stderr, "usage: qrn-load [--raw OUT] [--time] FILE...\n");
+    return 2;
+  }
+  Text_Sink sink;
+  Set_Message_Sink(&sink);
+  T_DICOM_Data study;
+  study.Picture_Decoder = Decode_Picture;
+  study.Status_Window_Factory = [](bool) { return std::make_unique<Text_Status>(); };
+
+  const auto start = std::chrono::steady_clock::now();
+  const bool ok = study.Open_Files(files, false);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  const size_t bytes = ok && study.Volume_Data ? size_t(study.Frame_Bytes) * size_t(study.Dimension_Z) : 0;
+  std::string out = "{";
+  auto field = [&out](const char* name, const std::string& value) {
+    if (out.size() > 1) out += ", ";
+    out += std::string("\"") + name + "\": " + value;
+  };
+  auto num = [](double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return std::string(buf);
+  };
+  auto boolean = [](bool v) { return std::string(v ? "true" : "false"); };
+  auto list = [](const int32_t* v, int n) {
+    std::string s = "[";
+    for (int i = 0; i < n; ++i) s += (i ? ", " : "") + std::to_string(v[i]);
+    return s + "]";
+  };
+  field("ok", boolean(ok));
+  const int32_t dims[3] = {study.Dimension_X, study.Dimension_Y, study.Dimension_Z};
+  const int32_t ddims[3] = {study.Display_Dimension_X, study.Display_Dimension_Y, study.Display_Dimension_Z};
+  field("dimensions", list(dims, 3));
+  field("display_dimensions", list(ddims, 3));
+  field("spacing", "[" + num(study.Spacing_X) + ", " + num(study.Spacing_Y) + ", " + num(study.Spacing_Z) + "]");
+  field("Iso_Spacing", "[" + num(study.Iso_Spacing[0]) + ", " + num(study.Iso_Spacing[1]) + ", " +
+                           num(study.Iso_Spacing[2]) + "]");
+  field("Bits_Allocated", std::to_string(study.Bits_Allocated));
+  field("Bits_Stored", std::to_string(study.Bits_Stored));
+  field("Samples_Per_Pixel", std::to_string(study.Samples_Per_Pixel));
+  field("Signed_Data", boolean(study.Signed_Data));
+  field("Inverted_Data", boolean(study.Inverted_Data));
+  field("Minimum_Value", std::to_string(study.Minimum_Value));
+  field("Maximum_Value", std::to_string(study.Maximum_Value));
+  field("Level_Presets", list(study.Level_Presets, 10));
+  field("Window_Presets", list(study.Window_Presets, 10));
+  field("Is_Volume", boolean(study.Is_Volume));
+  char hash[32];
+  std::snprintf(hash, sizeof hash, "\"%016llx\"", (unsigned long long)(bytes ? Fnv1a(study.Volume_Data, bytes) : 0));
+  field("volume_fnv1a", hash);
+  std::string messages = "[";
+  for (size_t i = 0; i < sink.shown.size(); ++i) messages += (i ? ", " : "") + Json_String(sink.shown[i]);
+  field("messages", messages + "]");
+  if (timing) {
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    field("seconds", num(seconds));
+    field("peak_rss_kib", std::to_string(usage.ru_maxrss));
+  }
+  std::printf("%s}\n", out.c_str());
+
+  if (!raw_out.empty() && bytes) {
+    std::ofstream f(raw_out, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(study.Volume_Data), std::streamsize(bytes));
+    if (!f) {
+      std::fprintf(stderr, "cannot write %s\n", raw_out.c_str());
+      return 1;
+    }
+  }
+  Set_Message_Sink(nullptr);
+  return ok ? 0 : 1;
+}

@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "app/Image_Canvas_Unit.h"
@@ -527,4 +528,109 @@ TEST(Image_Viewer_Frame, PrintPictureHoldsTheVisibleLayers) {
   ASSERT_EQ(gridded.size(), QSize(40, 30));
   EXPECT_NE(gridded.pixel(10, 5), plain.pixel(10, 5));
   EXPECT_EQ(gridded.pixel(11, 5), plain.pixel(11, 5));
+}
+
+namespace {
+
+// A study object filled in place: x x y x z voxels of 16 bits.
+void Fill_Study(T_DICOM_Data& d, int x, int y, int z, bool is_signed, double sx, double sy, double sz,
+                int32_t (*value)(int, int, int)) {
+  d.Dimension_X = x;
+  d.Dimension_Y = y;
+  d.Dimension_Z = z;
+  d.Spacing_X = sx;
+  d.Spacing_Y = sy;
+  d.Spacing_Z = sz;
+  d.Samples_Per_Pixel = 1;
+  d.Bits_Allocated = d.Bits_Stored = d.Bits_Per_Pixel = 16;
+  d.Sample_Bytes = 2;
+  d.Signed_Data = is_signed;
+  d.Slice_Bytes = d.Frame_Bytes = x * y * 2;
+  d.Is_Volume = z > 1;
+  d.Calculate_Display_Size();
+  d.Volume_Data = static_cast<uint8_t*>(std::calloc(size_t(d.Frame_Bytes) * z + 4, 1));
+  for (int k = 0; k < z; ++k)
+    for (int j = 0; j < y; ++j)
+      for (int i = 0; i < x; ++i) d.Set_Voxel(i, j, k, value(i, j, k));
+}
+
+int32_t Signed_Gradient(int x, int y, int z) { return 90 * x - 70 * y + 400 * z - 500; }
+
+}  // namespace
+
+// The real study object: each orientation through each colour table kind, on screen at 300 %, pixel by
+// pixel against the study's slice bitmap and against the table applied to the voxels.
+TEST(Image_Viewer_Frame, RendersTheStudysSliceBitmapsPixelByPixel) {
+  for (bool is_signed : {false, true}) {
+    T_DICOM_Data study;
+    Fill_Study(study, 7, 5, 4, is_signed, 0.8, 0.8, 0.8, is_signed ? Signed_Gradient : Gradient);
+    TTest_Host host;
+    host.Study = &study;
+    host.Loaded = true;
+    TImage_Viewer_Frame frame;
+    frame.Set_Host(&host);
+    host.Frame = &frame;
+    frame.resize(400, 400);
+    frame.show();
+    QApplication::processEvents();
+    frame.Init_Cells();
+    for (uint8_t kind = 0; kind < 3; ++kind)
+      for (uint8_t lut_kind = 0; lut_kind < 3; ++lut_kind) {
+        frame.Begin_Update();
+        frame.Set_Slice_Kind(kind);
+        frame.Set_Position(2);
+        frame.Set_LUT_Kind(lut_kind);
+        frame.Set_Level(is_signed ? 0 : 900);
+        frame.Set_Window(1500);
+        frame.End_Update();
+        frame.Render_Active_Cell();
+        frame.Set_Zoom_Factor(300);
+        const TImage_Viewer_Cell& cell = frame.Cells[size_t(frame.Get_Active_Cell())];
+        TColor_LUT lut{};
+        Build_Color_LUT(lut, lut_kind, 2, cell.Level, 1500, false, is_signed);
+        TBitmap32 expected;
+        study.Get_Slice_Bitmap(kind, 2, expected, lut);
+        const auto axes = Get_Plane_Axes(kind);
+        const int dims[3] = {7, 5, 4};
+        const int w = dims[axes.first], h = dims[axes.second];
+        ASSERT_EQ(expected.Width(), w);
+        ASSERT_EQ(expected.Height(), h);
+        const QImage shown = frame.Get_Active_Image()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), QSize(3 * w, 3 * h));
+        for (int v = 0; v < 3 * h; ++v)
+          for (int u = 0; u < 3 * w; ++u) {
+            const int bu = u / 3, bv = v / 3;
+            const int32_t raw = kind == 0 ? study.Get_Voxel(bu, bv, 2)
+                                : kind == 1 ? study.Get_Voxel(bu, 5 - 1 - 2, 4 - 1 - bv)
+                                            : study.Get_Voxel(7 - 1 - 2, bu, 4 - 1 - bv);
+            ASSERT_EQ(shown.pixel(u, v), expected.Pixel(bu, bv) | 0xFF000000u) << int(kind) << " " << u << "," << v;
+            ASSERT_EQ(shown.pixel(u, v), lut[size_t(raw + LUT_Offset)] | 0xFF000000u) << int(kind) << " " << u << "," << v;
+          }
+      }
+  }
+}
+
+// Anisotropic voxels: the cell shows the study's display grid, and the grid and measuring use its
+// millimetres.
+TEST(Image_Viewer_Frame, StudyDisplayGridSizesTheBitmap) {
+  T_DICOM_Data study;
+  Fill_Study(study, 8, 6, 3, false, 0.5, 0.5, 2.0, Gradient);
+  TTest_Host host;
+  host.Study = &study;
+  host.Loaded = true;
+  TImage_Viewer_Frame frame;
+  frame.Set_Host(&host);
+  host.Frame = &frame;
+  frame.resize(300, 300);
+  frame.show();
+  QApplication::processEvents();
+  frame.Init_Cells();
+  frame.Set_Slice_Kind(1);  // coronal: X x Z in display steps of 0.5 mm
+  EXPECT_EQ(frame.Get_Active_Image()->Bitmap().Width(), 8);
+  EXPECT_EQ(frame.Get_Active_Image()->Bitmap().Height(), 12);
+  frame.Set_Grid_Enabled(true);
+  const TBitmap32& g = frame.Cells[0].Grid_Layer->Bitmap;
+  EXPECT_EQ(g.Pixel(0, 11), frame.Grid_Color);
+  EXPECT_EQ(g.Pixel(1, 10), 0u);
+  EXPECT_DOUBLE_EQ(frame.Measured_Distance(QPoint(0, 0), QPoint(3, 4)), 2.5);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Diverse_Unit.h"
+#include "app/File_Interface_Unit.h"
 #include "app/Image_Viewer_Frame_Unit.h"
 
 namespace qrn::test {
@@ -40,19 +41,42 @@ class TTest_Host : public IImage_Viewer_Host {
     }
   }
 
+  // With Study set, the study questions go to the real study object instead of the synthetic volume.
+  const T_DICOM_Data* Study = nullptr;
+
   bool Data_Loaded() const override { return Loaded; }
   int32_t Slice_Count(uint8_t kind) const override {
+    if (Study) return kind == 0 ? Study->Slice_Count_Axial : kind == 1 ? Study->Slice_Count_Coronal
+                      : kind == 2 ? Study->Slice_Count_Sagittal : 0;
     return kind == 0 ? Dims[2] : kind == 1 ? Dims[1] : kind == 2 ? Dims[0] : 0;
   }
-  TPixel_Type Pixel_Type() const override { return Colour ? 5 : Bits == 8 ? 0 : Bits == 12 ? 1 : 2; }
-  bool Signed_Data() const override { return Signed; }
-  int32_t Samples_Per_Pixel() const override { return Colour ? 3 : 1; }
-  int32_t Display_Dimension(int axis) const override { return axis >= 0 && axis < 3 ? Dims[axis] : 0; }
-  double Iso_Spacing(int axis) const override { return axis >= 0 && axis < 3 ? Spacing : 0.0; }
-  double Get_Plane_Scale_X(uint8_t kind) const override { return Iso_Spacing(Get_Plane_Axes(kind).first); }
-  double Get_Plane_Scale_Y(uint8_t kind) const override { return Iso_Spacing(Get_Plane_Axes(kind).second); }
+  TPixel_Type Pixel_Type() const override {
+    if (Study) return Study->Get_Pixel_Type();
+    return Colour ? 5 : Bits == 8 ? 0 : Bits == 12 ? 1 : 2;
+  }
+  bool Signed_Data() const override { return Study ? Study->Signed_Data : Signed; }
+  int32_t Samples_Per_Pixel() const override { return Study ? Study->Samples_Per_Pixel : Colour ? 3 : 1; }
+  int32_t Display_Dimension(int axis) const override {
+    if (Study) return axis == 0 ? Study->Display_Dimension_X : axis == 1 ? Study->Display_Dimension_Y
+                      : axis == 2 ? Study->Display_Dimension_Z : 0;
+    return axis >= 0 && axis < 3 ? Dims[axis] : 0;
+  }
+  double Iso_Spacing(int axis) const override {
+    if (Study) return axis >= 0 && axis < 3 ? Study->Iso_Spacing[axis] : 0.0;
+    return axis >= 0 && axis < 3 ? Spacing : 0.0;
+  }
+  double Get_Plane_Scale_X(uint8_t kind) const override {
+    return Study ? Study->Get_Plane_Scale_X(kind) : Iso_Spacing(Get_Plane_Axes(kind).first);
+  }
+  double Get_Plane_Scale_Y(uint8_t kind) const override {
+    return Study ? Study->Get_Plane_Scale_Y(kind) : Iso_Spacing(Get_Plane_Axes(kind).second);
+  }
   void Get_Slice_Bitmap(uint8_t kind, int32_t index, TBitmap32& bitmap, const TColor_LUT& lut) const override {
     ++Slice_Calls;
+    if (Study) {
+      Study->Get_Slice_Bitmap(kind, index, bitmap, lut);
+      return;
+    }
     if (kind > 2 || index < 0 || index >= Slice_Count(kind)) return;
     const auto axes = Get_Plane_Axes(kind);
     const int w = Dims[axes.first], h = Dims[axes.second];

@@ -1,4 +1,4 @@
-// Time to show one 512 x 512 16-bit slice in an image viewer cell at 200 %: colour table, slice bitmap
+// CPU time to show one 512 x 512 16-bit slice in an image viewer cell at 200 %: colour table, slice bitmap
 // from the study, and painting the visible part (1024 x 1024), with and without interpolation.
 //
 // usage: bench_Image_Viewer_Render [repetitions]
@@ -9,17 +9,34 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <vector>
 
 #include "app/File_Interface_Unit.h"
 #include "app/Image_Canvas_Unit.h"
+#include "app/Image_Stretch_Unit.h"
 #include "app/Image_Viewer_Frame_Unit.h"
 #include "tests/app/widget/Image_Viewer_Test_Host.h"
 
 using namespace qrn;
 
 namespace {
+
+// CPU time of this thread: other processes on a busy machine do not count.
+class TCpu_Timer {
+ public:
+  void start() { t0_ = Now(); }
+  double nsecsElapsed() const { return Now() - t0_; }
+
+ private:
+  static double Now() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+  }
+  double t0_ = 0;
+};
 
 // 512 x 512 x slices of 16-bit CT-like values.
 void Fill_Study(T_DICOM_Data& d, int slices) {
@@ -74,7 +91,7 @@ int main(int argc, char** argv) {
   for (bool smooth : {false, true}) {
     frame.Set_Interpolated_Enabled(smooth);
     double render_ms = 0, paint_ms = 0, lut_ms = 0, slice_ms = 0;
-    QElapsedTimer t;
+    TCpu_Timer t;
     TColor_LUT lut{};
     TBitmap32 bmp;
     for (int i = 0; i < reps; ++i) {
@@ -100,6 +117,23 @@ int main(int argc, char** argv) {
                 smooth ? "Lanczos-3" : "nearest  ", render_ms / reps, paint_ms / reps, (render_ms + paint_ms) / reps,
                 lut_ms / reps, slice_ms / reps);
     std::printf("  painted pixels %lld\n", static_cast<long long>(image->Last_Painted_Pixels()));
+  }
+  // The stretch alone, into a buffer of the visible size.
+  {
+    const TBitmap32& bmp = image->Bitmap();
+    std::vector<uint32_t> out(size_t(1024) * 1024);
+    const TStretch_Region all{1024, 1024, 0, 0, 1024, 1024};
+    for (bool smooth : {false, true}) {
+      TCpu_Timer t;
+      t.start();
+      const int n = smooth ? std::max(1, reps / 10) : reps;
+      for (int i = 0; i < n; ++i) {
+        if (smooth) Stretch_Lanczos(bmp, all, out.data(), 1024);
+        else Stretch_Nearest(bmp, all, out.data(), 1024);
+      }
+      std::printf("%s stretch alone (1024 x 1024 at 200 %%): %.3f ms\n", smooth ? "Lanczos-3" : "nearest  ",
+                  t.nsecsElapsed() / 1e6 / n);
+    }
   }
   return 0;
 }

@@ -424,6 +424,13 @@ TEST(Image_Viewer_Frame, WheelZoomsByWholeNotches) {
   EXPECT_EQ(f.host.Zoom_Edits.back(), 103);
   EXPECT_EQ(f.frame->Zoom_Factor(), 103.0);
   EXPECT_EQ(f.Image()->size(), QSize(51, 51));
+  // The handler called directly (the main window forwards turns it sees) accumulates as well.
+  f.frame->Set_Zoom_Factor(100);
+  for (int i = 0; i < 7; ++i) f.frame->FrameMouseWheel(15);
+  EXPECT_EQ(f.host.Zoom_Edits.size(), 2u);
+  f.frame->FrameMouseWheel(15);
+  ASSERT_EQ(f.host.Zoom_Edits.size(), 3u);
+  EXPECT_EQ(f.host.Zoom_Edits.back(), 97);
 }
 
 TEST(Image_Viewer_Frame, ClickSelectsTheCell) {

@@ -33,8 +33,10 @@ function(qrn_gtest name dir)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE QRN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS nodisplay ENVIRONMENT "QRN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  # One ctest test per program: suites that build expensive fixtures once per process (oracle tools,
+  # encoders) would otherwise build them again for every test case.
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES LABELS nodisplay ENVIRONMENT "QRN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # qrn_widget_gtest(NAME DIR LIBS...): GoogleTest with a QApplication on the offscreen platform,
@@ -48,8 +50,9 @@ function(qrn_widget_gtest name dir)
   target_link_libraries(${name} PRIVATE ${ARGN} Qt6::Widgets Qt6::Test GTest::gtest)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE QRN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS widget ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QRN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES LABELS widget
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QRN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # qrn_gl_gtest(NAME DIR LIBS...): like qrn_widget_gtest, but on a real X server started by xvfb-run.

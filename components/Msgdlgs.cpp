@@ -168,6 +168,8 @@ TMessage_Form* Create_Message_Dialog(const QString& message, const QString& capt
     by_bit[bit] = b;
     if (int(created.size()) == focus_index + 1) b->setFocus(Qt::OtherFocusReason);
   }
+  // Without a focus button the first control of the form takes the focus, as forms do on showing.
+  if (focus_index >= created.size() && !created.empty()) created.front()->setFocus(Qt::OtherFocusReason);
   if (by_bit[1] && by_bit[7]) by_bit[1]->setProperty(kCancel_Property, false);
   if (by_bit[0] && by_bit[2]) by_bit[0]->setDefault(false);
   if (by_bit[2] && created.size() == 1) by_bit[2]->setProperty(kCancel_Property, true);

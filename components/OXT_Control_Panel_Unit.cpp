@@ -23,7 +23,7 @@ TOXT_Custom_Control_Panel::TOXT_Custom_Control_Panel(QWidget* parent)
   });
 }
 
-TOXT_Custom_Control_Panel::~TOXT_Custom_Control_Panel() = default;
+TOXT_Custom_Control_Panel::~TOXT_Custom_Control_Panel() { aligner_->Detach(); }
 
 void TOXT_Custom_Control_Panel::Set_BevelInner(TBevelCut v) {
   if (v == bevel_inner_) return;

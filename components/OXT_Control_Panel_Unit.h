@@ -11,11 +11,10 @@
 #include "base/Exception_Unit.h"
 #include "components/OXT_Control_Panel_Model.h"
 #include "platform/Align_Unit.h"
+#include "platform/Bevel_Cut.h"
 #include "platform/Component_State.h"
 
 namespace qrn {
-
-enum TBevelCut : uint8_t { bvNone, bvLowered, bvRaised, bvSpace };
 
 class TOXT_Custom_Control_Panel : public QWidget, public TComponent_State {
  public:

@@ -63,6 +63,8 @@ TCustomGroupBoxEx::TCustomGroupBoxEx(QWidget* parent) : QWidget(parent) {
   });
 }
 
+TCustomGroupBoxEx::~TCustomGroupBoxEx() { aligner_->Detach(); }
+
 void TCustomGroupBoxEx::Set_Caption(const std::string& text) {
   if (text == caption_) return;
   caption_ = text;

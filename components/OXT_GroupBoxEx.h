@@ -47,6 +47,7 @@ bool Is_TrueType_Font(const QFont& font);
 class TCustomGroupBoxEx : public QWidget, public TComponent_State {
  public:
   explicit TCustomGroupBoxEx(QWidget* parent = nullptr);
+  ~TCustomGroupBoxEx() override;
 
   TGroupBoxOptions& Advanced() { return advanced_; }
   const std::string& Caption() const { return caption_; }

@@ -132,11 +132,10 @@ void TSlider_Core_Base::Set_Client_Size(int32_t width, int32_t height) {
   if (width == client_width_ && height == client_height_) return;
   client_width_ = width;
   client_height_ = height;
-  if (!loading_) Adjust_Elements();
+  if (!Loading()) Adjust_Elements();
 }
 
 void TSlider_Core_Base::Loaded() {
-  loading_ = false;
   for (int slot = 0; slot < Slider_Image_Count; ++slot)
     if (user_images_ & (1u << slot)) Image_Assigned(T_Slider_Image(slot), picture_sizes_[slot]);
   Adjust_Elements();
@@ -166,7 +165,7 @@ void TSlider_Core_Base::Image_Assigned(T_Slider_Image slot, TSlider_Size size) {
 void TSlider_Core_Base::Image_Reset(T_Slider_Image slot) {
   Load_Named_Picture(slot, Slider_Default_Picture_Name(slot));
   user_images_ = uint16_t(user_images_ & ~(1u << slot));
-  if (!loading_) {
+  if (!Loading()) {
     options_ = Is_Thumb_Slot(slot) ? options_ - soThumbOpaque : options_ - soRulerOpaque;
     Invalidate();
   }
@@ -190,7 +189,7 @@ void TSlider_Core_Base::Create_Pictures() {
 
 bool TSlider_Core_Base::Store_Increment(int32_t value) {
   const int64_t span = int64_t(max_value_) - min_value_;
-  if (loading_ || (value > 0 && value <= span)) {
+  if (Loading() || (value > 0 && value <= span)) {
     if (value > 0 && value != increment_) {
       increment_ = value;
       Invalidate();
@@ -198,7 +197,7 @@ bool TSlider_Core_Base::Store_Increment(int32_t value) {
     }
     return false;
   }
-  throw std::runtime_error("Wert muß zwischen 1 und " + std::to_string(span) + " liegen");
+  throw Exception("Wert muß zwischen 1 und " + std::to_string(span) + " liegen");
 }
 
 void TSlider_Core_Base::Start_Repeat() {
@@ -330,12 +329,12 @@ void TLevel_Window_Slider_Core::Set_MaxValue(int32_t value) {
 }
 
 void TLevel_Window_Slider_Core::Set_Range(int32_t min_value, int32_t max_value) {
-  if (max_value < min_value && !loading_) return;
+  if (max_value < min_value && !Loading()) return;
   min_value_ = min_value;
   max_value_ = max_value;
   const int64_t span = int64_t(max_value) - min_value;
   // An empty range keeps an increment of 1: the snapping and the key steps divide by it.
-  if (!loading_ && span < increment_) increment_ = C32(std::max<int64_t>(1, span));
+  if (!Loading() && span < increment_) increment_ = C32(std::max<int64_t>(1, span));
   if (options_.Contains(soShowPoints)) Invalidate();
   int64_t left = left_value_, right = right_value_;
   if (left < min_value_ || left > max_value_) left = min_value_;
@@ -849,11 +848,11 @@ void TCustom_Slider_Core::Set_MaxValue(int32_t value) {
 }
 
 void TCustom_Slider_Core::Set_Range(int32_t min_value, int32_t max_value) {
-  if (min_value >= max_value && !loading_) return;
+  if (min_value >= max_value && !Loading()) return;
   min_value_ = min_value;
   max_value_ = max_value;
   const int64_t span = int64_t(max_value) - min_value;
-  if (!loading_ && span < increment_) increment_ = C32(std::max<int64_t>(1, span));
+  if (!Loading() && span < increment_) increment_ = C32(std::max<int64_t>(1, span));
   if (options_.Contains(soShowPoints)) Invalidate();
   Set_Value(value_);
   Range_Changed();
@@ -891,7 +890,7 @@ void TCustom_Slider_Core::Set_Orientation(T_Slider_Orientation value) {
   if (value == orientation_ || value > soVertical) return;
   orientation_ = value;
   Adjust_Elements();
-  if (!loading_) Set_Bounds_Size(client_height_, client_width_);
+  if (!Loading()) Set_Bounds_Size(client_height_, client_width_);
 }
 
 void TCustom_Slider_Core::Set_NumThumbStates(T_Thumb_States_N value) {

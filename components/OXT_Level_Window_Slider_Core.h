@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "base/Exception_Unit.h"
+#include "platform/Bevel_Cut.h"
+#include "platform/Component_State.h"
+
 namespace qrn {
 
 enum T_Slider_Option : uint8_t {
@@ -70,8 +74,6 @@ inline constexpr std::array<T_Slider_Image, 3> LUT_Ruler_Kinds = {si_Ruler_BW, s
                                                                   si_Ruler_Increasing_Color};
 
 using T_Thumb_States_N = uint8_t;  // 1..2 state pictures side by side in a thumb picture
-
-enum TBevelCut : uint8_t { bvNone = 0, bvLowered = 1, bvRaised = 2, bvSpace = 3 };
 
 enum T_Slider_Orientation : uint8_t { soHorizontal = 0, soVertical = 1 };
 
@@ -150,7 +152,7 @@ bool Slider_Step_Target(int32_t value, int direction, int32_t increment, int32_t
 
 // Behaviour and state shared by both sliders: pictures (sizes only), options, bevel, range bookkeeping,
 // the host hooks and the repeat timer.
-class TSlider_Core_Base {
+class TSlider_Core_Base : public TComponent_State {
  public:
   TSlider_Core_Base();
   virtual ~TSlider_Core_Base();
@@ -171,11 +173,6 @@ class TSlider_Core_Base {
   int32_t Client_Width() const { return client_width_; }
   int32_t Client_Height() const { return client_height_; }
   void Set_Client_Size(int32_t width, int32_t height);
-
-  // Loading: while set, the range and increment writers accept what a stored form holds.
-  bool Loading() const { return loading_; }
-  void Begin_Loading() { loading_ = true; }
-  virtual void Loaded();
 
   virtual bool Can_Modify() const { return true; }
   void Get_Bounds_Rect(TSlider_Rect& r) const;
@@ -198,6 +195,9 @@ class TSlider_Core_Base {
   std::function<void()> OnChanged;
 
  protected:
+  // After a stored form was applied: user pictures are written again and the layout runs.
+  void Loaded() override;
+
   // Host hooks; the plain core does nothing (or reports no capture/focus).
   virtual void Invalidate() {}
   virtual void Invalidate_Rect(const TSlider_Rect& r) {}
@@ -244,7 +244,7 @@ class TSlider_Core_Base {
   TSlider_Point hit_point_{};
   uint8_t track_direction_ = 0;
   int32_t client_width_ = 150, client_height_ = 40;
-  bool creating_ = false, loading_ = false, capture_ = false;
+  bool creating_ = false, capture_ = false;
   std::unique_ptr<TSlider_Timer> timer_;
 };
 
@@ -266,7 +266,7 @@ class TLevel_Window_Slider_Core : public TSlider_Core_Base {
   void Set_MinValue(int32_t value);
   void Set_MaxValue(int32_t value);
   void Set_Range(int32_t min_value, int32_t max_value);
-  // Throws std::runtime_error "Wert muß zwischen 1 und <span> liegen" outside 1 .. MaxValue - MinValue.
+  // Throws Exception "Wert muß zwischen 1 und <span> liegen" outside 1 .. MaxValue - MinValue.
   void Set_Increment(int32_t value);
 
   void Set_Options(T_Slider_Options value);

@@ -11,6 +11,7 @@
 #include <climits>
 
 #include "components/OXT_Slider_Pictures.h"
+#include "platform/System_Colors.h"
 
 namespace qrn {
 
@@ -50,8 +51,8 @@ TSlider_Key Key_Of(int key) {
 
 QRect To_QRect(const TSlider_Rect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
 
-QColor Button_Shadow(const QWidget* w) { return w->palette().color(QPalette::Dark); }
-QColor Button_Highlight(const QWidget* w) { return w->palette().color(QPalette::Light); }
+QColor Button_Shadow(const QWidget*) { return To_QColor(clBtnShadow); }
+QColor Button_Highlight(const QWidget*) { return To_QColor(clBtnHighlight); }
 
 // A one-pixel 3D frame on `r`, which then shrinks inside it.
 void Draw_Bevel(const QWidget* w, QPainter& p, QRect& r, TBevelCut style) {
@@ -105,7 +106,7 @@ void Draw_Thumb(QPainter& p, const QImage& picture, int states, bool down, const
 }
 
 void Draw_Ticks(const QWidget* w, QPainter& p, const std::vector<TSlider_Tick>& ticks, int start, bool vertical) {
-  p.setPen(w->palette().color(QPalette::WindowText));
+  p.setPen(To_QColor(clWindowText));
   for (const TSlider_Tick& t : ticks) {
     if (t.Length <= 0) continue;
     if (vertical)

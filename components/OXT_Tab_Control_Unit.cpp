@@ -47,7 +47,11 @@ void TTabStrings::Insert(int index, const QString& caption, QObject* object) {
   if (index < 0) Raise_Tab_Access_Error("TTabStrings.Insert");
   index = std::min(index, Count());
   control_.items_.insert(control_.items_.begin() + index, {caption, object, -1});
-  if (control_.selected_ >= index) ++control_.selected_;
+  // The first tab of an empty control becomes the selected one.
+  if (control_.items_.size() == 1)
+    control_.selected_ = 0;
+  else if (control_.selected_ >= index)
+    ++control_.selected_;
   control_.Tabs_Changed();
 }
 
@@ -117,6 +121,7 @@ void TTabStrings::Assign(const QStringList& captions) {
   control_.items_.clear();
   control_.selected_ = -1;
   for (const QString& c : captions) control_.items_.push_back({c, nullptr, -1});
+  if (!captions.isEmpty()) control_.selected_ = 0;
   End_Update();
 }
 
@@ -176,6 +181,9 @@ TOXT_Custom_Tab_Control::TOXT_Custom_Tab_Control(QWidget* parent)
 
 TOXT_Custom_Tab_Control::~TOXT_Custom_Tab_Control() {
   if (images_) images_->Unregister_Changes(image_link_);
+  // No layout pass may run on the half-destroyed control while its children go.
+  delete aligner_;
+  aligner_ = nullptr;
 }
 
 void TOXT_Custom_Tab_Control::Tabs_Changed() {
@@ -256,6 +264,8 @@ void TOXT_Custom_Tab_Control::Set_Color(TColor color) {
   Set_Control_Color(this, color);
   update();
 }
+
+void TOXT_Custom_Tab_Control::Shift_Tab(int from, int to) { tab_strings_.Move(from, to); }
 
 void TOXT_Custom_Tab_Control::Align_Children() {
   if (aligner_) aligner_->Realign();
@@ -596,7 +606,7 @@ void TOXT_Custom_Tab_Control::mousePressEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   Set_Hot(IndexOfTabAt(pos));
   if (event->button() == Qt::LeftButton) {
-    if (focus_buttons_ || !button_style_) setFocus(Qt::MouseFocusReason);
+    if ((focus_buttons_ || !button_style_) && focusPolicy() != Qt::NoFocus) setFocus(Qt::MouseFocusReason);
     const int index = IndexOfTabAt(pos);
     if (index >= 0 && index != selected_) User_Select(index);
     if (allow_tab_shifting_) tracker_.Press(selected_);
@@ -620,7 +630,7 @@ void TOXT_Custom_Tab_Control::mouseReleaseEvent(QMouseEvent* event) {
   if (allow_tab_shifting_ && event->button() == Qt::LeftButton) {
     Set_Hot(IndexOfTabAt(event->position().toPoint()));
     if (const auto move = tracker_.Release()) {
-      tab_strings_.Move(move->first, move->second);
+      Shift_Tab(move->first, move->second);
       unsetCursor();
       if (OnTabShift) OnTabShift(this);
     }

@@ -209,6 +209,8 @@ class TOXT_Custom_Tab_Control : public QWidget {
   virtual bool Dialog_Char(QChar key);
   // Positions the children inside Display_Rect() by their Align.
   virtual void Align_Children();
+  // A tab drag ended: the tab at `from` goes to `to`.
+  virtual void Shift_Tab(int from, int to);
   // A user selection of `index`: asks, selects and reports. Returns true when it was selected.
   bool User_Select(int index);
   void Tabs_Changed();

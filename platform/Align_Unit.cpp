@@ -83,6 +83,11 @@ void TAligner::Realign() {
   pass_(container_->rect());
 }
 
+void TAligner::Detach() {
+  pass_ = nullptr;
+  container_->removeEventFilter(this);
+}
+
 void TAligner::Disable_Align() { ++disabled_; }
 
 void TAligner::Enable_Align() {
@@ -115,9 +120,9 @@ bool TAligner::eventFilter(QObject* watched, QEvent* event) {
         break;
       }
       case QEvent::ChildRemoved: {
-        QObject* child = static_cast<QChildEvent*>(event)->child();
-        child->removeEventFilter(this);
-        if (child->isWidgetType()) Guarded([this] { Realign(); });
+        // A deleted child may no longer count as a widget here: lay out in any case.
+        static_cast<QChildEvent*>(event)->child()->removeEventFilter(this);
+        Guarded([this] { Realign(); });
         break;
       }
       default:

@@ -41,6 +41,8 @@ class TAligner : public QObject {
   // Suspends alignment (nested); the last Enable_Align re-lays out.
   void Disable_Align();
   void Enable_Align();
+  // Stops all layout; a container calls this first in its destructor.
+  void Detach();
   bool Align_Disabled() const { return disabled_ > 0; }
   bool Aligning() const { return aligning_; }
 

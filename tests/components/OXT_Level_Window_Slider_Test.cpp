@@ -121,7 +121,7 @@ TEST(OXT_Level_Window_Slider_Model, Increment_Guard) {
     try {
       s.Set_Increment(bad);
       ADD_FAILURE() << "no error for " << bad;
-    } catch (const std::runtime_error& e) {
+    } catch (const Exception& e) {
       EXPECT_STREQ(e.what(), "Wert muß zwischen 1 und 100 liegen");
     }
     EXPECT_EQ(s.Increment(), 10);
@@ -134,7 +134,7 @@ TEST(OXT_Level_Window_Slider_Model, Increment_Guard) {
   EXPECT_EQ(s.Increment(), 500);
   s.Set_Increment(0);
   EXPECT_EQ(s.Increment(), 500);
-  s.Loaded();
+  s.End_Loading();
   EXPECT_FALSE(s.Loading());
 }
 
@@ -157,7 +157,7 @@ TEST(OXT_Level_Window_Slider_Model, Range_Cuts_Increment_Never_Below_One) {
   try {
     s.Set_Increment(1);
     ADD_FAILURE() << "an increment above the empty span must be refused";
-  } catch (const std::runtime_error& e) {
+  } catch (const Exception& e) {
     EXPECT_STREQ(e.what(), "Wert muß zwischen 1 und 0 liegen");
   }
   EXPECT_EQ(s.Tick_Marks(s.Increment(), 3, 5).size(), 1u);
@@ -173,7 +173,7 @@ TEST(OXT_Level_Window_Slider_Model, Stored_Form_Of_The_Application) {
   s.Set_Window(256);
   s.Set_Left_Value(0);
   s.Set_Right_Value(255);
-  s.Loaded();
+  s.End_Loading();
   Expect_Values(s, {128, 256, 0, 255}, "stored form");
   EXPECT_EQ(s.Hint(), "L: 128,  W: 256,  (0 ... [0 ... 255] ... 255)");
 }
@@ -254,7 +254,7 @@ TEST(OXT_Level_Window_Slider_Model, Wide_Values_Use_64_Bits) {
   try {
     s.Set_Increment(0);
     ADD_FAILURE();
-  } catch (const std::runtime_error& e) {
+  } catch (const Exception& e) {
     EXPECT_STREQ(e.what(), "Wert muß zwischen 1 und 4294967295 liegen");
   }
   const auto ticks = s.Tick_Marks(1, 3, 5);

@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Sets, MsgdlgsKeys,
                                            Key_Case{mdbOK | mdbCancel, 0, 1, 2},
                                            Key_Case{mdbOK | mdbCancel, 1, 2, 2},
                                            Key_Case{mdbYes | mdbNo | mdbCancel, 0, 6, 2},
-                                           Key_Case{mdbYes | mdbOK | mdbCancel, 9, 1, 2},
+                                           Key_Case{mdbYes | mdbOK | mdbCancel, 9, 6, 2}, Key_Case{mdbYes | mdbOK | mdbCancel, 1, 1, 2},
                                            Key_Case{mdbAbort | mdbRetry | mdbIgnore, 1, 4, -1},
                                            Key_Case{mdbYes | mdbNo, 1, 7, 7}),
                          [](const ::testing::TestParamInfo<Key_Case>& info) {

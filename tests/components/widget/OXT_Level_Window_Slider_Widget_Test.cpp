@@ -12,6 +12,7 @@
 #include "components/Fake_Slider_Timer.h"
 #include "components/OXT_Level_Window_Slider_Unit.h"
 #include "components/OXT_Slider_Pictures.h"
+#include "platform/System_Colors.h"
 
 namespace qrn {
 namespace {
@@ -111,6 +112,30 @@ TEST(OXT_Level_Window_Slider_Widget, Defaults) {
   EXPECT_EQ(f.slider->Value_To_Pixel(50), 72);
 }
 
+TEST(OXT_Level_Window_Slider_Widget, Setters_And_The_Stored_Form_Of_The_Application) {
+  TSlider_Fixture f;
+  f.slider->Set_Window(30);
+  EXPECT_EQ(f.slider->Left_Value(), 35);
+  f.slider->Set_Left_Right_Value(200, 100);
+  EXPECT_EQ(f.slider->Left_Value(), 200);
+  EXPECT_EQ(f.slider->Right_Value(), 200);
+  EXPECT_EQ(f.changes, 2);
+  // The main window's slider as its form applies it: Increment, MaxValue, Level, Window, Left, Right.
+  auto* app = new TOXT_Level_Window_Slider(&f.window);
+  app->Begin_Loading();
+  app->Set_Increment(1);
+  app->Set_MaxValue(255);
+  app->Set_Level(128);
+  app->Set_Window(256);
+  app->Set_Left_Value(0);
+  app->Set_Right_Value(255);
+  app->Set_Options({soShowFocus, soJump, soShowRangeLine, soAdjustMainThumb, soToggleThumb});
+  app->End_Loading();
+  EXPECT_EQ(app->toolTip(), QString("L: 128,  W: 256,  (0 ... [0 ... 255] ... 255)"));
+  EXPECT_EQ(app->Left_Thumb_Rect().Left, 4);
+  EXPECT_EQ(app->Right_Thumb_Rect().Left, 139);
+}
+
 TEST(OXT_Level_Window_Slider_Widget, Ruler_Is_Built_From_The_Kind) {
   TSlider_Fixture f;
   const QImage& bw = f.slider->Ruler_Bitmap();
@@ -146,7 +171,7 @@ TEST(OXT_Level_Window_Slider_Widget, Paints_Ruler_And_Thumbs_Without_The_Backgro
     for (int x = 0; x < shot.width(); ++x)
       ASSERT_NE(shot.pixel(x, y), Slider_Picture_Background) << x << "," << y;
   // Tick marks start at the top of the points rectangle under each thumb centre.
-  const QColor text = f.slider->palette().color(QPalette::WindowText);
+  const QColor text = To_QColor(clWindowText);
   EXPECT_EQ(shot.pixelColor(7, f.slider->Points_Rect().Top), text);
   // Disabled thumbs show their second state.
   f.slider->setEnabled(false);

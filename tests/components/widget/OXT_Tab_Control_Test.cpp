@@ -281,6 +281,55 @@ TEST(OXTTabControl, DisplayAreaWithAndWithoutTabs) {
   EXPECT_EQ(f.tc->IndexOfTabAt(QPoint(10, 10)), -1);
 }
 
+TEST(OXTTabControl, FirstTabIsSelectedAndStylesKeepTheTabs) {
+  TOXT_Tab_Control tc;
+  int changes = 0;
+  tc.OnChange = [&](TOXT_Custom_Tab_Control*) { ++changes; };
+  tc.Tabs().Add(QStringLiteral("Eins"));
+  EXPECT_EQ(tc.TabIndex(), 0);
+  tc.Tabs().Add(QStringLiteral("Zwei"));
+  tc.Tabs().Insert(0, QStringLiteral("Null"));
+  EXPECT_EQ(tc.TabIndex(), 1);  // the selection stays on its tab
+  tc.Set_ImageIndexes({QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("2")});
+  tc.Set_MultiLine(true);
+  tc.Set_ScrollOpposite(false);
+  tc.Set_TabWidth(40);
+  tc.Set_TabPosition(tpBottomRight);
+  tc.Set_VerticalTabs(true);
+  tc.Set_TextRotation(trVertical);
+  tc.Set_UseMSDrawing(true);
+  EXPECT_EQ(tc.Tabs().Strings(), (QStringList{"Null", "Eins", "Zwei"}));
+  EXPECT_EQ(tc.TabIndex(), 1);
+  EXPECT_EQ(tc.ImageIndexes().Strings(), (QStringList{"3", "1", "2"}));
+  EXPECT_EQ(changes, 0);
+  // ScrollOpposite brings MultiLine; clearing MultiLine clears ScrollOpposite.
+  tc.Set_MultiLine(false);
+  tc.Set_ScrollOpposite(true);
+  EXPECT_TRUE(tc.MultiLine());
+  tc.Set_MultiLine(false);
+  EXPECT_FALSE(tc.ScrollOpposite());
+  // Deleting the selected tab leaves none selected.
+  tc.Tabs().Delete(1);
+  EXPECT_EQ(tc.TabIndex(), -1);
+}
+
+TEST(OXTTabControl, RotatedCaptionsOnVerticalTabs) {
+  Fixture f({QStringLiteral("Axial"), QStringLiteral("Coronal")});
+  f.tc->Set_VerticalTabs(true);
+  f.tc->Set_TextRotation(trVertical);
+  const QImage img = f.Grab();
+  img.save(QStringLiteral("/tmp/qrn_tab_control_vertical.png"));
+  // Vertical tabs are taller than wide, and the rotated caption leaves ink inside the tab.
+  const TTab_Rect r = f.tc->Strip_Layout().Draw_Rect(1);
+  const QColor back(160, 160, 164);
+  int ink = 0;
+  for (int y = r.Top; y < r.Bottom; ++y)
+    for (int x = r.Left; x < r.Right; ++x)
+      if (QColor(img.pixel(x, y)) != back) ++ink;
+  EXPECT_GT(r.Height(), r.Width());
+  EXPECT_GT(ink, 20);
+}
+
 TEST(OXTTabControl, Screenshot) {
   Fixture f({QStringLiteral("&Axial"), QStringLiteral("&Coronal"), QStringLiteral("&Sagittal"),
              QStringLiteral("Volumen")});

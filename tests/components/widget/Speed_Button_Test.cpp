@@ -171,3 +171,38 @@ TEST(SpeedButtonWidget, ActionImageReplacesGlyph) {
   b.Click();
   EXPECT_EQ(triggered, 1);
 }
+
+TEST(SpeedButtonWidget, AcceleratorAndDoubleClick) {
+  Button_Row row(1);
+  row.panel->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(row.panel.get()));
+  row.b[2]->Set_Caption("&Axial");
+  QTest::keyClick(row.panel.get(), Qt::Key_A, Qt::AltModifier);
+  EXPECT_EQ(row.clicks[2], 1);
+  EXPECT_EQ(row.Downs(), "---");  // the accelerator clicks; it does not latch
+  row.b[2]->Set_Enabled(false);
+  QTest::keyClick(row.panel.get(), Qt::Key_A, Qt::AltModifier);
+  EXPECT_EQ(row.clicks[2], 1);
+
+}
+
+TEST(SpeedButtonWidget, DoubleClickOnLatchedButton) {
+  Button_Row row(1);
+  int dbl = 0;
+  row.b[0]->OnDblClick = [&] { ++dbl; };
+  // As the window system delivers it: press, release, double click, release.
+  QTest::mouseClick(row.b[0], Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseDClick(row.b[0], Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseRelease(row.b[0], Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(row.Downs(), "D--");  // the second release cannot raise a strict group's button
+  EXPECT_EQ(dbl, 1);
+  EXPECT_EQ(row.clicks[0], 2);
+  // On a button that is up, the double click only presses it again.
+  QTest::mouseClick(row.b[1], Qt::LeftButton, {}, QPoint(5, 5));
+  row.b[1]->Set_AllowAllUp(true);
+  QTest::mouseClick(row.b[1], Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mouseDClick(row.b[1], Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(dbl, 1);
+  QTest::mouseRelease(row.b[1], Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(row.Downs(), "-D-");
+}

@@ -1,6 +1,7 @@
 #include "components/OXT_Spin_Edit_Unit.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -140,4 +141,21 @@ TEST(SpinEditWidget, HeightIsRaisedAndButtonPlaced) {
   spin.Set_MaxValue(0);
   spin.Set_Value(500);
   EXPECT_EQ(spin.text(), QStringLiteral("500"));
+}
+
+TEST(SpinEditWidget, CutAndPasteOnlyWhenEditable) {
+  Form f;
+  QApplication::clipboard()->setText(QStringLiteral("77"));
+  f.spin->setText(QString());
+  f.spin->Set_EditorEnabled(false);
+  QTest::keySequence(f.spin, QKeySequence::Paste);
+  EXPECT_EQ(f.spin->text(), QString());
+  f.spin->Set_EditorEnabled(true);
+  f.spin->Set_ReadOnly(true);
+  QTest::keySequence(f.spin, QKeySequence::Paste);
+  EXPECT_EQ(f.spin->text(), QString());
+  f.spin->Set_ReadOnly(false);
+  QTest::keySequence(f.spin, QKeySequence::Paste);
+  EXPECT_EQ(f.spin->text(), QStringLiteral("77"));
+  EXPECT_EQ(f.finals, 0);
 }

@@ -118,14 +118,55 @@ void Stretch_Lanczos(const TBitmap32& src, const TStretch_Region& r, uint32_t* o
   if (bw <= 0 || bh <= 0 || r.Width <= 0 || r.Height <= 0) return;
   const auto columns = Lanczos_Taps(bw, r.Drawn_Width, r.X0, r.Width);
   const auto rows = Lanczos_Taps(bh, r.Drawn_Height, r.Y0, r.Height);
-  const uint8_t* base = reinterpret_cast<const uint8_t*>(src.Bits());
-  uint8_t* dst = reinterpret_cast<uint8_t*>(out);
-  // Little-endian 0xAARRGGBB: bytes B, G, R, A.
-  for (int c = 0; c < 3; ++c)
-    Lanczos_Channel(base + c, 4, bw * 4, columns, rows, dst + c, 4, stride * 4);
-  for (int32_t j = 0; j < r.Height; ++j) {
+  // The three colour channels go through the single-channel resampler together: one horizontal pass over
+  // the source rows the row taps reach into one plane per channel, then the vertical pass.
+  int32_t r0 = rows.front().First, r1 = r0;
+  for (const TFilter_Taps& t : rows) {
+    r0 = std::min(r0, t.First);
+    r1 = std::max(r1, t.First + int32_t(t.Weights.size()) - 1);
+  }
+  const size_t cw = columns.size(), plane = size_t(r1 - r0 + 1) * cw;
+  std::vector<float> mid(3 * plane);
+  for (int32_t y = r0; y <= r1; ++y) {
+    const uint8_t* line = reinterpret_cast<const uint8_t*>(src.Scan_Line(y));
+    float* m0 = mid.data() + size_t(y - r0) * cw;
+    float* m1 = m0 + plane;
+    float* m2 = m1 + plane;
+    for (size_t i = 0; i < cw; ++i) {
+      const TFilter_Taps& t = columns[i];
+      const uint8_t* p = line + int64_t(t.First) * 4;  // bytes B, G, R, A
+      float b = 0, g = 0, rr = 0;
+      for (float w : t.Weights) {
+        b += w * float(p[0]);
+        g += w * float(p[1]);
+        rr += w * float(p[2]);
+        p += 4;
+      }
+      m0[i] = b;
+      m1[i] = g;
+      m2[i] = rr;
+    }
+  }
+  std::vector<float> acc(3 * cw);
+  for (size_t j = 0; j < rows.size(); ++j) {
+    const TFilter_Taps& t = rows[j];
+    std::fill(acc.begin(), acc.end(), 0.0f);
+    for (int c = 0; c < 3; ++c) {
+      float* a = acc.data() + size_t(c) * cw;
+      for (size_t k = 0; k < t.Weights.size(); ++k) {
+        const float w = t.Weights[k];
+        const float* m = mid.data() + size_t(c) * plane + size_t(t.First + int32_t(k) - r0) * cw;
+        for (size_t i = 0; i < cw; ++i) a[i] += w * m[i];
+      }
+    }
     uint32_t* o = out + int64_t(j) * stride;
-    for (int32_t i = 0; i < r.Width; ++i) o[i] |= 0xFF000000u;
+    const float* ab = acc.data();
+    const float* ag = ab + cw;
+    const float* ar = ag + cw;
+    for (size_t i = 0; i < cw; ++i) {
+      auto byte = [](float v) { return uint32_t(std::lrint(std::clamp(v, 0.0f, 255.0f))); };
+      o[i] = 0xFF000000u | byte(ar[i]) << 16 | byte(ag[i]) << 8 | byte(ab[i]);
+    }
   }
 }
 

@@ -591,8 +591,11 @@ void TImage_Viewer_Frame::Image_Mouse_Leave(TImage_Canvas*) {
 }
 
 bool TImage_Viewer_Frame::FrameMouseWheel(int32_t delta) {
+  // Fine-grained wheels send parts of a notch: they count once they add up to whole notches.
+  const int32_t notches = wheel_.Add(delta);
+  if (notches == 0) return true;
   const double zoom = Active() ? Active()->Zoom : -1.0;
-  Host()->Set_Zoom_Edit_Value(Wheel_Zoom(zoom, delta));
+  Host()->Set_Zoom_Edit_Value(Wheel_Zoom(zoom, notches));
   return true;
 }
 
@@ -685,8 +688,7 @@ bool TImage_Viewer_Frame::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::Wheel: {
       auto* e = static_cast<QWheelEvent*>(event);
-      const int32_t delta = wheel_.Add(e->angleDelta().y());
-      if (delta != 0) FrameMouseWheel(delta);
+      FrameMouseWheel(e->angleDelta().y());
       e->accept();
       return true;
     }

@@ -150,7 +150,8 @@ class TImage_Viewer_Frame : public QWidget {
   // `global` is the cursor position on the screen.
   void Image_Mouse_Move(TImage_Canvas* image, Qt::MouseButtons buttons, QPoint global);
   void Image_Mouse_Leave(TImage_Canvas* image);
-  // One wheel turn of `delta` (120 a notch, positive away from the user); always handled.
+  // A wheel turn of `delta` (120 a notch, positive away from the user), counted once the turns add up to
+  // whole notches; always handled.
   bool FrameMouseWheel(int32_t delta);
 
   // Measuring. The cursor position is the one of the last mouse event the frame saw.

@@ -656,3 +656,25 @@ TEST_F(Main_Form_Fixture, MainFormHandlersWaitWhileTheStartIsRunning) {
   form.File_Open_A->trigger();  // afterwards the action runs
   EXPECT_EQ(opened_inside, 1);
 }
+
+TEST_F(Main_Form_Fixture, MainFormWritesFromCodeRunNoUserHandlers) {
+  TMain_Form form({}, "/opt/qrn/qrn");
+  Start(form);
+  form.Open_Files({Picture("p.png")});
+  form.Zoom_Interpolate_B->Set_Down(true);
+  form.Layout_4_B->Set_Down(true);
+  form.Tools_Grid_Visible_B->Set_Down(true);
+  EXPECT_FALSE(form.Image_Viewer_Frame->Interpolated_Enabled());
+  EXPECT_EQ(form.Image_Viewer_Frame->Layout_Kind(), 1);
+  EXPECT_FALSE(form.Image_Viewer_Frame->Grid_Enabled());
+  form.Viewer_TC->Set_TabIndex(2);
+  EXPECT_EQ(form.Active_Viewer, 0);
+  form.Viewer_TC->Set_TabIndex(0);
+  form.Image_Selection_TC->Set_TabIndex(1);
+  EXPECT_EQ(form.Image_Viewer_Frame->Slice_Kind(), 0);
+  // A click on the same buttons does reach the viewer.
+  QTest::mouseClick(form.Zoom_Interpolate_B, Qt::LeftButton);
+  EXPECT_EQ(form.Image_Viewer_Frame->Interpolated_Enabled(), form.Zoom_Interpolate_B->Down());
+  QTest::mouseClick(form.Layout_6_B, Qt::LeftButton);
+  EXPECT_EQ(form.Image_Viewer_Frame->Layout_Kind(), 4);
+}

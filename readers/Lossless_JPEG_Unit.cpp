@@ -52,7 +52,7 @@ struct THuffman_Table {
   TFast_Entry fast[1 << kFast_Bits];
 };
 
-// The difference coded by `bits` (the `category` low bits of v) in category 1 to 15.
+// The difference that the extra bits v of a category from 1 to 15 stand for.
 inline std::int32_t Extend(std::uint32_t v, int category) {
   return v >= (1u << (category - 1)) ? std::int32_t(v) : std::int32_t(v) - std::int32_t((1u << category) - 1);
 }

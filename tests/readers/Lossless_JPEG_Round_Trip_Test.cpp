@@ -38,8 +38,6 @@ struct TCase {
   int precision = 0;    // expected in the frame header; 0: 16 for 16-bit sources, 8 for 8-bit ones
 };
 
-void PrintTo(const TCase& c, std::ostream* os) { *os << c.name; }
-
 std::vector<TCase> All_Cases() {
   std::vector<TCase> cases;
   for (const char* source : {"grey8", "grey12", "grey16", "signed16", "rgb8", "rgb16"}) {
@@ -93,13 +91,18 @@ std::vector<std::pair<std::int64_t, std::int64_t>> Fragments(const std::vector<s
   return out;
 }
 
+// One temporary folder per test: the sources, and the encoded and reference-decoded files of one
+// source's cases. (ctest runs every test in its own process, so nothing is shared between tests.)
 struct TFixtures {
   fs::path folder;
   std::map<std::string, TSource> sources;
-  std::string error;  // set when the fixtures could not be made
+  ~TFixtures() {
+    if (!folder.empty() && !std::getenv("QRN_KEEP_FIXTURES")) {
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+    }
+  }
 };
-
-TFixtures* g_fixtures = nullptr;
 
 std::string Run_Script(const fs::path& script, const std::string& text) {
   std::ofstream(script) << "set -e\n" << text;
@@ -112,7 +115,7 @@ std::string Run_Script(const fs::path& script, const std::string& text) {
   return "script " + script.string() + " failed:\n" + ss.str();
 }
 
-std::string Make_Fixtures(TFixtures& fx) {
+std::string Make_Fixtures(TFixtures& fx, const std::vector<TCase>& cases) {
   const char* tmp = std::getenv("TMPDIR");
   std::string templ = (fs::path(tmp && *tmp ? tmp : "/tmp") / "qrn-ljpeg-XXXXXX").string();
   if (!mkdtemp(templ.data())) return "cannot create a temporary folder";
@@ -138,7 +141,7 @@ std::string Make_Fixtures(TFixtures& fx) {
   if (fx.sources.size() != 6) return "the source generator wrote " + std::to_string(fx.sources.size()) + " sources";
 
   std::string encode, decode, dump = "/usr/bin/python3 " + generator.string() + " raw";
-  for (const TCase& c : All_Cases()) {
+  for (const TCase& c : cases) {
     const std::string in_file = c.source + ".dcm", out_file = c.name + ".dcm";
     encode += Replace(Replace(c.command, "{in}", in_file), "{out}", out_file) + "\n";
     decode += "dcmdjpeg " + out_file + " " + c.name + ".dec.dcm\n";
@@ -158,35 +161,17 @@ std::vector<std::uint32_t> Samples(const std::vector<std::uint8_t>& bytes, int b
   return v;
 }
 
-class LosslessJPEGRoundTrip : public ::testing::TestWithParam<TCase> {
- public:
-  static void SetUpTestSuite() {
-    g_fixtures = new TFixtures;
-    g_fixtures->error = Make_Fixtures(*g_fixtures);
-  }
-  static void TearDownTestSuite() {
-    if (!g_fixtures->folder.empty() && !std::getenv("QRN_KEEP_FIXTURES")) {
-      std::error_code ec;
-      fs::remove_all(g_fixtures->folder, ec);
-    }
-    delete g_fixtures;
-    g_fixtures = nullptr;
-  }
-};
-
-TEST_P(LosslessJPEGRoundTrip, EveryFrameEqualsSourceAndReferenceDecoder) {
-  ASSERT_TRUE(g_fixtures->error.empty()) << g_fixtures->error;
-  const TCase& c = GetParam();
-  const TSource& src = g_fixtures->sources.at(c.source);
+void Check_Case(const TFixtures& fx, const TCase& c) {
+  const TSource& src = fx.sources.at(c.source);
   const int sample_bytes = src.bits_allocated == 8 ? 1 : 2;
   const std::size_t frame_samples = std::size_t(src.rows) * std::size_t(src.columns) * std::size_t(src.samples);
 
-  const auto source = Samples(Read_File(g_fixtures->folder / (c.source + ".raw")), sample_bytes);
-  const auto reference = Samples(Read_File(g_fixtures->folder / (c.name + ".dec.raw")), sample_bytes);
+  const auto source = Samples(Read_File(fx.folder / (c.source + ".raw")), sample_bytes);
+  const auto reference = Samples(Read_File(fx.folder / (c.name + ".dec.raw")), sample_bytes);
   ASSERT_GE(source.size(), frame_samples * std::size_t(src.frames));
   ASSERT_GE(reference.size(), frame_samples * std::size_t(src.frames));
 
-  const fs::path encoded = g_fixtures->folder / (c.name + ".dcm");
+  const fs::path encoded = fx.folder / (c.name + ".dcm");
   const auto fragments = Fragments(Read_File(encoded));
   ASSERT_EQ(fragments.size(), std::size_t(src.frames)) << "one fragment per frame expected";
 
@@ -206,13 +191,9 @@ TEST_P(LosslessJPEGRoundTrip, EveryFrameEqualsSourceAndReferenceDecoder) {
     EXPECT_EQ(r.Frame.Precision, c.precision ? c.precision : src.bits_allocated);
     EXPECT_EQ(r.Frame.Point_Transform, c.point_transform);
 
-    std::vector<std::uint8_t> bytes(frame_samples * std::size_t(sample_bytes));
-    std::memcpy(bytes.data(), storage.data(), bytes.size());
-    const auto decoded = sample_bytes == 1 ? Samples(bytes, 1) : [&] {
-      std::vector<std::uint32_t> v(frame_samples);
-      for (std::size_t i = 0; i < v.size(); ++i) v[i] = storage[i];
-      return v;
-    }();
+    std::vector<std::uint32_t> decoded(frame_samples);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(storage.data());
+    for (std::size_t i = 0; i < frame_samples; ++i) decoded[i] = sample_bytes == 1 ? bytes[i] : storage[i];
     std::size_t source_mismatches = 0, reference_mismatches = 0, first_bad = frame_samples;
     for (std::size_t i = 0; i < frame_samples; ++i) {
       const std::size_t j = std::size_t(k) * frame_samples + i;
@@ -229,7 +210,25 @@ TEST_P(LosslessJPEGRoundTrip, EveryFrameEqualsSourceAndReferenceDecoder) {
   Set_Message_Sink(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Encoders, LosslessJPEGRoundTrip, ::testing::ValuesIn(All_Cases()),
-                         [](const ::testing::TestParamInfo<TCase>& i) { return i.param.name; });
+// One test per source; each of its encodings is a case, and every frame of each is checked.
+class LosslessJPEGRoundTrip : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(LosslessJPEGRoundTrip, EveryFrameEqualsSourceAndReferenceDecoder) {
+  std::vector<TCase> cases;
+  for (const TCase& c : All_Cases())
+    if (c.source == GetParam()) cases.push_back(c);
+  ASSERT_FALSE(cases.empty());
+  TFixtures fx;
+  const std::string error = Make_Fixtures(fx, cases);
+  ASSERT_TRUE(error.empty()) << error;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Check_Case(fx, c);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, LosslessJPEGRoundTrip,
+                         ::testing::Values("grey8", "grey12", "grey16", "signed16", "rgb8", "rgb16"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 }  // namespace

@@ -1,0 +1,84 @@
+#pragma once
+// Toolkit-free arithmetic of the image viewer: layout table, zoom and fit, drawn rectangle and
+// coordinate mapping, grid lines, wheel and paging accumulation, measuring label, rotate and flip.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <cstddef>  // size_t for the bitmap header
+#include "base/Bitmap32_Unit.h"
+
+namespace qrn {
+
+constexpr int Image_Viewer_Layout_Count = 7;
+// Layout kind -> shown cells (row-major 4 x 4).
+extern const bool Layout_Table[Image_Viewer_Layout_Count][16];
+
+// The widest size a widget can take; zoomed image sizes are capped to it.
+constexpr int32_t Image_Max_Extent = 16777215;
+
+// Smallest zoom percentage a cell takes; values at or below 0 (other than fit) and NaN become it.
+constexpr double Image_Min_Zoom = 1.0;
+constexpr double Image_Fit_Zoom = -2.0;
+double Sanitize_Zoom(double zoom);
+
+// floor(size x zoom / 100), at least 0 and at most Image_Max_Extent.
+int32_t Zoomed_Extent(int32_t size, double zoom);
+
+// The part of an image control of size cw x ch that shows a bitmap of bw x bh: the bitmap scaled by one
+// factor to fit the control and centred.
+struct TDrawn_Rect {
+  int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+};
+TDrawn_Rect Drawn_Rect(int32_t cw, int32_t ch, int32_t bw, int32_t bh);
+
+// The effective percentage of a bitmap drawn to fit a control of cw x ch: cw x 100 / bw when the fit is
+// bound by the width (drawn rectangle starts at the left edge), else ch x 100 / bh; 100 for an empty bitmap.
+double Fit_Zoom(int32_t cw, int32_t ch, int32_t bw, int32_t bh);
+
+// Control coordinate -> bitmap coordinate along one axis of the drawn rectangle: the pixel that the nearest
+// stretch shows at the control pixel (negative or past the end outside the bitmap).
+int32_t Control_To_Bitmap(int32_t c, int32_t drawn_start, int32_t drawn_size, int32_t bitmap_size);
+
+// Grid lines 10 mm apart: columns round(k x 10 / scale) below `width`; rows round(height - 1 - k x 10 /
+// scale) from the bottom up while at least 0. A scale of 0 or less gives none.
+std::vector<int32_t> Grid_Columns(int32_t width, double scale);
+std::vector<int32_t> Grid_Rows(int32_t height, double scale);
+
+// Accumulates wheel deltas to whole notches of 120; returns the delta of the full notches reached.
+class TWheel_Accumulator {
+ public:
+  int32_t Add(int32_t delta);
+  void Reset() { rest_ = 0; }
+  int32_t Rest() const { return rest_; }
+
+ private:
+  int32_t rest_ = 0;
+};
+
+// round(zoom x (4096 - delta) / 4096 + 0.1)
+int32_t Wheel_Zoom(double zoom, int32_t delta);
+
+// Paging by right-drag: accumulator += dx / 5; +1 when it reaches 1, -1 when it reaches -1 (reset to 0).
+int32_t Page_Step(double& accumulator, int32_t dx);
+
+// sqrt(dx² + dy²) x scale
+double Measure_Distance(int32_t x0, int32_t y0, int32_t x1, int32_t y1, double scale);
+// One decimal, thousands grouped, then "mm".
+std::string Format_Distance(double mm, const std::string& decimal_separator, const std::string& group_separator);
+
+// Font size of the measuring label: max(9, round(900 / zoom)); 9 for a zoom of 0 or less.
+int32_t Measure_Font_Size(double zoom);
+
+// Turns a bitmap by 90 degrees (0 counterclockwise, 1 clockwise) or mirrors it (0 left-right, 1 top-bottom).
+void Rotate_Bitmap(TBitmap32& bitmap, int direction);
+void Flip_Bitmap(TBitmap32& bitmap, int direction);
+
+// Line from (x0, y0) to (x1, y1), both ends included (Bresenham), clipped to the bitmap; `blend` mixes
+// the colour over the pixels by its alpha, otherwise it replaces them.
+void Draw_Line(TBitmap32& bitmap, int32_t x0, int32_t y0, int32_t x1, int32_t y1, TColor32 color, bool blend);
+void Put_Pixel(TBitmap32& bitmap, int32_t x, int32_t y, TColor32 color, bool blend);
+TColor32 Blend_Over(TColor32 dst, TColor32 src);
+
+}  // namespace qrn

@@ -1,0 +1,88 @@
+// The settings file of the main window: read in two steps at start-up, written at shut-down.
+
+#include <QSignalBlocker>
+
+#include "app/Diverse_Unit.h"
+#include "app/Image_Viewer_Frame_Unit.h"
+#include "app/Main_Form_Unit.h"
+#include "base/Ini_File_Unit.h"
+#include "base/Message_Sink_Unit.h"
+#include "components/OXT_Button_Slider_Edit_Unit.h"
+#include "components/OXT_Level_Window_Slider_Unit.h"
+#include "components/OXT_Tab_Control_Unit.h"
+
+namespace qrn {
+
+namespace {
+
+std::string Read_Key(const std::string& key) { return Read_Ini_String(Settings_Section, key); }
+
+}  // namespace
+
+void TMain_Form::Read_Start_Settings() {
+  const TStart_Settings s = Read_Start_Settings_From(Read_Key);
+  Open_Dialog.Files = s.Files;
+  Active_Viewer = uint8_t(s.Active_Viewer);
+  Viewer_TC->Set_TabIndex(s.Active_Viewer);  // runs no change handler
+  const T_Slider_Options options = Level_Window_S->Options();
+  Level_Window_S->Set_Options(s.Adjust_Main_Thumb ? options + soAdjustMainThumb : options - soAdjustMainThumb);
+  // The volume viewer's texture resolution (kept until the volume viewer exists).
+  Volume_Viewer_State.Texture_Resolution = s.Texture_Resolution;
+}
+
+void TMain_Form::Read_Viewer_Settings() {
+  TComputed_Defaults d;
+  d.Clipping_Planes = {Clipping_Plane_X_0_BSE->MaxValue() - 1, Clipping_Plane_X_1_BSE->MinValue() - 1,
+                       Clipping_Plane_Y_0_BSE->MinValue() - 1, Clipping_Plane_Y_1_BSE->MaxValue() - 1,
+                       Clipping_Plane_Z_0_BSE->MinValue() - 1, Clipping_Plane_Z_1_BSE->MaxValue() - 1};
+  d.Volume_Splitter_0 = Volume_Viewer_State.Splitter_0;
+  d.Information_Splitter = Information_Viewer_Splitter;
+  const TViewer_Settings s = Read_Viewer_Settings_From(Read_Key, d, Volume_Viewer_State);
+
+  // The image viewer's active cell, in the order of the file.
+  TImage_Viewer_Frame* f = Image_Viewer_Frame;
+  const TImage_Viewer_Settings& im = s.Image;
+  f->Set_Slice_Kind(TSlice_Kind(im.Slice_Kind));
+  f->Set_Position(im.Position);
+  f->Set_Layout_Kind(uint8_t(im.Layout_Kind));
+  f->Set_Zoom_Factor(im.Zoom_Factor);
+  f->Set_Interpolated_Enabled(im.Interpolated_Enabled);
+  f->Set_Grid_Enabled(im.Grid_Enabled);
+  f->Set_Level(im.Level);
+  f->Set_Window(im.Window);
+  f->Set_LUT_Kind(uint8_t(im.LUT_Kind));
+  f->Set_Inverted_Color(im.Inverted_Color);
+
+  Volume_Viewer_State = s.Volume;
+  Information_Viewer_Splitter = s.Information_Splitter;
+}
+
+TVolume_Viewer_Settings TMain_Form::Volume_Viewer_Settings_Now() const { return Volume_Viewer_State; }
+
+void TMain_Form::Write_Settings() {
+  TImage_Viewer_Settings im;
+  if (Image_Viewer_Frame && Image_Viewer_Frame->Get_Active_Cell() >= 0) {
+    const TImage_Viewer_Frame* f = Image_Viewer_Frame;
+    im.Slice_Kind = f->Slice_Kind();
+    im.Position = f->Position();
+    im.Layout_Kind = f->Layout_Kind();
+    im.Interpolated_Enabled = f->Interpolated_Enabled();
+    im.Zoom_Factor = f->Zoom_Factor();
+    im.Grid_Enabled = f->Grid_Enabled();
+    im.Level = f->Level();
+    im.Window = f->Window();
+    im.LUT_Kind = f->LUT_Kind();
+    im.Inverted_Color = f->Inverted_Color();
+  }
+  const bool adjust = Level_Window_S->Options().Contains(soAdjustMainThumb);
+  const auto texts = Settings_Texts(Open_Dialog.Files, Active_Viewer, adjust, im, Volume_Viewer_Settings_Now(),
+                                    Information_Viewer_Splitter);
+  try {
+    for (const auto& [key, value] : texts) Write_Ini_String(Settings_Section, key, value);
+  } catch (const std::exception& e) {
+    // Reported; the remaining keys are not written and the shut-down goes on.
+    Show_Plain_Message("ERROR", e.what());
+  }
+}
+
+}  // namespace qrn

@@ -630,20 +630,11 @@ struct TFile_Read {
   TReader_Tables tables;  // frame tables of this file's read
 };
 
-bool Is_Analyze_Header(const std::string& file_name) {
-  if (file_name.size() < 4) return false;
-  std::string ext = file_name.substr(file_name.size() - 4);
-  for (char& c : ext) c = char(std::toupper(static_cast<unsigned char>(c)));
-  if (ext != ".HDR") return false;
-  struct stat st {};
-  return ::stat(file_name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 348;
-}
-
 void Read_Header(const std::string& file_name, bool verbose, bool silent, TFile_Read& r) {
   r.file_name = file_name;
   r.text.clear();
   r.tables.Release_Frames();
-  if (Is_Analyze_Header(file_name)) {
+  if (Is_Analyze_Header_File(file_name)) {
     // The Analyze reader resets only the fields its format carries: start from a clean record so a file
     // reads the same whatever was opened before.
     Clear_DICOM_Data(r.header, r.tables);
@@ -867,7 +858,7 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
     double normal[3] = {0, 0, 0};
     std::string series;
     for (size_t i = 0; i < n; ++i) {
-      if (silent && Is_Analyze_Header(File_List[i])) return false;
+      if (silent && Is_Analyze_Header_File(File_List[i])) return false;
       Read_Header(File_List[i], false, silent, reads[i]);
       if (refuse(reads[i])) return false;
       const DICOMdata& h = reads[i].header;

@@ -1,5 +1,6 @@
 #include "readers/analyze.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -45,6 +46,15 @@ std::string Fixed_2(double v) {
 }
 
 }  // namespace
+
+bool Is_Analyze_Header_File(const std::string& File_Name) {
+  if (File_Name.size() < 4) return false;
+  std::string ext = File_Name.substr(File_Name.size() - 4);
+  for (char& c : ext) c = char(std::toupper(static_cast<unsigned char>(c)));
+  if (ext != ".HDR") return false;
+  struct stat st {};
+  return ::stat(File_Name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == Analyze_Header_Size;
+}
 
 void Swap_Analyze_Header(uint8_t* h) {
   Swap32(h + 0);

@@ -16,6 +16,10 @@ constexpr int32_t Analyze_Header_Size = 348;
 bool Read_Analyze_Header(bool& Header_OK, bool& Image_OK, std::string& Info_Text, std::string& File_Name,
                          DICOMdata& Header, bool Silent);
 
+// True for the files that go to the Analyze reader instead of Read_Image_Header: exactly 348 bytes
+// with the extension ".hdr" in any letter case.
+bool Is_Analyze_Header_File(const std::string& File_Name);
+
 // Reverses every numeric field of a 348-byte Analyze header in place and clears its orientation byte.
 void Swap_Analyze_Header(uint8_t* header);
 

@@ -1,5 +1,6 @@
 // qrn-dump [--allow-jpeg] [--no-verbose] [--silent] FILE...
-// Reads each file with Read_Image_Header and prints one JSON object per file on one line: the file,
+// Reads each file with Read_Image_Header (a 348-byte ".hdr" file with the Analyze reader, as the study
+// does) and prints one JSON object per file on one line: the file,
 // the pixel file, both flags, every field of the header record, the frame table and the information
 // text. Reader messages go to standard error. Exit status 0 when every file was examined, 2 on bad usage.
 // Without --allow-jpeg the JPEG option is off; every other option flag is on.
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "readers/analyze.h"
 
 #include "readers/dicom.h"
 
@@ -157,8 +160,11 @@ int main(int argc, char** argv) {
     TReader_Tables tables;
     bool header_ok = false, image_ok = false;
     std::string info, name = file;
-    Read_Image_Header(allow_jpeg, verbose, true, true, true, true, true, header, header_ok, image_ok, info,
-                      name, silent, tables);
+    if (Is_Analyze_Header_File(file))
+      Read_Analyze_Header(header_ok, image_ok, info, name, header, silent);
+    else
+      Read_Image_Header(allow_jpeg, verbose, true, true, true, true, true, header, header_ok, image_ok, info,
+                        name, silent, tables);
     std::string out = "{\"file\":";
     Put_String(out, file);
     out += ",\"pixel_file\":";

@@ -126,6 +126,20 @@ void Stretch_Lanczos(const TBitmap32& src, const TStretch_Region& r, uint32_t* o
     r1 = std::max(r1, t.First + int32_t(t.Weights.size()) - 1);
   }
   const size_t cw = columns.size(), plane = size_t(r1 - r0 + 1) * cw;
+  // Column taps as one fixed-width table (zero-padded), so the inner loop has a constant length.
+  size_t k_max = 1;
+  for (const TFilter_Taps& t : columns) k_max = std::max(k_max, t.Weights.size());
+  const bool fixed = int32_t(k_max) <= bw;
+  std::vector<int32_t> first(cw);
+  std::vector<float> weights(fixed ? cw * k_max : 0, 0.0f);
+  if (fixed) {
+    for (size_t i = 0; i < cw; ++i) {
+      const TFilter_Taps& t = columns[i];
+      const int32_t f = std::min(t.First, bw - int32_t(k_max));  // keep the window inside the row
+      first[i] = f;
+      for (size_t k = 0; k < t.Weights.size(); ++k) weights[i * k_max + size_t(t.First - f) + k] = t.Weights[k];
+    }
+  }
   std::vector<float> mid(3 * plane);
   for (int32_t y = r0; y <= r1; ++y) {
     const uint8_t* line = reinterpret_cast<const uint8_t*>(src.Scan_Line(y));
@@ -133,14 +147,24 @@ void Stretch_Lanczos(const TBitmap32& src, const TStretch_Region& r, uint32_t* o
     float* m1 = m0 + plane;
     float* m2 = m1 + plane;
     for (size_t i = 0; i < cw; ++i) {
-      const TFilter_Taps& t = columns[i];
-      const uint8_t* p = line + int64_t(t.First) * 4;  // bytes B, G, R, A
       float b = 0, g = 0, rr = 0;
-      for (float w : t.Weights) {
-        b += w * float(p[0]);
-        g += w * float(p[1]);
-        rr += w * float(p[2]);
-        p += 4;
+      if (fixed) {
+        const uint8_t* p = line + int64_t(first[i]) * 4;  // bytes B, G, R, A
+        const float* w = weights.data() + i * k_max;
+        for (size_t k = 0; k < k_max; ++k, p += 4) {
+          b += w[k] * float(p[0]);
+          g += w[k] * float(p[1]);
+          rr += w[k] * float(p[2]);
+        }
+      } else {
+        const TFilter_Taps& t = columns[i];
+        const uint8_t* p = line + int64_t(t.First) * 4;
+        for (float w : t.Weights) {
+          b += w * float(p[0]);
+          g += w * float(p[1]);
+          rr += w * float(p[2]);
+          p += 4;
+        }
       }
       m0[i] = b;
       m1[i] = g;

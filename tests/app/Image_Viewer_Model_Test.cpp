@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -204,6 +205,38 @@ TEST(Image_Viewer_Model, StretchOfARegionEqualsThatPartOfTheWhole) {
     for (int y = 0; y < 7; ++y)
       for (int x = 0; x < 9; ++x)
         EXPECT_EQ(piece[size_t(y * 9 + x)], whole[size_t((y + 4) * dw + x + 5)]) << lanczos << " " << x << "," << y;
+  }
+}
+
+// Larger bitmaps take the fixed-width tap table; it must give what the plain per-tap sums give.
+TEST(Image_Viewer_Model, LanczosRegionsOfLargerBitmapsMatchTheDirectSum) {
+  const TBitmap32 src = Ramp(40, 30);
+  for (int dw : {97, 13}) {
+    const int dh = dw * 3 / 4;
+    std::vector<uint32_t> whole(size_t(dw * dh));
+    Stretch_Lanczos(src, TStretch_Region{dw, dh, 0, 0, dw, dh}, whole.data(), dw);
+    const auto cols = Lanczos_Taps(40, dw, 0, dw);
+    const auto rows = Lanczos_Taps(30, dh, 0, dh);
+    for (int y = 0; y < dh; ++y)
+      for (int x = 0; x < dw; ++x) {
+        for (int c = 0; c < 3; ++c) {
+          double v = 0;
+          for (size_t j = 0; j < rows[size_t(y)].Weights.size(); ++j)
+            for (size_t i = 0; i < cols[size_t(x)].Weights.size(); ++i) {
+              const TColor32 p = src.Pixel(cols[size_t(x)].First + int(i), rows[size_t(y)].First + int(j));
+              v += rows[size_t(y)].Weights[j] * cols[size_t(x)].Weights[i] * double((p >> (8 * c)) & 0xFF);
+            }
+          const double want = std::clamp(v, 0.0, 255.0);
+          const double got = double((whole[size_t(y * dw + x)] >> (8 * c)) & 0xFF);
+          ASSERT_NEAR(got, want, 0.51 + 1e-3) << dw << " " << x << "," << y << " channel " << c;
+        }
+      }
+    const TStretch_Region part{dw, dh, dw / 3, dh / 4, dw / 2, dh / 2};
+    std::vector<uint32_t> piece(size_t(part.Width * part.Height));
+    Stretch_Lanczos(src, part, piece.data(), part.Width);
+    for (int y = 0; y < part.Height; ++y)
+      for (int x = 0; x < part.Width; ++x)
+        ASSERT_EQ(piece[size_t(y * part.Width + x)], whole[size_t((y + part.Y0) * dw + x + part.X0)]);
   }
 }
 

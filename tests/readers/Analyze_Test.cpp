@@ -122,7 +122,9 @@ TEST_F(Analyze_Fixture, RefusalsAndTheirMessages) {
         ASSERT_EQ(sink.shown.size(), 1u) << c.message;
         EXPECT_EQ(sink.shown[0].text, c.message);
       }
-      if (c.header_ok) EXPECT_EQ(name, Path("case" + std::to_string(n - 1) + ".img"));  // still redirected
+      if (c.header_ok) {
+        EXPECT_EQ(name, Path("case" + std::to_string(n - 1) + ".img"));  // still redirected
+      }
     }
   }
   // A missing file: no message, flags false.

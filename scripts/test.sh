@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, builds QRN and runs the whole test suite:
-# every test of the release build (toolkit-free, widget on the offscreen platform, OpenGL under
-# xvfb-run), then the toolkit-free tests again built with AddressSanitizer and UndefinedBehaviorSanitizer,
-# then every libFuzzer target of tests/fuzz for a short run on its seed corpus.
+# every libFuzzer target of tests/fuzz for a short run on its seed corpus, the toolkit-free tests built
+# with AddressSanitizer and UndefinedBehaviorSanitizer, then every test of the release build
+# (toolkit-free, widget on the offscreen platform, OpenGL under xvfb-run).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -17,8 +17,6 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktra
 bash "$root/scripts/build.sh" release
 bash "$root/scripts/build.sh" asan
 status=0
-ctest --test-dir "$root/build/release" -j "$jobs" --output-on-failure || status=1
-ctest --test-dir "$root/build/asan" -j "$jobs" --output-on-failure -L nodisplay || status=1
 
 # Fuzzing: each target runs for fuzz_seconds on a copy of its seeds; a crash fails the run and leaves
 # the input in build/fuzz/artifacts.
@@ -40,4 +38,8 @@ for target in "$root"/build/fuzz/tests/fuzz/fuzz_*; do
     status=1
   fi
 done
+
+# The test programs last, so ctest's summary closes the output.
+ctest --test-dir "$root/build/asan" -j "$jobs" --output-on-failure -L nodisplay || status=1
+ctest --test-dir "$root/build/release" -j "$jobs" --output-on-failure || status=1
 exit $status

@@ -721,25 +721,20 @@ void T_DICOM_Data::Post_Process_Slice(uint8_t* dst, const DICOMdata& h) {
     const int32_t top = int32_t((int64_t{1} << std::clamp(stored, 1, 16)) - 1);
     int32_t lo = Minimum_Value, hi = Maximum_Value;
     if (!invert && Sample_Bytes == 2) {  // the common case, kept simple enough to vectorise
-      int32_t l = lo, h = hi;
       if (Signed_Data) {
         for (int64_t i = 0; i < pixels; ++i) {
           const int32_t v = int16_t(uint16_t(dst[2 * i] | (dst[2 * i + 1] << 8)));
-          l = std::min(l, v);
-          h = std::max(h, v);
+          lo = std::min(lo, v);
+          hi = std::max(hi, v);
         }
       } else {
         for (int64_t i = 0; i < pixels; ++i) {
           const int32_t v = dst[2 * i] | (dst[2 * i + 1] << 8);
-          l = std::min(l, v);
-          h = std::max(h, v);
+          lo = std::min(lo, v);
+          hi = std::max(hi, v);
         }
       }
-      Minimum_Value = l;
-      Maximum_Value = h;
-      return;
-    }
-    if (Sample_Bytes == 1) {
+    } else if (Sample_Bytes == 1) {
       for (int64_t i = 0; i < pixels; ++i) {
         int32_t v = dst[i];
         if (invert) {

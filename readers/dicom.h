@@ -169,8 +169,9 @@ using TFormat_Reader_Entry = void (*)(TFormat_Reader_Call& Call);
 // Name of a format reader ("VoxBo", "TIFF", ...), for messages and tools.
 const char* Format_Reader_Name(TFormat_Reader Kind);
 
-// Installs a reader and returns the one it replaces (nullptr: none). A recognised format without a
-// reader is refused (both flags false, no message). Set up at start-up, before any read.
+// Installs a reader and returns the one it replaces (nullptr: none). A format without a reader is not
+// taken as recognised: its file goes on to the later probes and the DICOM parse. Set up at start-up,
+// before any read.
 TFormat_Reader_Entry Register_Format_Reader(TFormat_Reader Kind, TFormat_Reader_Entry Entry);
 TFormat_Reader_Entry Format_Reader(TFormat_Reader Kind);
 

@@ -292,12 +292,7 @@ void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allo
   auto Has_Reader = [](TFormat_Reader kind) { return Format_Reader(kind) != nullptr; };
   auto hand_off = [&](TFormat_Reader kind, bool name_by_reference) {
     c.Window.Close();
-    TFormat_Reader_Entry entry = Format_Reader(kind);
-    if (!entry) {  // the format is known but its reader is not part of this build
-      Header_OK = false;
-      Image_OK = false;
-      return;
-    }
+    TFormat_Reader_Entry entry = Format_Reader(kind);  // present: every probe asks Has_Reader first
     name_copy = File_Name;
     TFormat_Reader_Call call{Header, Header_OK, Image_OK, Info_Text,
                              name_by_reference ? File_Name : name_copy,

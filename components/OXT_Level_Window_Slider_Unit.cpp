@@ -198,38 +198,195 @@ void TQt_Slider_Timer::Start(int interval_ms) { timer_.start(interval_ms); }
 void TQt_Slider_Timer::Stop() { timer_.stop(); }
 
 // ---------------------------------------------------------------------------------------------------------
-// Level/window slider
+// Shared widget glue
 
-TOXT_Level_Window_Slider::TOXT_Level_Window_Slider(QWidget* parent) : QWidget(parent) {
+template <class TCore>
+TSlider_Widget<TCore>::TSlider_Widget(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
-  Set_Timer(std::make_unique<TQt_Slider_Timer>());
-  Create_Pictures();
-  resize(Client_Width(), Client_Height());
+  this->Set_Timer(std::make_unique<TQt_Slider_Timer>());
 }
 
-TOXT_Level_Window_Slider::~TOXT_Level_Window_Slider() {
-  OnChange = nullptr;
-  OnChanged = nullptr;
+template <class TCore>
+TSlider_Widget<TCore>::~TSlider_Widget() {
+  this->OnChange = nullptr;
+  this->OnChanged = nullptr;
   OnDrawPoints = nullptr;
-  Set_Timer(nullptr);
+  this->Set_Timer(nullptr);
   if (QWidget::mouseGrabber() == this) releaseMouse();
 }
 
-void TOXT_Level_Window_Slider::Set_Image(T_Slider_Image slot, const QImage& picture) {
+template <class TCore>
+void TSlider_Widget<TCore>::Create_Widget_Pictures() {
+  this->Create_Pictures();
+  resize(this->Client_Width(), this->Client_Height());
+}
+
+template <class TCore>
+void TSlider_Widget<TCore>::Set_Image(T_Slider_Image slot, const QImage& picture) {
   if (slot >= Slider_Image_Count) return;
   if (picture.isNull()) {
-    Image_Reset(slot);
+    this->Image_Reset(slot);
   } else {
     images_[slot] = picture;
-    Image_Assigned(slot, {picture.width(), picture.height()});
+    this->Image_Assigned(slot, {picture.width(), picture.height()});
   }
 }
 
-TSlider_Size TOXT_Level_Window_Slider::Load_Picture(T_Slider_Image slot, const std::string& name) {
+template <class TCore>
+TSlider_Size TSlider_Widget<TCore>::Load_Picture(T_Slider_Image slot, const std::string& name) {
   images_[slot] = Slider_Picture(name);
   return {images_[slot].width(), images_[slot].height()};
+}
+
+template <class TCore>
+void TSlider_Widget<TCore>::Invalidate() {
+  update();
+}
+
+template <class TCore>
+void TSlider_Widget<TCore>::Invalidate_Rect(const TSlider_Rect& r) {
+  update(To_QRect(r));
+}
+
+template <class TCore>
+void TSlider_Widget<TCore>::Repaint_Now() {
+  if (isVisible()) repaint();
+}
+
+template <class TCore>
+bool TSlider_Widget<TCore>::Can_Focus() const {
+  return Widget_Can_Focus(this);
+}
+
+template <class TCore>
+void TSlider_Widget<TCore>::Take_Focus() {
+  setFocus(Qt::MouseFocusReason);
+}
+
+template <class TCore>
+void TSlider_Widget<TCore>::Capture_Mouse() {
+  grabMouse();
+}
+
+template <class TCore>
+void TSlider_Widget<TCore>::Release_Mouse() {
+  if (QWidget::mouseGrabber() == this) releaseMouse();
+}
+
+template <class TCore>
+bool TSlider_Widget<TCore>::Has_Mouse_Capture() const {
+  return Widget_Has_Capture(this);
+}
+
+template <class TCore>
+void TSlider_Widget<TCore>::Set_Bounds_Size(int32_t width, int32_t height) {
+  resize(width, height);
+  this->Set_Client_Size(width, height);
+}
+
+template <class TCore>
+TSlider_Rect TSlider_Widget<TCore>::Paint_Background(QPainter& p, int focus_inset_y) {
+  QRect r = rect();
+  Draw_Bevel(this, p, r, this->BevelStyle());
+  p.fillRect(r, palette().color(backgroundRole()));
+  const T_Slider_Options options = this->Options();
+  if (ruler_bitmap_.width() > 0)
+    Draw_Picture(p, QPoint(this->Ruler_Origin().X, this->Ruler_Origin().Y), ruler_bitmap_, ruler_bitmap_.rect(),
+                 !options.Contains(soRulerOpaque));
+  TSlider_Rect b;
+  this->Get_Bounds_Rect(b);
+  if (options.Contains(soShowFocus) && this->Focused())
+    Draw_Focus(this, p, QRect(b.Left + 2, b.Top + focus_inset_y, b.Width() - 4, b.Height() - 2 * focus_inset_y));
+  if (options.Contains(soShowPoints)) {
+    if (OnDrawPoints)
+      OnDrawPoints(p);
+    else
+      Default_Draw_Points(p, this->Increment(), 3, 5);
+  }
+  return b;
+}
+
+template <class TCore>
+void TSlider_Widget<TCore>::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  this->Set_Client_Size(width(), height());
+}
+
+template <class TCore>
+void TSlider_Widget<TCore>::mousePressEvent(QMouseEvent* event) {
+  TSlider_Button button;
+  if (!Button_Of(event->button(), button)) return;
+  const QPoint pos = event->position().toPoint();
+  this->Mouse_Down(button, Shift_Of(event->modifiers(), event->buttons()), pos.x(), pos.y());
+}
+
+template <class TCore>
+void TSlider_Widget<TCore>::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The double-click comes before the second press, which then counts as part of it.
+  TSlider_Button button;
+  if (!Button_Of(event->button(), button)) return;
+  const QPoint pos = event->position().toPoint();
+  this->Mouse_Down(button, Shift_Of(event->modifiers(), event->buttons()) | ssDouble, pos.x(), pos.y());
+}
+
+template <class TCore>
+void TSlider_Widget<TCore>::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  this->Mouse_Move(Shift_Of(event->modifiers(), event->buttons()), pos.x(), pos.y());
+  Set_Thumb_Cursor(this, this->Is_Over_Thumb(pos.x(), pos.y()));
+}
+
+template <class TCore>
+void TSlider_Widget<TCore>::mouseReleaseEvent(QMouseEvent* event) {
+  TSlider_Button button;
+  if (!Button_Of(event->button(), button)) return;
+  const QPoint pos = event->position().toPoint();
+  this->Mouse_Up(button, Shift_Of(event->modifiers(), event->buttons()), pos.x(), pos.y());
+}
+
+template <class TCore>
+void TSlider_Widget<TCore>::keyPressEvent(QKeyEvent* event) {
+  if (this->Key_Down(Key_Of(event->key()), Shift_Of(event->modifiers(), QGuiApplication::mouseButtons())))
+    event->accept();
+  else
+    QWidget::keyPressEvent(event);  // unhandled keys go on to the parent (a dialog's Escape and Enter)
+}
+
+template <class TCore>
+void TSlider_Widget<TCore>::focusInEvent(QFocusEvent* event) {
+  this->Focus_Changed(true);
+  QWidget::focusInEvent(event);
+}
+
+template <class TCore>
+void TSlider_Widget<TCore>::focusOutEvent(QFocusEvent* event) {
+  if (Leaves_Control(event->reason())) this->Focus_Changed(false);
+  QWidget::focusOutEvent(event);
+}
+
+template <class TCore>
+void TSlider_Widget<TCore>::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::EnabledChange) {
+    this->Enabled_Changed();
+  } else if (event->type() == QEvent::ActivationChange) {
+    if (isActiveWindow())
+      this->Focus_Changed(hasFocus());
+    else if (this->Tracking())
+      Release_Mouse();  // another window takes the mouse
+  }
+}
+
+template class TSlider_Widget<TLevel_Window_Slider_Core>;
+template class TSlider_Widget<TCustom_Slider_Core>;
+
+// ---------------------------------------------------------------------------------------------------------
+// Level/window slider
+
+TOXT_Level_Window_Slider::TOXT_Level_Window_Slider(QWidget* parent) : TSlider_Widget(parent) {
+  Create_Widget_Pictures();
 }
 
 void TOXT_Level_Window_Slider::Build_Ruler_Picture(T_Slider_Image slot, TSlider_Size size) {
@@ -238,31 +395,6 @@ void TOXT_Level_Window_Slider::Build_Ruler_Picture(T_Slider_Image slot, TSlider_
 
 void TOXT_Level_Window_Slider::Hint_Changed(const std::string& hint) { setToolTip(QString::fromStdString(hint)); }
 
-void TOXT_Level_Window_Slider::Invalidate() { update(); }
-
-void TOXT_Level_Window_Slider::Invalidate_Rect(const TSlider_Rect& r) { update(To_QRect(r)); }
-
-void TOXT_Level_Window_Slider::Repaint_Now() {
-  if (isVisible()) repaint();
-}
-
-bool TOXT_Level_Window_Slider::Can_Focus() const { return Widget_Can_Focus(this); }
-
-void TOXT_Level_Window_Slider::Take_Focus() { setFocus(Qt::MouseFocusReason); }
-
-void TOXT_Level_Window_Slider::Capture_Mouse() { grabMouse(); }
-
-void TOXT_Level_Window_Slider::Release_Mouse() {
-  if (QWidget::mouseGrabber() == this) releaseMouse();
-}
-
-bool TOXT_Level_Window_Slider::Has_Mouse_Capture() const { return Widget_Has_Capture(this); }
-
-void TOXT_Level_Window_Slider::Set_Bounds_Size(int32_t width, int32_t height) {
-  resize(width, height);
-  Set_Client_Size(width, height);
-}
-
 void TOXT_Level_Window_Slider::Default_Draw_Points(QPainter& painter, int32_t step, int32_t normal_length,
                                                    int32_t extreme_length) {
   Draw_Ticks(this, painter, Tick_Marks(step, normal_length, extreme_length), Points_Rect().Top, false);
@@ -270,21 +402,7 @@ void TOXT_Level_Window_Slider::Default_Draw_Points(QPainter& painter, int32_t st
 
 void TOXT_Level_Window_Slider::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  QRect r = rect();
-  Draw_Bevel(this, p, r, BevelStyle());
-  p.fillRect(r, palette().color(backgroundRole()));
-  if (ruler_bitmap_.width() > 0)
-    Draw_Picture(p, QPoint(Ruler_Origin().X, Ruler_Origin().Y), ruler_bitmap_, ruler_bitmap_.rect(),
-                 !Options().Contains(soRulerOpaque));
-  TSlider_Rect b;
-  Get_Bounds_Rect(b);
-  if (Options().Contains(soShowFocus) && Focused()) Draw_Focus(this, p, QRect(b.Left + 2, b.Top, b.Width() - 4, b.Height()));
-  if (Options().Contains(soShowPoints)) {
-    if (OnDrawPoints)
-      OnDrawPoints(p);
-    else
-      Default_Draw_Points(p, Increment(), 3, 5);
-  }
+  const TSlider_Rect b = Paint_Background(p, 0);
   const bool disabled = !isEnabled();
   const bool transparent = !Options().Contains(soThumbOpaque);
   Draw_Thumb(p, images_[si_Main_Thumb], Main_Thumb_States_N(), Main_Thumb_Pressed() || disabled, Main_Thumb_Rect(),
@@ -306,131 +424,20 @@ void TOXT_Level_Window_Slider::paintEvent(QPaintEvent*) {
   }
 }
 
-void TOXT_Level_Window_Slider::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  Set_Client_Size(width(), height());
-}
-
-void TOXT_Level_Window_Slider::mousePressEvent(QMouseEvent* event) {
-  TSlider_Button button;
-  if (!Button_Of(event->button(), button)) return;
-  const QPoint pos = event->position().toPoint();
-  Mouse_Down(button, Shift_Of(event->modifiers(), event->buttons()), pos.x(), pos.y());
-}
-
 void TOXT_Level_Window_Slider::mouseDoubleClickEvent(QMouseEvent* event) {
-  // The double-click comes before the second press, which then counts as part of it.
+  // A left double-click first toggles the thumb mode (with soToggleThumb).
   TSlider_Button button;
-  if (!Button_Of(event->button(), button)) return;
-  if (button == TSlider_Button::Left) Toggle_Thumb_Mode();
-  const QPoint pos = event->position().toPoint();
-  Mouse_Down(button, Shift_Of(event->modifiers(), event->buttons()) | ssDouble, pos.x(), pos.y());
-}
-
-void TOXT_Level_Window_Slider::mouseMoveEvent(QMouseEvent* event) {
-  const QPoint pos = event->position().toPoint();
-  Mouse_Move(Shift_Of(event->modifiers(), event->buttons()), pos.x(), pos.y());
-  Set_Thumb_Cursor(this, Is_Over_Thumb(pos.x(), pos.y()));
-}
-
-void TOXT_Level_Window_Slider::mouseReleaseEvent(QMouseEvent* event) {
-  TSlider_Button button;
-  if (!Button_Of(event->button(), button)) return;
-  const QPoint pos = event->position().toPoint();
-  Mouse_Up(button, Shift_Of(event->modifiers(), event->buttons()), pos.x(), pos.y());
-}
-
-void TOXT_Level_Window_Slider::keyPressEvent(QKeyEvent* event) {
-  if (Key_Down(Key_Of(event->key()), Shift_Of(event->modifiers(), QGuiApplication::mouseButtons())))
-    event->accept();
-  else
-    QWidget::keyPressEvent(event);  // unhandled keys go on to the parent (a dialog's Escape and Enter)
-}
-
-void TOXT_Level_Window_Slider::focusInEvent(QFocusEvent* event) {
-  Focus_Changed(true);
-  QWidget::focusInEvent(event);
-}
-
-void TOXT_Level_Window_Slider::focusOutEvent(QFocusEvent* event) {
-  if (Leaves_Control(event->reason())) Focus_Changed(false);
-  QWidget::focusOutEvent(event);
-}
-
-void TOXT_Level_Window_Slider::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  if (event->type() == QEvent::EnabledChange) {
-    Enabled_Changed();
-  } else if (event->type() == QEvent::ActivationChange) {
-    if (isActiveWindow())
-      Focus_Changed(hasFocus());
-    else if (Tracking())
-      Release_Mouse();  // another window takes the mouse
-  }
+  if (Button_Of(event->button(), button) && button == TSlider_Button::Left) Toggle_Thumb_Mode();
+  TSlider_Widget::mouseDoubleClickEvent(event);
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Single-thumb slider
 
-TOXT_Custom_Slider::TOXT_Custom_Slider(QWidget* parent) : QWidget(parent) {
-  setFocusPolicy(Qt::StrongFocus);
-  setMouseTracking(true);
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  Set_Timer(std::make_unique<TQt_Slider_Timer>());
-  Create_Pictures();
-  resize(Client_Width(), Client_Height());
-}
-
-TOXT_Custom_Slider::~TOXT_Custom_Slider() {
-  OnChange = nullptr;
-  OnChanged = nullptr;
-  OnDrawPoints = nullptr;
-  Set_Timer(nullptr);
-  if (QWidget::mouseGrabber() == this) releaseMouse();
-}
-
-void TOXT_Custom_Slider::Set_Image(T_Slider_Image slot, const QImage& picture) {
-  if (slot >= Slider_Image_Count) return;
-  if (picture.isNull()) {
-    Image_Reset(slot);
-  } else {
-    images_[slot] = picture;
-    Image_Assigned(slot, {picture.width(), picture.height()});
-  }
-}
-
-TSlider_Size TOXT_Custom_Slider::Load_Picture(T_Slider_Image slot, const std::string& name) {
-  images_[slot] = Slider_Picture(name);
-  return {images_[slot].width(), images_[slot].height()};
-}
+TOXT_Custom_Slider::TOXT_Custom_Slider(QWidget* parent) : TSlider_Widget(parent) { Create_Widget_Pictures(); }
 
 void TOXT_Custom_Slider::Build_Ruler_Picture(T_Slider_Image slot, TSlider_Size size) {
   ruler_bitmap_ = Tiled_Ruler(images_[slot], EdgeSize(), QSize(size.Width, size.Height), Orientation() == soVertical);
-}
-
-void TOXT_Custom_Slider::Invalidate() { update(); }
-
-void TOXT_Custom_Slider::Invalidate_Rect(const TSlider_Rect& r) { update(To_QRect(r)); }
-
-void TOXT_Custom_Slider::Repaint_Now() {
-  if (isVisible()) repaint();
-}
-
-bool TOXT_Custom_Slider::Can_Focus() const { return Widget_Can_Focus(this); }
-
-void TOXT_Custom_Slider::Take_Focus() { setFocus(Qt::MouseFocusReason); }
-
-void TOXT_Custom_Slider::Capture_Mouse() { grabMouse(); }
-
-void TOXT_Custom_Slider::Release_Mouse() {
-  if (QWidget::mouseGrabber() == this) releaseMouse();
-}
-
-bool TOXT_Custom_Slider::Has_Mouse_Capture() const { return Widget_Has_Capture(this); }
-
-void TOXT_Custom_Slider::Set_Bounds_Size(int32_t width, int32_t height) {
-  resize(width, height);
-  Set_Client_Size(width, height);
 }
 
 void TOXT_Custom_Slider::Default_Draw_Points(QPainter& painter, int32_t step, int32_t normal_length,
@@ -442,85 +449,9 @@ void TOXT_Custom_Slider::Default_Draw_Points(QPainter& painter, int32_t step, in
 
 void TOXT_Custom_Slider::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  QRect r = rect();
-  Draw_Bevel(this, p, r, BevelStyle());
-  p.fillRect(r, palette().color(backgroundRole()));
-  if (ruler_bitmap_.width() > 0)
-    Draw_Picture(p, QPoint(Ruler_Origin().X, Ruler_Origin().Y), ruler_bitmap_, ruler_bitmap_.rect(),
-                 !Options().Contains(soRulerOpaque));
-  TSlider_Rect b;
-  Get_Bounds_Rect(b);
-  if (Options().Contains(soShowFocus) && Focused())
-    Draw_Focus(this, p, QRect(b.Left + 2, b.Top + 2, b.Width() - 4, b.Height() - 4));
-  if (Options().Contains(soShowPoints)) {
-    if (OnDrawPoints)
-      OnDrawPoints(p);
-    else
-      Default_Draw_Points(p, Increment(), 3, 5);
-  }
+  Paint_Background(p, 2);
   Draw_Thumb(p, images_[Thumb_Slot()], NumThumbStates(), Thumb_Pressed() || !isEnabled(), Thumb_Rect(),
              !Options().Contains(soThumbOpaque));
-}
-
-void TOXT_Custom_Slider::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  Set_Client_Size(width(), height());
-}
-
-void TOXT_Custom_Slider::mousePressEvent(QMouseEvent* event) {
-  TSlider_Button button;
-  if (!Button_Of(event->button(), button)) return;
-  const QPoint pos = event->position().toPoint();
-  Mouse_Down(button, Shift_Of(event->modifiers(), event->buttons()), pos.x(), pos.y());
-}
-
-void TOXT_Custom_Slider::mouseDoubleClickEvent(QMouseEvent* event) {
-  TSlider_Button button;
-  if (!Button_Of(event->button(), button)) return;
-  const QPoint pos = event->position().toPoint();
-  Mouse_Down(button, Shift_Of(event->modifiers(), event->buttons()) | ssDouble, pos.x(), pos.y());
-}
-
-void TOXT_Custom_Slider::mouseMoveEvent(QMouseEvent* event) {
-  const QPoint pos = event->position().toPoint();
-  Mouse_Move(Shift_Of(event->modifiers(), event->buttons()), pos.x(), pos.y());
-  Set_Thumb_Cursor(this, Is_Over_Thumb(pos.x(), pos.y()));
-}
-
-void TOXT_Custom_Slider::mouseReleaseEvent(QMouseEvent* event) {
-  TSlider_Button button;
-  if (!Button_Of(event->button(), button)) return;
-  const QPoint pos = event->position().toPoint();
-  Mouse_Up(button, Shift_Of(event->modifiers(), event->buttons()), pos.x(), pos.y());
-}
-
-void TOXT_Custom_Slider::keyPressEvent(QKeyEvent* event) {
-  if (Key_Down(Key_Of(event->key()), Shift_Of(event->modifiers(), QGuiApplication::mouseButtons())))
-    event->accept();
-  else
-    QWidget::keyPressEvent(event);
-}
-
-void TOXT_Custom_Slider::focusInEvent(QFocusEvent* event) {
-  Focus_Changed(true);
-  QWidget::focusInEvent(event);
-}
-
-void TOXT_Custom_Slider::focusOutEvent(QFocusEvent* event) {
-  if (Leaves_Control(event->reason())) Focus_Changed(false);
-  QWidget::focusOutEvent(event);
-}
-
-void TOXT_Custom_Slider::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  if (event->type() == QEvent::EnabledChange) {
-    Enabled_Changed();
-  } else if (event->type() == QEvent::ActivationChange) {
-    if (isActiveWindow())
-      Focus_Changed(hasFocus());
-    else if (Tracking())
-      Release_Mouse();
-  }
 }
 
 }  // namespace qrn

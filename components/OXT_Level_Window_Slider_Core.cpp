@@ -217,6 +217,149 @@ void TSlider_Core_Base::Stop_Repeat() {
   }
 }
 
+void TSlider_Core_Base::Set_MinValue(int32_t value) {
+  if (value != min_value_) Set_Range(value, max_value_);
+}
+
+void TSlider_Core_Base::Set_MaxValue(int32_t value) {
+  if (value != max_value_) Set_Range(min_value_, value);
+}
+
+void TSlider_Core_Base::Store_Range(int32_t min_value, int32_t max_value) {
+  min_value_ = min_value;
+  max_value_ = max_value;
+  const int64_t span = int64_t(max_value) - min_value;
+  // An empty range keeps an increment of 1: the snapping and the key steps divide by it.
+  if (!Loading() && span < increment_) increment_ = C32(std::max<int64_t>(1, span));
+  if (options_.Contains(soShowPoints)) Invalidate();
+}
+
+void TSlider_Core_Base::Set_BevelStyle(TBevelCut value) {
+  if (value == bevel_style_) return;
+  bevel_style_ = value;
+  Adjust_Elements();
+  Repaint_Now();
+}
+
+void TSlider_Core_Base::Store_Edge_Size(int32_t value, int32_t ruler_extent) {
+  if (value < 0 || value == edge_size_) return;
+  if (2 * int64_t(value) >= ruler_extent) return;
+  edge_size_ = value;
+  Adjust_Elements();
+}
+
+void TSlider_Core_Base::Store_Thumb_States(T_Thumb_States_N& states, T_Thumb_States_N value) {
+  if (value < 1 || value > 2 || value == states) return;
+  states = value;
+  Adjust_Elements();
+}
+
+int64_t TSlider_Core_Base::Value_Offset_Pixels(int32_t value) const {
+  const int64_t span = int64_t(max_value_) - min_value_;
+  long double f = 0;
+  if (span != 0) f = (long double)Track_Length() * ((long double)(int64_t(value) - min_value_) / (long double)span);
+  return Round_Extended(f);
+}
+
+int64_t TSlider_Core_Base::Pixel_Offset_Value(int64_t offset) const {
+  const int64_t span = int64_t(max_value_) - min_value_;
+  const int64_t w = Track_Length();
+  int64_t t = 0;
+  if (w > 0) t = Round_Extended((long double)offset * (long double)span / (long double)w);
+  if (!options_.Contains(soSmooth)) {
+    const int64_t inc = std::max<int32_t>(1, increment_);
+    t = inc * Round_Extended((long double)t / (long double)inc);
+  }
+  return t;
+}
+
+int32_t TSlider_Core_Base::Snap_Thumb_Position(int32_t p, int32_t start, int32_t end) const {
+  p = std::min(std::max(p, start), end);
+  p = Value_To_Pixel(Pixel_To_Value(p));
+  return std::min(p, end);
+}
+
+std::vector<TSlider_Tick> TSlider_Core_Base::Ticks_Along_Track(int32_t step, int32_t normal_length,
+                                                               int32_t extreme_length, int32_t half) const {
+  const std::vector<int32_t> values = Slider_Tick_Values(min_value_, max_value_, step, Track_Length());
+  std::vector<TSlider_Tick> ticks;
+  ticks.reserve(values.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    const bool extreme = i == 0 || i + 1 == values.size();
+    ticks.push_back({C32(int64_t(Value_To_Pixel(values[i])) + half), extreme ? extreme_length : normal_length});
+  }
+  return ticks;
+}
+
+void TSlider_Core_Base::Press_Thumb(Thumb& thumb, uint8_t number, TSlider_Button button, int32_t drag_offset) {
+  if (Can_Focus()) Take_Focus();
+  if (button != TSlider_Button::Left || !Can_Modify()) return;
+  sliding_ = true;
+  sliding_thumb_ = number;
+  thumb.pressed = true;
+  drag_offset_ = drag_offset;
+  Invalidate_Rect(thumb.rect);
+  Repaint_Now();
+}
+
+void TSlider_Core_Base::Thumb_Mouse_Up(Thumb& thumb, TSlider_Button button) {
+  if (button != TSlider_Button::Left) return;
+  sliding_ = false;
+  thumb.pressed = false;
+  Invalidate_Rect(thumb.rect);
+  Repaint_Now();
+  if (Can_Modify()) Changed();
+}
+
+void TSlider_Core_Base::Start_Tracking(int32_t x, int32_t y) {
+  Capture_Mouse();
+  tracking_ = true;
+  hit_point_ = {x, y};
+  track_direction_ = Hit_Test_Main_Thumb(x, y);
+  Track_Step();
+}
+
+void TSlider_Core_Base::Stop_Tracking() {
+  if (!tracking_) return;
+  Stop_Repeat();
+  tracking_ = false;
+  Release_Mouse();
+  Changed();
+}
+
+void TSlider_Core_Base::Track_Step() {
+  if (Hit_Test_Main_Thumb(hit_point_.X, hit_point_.Y) != track_direction_) return;
+  Step_Main_Value(track_direction_);
+  if (!options_.Contains(soJump)) return;
+  // Without the mouse capture the release may never arrive: no further repeats.
+  if (!Has_Mouse_Capture()) {
+    Stop_Repeat();
+    return;
+  }
+  Start_Repeat();
+}
+
+void TSlider_Core_Base::Timer_Tick() {
+  if (!tracking_ || !Has_Mouse_Capture()) {
+    Stop_Repeat();
+    return;
+  }
+  Track_Step();
+}
+
+bool TSlider_Core_Base::Key_Step(int direction) {
+  if (direction == 0 || !Can_Modify()) return false;
+  Step_Main_Value(direction);
+  Changed();
+  return true;
+}
+
+void TSlider_Core_Base::Focus_Changed(bool focused) {
+  if (focused == focused_) return;
+  focused_ = focused;
+  if (options_.Contains(soShowFocus)) Invalidate();
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Level/window slider
 
@@ -320,22 +463,9 @@ void TLevel_Window_Slider_Core::Set_Left_Right_Value(int32_t left, int32_t right
   End_Set();
 }
 
-void TLevel_Window_Slider_Core::Set_MinValue(int32_t value) {
-  if (value != min_value_) Set_Range(value, max_value_);
-}
-
-void TLevel_Window_Slider_Core::Set_MaxValue(int32_t value) {
-  if (value != max_value_) Set_Range(min_value_, value);
-}
-
 void TLevel_Window_Slider_Core::Set_Range(int32_t min_value, int32_t max_value) {
   if (max_value < min_value && !Loading()) return;
-  min_value_ = min_value;
-  max_value_ = max_value;
-  const int64_t span = int64_t(max_value) - min_value;
-  // An empty range keeps an increment of 1: the snapping and the key steps divide by it.
-  if (!Loading() && span < increment_) increment_ = C32(std::max<int64_t>(1, span));
-  if (options_.Contains(soShowPoints)) Invalidate();
+  Store_Range(min_value, max_value);
   int64_t left = left_value_, right = right_value_;
   if (left < min_value_ || left > max_value_) left = min_value_;
   if (right < min_value_ || right > max_value_) right = max_value_;
@@ -361,18 +491,8 @@ void TLevel_Window_Slider_Core::Load_Thumb_Pictures() {
   }
 }
 
-void TLevel_Window_Slider_Core::Set_BevelStyle(TBevelCut value) {
-  if (value == bevel_style_) return;
-  bevel_style_ = value;
-  Adjust_Elements();
-  Repaint_Now();
-}
-
 void TLevel_Window_Slider_Core::Set_EdgeSize(int32_t value) {
-  if (value < 0 || value == edge_size_) return;
-  if (2 * int64_t(value) >= picture_sizes_[ruler_kind_].Width) return;
-  edge_size_ = value;
-  Adjust_Elements();
+  Store_Edge_Size(value, picture_sizes_[ruler_kind_].Width);
 }
 
 void TLevel_Window_Slider_Core::Set_Ruler_Kind(T_Slider_Image value) {
@@ -382,21 +502,15 @@ void TLevel_Window_Slider_Core::Set_Ruler_Kind(T_Slider_Image value) {
 }
 
 void TLevel_Window_Slider_Core::Set_Main_Thumb_States_N(T_Thumb_States_N value) {
-  if (value < 1 || value > 2 || value == main_states_) return;
-  main_states_ = value;
-  Adjust_Elements();
+  Store_Thumb_States(main_states_, value);
 }
 
 void TLevel_Window_Slider_Core::Set_Left_Thumb_States_N(T_Thumb_States_N value) {
-  if (value < 1 || value > 2 || value == left_states_) return;
-  left_states_ = value;
-  Adjust_Elements();
+  Store_Thumb_States(left_states_, value);
 }
 
 void TLevel_Window_Slider_Core::Set_Right_Thumb_States_N(T_Thumb_States_N value) {
-  if (value < 1 || value > 2 || value == right_states_) return;
-  right_states_ = value;
-  Adjust_Elements();
+  Store_Thumb_States(right_states_, value);
 }
 
 int32_t TLevel_Window_Slider_Core::Track_Length() const {
@@ -407,10 +521,7 @@ int32_t TLevel_Window_Slider_Core::Value_To_Pixel(int32_t value) const {
   TSlider_Rect r;
   Get_Bounds_Rect(r);
   const int64_t x0 = int64_t(r.Left) + 4;
-  const int64_t span = int64_t(max_value_) - min_value_;
-  long double t = 0;
-  if (span != 0) t = (long double)Track_Length() * ((long double)(int64_t(value) - min_value_) / (long double)span);
-  int64_t p = Round_Extended(t) + x0;
+  int64_t p = Value_Offset_Pixels(value) + x0;
   if (options_.Contains(soLimitWindowRange)) p = std::max(p, x0);
   return C32(p);
 }
@@ -419,14 +530,7 @@ int32_t TLevel_Window_Slider_Core::Pixel_To_Value(int32_t x) const {
   TSlider_Rect r;
   Get_Bounds_Rect(r);
   const int64_t x0 = int64_t(r.Left) + 4;
-  const int64_t span = int64_t(max_value_) - min_value_;
-  const int64_t w = Track_Length();
-  int64_t t = 0;
-  if (w > 0) t = Round_Extended((long double)(int64_t(x) - x0) * (long double)span / (long double)w);
-  if (!options_.Contains(soSmooth)) {
-    const int64_t inc = std::max<int32_t>(1, increment_);
-    t = inc * Round_Extended((long double)t / (long double)inc);
-  }
+  const int64_t t = Pixel_Offset_Value(int64_t(x) - x0);
   if (options_.Contains(soLimitWindowRange))
     return C32(std::min<int64_t>(std::max<int64_t>(t, 0) + min_value_, max_value_));
   return C32(t + min_value_);
@@ -437,10 +541,7 @@ int32_t TLevel_Window_Slider_Core::Adjust_Thumb_Position(int32_t p) const {
   TSlider_Rect r;
   Get_Bounds_Rect(r);
   const int32_t x0 = r.Left + 4;
-  const int32_t end = C32(int64_t(x0) + Track_Length());
-  p = std::min(std::max(p, x0), end);
-  p = Value_To_Pixel(Pixel_To_Value(p));
-  return std::min(p, end);
+  return Snap_Thumb_Position(p, x0, C32(int64_t(x0) + Track_Length()));
 }
 
 void TLevel_Window_Slider_Core::Set_Thumb_Position(Thumb& thumb, int32_t& value, int32_t p, bool derive) {
@@ -508,22 +609,15 @@ void TLevel_Window_Slider_Core::Changed() {
 
 std::vector<TSlider_Tick> TLevel_Window_Slider_Core::Tick_Marks(int32_t step, int32_t normal_length,
                                                                 int32_t extreme_length) const {
-  const std::vector<int32_t> values = Slider_Tick_Values(min_value_, max_value_, step, Track_Length());
   const int32_t half = (picture_sizes_[si_Main_Thumb].Width / main_states_) / 2;
-  std::vector<TSlider_Tick> ticks;
-  ticks.reserve(values.size());
-  for (size_t i = 0; i < values.size(); ++i) {
-    const bool extreme = i == 0 || i + 1 == values.size();
-    ticks.push_back({C32(int64_t(Value_To_Pixel(values[i])) + half), extreme ? extreme_length : normal_length});
-  }
-  return ticks;
+  return Ticks_Along_Track(step, normal_length, extreme_length, half);
 }
 
 bool TLevel_Window_Slider_Core::Is_Over_Thumb(int32_t x, int32_t y) const {
   return main_.rect.Contains(x, y) || left_.rect.Contains(x, y) || right_.rect.Contains(x, y);
 }
 
-uint8_t TLevel_Window_Slider_Core::Hit_Test_Main_Thumb(int32_t x) const {
+uint8_t TLevel_Window_Slider_Core::Hit_Test_Main_Thumb(int32_t x, int32_t) const {
   if (x < main_.rect.Left) return 4;
   if (x > main_.rect.Right) return 3;
   return 0;
@@ -541,25 +635,12 @@ void TLevel_Window_Slider_Core::Mouse_Down(TSlider_Button button, TSlider_Shift_
   } else {
     const TSlider_Rect ruler{ruler_origin_.X, ruler_origin_.Y - 3, ruler_origin_.X + ruler_size_.Width,
                              ruler_origin_.Y + ruler_size_.Height + 3};
-    if (ruler.Contains(x, y) && Can_Modify()) {
-      Capture_Mouse();
-      tracking_ = true;
-      hit_point_ = {x, y};
-      track_direction_ = Hit_Test_Main_Thumb(x);
-      Track_Step();
-    }
+    if (ruler.Contains(x, y) && Can_Modify()) Start_Tracking(x, y);
   }
 }
 
 void TLevel_Window_Slider_Core::Thumb_Mouse_Down(Thumb& thumb, uint8_t number, TSlider_Button button, int32_t x) {
-  if (Can_Focus()) Take_Focus();
-  if (button != TSlider_Button::Left || !Can_Modify()) return;
-  sliding_ = true;
-  sliding_thumb_ = number;
-  thumb.pressed = true;
-  drag_offset_ = x - thumb.rect.Left;
-  Invalidate_Rect(thumb.rect);
-  Repaint_Now();
+  Press_Thumb(thumb, number, button, x - thumb.rect.Left);
 }
 
 void TLevel_Window_Slider_Core::Main_Thumb_Mouse_Down(TSlider_Button button, TSlider_Shift_State, int32_t x, int32_t) {
@@ -671,43 +752,6 @@ void TLevel_Window_Slider_Core::Mouse_Up(TSlider_Button button, TSlider_Shift_St
   }
 }
 
-void TLevel_Window_Slider_Core::Thumb_Mouse_Up(Thumb& thumb, TSlider_Button button) {
-  if (button != TSlider_Button::Left) return;
-  sliding_ = false;
-  thumb.pressed = false;
-  Invalidate_Rect(thumb.rect);
-  Repaint_Now();
-  if (Can_Modify()) Changed();
-}
-
-void TLevel_Window_Slider_Core::Stop_Tracking() {
-  if (!tracking_) return;
-  Stop_Repeat();
-  tracking_ = false;
-  Release_Mouse();
-  Changed();
-}
-
-void TLevel_Window_Slider_Core::Track_Step() {
-  if (Hit_Test_Main_Thumb(hit_point_.X) != track_direction_) return;
-  Step_Level(track_direction_);
-  if (!options_.Contains(soJump)) return;
-  // Without the mouse capture the release may never arrive: no further repeats.
-  if (!Has_Mouse_Capture()) {
-    Stop_Repeat();
-    return;
-  }
-  Start_Repeat();
-}
-
-void TLevel_Window_Slider_Core::Timer_Tick() {
-  if (!tracking_ || !Has_Mouse_Capture()) {
-    Stop_Repeat();
-    return;
-  }
-  Track_Step();
-}
-
 void TLevel_Window_Slider_Core::Step_Level(int direction) {
   int32_t target;
   if (!Slider_Step_Target(level_, direction, increment_, min_value_, max_value_, target)) return;
@@ -725,22 +769,13 @@ bool TLevel_Window_Slider_Core::Key_Down(TSlider_Key key, TSlider_Shift_State sh
       default: break;
     }
   }
-  if (direction == 0 || !Can_Modify()) return false;
-  Step_Level(direction);
-  Changed();
-  return true;
+  return Key_Step(direction);
 }
 
 void TLevel_Window_Slider_Core::Toggle_Thumb_Mode() {
   if (!options_.Contains(soToggleThumb)) return;
   Set_Options(options_.Contains(soAdjustMainThumb) ? options_ - soAdjustMainThumb : options_ + soAdjustMainThumb);
   Load_Thumb_Pictures();
-}
-
-void TLevel_Window_Slider_Core::Focus_Changed(bool focused) {
-  if (focused == focused_) return;
-  focused_ = focused;
-  if (options_.Contains(soShowFocus)) Invalidate();
 }
 
 void TLevel_Window_Slider_Core::Enabled_Changed() {
@@ -772,10 +807,7 @@ int32_t TCustom_Slider_Core::Track_Length() const {
 int32_t TCustom_Slider_Core::Value_To_Pixel(int32_t value) const {
   TSlider_Rect r;
   Get_Bounds_Rect(r);
-  const int64_t span = int64_t(max_value_) - min_value_;
-  long double f = 0;
-  if (span != 0) f = (long double)Track_Length() * ((long double)(int64_t(value) - min_value_) / (long double)span);
-  const int64_t t = Round_Extended(f);
+  const int64_t t = Value_Offset_Pixels(value);
   const int64_t a = Start_Position();
   int64_t p;
   if (orientation_ == soHorizontal)
@@ -790,23 +822,13 @@ int32_t TCustom_Slider_Core::Pixel_To_Value(int32_t p) const {
   Get_Bounds_Rect(r);
   int64_t q = p;
   if (orientation_ == soVertical) q = int64_t(client_height_) - p - picture_sizes_[si_V_Thumb].Height;
-  const int64_t span = int64_t(max_value_) - min_value_;
-  const int64_t w = Track_Length();
-  int64_t t = 0;
-  if (w > 0) t = Round_Extended((long double)(q - r.Left - 4) * (long double)span / (long double)w);
-  if (!options_.Contains(soSmooth)) {
-    const int64_t inc = std::max<int32_t>(1, increment_);
-    t = inc * Round_Extended((long double)t / (long double)inc);
-  }
+  const int64_t t = Pixel_Offset_Value(q - r.Left - 4);
   return C32(std::min<int64_t>(std::max<int64_t>(t, 0) + min_value_, max_value_));
 }
 
 int32_t TCustom_Slider_Core::Adjust_Thumb_Position(int32_t p) const {
   const int32_t a = Start_Position();
-  const int32_t end = C32(int64_t(a) + std::max(0, Track_Length()));
-  p = std::min(std::max(p, a), end);
-  p = Value_To_Pixel(Pixel_To_Value(p));
-  return std::min(p, end);
+  return Snap_Thumb_Position(p, a, C32(int64_t(a) + std::max(0, Track_Length())));
 }
 
 void TCustom_Slider_Core::Set_Thumb_Position(int32_t p) {
@@ -839,21 +861,9 @@ void TCustom_Slider_Core::Set_Value(int32_t value) {
   if (v != old) Change();
 }
 
-void TCustom_Slider_Core::Set_MinValue(int32_t value) {
-  if (value != min_value_) Set_Range(value, max_value_);
-}
-
-void TCustom_Slider_Core::Set_MaxValue(int32_t value) {
-  if (value != max_value_) Set_Range(min_value_, value);
-}
-
 void TCustom_Slider_Core::Set_Range(int32_t min_value, int32_t max_value) {
   if (min_value >= max_value && !Loading()) return;
-  min_value_ = min_value;
-  max_value_ = max_value;
-  const int64_t span = int64_t(max_value) - min_value;
-  if (!Loading() && span < increment_) increment_ = C32(std::max<int64_t>(1, span));
-  if (options_.Contains(soShowPoints)) Invalidate();
+  Store_Range(min_value, max_value);
   Set_Value(value_);
   Range_Changed();
 }
@@ -870,20 +880,9 @@ void TCustom_Slider_Core::Set_Options(T_Slider_Options value) {
   Invalidate();
 }
 
-void TCustom_Slider_Core::Set_BevelStyle(TBevelCut value) {
-  if (value == bevel_style_) return;
-  bevel_style_ = value;
-  Adjust_Elements();
-  Repaint_Now();
-}
-
 void TCustom_Slider_Core::Set_EdgeSize(int32_t value) {
-  if (value < 0 || value == edge_size_) return;
   const TSlider_Size ruler = picture_sizes_[Ruler_Slot()];
-  const int32_t extent = orientation_ == soHorizontal ? ruler.Width : ruler.Height;
-  if (2 * int64_t(value) >= extent) return;
-  edge_size_ = value;
-  Adjust_Elements();
+  Store_Edge_Size(value, orientation_ == soHorizontal ? ruler.Width : ruler.Height);
 }
 
 void TCustom_Slider_Core::Set_Orientation(T_Slider_Orientation value) {
@@ -893,11 +892,7 @@ void TCustom_Slider_Core::Set_Orientation(T_Slider_Orientation value) {
   if (!Loading()) Set_Bounds_Size(client_height_, client_width_);
 }
 
-void TCustom_Slider_Core::Set_NumThumbStates(T_Thumb_States_N value) {
-  if (value < 1 || value > 2 || value == states_) return;
-  states_ = value;
-  Adjust_Elements();
-}
+void TCustom_Slider_Core::Set_NumThumbStates(T_Thumb_States_N value) { Store_Thumb_States(states_, value); }
 
 void TCustom_Slider_Core::Adjust_Elements() {
   const int32_t remembered = value_;
@@ -953,16 +948,9 @@ void TCustom_Slider_Core::Changed() {
 
 std::vector<TSlider_Tick> TCustom_Slider_Core::Tick_Marks(int32_t step, int32_t normal_length,
                                                           int32_t extreme_length) const {
-  const std::vector<int32_t> values = Slider_Tick_Values(min_value_, max_value_, step, Track_Length());
   const TSlider_Size tp = picture_sizes_[Thumb_Slot()];
   const int32_t half = orientation_ == soHorizontal ? (tp.Width / states_) / 2 : tp.Height / 2;
-  std::vector<TSlider_Tick> ticks;
-  ticks.reserve(values.size());
-  for (size_t i = 0; i < values.size(); ++i) {
-    const bool extreme = i == 0 || i + 1 == values.size();
-    ticks.push_back({C32(int64_t(Value_To_Pixel(values[i])) + half), extreme ? extreme_length : normal_length});
-  }
-  return ticks;
+  return Ticks_Along_Track(step, normal_length, extreme_length, half);
 }
 
 uint8_t TCustom_Slider_Core::Hit_Test_Main_Thumb(int32_t x, int32_t y) const {
@@ -992,23 +980,11 @@ void TCustom_Slider_Core::Mouse_Down(TSlider_Button button, TSlider_Shift_State 
     ruler.Left -= 3;
     ruler.Right += 3;
   }
-  if (ruler.Contains(x, y) && Can_Modify()) {
-    Capture_Mouse();
-    tracking_ = true;
-    hit_point_ = {x, y};
-    track_direction_ = Hit_Test_Main_Thumb(x, y);
-    Track_Step();
-  }
+  if (ruler.Contains(x, y) && Can_Modify()) Start_Tracking(x, y);
 }
 
 void TCustom_Slider_Core::Thumb_Mouse_Down(TSlider_Button button, int32_t x, int32_t y) {
-  if (Can_Focus()) Take_Focus();
-  if (button != TSlider_Button::Left || !Can_Modify()) return;
-  sliding_ = true;
-  thumb_.pressed = true;
-  drag_offset_ = orientation_ == soHorizontal ? x - thumb_.rect.Left : y - thumb_.rect.Top;
-  Invalidate_Rect(thumb_.rect);
-  Repaint_Now();
+  Press_Thumb(thumb_, Thumb_Slot(), button, orientation_ == soHorizontal ? x - thumb_.rect.Left : y - thumb_.rect.Top);
 }
 
 void TCustom_Slider_Core::Mouse_Move(TSlider_Shift_State shift, int32_t x, int32_t y) {
@@ -1030,41 +1006,7 @@ void TCustom_Slider_Core::Mouse_Up(TSlider_Button button, TSlider_Shift_State, i
   if (sliding_) Thumb_Mouse_Up(button);
 }
 
-void TCustom_Slider_Core::Thumb_Mouse_Up(TSlider_Button button) {
-  if (button != TSlider_Button::Left) return;
-  sliding_ = false;
-  thumb_.pressed = false;
-  Invalidate_Rect(thumb_.rect);
-  Repaint_Now();
-  if (Can_Modify()) Changed();
-}
-
-void TCustom_Slider_Core::Stop_Tracking() {
-  if (!tracking_) return;
-  Stop_Repeat();
-  tracking_ = false;
-  Release_Mouse();
-  Changed();
-}
-
-void TCustom_Slider_Core::Track_Step() {
-  if (Hit_Test_Main_Thumb(hit_point_.X, hit_point_.Y) != track_direction_) return;
-  Step_Value(track_direction_);
-  if (!options_.Contains(soJump)) return;
-  if (!Has_Mouse_Capture()) {
-    Stop_Repeat();
-    return;
-  }
-  Start_Repeat();
-}
-
-void TCustom_Slider_Core::Timer_Tick() {
-  if (!tracking_ || !Has_Mouse_Capture()) {
-    Stop_Repeat();
-    return;
-  }
-  Track_Step();
-}
+void TCustom_Slider_Core::Thumb_Mouse_Up(TSlider_Button button) { TSlider_Core_Base::Thumb_Mouse_Up(thumb_, button); }
 
 void TCustom_Slider_Core::Step_Value(int direction) {
   int32_t target;
@@ -1085,16 +1027,7 @@ bool TCustom_Slider_Core::Key_Down(TSlider_Key key, TSlider_Shift_State shift) {
       default: break;
     }
   }
-  if (direction == 0 || !Can_Modify()) return false;
-  Step_Value(direction);
-  Changed();
-  return true;
-}
-
-void TCustom_Slider_Core::Focus_Changed(bool focused) {
-  if (focused == focused_) return;
-  focused_ = focused;
-  if (options_.Contains(soShowFocus)) Invalidate();
+  return Key_Step(direction);
 }
 
 }  // namespace qrn

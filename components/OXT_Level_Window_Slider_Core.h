@@ -177,6 +177,19 @@ class TSlider_Core_Base : public TComponent_State {
   virtual bool Can_Modify() const { return true; }
   void Get_Bounds_Rect(TSlider_Rect& r) const;
 
+  void Set_MinValue(int32_t value);
+  void Set_MaxValue(int32_t value);
+  virtual void Set_Range(int32_t min_value, int32_t max_value) = 0;
+  void Set_BevelStyle(TBevelCut value);
+
+  // Geometry of the track each slider lays out.
+  virtual int32_t Track_Length() const = 0;
+  virtual int32_t Value_To_Pixel(int32_t value) const = 0;
+  virtual int32_t Pixel_To_Value(int32_t p) const = 0;
+
+  // Focus notification: `focused` tells whether this control is now the focused one.
+  void Focus_Changed(bool focused);
+
   // The repeat timer; the default is inert until a host installs a real one (tests install a fake).
   void Set_Timer(std::unique_ptr<TSlider_Timer> timer);
   TSlider_Timer& Timer() { return *timer_; }
@@ -223,10 +236,40 @@ class TSlider_Core_Base : public TComponent_State {
   void Create_Pictures();
 
   virtual void Adjust_Elements() = 0;
-  virtual void Timer_Tick() = 0;
+  virtual void Changed() = 0;
+  // 0 over the main thumb, 3 on the side of higher values, 4 on the side of lower ones.
+  virtual uint8_t Hit_Test_Main_Thumb(int32_t x, int32_t y) const = 0;
+  // One step of the main value in a direction of Slider_Step_Target.
+  virtual void Step_Main_Value(int direction) = 0;
+  void Timer_Tick();
+
+  struct Thumb {
+    TSlider_Rect rect;
+    bool pressed = false;
+  };
 
   // Increment writer common to both sliders; returns true when the value was stored.
   bool Store_Increment(int32_t value);
+  // Stores the range, shrinks the increment to fit and repaints the tick marks.
+  void Store_Range(int32_t min_value, int32_t max_value);
+  void Store_Edge_Size(int32_t value, int32_t ruler_extent);
+  void Store_Thumb_States(T_Thumb_States_N& states, T_Thumb_States_N value);
+  // Pixels from the track start to `value`, and the value (snapped unless soSmooth) `offset` pixels in.
+  int64_t Value_Offset_Pixels(int32_t value) const;
+  int64_t Pixel_Offset_Value(int64_t offset) const;
+  // `p` limited to start .. end and moved onto the pixel of the value it shows.
+  int32_t Snap_Thumb_Position(int32_t p, int32_t start, int32_t end) const;
+  // Ticks at the tick values, shifted by `half` (half the thumb) along the track.
+  std::vector<TSlider_Tick> Ticks_Along_Track(int32_t step, int32_t normal_length, int32_t extreme_length,
+                                              int32_t half) const;
+
+  // Mouse and key handling shared by both sliders.
+  void Press_Thumb(Thumb& thumb, uint8_t number, TSlider_Button button, int32_t drag_offset);
+  void Thumb_Mouse_Up(Thumb& thumb, TSlider_Button button);
+  void Start_Tracking(int32_t x, int32_t y);
+  void Stop_Tracking();
+  void Track_Step();
+  bool Key_Step(int direction);
   void Start_Repeat();
   void Stop_Repeat();
 
@@ -243,6 +286,7 @@ class TSlider_Core_Base : public TComponent_State {
   bool focused_ = false, sliding_ = false, tracking_ = false, timer_active_ = false;
   TSlider_Point hit_point_{};
   uint8_t track_direction_ = 0;
+  uint8_t sliding_thumb_ = 0;  // picture slot of the thumb being dragged
   int32_t client_width_ = 150, client_height_ = 40;
   bool creating_ = false, capture_ = false;
   std::unique_ptr<TSlider_Timer> timer_;
@@ -263,14 +307,11 @@ class TLevel_Window_Slider_Core : public TSlider_Core_Base {
   void Set_Right_Value(int32_t value);
   void Set_Level_Window(int32_t level, int32_t window);
   void Set_Left_Right_Value(int32_t left, int32_t right);
-  void Set_MinValue(int32_t value);
-  void Set_MaxValue(int32_t value);
-  void Set_Range(int32_t min_value, int32_t max_value);
+  void Set_Range(int32_t min_value, int32_t max_value) override;
   // Throws Exception "Wert muß zwischen 1 und <span> liegen" outside 1 .. MaxValue - MinValue.
   void Set_Increment(int32_t value);
 
   void Set_Options(T_Slider_Options value);
-  void Set_BevelStyle(TBevelCut value);
   void Set_EdgeSize(int32_t value);
   T_Slider_Image Ruler_Kind() const { return ruler_kind_; }
   void Set_Ruler_Kind(T_Slider_Image value);
@@ -285,9 +326,9 @@ class TLevel_Window_Slider_Core : public TSlider_Core_Base {
   bool Changing() const { return changing_; }
 
   // Geometry.
-  int32_t Track_Length() const;
-  int32_t Value_To_Pixel(int32_t value) const;
-  int32_t Pixel_To_Value(int32_t x) const;
+  int32_t Track_Length() const override;
+  int32_t Value_To_Pixel(int32_t value) const override;
+  int32_t Pixel_To_Value(int32_t x) const override;
   int32_t Adjust_Thumb_Position(int32_t p) const;
   TSlider_Rect Main_Thumb_Rect() const { return main_.rect; }
   TSlider_Rect Left_Thumb_Rect() const { return left_.rect; }
@@ -310,24 +351,16 @@ class TLevel_Window_Slider_Core : public TSlider_Core_Base {
   bool Key_Down(TSlider_Key key, TSlider_Shift_State shift);
   // The double-click handler: with soToggleThumb swaps soAdjustMainThumb and the thumb pictures.
   void Toggle_Thumb_Mode();
-  // Focus notification: `focused` tells whether this control is now the focused one.
-  void Focus_Changed(bool focused);
   void Enabled_Changed();
   void Step_Level(int direction);
 
  protected:
-  struct Thumb {
-    TSlider_Rect rect;
-    bool pressed = false;
-  };
-
   bool Is_Thumb_Slot(T_Slider_Image slot) const override { return slot >= si_Left_Thumb && slot <= si_Right_Thumb; }
   void Adjust_Elements() override;
-  void Timer_Tick() override;
   virtual void Hint_Changed(const std::string& hint) {}
   void Notify_Change() { Change(); }
   void Change();
-  void Changed();
+  void Changed() override;
   void Load_Thumb_Pictures();
 
   void Main_Thumb_Mouse_Down(TSlider_Button button, TSlider_Shift_State shift, int32_t x, int32_t y);
@@ -336,16 +369,14 @@ class TLevel_Window_Slider_Core : public TSlider_Core_Base {
   void Main_Thumb_Mouse_Move(TSlider_Shift_State shift, int32_t x, int32_t y);
   void Left_Thumb_Mouse_Move(TSlider_Shift_State shift, int32_t x, int32_t y);
   void Right_Thumb_Mouse_Move(TSlider_Shift_State shift, int32_t x, int32_t y);
-  void Thumb_Mouse_Up(Thumb& thumb, TSlider_Button button);
 
  private:
   void Thumb_Mouse_Down(Thumb& thumb, uint8_t number, TSlider_Button button, int32_t x);
   bool Begin_Drag_Step(TSlider_Shift_State shift, int32_t x, int64_t& c);
   void End_Drag_Step();
   void Set_Thumb_Position(Thumb& thumb, int32_t& value, int32_t p, bool derive);
-  uint8_t Hit_Test_Main_Thumb(int32_t x) const;
-  void Track_Step();
-  void Stop_Tracking();
+  uint8_t Hit_Test_Main_Thumb(int32_t x, int32_t y) const override;
+  void Step_Main_Value(int direction) override { Step_Level(direction); }
   bool Begin_Set();
   void End_Set();
   void Store_Level_Window(int64_t level, int64_t window);
@@ -355,7 +386,6 @@ class TLevel_Window_Slider_Core : public TSlider_Core_Base {
   Thumb main_, left_, right_;
   T_Thumb_States_N main_states_ = 2, left_states_ = 2, right_states_ = 2;
   int32_t level_ = 50, window_ = 20, left_value_ = 40, right_value_ = 59;
-  uint8_t sliding_thumb_ = 0;
   T_Slider_Image ruler_kind_ = si_Ruler_BW;
   bool changing_ = false;
   TSlider_Point last_mouse_point_{-1, -1};
@@ -369,12 +399,9 @@ class TCustom_Slider_Core : public TSlider_Core_Base {
 
   int32_t Value() const { return value_; }
   void Set_Value(int32_t value);
-  void Set_MinValue(int32_t value);
-  void Set_MaxValue(int32_t value);
-  void Set_Range(int32_t min_value, int32_t max_value);
+  void Set_Range(int32_t min_value, int32_t max_value) override;
   void Set_Increment(int32_t value);
   void Set_Options(T_Slider_Options value);
-  void Set_BevelStyle(TBevelCut value);
   void Set_EdgeSize(int32_t value);
   T_Slider_Orientation Orientation() const { return orientation_; }
   void Set_Orientation(T_Slider_Orientation value);
@@ -382,9 +409,9 @@ class TCustom_Slider_Core : public TSlider_Core_Base {
   void Set_NumThumbStates(T_Thumb_States_N value);
   virtual int32_t Current_Value() const { return value_; }
 
-  int32_t Track_Length() const;
-  int32_t Value_To_Pixel(int32_t value) const;
-  int32_t Pixel_To_Value(int32_t p) const;
+  int32_t Track_Length() const override;
+  int32_t Value_To_Pixel(int32_t value) const override;
+  int32_t Pixel_To_Value(int32_t p) const override;
   int32_t Adjust_Thumb_Position(int32_t p) const;
   TSlider_Rect Thumb_Rect() const { return thumb_.rect; }
   bool Thumb_Pressed() const { return thumb_.pressed; }
@@ -397,21 +424,15 @@ class TCustom_Slider_Core : public TSlider_Core_Base {
   void Mouse_Move(TSlider_Shift_State shift, int32_t x, int32_t y);
   void Mouse_Up(TSlider_Button button, TSlider_Shift_State shift, int32_t x, int32_t y);
   bool Key_Down(TSlider_Key key, TSlider_Shift_State shift);
-  void Focus_Changed(bool focused);
   void Enabled_Changed() { Invalidate_Rect(thumb_.rect); }
   void Step_Value(int direction);
 
  protected:
-  struct Thumb {
-    TSlider_Rect rect;
-    bool pressed = false;
-  };
   bool Is_Thumb_Slot(T_Slider_Image slot) const override { return slot == si_H_Thumb || slot == si_V_Thumb; }
   void Adjust_Elements() override;
-  void Timer_Tick() override;
   virtual void Range_Changed() {}
   virtual void Change();
-  virtual void Changed();
+  void Changed() override;
   void Thumb_Mouse_Down(TSlider_Button button, int32_t x, int32_t y);
   void Thumb_Mouse_Move(TSlider_Shift_State shift, int32_t x, int32_t y);
   void Thumb_Mouse_Up(TSlider_Button button);
@@ -419,9 +440,8 @@ class TCustom_Slider_Core : public TSlider_Core_Base {
  private:
   int32_t Start_Position() const;  // a: first pixel of the track
   void Set_Thumb_Position(int32_t p);
-  uint8_t Hit_Test_Main_Thumb(int32_t x, int32_t y) const;
-  void Track_Step();
-  void Stop_Tracking();
+  uint8_t Hit_Test_Main_Thumb(int32_t x, int32_t y) const override;
+  void Step_Main_Value(int direction) override { Step_Value(direction); }
 
   Thumb thumb_;
   T_Thumb_States_N states_ = 2;

@@ -33,6 +33,14 @@ void Text(QPainter& p, const QString& s, const QColor& c, int pixel_size = 9, bo
   p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, s);
 }
 
+// A white sign on a filled disc.
+void Badge(QPainter& p, const QColor& disc, const QString& sign) {
+  p.setPen(Qt::NoPen);
+  p.setBrush(disc);
+  p.drawEllipse(QRectF(1, 1, 14, 14));
+  Text(p, sign, Qt::white, 11);
+}
+
 void Cells(QPainter& p, int columns, int rows, int shown) {
   const int w = 14 / columns, h = 14 / rows;
   int n = 0;
@@ -127,18 +135,8 @@ QImage Draw(int g) {
       p.setBrush(kPaper);
       p.drawRect(QRectF(4.5, 10.5, 7, 4));
       break;
-    case gInformation:
-      p.setPen(Qt::NoPen);
-      p.setBrush(kBlue);
-      p.drawEllipse(QRectF(1, 1, 14, 14));
-      Text(p, QStringLiteral("i"), Qt::white, 11);
-      break;
-    case gHelp:
-      p.setPen(Qt::NoPen);
-      p.setBrush(kGreen);
-      p.drawEllipse(QRectF(1, 1, 14, 14));
-      Text(p, QStringLiteral("?"), Qt::white, 11);
-      break;
+    case gInformation: Badge(p, kBlue, QStringLiteral("i")); break;
+    case gHelp: Badge(p, kGreen, QStringLiteral("?")); break;
     case gQuit:
       p.setPen(QPen(kRed, 2.2));
       p.drawLine(QPointF(3, 3), QPointF(13, 13));

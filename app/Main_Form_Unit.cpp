@@ -249,6 +249,29 @@ void TMain_Form::Create_Controls() {
     field->Slider()->setToolTip(QString::fromUtf8(hint));
     return field;
   };
+  // A three-thumb slider over 0..255 at the top of `box`, named `prefix`_S.
+  auto lw_slider = [&](QWidget* box, TOXT_Level_Window_Slider*& field, const std::string& prefix) {
+    field = new TOXT_Level_Window_Slider(box);
+    field->setObjectName(QString::fromStdString(prefix + "_S"));
+    field->resize(200, 34);
+    Append(field, false);
+    Set_Align(field, alTop);
+    field->Set_Options({soShowFocus, soJump, soShowRangeLine, soAdjustMainThumb, soToggleThumb});
+    field->Set_Range(0, 255);
+  };
+  // The row of a slider's four edits (left, level, window, right), empty until an image sets their range.
+  auto lw_edits = [&](QWidget* box, const std::string& prefix, TOXT_Spin_Edit*& left, TOXT_Spin_Edit*& level,
+                      TOXT_Spin_Edit*& window, TOXT_Spin_Edit*& right) {
+    auto* edits = Row(box, (prefix + "_Edits_P").c_str(), 25);
+    spin(edits, left, (prefix + "_Left_E").c_str(), "Level - \u00bd Window");
+    spin(edits, level, (prefix + "_Level_E").c_str(), "Level");
+    spin(edits, window, (prefix + "_Window_E").c_str(), "Window");
+    spin(edits, right, (prefix + "_Right_E").c_str(), "Level + \u00bd Window");
+    for (TOXT_Spin_Edit* e : {left, level, window, right}) {
+      e->Set_MinValue(0);
+      e->Set_MaxValue(0);
+    }
+  };
   int next_group = 1;
 
   // File
@@ -341,23 +364,10 @@ void TMain_Form::Create_Controls() {
   // Level/window
   group(Level_Window_GB, "Level_Window_GB", "Level/Window");
   {
-    Level_Window_S = new TOXT_Level_Window_Slider(Level_Window_GB);
-    Level_Window_S->setObjectName(QStringLiteral("Level_Window_S"));
-    Level_Window_S->resize(200, 34);
-    Append(Level_Window_S, false);
-    Set_Align(Level_Window_S, alTop);
-    Level_Window_S->Set_Options({soShowFocus, soJump, soShowRangeLine, soAdjustMainThumb, soToggleThumb});
-    Level_Window_S->Set_Range(0, 255);
+    lw_slider(Level_Window_GB, Level_Window_S, "Level_Window");
     Level_Window_S->Set_Level_Window(128, 256);
-    auto* edits = Row(Level_Window_GB, "Level_Window_Edits_P", 25);
-    spin(edits, Level_Window_Left_E, "Level_Window_Left_E", "Level - \u00bd Window");
-    spin(edits, Level_Window_Level_E, "Level_Window_Level_E", "Level");
-    spin(edits, Level_Window_Window_E, "Level_Window_Window_E", "Window");
-    spin(edits, Level_Window_Right_E, "Level_Window_Right_E", "Level + \u00bd Window");
-    for (TOXT_Spin_Edit* e : {Level_Window_Left_E, Level_Window_Level_E, Level_Window_Window_E, Level_Window_Right_E}) {
-      e->Set_MinValue(0);
-      e->Set_MaxValue(0);
-    }
+    lw_edits(Level_Window_GB, "Level_Window", Level_Window_Left_E, Level_Window_Level_E, Level_Window_Window_E,
+             Level_Window_Right_E);
     auto* tools = Row(Level_Window_GB, "Level_Window_Tools_P", 27);
     Level_Window_LUT_Kind_CB = new QComboBox(tools);
     Level_Window_LUT_Kind_CB->setObjectName(QStringLiteral("Level_Window_LUT_Kind_CB"));
@@ -432,23 +442,10 @@ void TMain_Form::Create_Controls() {
   // Transparency
   group(Transparency_GB, "Transparency_GB", "Transparency");
   {
-    Transparency_S = new TOXT_Level_Window_Slider(Transparency_GB);
-    Transparency_S->setObjectName(QStringLiteral("Transparency_S"));
-    Transparency_S->resize(200, 34);
-    Append(Transparency_S, false);
-    Set_Align(Transparency_S, alTop);
-    Transparency_S->Set_Options({soShowFocus, soJump, soShowRangeLine, soAdjustMainThumb, soToggleThumb});
-    Transparency_S->Set_Range(0, 255);
+    lw_slider(Transparency_GB, Transparency_S, "Transparency");
     Transparency_S->Set_Left_Right_Value(50, 128);
-    auto* edits = Row(Transparency_GB, "Transparency_Edits_P", 25);
-    spin(edits, Transparency_Left_E, "Transparency_Left_E", "Level - \u00bd Window");
-    spin(edits, Transparency_Level_E, "Transparency_Level_E", "Level");
-    spin(edits, Transparency_Window_E, "Transparency_Window_E", "Window");
-    spin(edits, Transparency_Right_E, "Transparency_Right_E", "Level + \u00bd Window");
-    for (TOXT_Spin_Edit* e : {Transparency_Left_E, Transparency_Level_E, Transparency_Window_E, Transparency_Right_E}) {
-      e->Set_MinValue(0);
-      e->Set_MaxValue(0);
-    }
+    lw_edits(Transparency_GB, "Transparency", Transparency_Left_E, Transparency_Level_E, Transparency_Window_E,
+             Transparency_Right_E);
     auto* tools = Row(Transparency_GB, "Transparency_Tools_P", 27);
     button(tools, Transparency_Reset_B, "Transparency_Reset_B", Transparency_Reset_A);
   }

@@ -12,10 +12,12 @@ namespace qrn {
 
 namespace {
 
-const QColor kInk(40, 40, 48);
-const QColor kBlue(40, 90, 190);
-const QColor kRed(200, 30, 30);
-const QColor kGreen(20, 150, 40);
+// Glyph colours come from the 16-colour palette: the buttons emboss exactly its dark colours for the
+// disabled look, and every other pixel of a glyph vanishes there.
+const QColor kInk(0, 0, 0);
+const QColor kBlue(0, 0, 128);
+const QColor kRed(255, 0, 0);
+const QColor kGreen(0, 128, 0);
 const QColor kPaper(250, 250, 240);
 
 QImage Blank() {
@@ -265,7 +267,7 @@ QImage Draw(int g) {
       p.drawRect(QRectF(6, 2, 9, 9));
       break;
     case gBrightness:
-      p.setPen(QPen(QColor(230, 170, 0), 1.5));
+      p.setPen(QPen(QColor(128, 128, 0), 1.5));
       for (int a = 0; a < 8; ++a) {
         QTransform t;
         t.translate(8, 8);
@@ -317,13 +319,33 @@ QImage Draw(int g) {
   return img;
 }
 
-// The buttons key their glyphs on one transparent colour, so every pixel is either opaque or clear.
+// The 16-colour palette without magenta, which the buttons use as their transparent colour.
+constexpr QRgb kPalette[] = {0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080, 0xFF008080,
+                             0xFF808080, 0xFFC0C0C0, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00, 0xFF0000FF, 0xFF00FFFF,
+                             0xFFFFFFFF};
+
+QRgb Nearest_Palette_Colour(QRgb c) {
+  QRgb best = kPalette[0];
+  int best_distance = 1 << 30;
+  for (QRgb p : kPalette) {
+    const int dr = qRed(c) - qRed(p), dg = qGreen(c) - qGreen(p), db = qBlue(c) - qBlue(p);
+    const int d = dr * dr + dg * dg + db * db;
+    if (d < best_distance) {
+      best_distance = d;
+      best = p;
+    }
+  }
+  return best;
+}
+
+// The buttons key their glyphs on one transparent colour, so every pixel is either clear or an opaque
+// palette colour.
 QImage Hard_Edges(QImage img) {
   for (int y = 0; y < img.height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
     for (int x = 0; x < img.width(); ++x) {
       const QRgb c = line[x];
-      line[x] = qAlpha(c) >= 110 ? qRgba(qRed(c), qGreen(c), qBlue(c), 255) : qRgba(0, 0, 0, 0);
+      line[x] = qAlpha(c) >= 110 ? Nearest_Palette_Colour(c) : qRgba(0, 0, 0, 0);
     }
   }
   return img;

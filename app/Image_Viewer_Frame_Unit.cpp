@@ -285,57 +285,27 @@ void TImage_Viewer_Frame::Set_Zoom_Factor(double value) {
 
 bool TImage_Viewer_Frame::Interpolated_Enabled() const { return Active() ? Active()->Interpolated : false; }
 
-void TImage_Viewer_Frame::Set_Interpolated_Enabled(bool value) {
-  TImage_Viewer_Cell* cell = Active();
-  if (!cell || value == cell->Interpolated) return;
-  cell->Interpolated = value;
-  Render_Active_Cell();
-}
+void TImage_Viewer_Frame::Set_Interpolated_Enabled(bool value) { Set_Active_Setting(&TImage_Viewer_Cell::Interpolated, value); }
 
 bool TImage_Viewer_Frame::Grid_Enabled() const { return Active() ? Active()->Grid : false; }
 
-void TImage_Viewer_Frame::Set_Grid_Enabled(bool value) {
-  TImage_Viewer_Cell* cell = Active();
-  if (!cell || value == cell->Grid) return;
-  cell->Grid = value;
-  Render_Active_Cell();
-}
+void TImage_Viewer_Frame::Set_Grid_Enabled(bool value) { Set_Active_Setting(&TImage_Viewer_Cell::Grid, value); }
 
 int32_t TImage_Viewer_Frame::Level() const { return Active() ? Active()->Level : -1; }
 
-void TImage_Viewer_Frame::Set_Level(int32_t value) {
-  TImage_Viewer_Cell* cell = Active();
-  if (!cell || value == cell->Level) return;
-  cell->Level = value;
-  Render_Active_Cell();
-}
+void TImage_Viewer_Frame::Set_Level(int32_t value) { Set_Active_Setting(&TImage_Viewer_Cell::Level, value); }
 
 int32_t TImage_Viewer_Frame::Window() const { return Active() ? Active()->Window : -1; }
 
-void TImage_Viewer_Frame::Set_Window(int32_t value) {
-  TImage_Viewer_Cell* cell = Active();
-  if (!cell || value == cell->Window) return;
-  cell->Window = value;
-  Render_Active_Cell();
-}
+void TImage_Viewer_Frame::Set_Window(int32_t value) { Set_Active_Setting(&TImage_Viewer_Cell::Window, value); }
 
 uint8_t TImage_Viewer_Frame::LUT_Kind() const { return Active() ? Active()->LUT_Kind : 3; }
 
-void TImage_Viewer_Frame::Set_LUT_Kind(uint8_t value) {
-  TImage_Viewer_Cell* cell = Active();
-  if (!cell || value == cell->LUT_Kind) return;
-  cell->LUT_Kind = value;
-  Render_Active_Cell();
-}
+void TImage_Viewer_Frame::Set_LUT_Kind(uint8_t value) { Set_Active_Setting(&TImage_Viewer_Cell::LUT_Kind, value); }
 
 bool TImage_Viewer_Frame::Inverted_Color() const { return Active() ? Active()->Inverted : false; }
 
-void TImage_Viewer_Frame::Set_Inverted_Color(bool value) {
-  TImage_Viewer_Cell* cell = Active();
-  if (!cell || value == cell->Inverted) return;
-  cell->Inverted = value;
-  Render_Active_Cell();
-}
+void TImage_Viewer_Frame::Set_Inverted_Color(bool value) { Set_Active_Setting(&TImage_Viewer_Cell::Inverted, value); }
 
 // ---------------------------------------------------------------------------------------------------
 // Rendering

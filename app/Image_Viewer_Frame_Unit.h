@@ -188,6 +188,14 @@ class TImage_Viewer_Frame : public QWidget {
   int Cell_Of(const QObject* object) const;
   TImage_Viewer_Cell* Active() { return Active_Cell >= 0 ? &Cells[size_t(Active_Cell)] : nullptr; }
   const TImage_Viewer_Cell* Active() const { return Active_Cell >= 0 ? &Cells[size_t(Active_Cell)] : nullptr; }
+  // Writes one setting of the active cell and renders it again when the value changed.
+  template <typename T>
+  void Set_Active_Setting(T TImage_Viewer_Cell::*setting, T value) {
+    TImage_Viewer_Cell* cell = Active();
+    if (!cell || cell->*setting == value) return;
+    cell->*setting = value;
+    Render_Active_Cell();
+  }
   void Apply_Zoom(TImage_Viewer_Cell& cell);
   void Fit_Image(TImage_Viewer_Cell& cell);
   void Update_Grid(TImage_Viewer_Cell& cell);

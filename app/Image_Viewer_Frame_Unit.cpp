@@ -390,15 +390,21 @@ void TImage_Viewer_Frame::Render_Active_Cell() {
   image->End_Update();
 }
 
+// Rotating and flipping release the grid and measuring and hide the layers before the bitmap turns.
+TImage_Canvas* TImage_Viewer_Frame::Begin_Reorientation(TImage_Viewer_Cell& cell) {
+  Host()->Release_Grid_And_Measure_Buttons();
+  cell.Grid = false;
+  Measuring = false;
+  TImage_Canvas* image = cell.Image;
+  image->Begin_Update();
+  for (const auto& layer : image->Layers()) layer->Set_Visible(false);
+  return image;
+}
+
 void TImage_Viewer_Frame::Rotate(int direction) {
   TImage_Viewer_Cell* cell = Active();
   if (!cell) return;
-  Host()->Release_Grid_And_Measure_Buttons();
-  cell->Grid = false;
-  Measuring = false;
-  TImage_Canvas* image = cell->Image;
-  image->Begin_Update();
-  for (const auto& layer : image->Layers()) layer->Set_Visible(false);
+  TImage_Canvas* image = Begin_Reorientation(*cell);
   Rotate_Bitmap(image->Bitmap(), direction == 0 ? 0 : 1);
   // The measuring layers follow the turned bitmap, so a new measurement lands where it is drawn.
   cell->Measure_Ready = false;
@@ -414,12 +420,7 @@ void TImage_Viewer_Frame::Rotate(int direction) {
 void TImage_Viewer_Frame::Flip(int direction) {
   TImage_Viewer_Cell* cell = Active();
   if (!cell) return;
-  Host()->Release_Grid_And_Measure_Buttons();
-  cell->Grid = false;
-  Measuring = false;
-  TImage_Canvas* image = cell->Image;
-  image->Begin_Update();
-  for (const auto& layer : image->Layers()) layer->Set_Visible(false);
+  TImage_Canvas* image = Begin_Reorientation(*cell);
   Flip_Bitmap(image->Bitmap(), direction == 0 ? 0 : 1);
   Image_SB_Resize(cell->Scroll_Box);
   image->End_Update();

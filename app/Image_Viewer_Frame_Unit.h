@@ -196,6 +196,7 @@ class TImage_Viewer_Frame : public QWidget {
     cell->*setting = value;
     Render_Active_Cell();
   }
+  TImage_Canvas* Begin_Reorientation(TImage_Viewer_Cell& cell);
   void Apply_Zoom(TImage_Viewer_Cell& cell);
   void Fit_Image(TImage_Viewer_Cell& cell);
   void Update_Grid(TImage_Viewer_Cell& cell);

@@ -18,10 +18,8 @@ const uint8_t Pixel_Type_LUT_Kinds[Pixel_Type_Count] = {0, 0, 0, 0, 0, 0};
 const bool Pixel_Type_Inverted[Pixel_Type_Count] = {false, false, false, false, false, false};
 const bool Pixel_Type_Signed[Pixel_Type_Count] = {false, false, false, false, false, false};
 
-const char* const Slice_Kind_Names[Slice_Kind_Count] = {"Axial", "Coronal", "Sagittal", "Histogram",
-                                                         "Undefined"};
-const TColor32 Slice_Kind_Colors[Slice_Kind_Count] = {0xFFFF0000, 0xFF0000FF, 0xFF00FF00, 0xFF7F007F,
-                                                      0xFF000000};
+const char* const Slice_Kind_Names[Slice_Kind_Count] = {"Axial", "Coronal", "Sagittal", "Histogram", "Undefined"};
+const TColor32 Slice_Kind_Colors[Slice_Kind_Count] = {0xFFFF0000, 0xFF0000FF, 0xFF00FF00, 0xFF7F007F, 0xFF000000};
 
 const char* const LUT_Kind_Names[LUT_Kind_Count] = {
     "B/W             (gray)",
@@ -46,8 +44,7 @@ TColor32 HSL_To_RGB(float h, float s, float l) {
     return m1;
   };
   constexpr float third = 1.0f / 3.0f;
-  return Make_Color32(channel(hue_to_value(h + third)), channel(hue_to_value(h)),
-                      channel(hue_to_value(h - third)));
+  return Make_Color32(channel(hue_to_value(h + third)), channel(hue_to_value(h)), channel(hue_to_value(h - third)));
 }
 
 void Build_Color_LUT(TColor_LUT& lut, uint8_t lut_kind, uint8_t pixel_type, int32_t level, int32_t window,

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "base/Color_Unit.h"
-#include "base/Numeric_Unit.h"     // Str_To_Int_Default
+#include "base/Numeric_Unit.h"      // Str_To_Int_Default
 #include "platform/Message_Pump.h"  // Process_Messages
 
 namespace qrn {

@@ -365,8 +365,9 @@ void T_DICOM_Data::Get_Slice_Bitmap(uint8_t orientation, int32_t index, TBitmap3
 void T_DICOM_Data::Get_Preview_Bitmap(uint8_t orientation, int32_t index, TBitmap32& bitmap,
                                       const TColor_LUT& lut) const {
   if (orientation > 2 || index < 0 || index >= Slice_Count(orientation)) return;
-  const std::vector<int32_t>& grid =
-      orientation == 0 ? Preview_Axial : orientation == 1 ? Preview_Coronal : Preview_Sagittal;
+  const std::vector<int32_t>& grid = orientation == 0   ? Preview_Axial
+                                     : orientation == 1 ? Preview_Coronal
+                                                        : Preview_Sagittal;
   const int32_t slice = orientation == 0 ? index : orientation == 1 ? Dimension_Y - 1 - index : Dimension_X - 1 - index;
   if (slice < 0 || size_t(slice + 1) * kPreviewCells > grid.size()) return;
   if (bitmap.Width() != kPreviewEdge || bitmap.Height() != kPreviewEdge) bitmap.Set_Size(kPreviewEdge, kPreviewEdge);
@@ -409,9 +410,10 @@ void T_DICOM_Data::Calculate_Preview_Planes() {
   Preview_Coronal.assign(size_t(Dimension_Y) * kPreviewCells, 0);
   Preview_Sagittal.assign(size_t(Dimension_X) * kPreviewCells, 0);
   // Sums are gathered in 64 bits where a bin could overflow 32 bits, else straight in the grids.
-  const int64_t max_count = std::max({*std::max_element(cx.begin(), cx.end()) * *std::max_element(cy.begin(), cy.end()),
-                                      *std::max_element(cx.begin(), cx.end()) * *std::max_element(cz.begin(), cz.end()),
-                                      *std::max_element(cy.begin(), cy.end()) * *std::max_element(cz.begin(), cz.end())});
+  const int64_t max_count =
+      std::max({*std::max_element(cx.begin(), cx.end()) * *std::max_element(cy.begin(), cy.end()),
+                *std::max_element(cx.begin(), cx.end()) * *std::max_element(cz.begin(), cz.end()),
+                *std::max_element(cy.begin(), cy.end()) * *std::max_element(cz.begin(), cz.end())});
   const bool wide = max_count * 0x1000000LL > std::numeric_limits<int32_t>::max();
 
   // One pass over the buffer in memory order feeds all three orientations. `read` gives voxel x of a row.
@@ -447,7 +449,8 @@ void T_DICOM_Data::Calculate_Preview_Planes() {
       run(axial, coronal, sagittal,
           [](const uint8_t* r, int32_t x) { return int32_t(int16_t(uint16_t(r[2 * x] | (r[2 * x + 1] << 8)))); });
     else if (Samples_Per_Pixel == 1 && Sample_Bytes == 2)
-      run(axial, coronal, sagittal, [](const uint8_t* r, int32_t x) { return int32_t(r[2 * x] | (r[2 * x + 1] << 8)); });
+      run(axial, coronal, sagittal,
+          [](const uint8_t* r, int32_t x) { return int32_t(r[2 * x] | (r[2 * x + 1] << 8)); });
     else
       run(axial, coronal, sagittal, [this](const uint8_t* r, int32_t x) {
         const uint8_t* p = r + int64_t(x) * Sample_Bytes * Samples_Per_Pixel;
@@ -521,8 +524,10 @@ bool T_DICOM_Data::Allocate_Volume(bool silent) {
   void* p = MAP_FAILED;
   if (bytes > 0 && uint64_t(bytes) <= std::numeric_limits<size_t>::max() / 2)
     p = ::mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p != MAP_FAILED) ::madvise(p, size_t(bytes), MADV_HUGEPAGE);
-  else p = nullptr;
+  if (p != MAP_FAILED)
+    ::madvise(p, size_t(bytes), MADV_HUGEPAGE);
+  else
+    p = nullptr;
   if (!p) {
     if (!silent) Show_Error_Message("ERROR", "Not enough memory for the volume data.");
     return false;
@@ -561,8 +566,7 @@ bool T_DICOM_Data::Load_Standard_Image(const std::string& file_name) {
     Is_Volume = false;
     Minimum_Value = 0;
     Maximum_Value = 255;
-    if (Dimension_X < 1 || Dimension_Y < 1 ||
-        picture.Pixels.size() != size_t(Dimension_X) * size_t(Dimension_Y)) {
+    if (Dimension_X < 1 || Dimension_Y < 1 || picture.Pixels.size() != size_t(Dimension_X) * size_t(Dimension_Y)) {
       Status_Step = 0;
       return false;
     }
@@ -641,8 +645,8 @@ void Read_Header(const std::string& file_name, bool verbose, bool silent, TFile_
     Read_Analyze_Header(r.header_ok, r.image_ok, r.text, r.file_name, r.header, silent);
     return;
   }
-  Read_Image_Header(true, verbose, true, true, true, true, true, r.header, r.header_ok, r.image_ok, r.text,
-                    r.file_name, silent, r.tables);
+  Read_Image_Header(true, verbose, true, true, true, true, true, r.header, r.header_ok, r.image_ok, r.text, r.file_name,
+                    silent, r.tables);
 }
 
 // The refusal text for a header, or nullptr when the file may be loaded.
@@ -656,8 +660,8 @@ const char* Refusal(const TFile_Read& r) {
 }
 
 bool Same_Geometry(const DICOMdata& a, const DICOMdata& b) {
-  return a.Dimension_X == b.Dimension_X && a.Dimension_Y == b.Dimension_Y &&
-         a.Bits_Allocated == b.Bits_Allocated && a.Samples_Per_Pixel == b.Samples_Per_Pixel;
+  return a.Dimension_X == b.Dimension_X && a.Dimension_Y == b.Dimension_Y && a.Bits_Allocated == b.Bits_Allocated &&
+         a.Samples_Per_Pixel == b.Samples_Per_Pixel;
 }
 
 // A regular file opened for reading; closed on destruction.
@@ -703,8 +707,10 @@ static void Unpack_12_Bit(const uint8_t* src, int64_t src_bytes, uint8_t* dst, i
     const int64_t last_byte = i % 2 == 0 ? b + 1 : b + 2;
     if (last_byte >= src_bytes) break;
     uint16_t v;
-    if (i % 2 == 0) v = uint16_t(src[b] | ((src[b + 1] & 0x0F) << 8));
-    else v = uint16_t((src[b + 1] >> 4) | (src[b + 2] << 4));
+    if (i % 2 == 0)
+      v = uint16_t(src[b] | ((src[b + 1] & 0x0F) << 8));
+    else
+      v = uint16_t((src[b + 1] >> 4) | (src[b + 2] << 4));
     dst[2 * i] = uint8_t(v);
     dst[2 * i + 1] = uint8_t(v >> 8);
   }
@@ -798,7 +804,8 @@ bool T_DICOM_Data::Open_Files(const std::vector<std::string>& files, bool silent
   Clear_Data();
   struct stat st {};
   if (File_List.empty() || ::stat(File_List[0].c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    if (!silent) Show_Error_Message("ERROR", "File \"" + (File_List.empty() ? std::string() : File_List[0]) + "\" not found.");
+    if (!silent)
+      Show_Error_Message("ERROR", "File \"" + (File_List.empty() ? std::string() : File_List[0]) + "\" not found.");
     return false;
   }
   if (Status_Window_Factory) guard.window = Status_Window_Factory(!silent);
@@ -857,8 +864,10 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
       Read_Header(File_List[i], false, silent, reads[i]);
       if (refuse(reads[i])) return false;
       const DICOMdata& h = reads[i].header;
-      if (i == 0) series = h.Series_Instance_UID;
-      else if (h.Series_Instance_UID != series || !Same_Geometry(h, reads[0].header)) Same_Series = false;
+      if (i == 0)
+        series = h.Series_Instance_UID;
+      else if (h.Series_Instance_UID != series || !Same_Geometry(h, reads[0].header))
+        Same_Series = false;
       if (Same_Series) {
         const double* o = h.Orientation;
         const double nv[3] = {o[1] * o[5] - o[2] * o[4], o[2] * o[3] - o[0] * o[5], o[0] * o[4] - o[1] * o[3]};
@@ -944,8 +953,10 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
     if (n > 1) {
       z_count = 1;
       const double distance = positions[f] - positions[first];
-      if (Spacing_Z > 0.0 && std::isfinite(Spacing_Z)) z_first = Round_To_Int32(double(float(distance / Spacing_Z)), -1);
-      else z_first = int32_t(i);  // no slice distance: slice order is list order
+      if (Spacing_Z > 0.0 && std::isfinite(Spacing_Z))
+        z_first = Round_To_Int32(double(float(distance / Spacing_Z)), -1);
+      else
+        z_first = int32_t(i);                               // no slice distance: slice order is list order
       if (z_first < 0 || z_first >= Dimension_Z) continue;  // outside the volume: never written
     }
     if (silent) z_count = std::min(z_count, 1);
@@ -965,10 +976,10 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
         if (ok) {
           const int64_t at = r.tables.Frame_Offset_Table[frame], length = r.tables.Frame_Length_Table[frame];
           compressed.resize(size_t(length));
-          ok = file.Read_At(at, compressed.data(), length) == length &&
-               Decode_Lossless_JPEG_Memory(compressed.data(), compressed.size(), dst, size_t(Frame_Bytes), false,
-                                           silent)
-                   .Samples_Written();
+          ok =
+              file.Read_At(at, compressed.data(), length) == length &&
+              Decode_Lossless_JPEG_Memory(compressed.data(), compressed.size(), dst, size_t(Frame_Bytes), false, silent)
+                  .Samples_Written();
         }
       } else if (h.Fragment_Length > 0) {
         ok = true;  // encapsulated data other than lossless JPEG: not decoded

@@ -97,8 +97,7 @@ void TImage_Canvas::paintEvent(QPaintEvent* event) {
   const QRect region = exposed.intersected(drawn);
   // Background around the picture.
   const QColor back = palette().color(QPalette::Window);
-  for (const QRect& r : (QRegion(exposed) - QRegion(region)))
-    p.fillRect(r, back);
+  for (const QRect& r : (QRegion(exposed) - QRegion(region))) p.fillRect(r, back);
   last_painted_ = 0;
   if (region.isEmpty() || bitmap_.Empty()) return;
 
@@ -114,8 +113,10 @@ void TImage_Canvas::paintEvent(QPaintEvent* event) {
   s.Height = region.height();
   uint32_t* bits = reinterpret_cast<uint32_t*>(buffer_.bits());
   const int32_t stride = int32_t(buffer_.bytesPerLine() / 4);
-  if (interpolated_) Stretch_Lanczos(bitmap_, s, bits, stride);
-  else Stretch_Nearest(bitmap_, s, bits, stride);
+  if (interpolated_)
+    Stretch_Lanczos(bitmap_, s, bits, stride);
+  else
+    Stretch_Nearest(bitmap_, s, bits, stride);
   p.drawImage(region.topLeft(), buffer_, QRect(0, 0, region.width(), region.height()));
   last_painted_ = int64_t(region.width()) * region.height();
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/Image_Viewer_Model.h"
 #include <cstddef>  // size_t for the bitmap header
+#include "app/Image_Viewer_Model.h"
 #include "base/Bitmap32_Unit.h"
 
 namespace qrn {

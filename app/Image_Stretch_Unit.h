@@ -30,7 +30,7 @@ double Lanczos3(double x);
 
 // Weights of one output sample along one axis.
 struct TFilter_Taps {
-  int32_t First = 0;            // first source index (clamped indices are folded into the ends)
+  int32_t First = 0;           // first source index (clamped indices are folded into the ends)
   std::vector<float> Weights;  // normalised to a sum of 1
 };
 // Taps for drawn positions d0..d0+count-1 of an axis of `n` source samples stretched to `drawn`.

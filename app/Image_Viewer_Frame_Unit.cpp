@@ -182,8 +182,10 @@ void TImage_Viewer_Frame::Init_Cells() {
     for (const auto& layer : cell.Image->Layers()) layer->Set_Visible(false);
     cell.Image->Changed();
   }
-  if (host->Samples_Per_Pixel() == 1) Grid_Color = 0x800000FF;
-  else if (host->Samples_Per_Pixel() == 3) Grid_Color = 0x80FFFFFF;
+  if (host->Samples_Per_Pixel() == 1)
+    Grid_Color = 0x800000FF;
+  else if (host->Samples_Per_Pixel() == 3)
+    Grid_Color = 0x80FFFFFF;
   Set_Active_Cell(0);
   Updating_ = false;
   Update_Count = 0;
@@ -285,7 +287,9 @@ void TImage_Viewer_Frame::Set_Zoom_Factor(double value) {
 
 bool TImage_Viewer_Frame::Interpolated_Enabled() const { return Active() ? Active()->Interpolated : false; }
 
-void TImage_Viewer_Frame::Set_Interpolated_Enabled(bool value) { Set_Active_Setting(&TImage_Viewer_Cell::Interpolated, value); }
+void TImage_Viewer_Frame::Set_Interpolated_Enabled(bool value) {
+  Set_Active_Setting(&TImage_Viewer_Cell::Interpolated, value);
+}
 
 bool TImage_Viewer_Frame::Grid_Enabled() const { return Active() ? Active()->Grid : false; }
 
@@ -601,16 +605,16 @@ void TImage_Viewer_Frame::Draw_Distance(TImage_Layer* layer, bool erase, bool bl
     Put_Pixel(layer->Bitmap, Measure_End.x(), Measure_End.y(), 0, blend);
   } else {
     Draw_Distance_Text(layer, Measure_End.x() + 2, Measure_End.y() - h, text, blend, Measure_Text_Color);
-    Draw_Line(layer->Bitmap, Measure_Start.x(), Measure_Start.y(), Measure_End.x(), Measure_End.y(),
-              Measure_Line_Color, blend);
+    Draw_Line(layer->Bitmap, Measure_Start.x(), Measure_Start.y(), Measure_End.x(), Measure_End.y(), Measure_Line_Color,
+              blend);
     Put_Pixel(layer->Bitmap, Measure_Start.x(), Measure_Start.y(), Measure_Point_Color, blend);
     Put_Pixel(layer->Bitmap, Measure_End.x(), Measure_End.y(), Measure_Point_Color, blend);
   }
   layer->Changed();
 }
 
-void TImage_Viewer_Frame::Draw_Distance_Text(TImage_Layer* layer, int32_t x, int32_t y, const QString& text,
-                                             bool blend, TColor32 color) {
+void TImage_Viewer_Frame::Draw_Distance_Text(TImage_Layer* layer, int32_t x, int32_t y, const QString& text, bool blend,
+                                             TColor32 color) {
   const TImage_Viewer_Cell* cell = Active();
   if (!layer || !cell) return;
   QFont font = cell->Image->font();
@@ -632,8 +636,10 @@ void TImage_Viewer_Frame::Draw_Distance_Text(TImage_Layer* layer, int32_t x, int
     const uint32_t* line = reinterpret_cast<const uint32_t*>(temp.constScanLine(j));
     for (int i = 0; i < tw; ++i) {
       const TColor32 c = line[i] != 0 ? color : 0;
-      if (blend) Put_Pixel(dst, x + i, y + j, c, true);
-      else Put_Pixel(dst, x + i, y + j, c, false);
+      if (blend)
+        Put_Pixel(dst, x + i, y + j, c, true);
+      else
+        Put_Pixel(dst, x + i, y + j, c, false);
     }
   }
   layer->Changed();

@@ -7,9 +7,9 @@
 #include <array>
 #include <cstdint>
 
+#include <cstddef>  // size_t for the bitmap header
 #include "app/Diverse_Unit.h"
 #include "app/Image_Viewer_Model.h"
-#include <cstddef>  // size_t for the bitmap header
 #include "base/Bitmap32_Unit.h"
 #include "base/Color_Unit.h"
 
@@ -35,7 +35,7 @@ class IImage_Viewer_Host {
   virtual bool Signed_Data() const = 0;
   virtual int32_t Samples_Per_Pixel() const = 0;
   virtual int32_t Display_Dimension(int axis) const = 0;  // 0 x, 1 y, 2 z
-  virtual double Iso_Spacing(int axis) const = 0;  // 0 x, 1 y, 2 z
+  virtual double Iso_Spacing(int axis) const = 0;         // 0 x, 1 y, 2 z
   virtual double Get_Plane_Scale_X(uint8_t slice_kind) const = 0;
   virtual double Get_Plane_Scale_Y(uint8_t slice_kind) const = 0;
   // The slice in display size through `lut` (0xAARRGGBB; colour voxels come with alpha 0).
@@ -158,8 +158,7 @@ class TImage_Viewer_Frame : public QWidget {
   QPoint Get_Mouse_Bitmap_Position(TImage_Canvas* image) const;
   double Measured_Distance(QPoint start, QPoint end) const;
   void Draw_Distance(TImage_Layer* layer, bool erase, bool blend);
-  void Draw_Distance_Text(TImage_Layer* layer, int32_t x, int32_t y, const QString& text, bool blend,
-                          TColor32 color);
+  void Draw_Distance_Text(TImage_Layer* layer, int32_t x, int32_t y, const QString& text, bool blend, TColor32 color);
 
   // Visibility hooks (empty).
   virtual void Frame_Shown() {}

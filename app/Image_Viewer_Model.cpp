@@ -10,12 +10,9 @@
 namespace qrn {
 
 const bool Layout_Table[Image_Viewer_Layout_Count][16] = {
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {1, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {1, 1, 1, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-    {1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 0, 0, 0, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {1, 1, 1, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 0, 0, 0, 0, 0},
     {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
 };
 
@@ -105,9 +102,7 @@ int32_t TWheel_Accumulator::Add(int32_t delta) {
   return notches * 120;
 }
 
-int32_t Wheel_Zoom(double zoom, int32_t delta) {
-  return Round_To_Int32(zoom * (4096.0 - delta) / 4096.0 + 0.1);
-}
+int32_t Wheel_Zoom(double zoom, int32_t delta) { return Round_To_Int32(zoom * (4096.0 - delta) / 4096.0 + 0.1); }
 
 int32_t Page_Step(double& accumulator, int32_t dx) {
   accumulator += double(dx) / 5.0;
@@ -160,8 +155,10 @@ void Rotate_Bitmap(TBitmap32& bitmap, int direction) {
   for (int y = 0; y < h; ++y) {
     const TColor32* line = bitmap.Scan_Line(y);
     for (int x = 0; x < w; ++x) {
-      if (direction == 0) out.Set_Pixel(y, w - 1 - x, line[x]);  // counterclockwise
-      else out.Set_Pixel(h - 1 - y, x, line[x]);                 // clockwise
+      if (direction == 0)
+        out.Set_Pixel(y, w - 1 - x, line[x]);  // counterclockwise
+      else
+        out.Set_Pixel(h - 1 - y, x, line[x]);  // clockwise
     }
   }
   bitmap = std::move(out);
@@ -172,7 +169,8 @@ void Flip_Bitmap(TBitmap32& bitmap, int direction) {
   if (direction == 0) {
     for (int y = 0; y < h; ++y) std::reverse(bitmap.Scan_Line(y), bitmap.Scan_Line(y) + w);
   } else {
-    for (int y = 0; y < h / 2; ++y) std::swap_ranges(bitmap.Scan_Line(y), bitmap.Scan_Line(y) + w, bitmap.Scan_Line(h - 1 - y));
+    for (int y = 0; y < h / 2; ++y)
+      std::swap_ranges(bitmap.Scan_Line(y), bitmap.Scan_Line(y) + w, bitmap.Scan_Line(h - 1 - y));
   }
 }
 

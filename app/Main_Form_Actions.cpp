@@ -140,8 +140,8 @@ void TMain_Form::File_Open_AExecute() {
   std::vector<std::string> files;
   std::string folder = Open_Dialog.InitialDir;
   const bool chosen = Choose_Files ? Choose_Files(files, folder) : [&] {
-    const QStringList names = QFileDialog::getOpenFileNames(
-        this, QString::fromStdString(Open_Dialog.Title), QString::fromStdString(Open_Dialog.InitialDir));
+    const QStringList names = QFileDialog::getOpenFileNames(this, QString::fromStdString(Open_Dialog.Title),
+                                                            QString::fromStdString(Open_Dialog.InitialDir));
     for (const QString& n : names) files.push_back(n.toStdString());
     if (!names.isEmpty()) folder = QFileInfo(names.front()).absolutePath().toStdString();
     return !names.isEmpty();

@@ -30,8 +30,8 @@ struct TBusy_Hold {
 };
 
 // The busy guard of a handler: returns false when the handler must not run; clears Busy on every way out.
-#define QRN_BUSY_GUARD()      \
-  if (Busy) return;           \
+#define QRN_BUSY_GUARD() \
+  if (Busy) return;      \
   TBusy_Hold busy_hold_(Busy)
 
 // The image viewer's view of the study and of the main window's controls.
@@ -41,13 +41,19 @@ class TMain_Form_Image_Host : public IImage_Viewer_Host {
   const T_DICOM_Data& D() const { return *f_.DICOM_Data; }
   bool Data_Loaded() const override { return f_.Data_Loaded; }
   int32_t Slice_Count(uint8_t kind) const override {
-    return kind == 0 ? D().Slice_Count_Axial : kind == 1 ? D().Slice_Count_Coronal : kind == 2 ? D().Slice_Count_Sagittal : 0;
+    return kind == 0   ? D().Slice_Count_Axial
+           : kind == 1 ? D().Slice_Count_Coronal
+           : kind == 2 ? D().Slice_Count_Sagittal
+                       : 0;
   }
   TPixel_Type Pixel_Type() const override { return D().Get_Pixel_Type(); }
   bool Signed_Data() const override { return D().Signed_Data; }
   int32_t Samples_Per_Pixel() const override { return D().Samples_Per_Pixel; }
   int32_t Display_Dimension(int axis) const override {
-    return axis == 0 ? D().Display_Dimension_X : axis == 1 ? D().Display_Dimension_Y : axis == 2 ? D().Display_Dimension_Z : 0;
+    return axis == 0   ? D().Display_Dimension_X
+           : axis == 1 ? D().Display_Dimension_Y
+           : axis == 2 ? D().Display_Dimension_Z
+                       : 0;
   }
   double Iso_Spacing(int axis) const override { return axis >= 0 && axis < 3 ? D().Iso_Spacing[axis] : 0.0; }
   double Get_Plane_Scale_X(uint8_t kind) const override { return D().Get_Plane_Scale_X(kind); }
@@ -98,9 +104,7 @@ void TMain_Form::Connect_Controls() {
   Image_Selection_TC->OnChanging = [this](TOXT_Custom_Tab_Control* tc, bool& allow) {
     Image_Selection_TCChanging(tc->Changing_Tab(), allow);
   };
-  Image_Selection_TC->OnChange = [this](TOXT_Custom_Tab_Control*) {
-    Guarded([this] { Image_Selection_TCChange(); });
-  };
+  Image_Selection_TC->OnChange = [this](TOXT_Custom_Tab_Control*) { Guarded([this] { Image_Selection_TCChange(); }); };
   Image_Selection_BSE->OnFinalChange = guarded(&TMain_Form::Image_Selection_BSEFinalChange);
   Zoom_E->OnFinalChange = guarded(&TMain_Form::Zoom_EFinalChange);
   Level_Window_S->OnChange = guarded(&TMain_Form::Level_Window_SChange);
@@ -157,8 +161,7 @@ void TMain_Form::Viewer_TCChange() {
         return;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   // Also when the tab's viewer is not part of the program yet.
   Show_Image_Viewer();
@@ -207,9 +210,9 @@ void TMain_Form::Show_Viewer(uint8_t viewer) {
   };
   show_buttons({File_Open_B, File_Save_B, File_Print_B, File_Program_Information_B, File_Help_B},
                Viewer_File_Buttons[viewer]);
-  show_buttons({Tools_Grid_Visible_B, Tools_Measure_Distance_B, Tools_Frame_Visible_B, Tools_FPS_Visible_B,
-                Tools_Volume_MIP_B},
-               Viewer_Tool_Buttons[viewer]);
+  show_buttons(
+      {Tools_Grid_Visible_B, Tools_Measure_Distance_B, Tools_Frame_Visible_B, Tools_FPS_Visible_B, Tools_Volume_MIP_B},
+      Viewer_Tool_Buttons[viewer]);
 
   if (viewer == vkVolume) Stereo_Tools_P->Set_Enabled(Stereo_Eye_Distance_BSE->Button_Down());
 
@@ -243,8 +246,10 @@ void TMain_Form::Update_Controls() {
     const TSlice_Kind kind = f->Slice_Kind();
     if (kind <= 2) Image_Selection_TC->Set_TabIndex(kind);
     const T_DICOM_Data& d = *DICOM_Data;
-    const int32_t count = kind == 0 ? d.Slice_Count_Axial : kind == 1 ? d.Slice_Count_Coronal
-                                                          : kind == 2 ? d.Slice_Count_Sagittal : 1;
+    const int32_t count = kind == 0   ? d.Slice_Count_Axial
+                          : kind == 1 ? d.Slice_Count_Coronal
+                          : kind == 2 ? d.Slice_Count_Sagittal
+                                      : 1;
     Image_Selection_BSE->Set_MaxValue(count);
     Image_Selection_BSE->Set_Value(f->Position() + 1);
     const uint8_t layout = f->Layout_Kind();
@@ -255,8 +260,8 @@ void TMain_Form::Update_Controls() {
     // Grid and measuring need millimetres: a zero spacing of either plane axis switches them off too.
     const auto [h_axis, v_axis] = Get_Plane_Axes(kind);
     const double spacing[3] = {d.Spacing_X, d.Spacing_Y, d.Spacing_Z};
-    const bool mm = d.Get_Plane_Scale_X(kind) > 0 && d.Get_Plane_Scale_Y(kind) > 0 && spacing[h_axis] > 0 &&
-                    spacing[v_axis] > 0;
+    const bool mm =
+        d.Get_Plane_Scale_X(kind) > 0 && d.Get_Plane_Scale_Y(kind) > 0 && spacing[h_axis] > 0 && spacing[v_axis] > 0;
     Tools_Grid_Visible_B->Set_Enabled(mm);
     Tools_Measure_Distance_B->Set_Enabled(mm);
     Level_Window_S->Set_Level(f->Level());
@@ -360,8 +365,10 @@ void TMain_Form::Apply_Level_Window_Preset() {
   TBusy_Hold hold(Busy);
   const T_DICOM_Data& d = *DICOM_Data;
   Preset_Index = Normalize_Preset_Index(Preset_Index, d.Level_Presets, d.Window_Presets);
-  if (Preset_Index == -1) Level_Window_S->Set_Left_Right_Value(d.Minimum_Value, d.Maximum_Value);
-  else Level_Window_S->Set_Level_Window(d.Level_Presets[Preset_Index], d.Window_Presets[Preset_Index]);
+  if (Preset_Index == -1)
+    Level_Window_S->Set_Left_Right_Value(d.Minimum_Value, d.Maximum_Value);
+  else
+    Level_Window_S->Set_Level_Window(d.Level_Presets[Preset_Index], d.Window_Presets[Preset_Index]);
   Set_Level_Window_Edits(true, true, true, true);
   Transparency_S->Set_Level_Window(Level_Window_S->Level(), Level_Window_S->Window());
   if (Active_Viewer == vkImage) {
@@ -446,16 +453,20 @@ void TMain_Form::Level_Window_Right_EFinalChange() {
 
 void TMain_Form::Level_Window_Invert_Color_AExecute() {
   QRN_BUSY_GUARD();
-  if (Active_Viewer == vkImage) Image_Viewer_Frame->Set_Inverted_Color(Level_Window_Inversion_B->Down());
-  else if (Active_Viewer == vkVolume) Volume_Viewer_State.Color_Inversion = Level_Window_Inversion_B->Down();
+  if (Active_Viewer == vkImage)
+    Image_Viewer_Frame->Set_Inverted_Color(Level_Window_Inversion_B->Down());
+  else if (Active_Viewer == vkVolume)
+    Volume_Viewer_State.Color_Inversion = Level_Window_Inversion_B->Down();
 }
 
 void TMain_Form::Level_Window_LUT_Kind_CBChange() {
   QRN_BUSY_GUARD();
   const int index = std::max(0, Level_Window_LUT_Kind_CB->currentIndex());
   Set_Ruler_Kind(index);
-  if (Active_Viewer == vkImage) Image_Viewer_Frame->Set_LUT_Kind(uint8_t(index));
-  else if (Active_Viewer == vkVolume) Volume_Viewer_State.LUT_Kind = index;
+  if (Active_Viewer == vkImage)
+    Image_Viewer_Frame->Set_LUT_Kind(uint8_t(index));
+  else if (Active_Viewer == vkVolume)
+    Volume_Viewer_State.LUT_Kind = index;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -237,9 +237,7 @@ QImage Draw(int g) {
     case gFrame: Cube(p, kBlue); break;
     case gFPS: Text(p, QStringLiteral("fps"), kInk, 7); break;
     case gMIP: Text(p, QStringLiteral("MIP"), kInk, 6); break;
-    case gReset:
-      Arrow_Arc(p, true);
-      break;
+    case gReset: Arrow_Arc(p, true); break;
     case gInvert:
       p.setPen(QPen(kInk, 1));
       p.setBrush(Qt::white);
@@ -281,9 +279,7 @@ QImage Draw(int g) {
     case gResolution_Medium: Text(p, QStringLiteral("M"), kInk, 11); break;
     case gResolution_High: Text(p, QStringLiteral("H"), kInk, 11); break;
     case gStereo: Glasses(p, kRed, QColor(0, 200, 220)); break;
-    case gEye_Distance:
-      Glasses(p, QColor(230, 230, 230), QColor(230, 230, 230));
-      break;
+    case gEye_Distance: Glasses(p, QColor(230, 230, 230), QColor(230, 230, 230)); break;
     case gRed_Blue: Glasses(p, kRed, kBlue); break;
     case gBlue_Red: Glasses(p, kBlue, kRed); break;
     case gRed_Green: Glasses(p, kRed, kGreen); break;
@@ -313,16 +309,15 @@ QImage Draw(int g) {
       p.setBrush(kBlue);
       p.drawEllipse(QRectF(6, 6, 4, 4));
       break;
-    default:
-      break;
+    default: break;
   }
   return img;
 }
 
 // The 16-colour palette without magenta, which the buttons use as their transparent colour.
-constexpr QRgb kPalette[] = {0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080, 0xFF008080,
-                             0xFF808080, 0xFFC0C0C0, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00, 0xFF0000FF, 0xFF00FFFF,
-                             0xFFFFFFFF};
+constexpr QRgb kPalette[] = {0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080,
+                             0xFF800080, 0xFF008080, 0xFF808080, 0xFFC0C0C0, 0xFFFF0000,
+                             0xFF00FF00, 0xFFFFFF00, 0xFF0000FF, 0xFF00FFFF, 0xFFFFFFFF};
 
 QRgb Nearest_Palette_Colour(QRgb c) {
   QRgb best = kPalette[0];
@@ -357,7 +352,6 @@ void Draw_Action_Glyphs(TImage_List& list) {
   list.Clear();
   for (int g = 0; g < Glyph_Count; ++g) list.Add(Hard_Edges(Draw(g)));
 }
-
 
 void Draw_LUT_Glyphs(TImage_List& list) {
   list.Clear();

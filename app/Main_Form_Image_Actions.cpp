@@ -29,12 +29,30 @@ static void Set_Layout(TMain_Form& form, uint8_t kind) {
   form.Update_Controls();
 }
 
-void TMain_Form::Layout_1_AExecute() { QRN_IMAGE_ACTION(); Set_Layout(*this, 1); }
-void TMain_Form::Layout_2_AExecute() { QRN_IMAGE_ACTION(); Set_Layout(*this, 2); }
-void TMain_Form::Layout_4_AExecute() { QRN_IMAGE_ACTION(); Set_Layout(*this, 3); }
-void TMain_Form::Layout_6_AExecute() { QRN_IMAGE_ACTION(); Set_Layout(*this, 4); }
-void TMain_Form::Layout_9_AExecute() { QRN_IMAGE_ACTION(); Set_Layout(*this, 5); }
-void TMain_Form::Layout_16_AExecute() { QRN_IMAGE_ACTION(); Set_Layout(*this, 6); }
+void TMain_Form::Layout_1_AExecute() {
+  QRN_IMAGE_ACTION();
+  Set_Layout(*this, 1);
+}
+void TMain_Form::Layout_2_AExecute() {
+  QRN_IMAGE_ACTION();
+  Set_Layout(*this, 2);
+}
+void TMain_Form::Layout_4_AExecute() {
+  QRN_IMAGE_ACTION();
+  Set_Layout(*this, 3);
+}
+void TMain_Form::Layout_6_AExecute() {
+  QRN_IMAGE_ACTION();
+  Set_Layout(*this, 4);
+}
+void TMain_Form::Layout_9_AExecute() {
+  QRN_IMAGE_ACTION();
+  Set_Layout(*this, 5);
+}
+void TMain_Form::Layout_16_AExecute() {
+  QRN_IMAGE_ACTION();
+  Set_Layout(*this, 6);
+}
 
 void TMain_Form::Zoom_1_1_AExecute() {
   QRN_IMAGE_ACTION();
@@ -66,15 +84,29 @@ void TMain_Form::Zoom_Interpolate_AExecute() {
   Image_Viewer_Frame->Set_Interpolated_Enabled(Zoom_Interpolate_B->Down());
 }
 
-void TMain_Form::Orientation_Rotate_Left_AExecute() { QRN_IMAGE_ACTION(); Image_Viewer_Frame->Rotate(0); }
-void TMain_Form::Orientation_Rotate_Right_AExecute() { QRN_IMAGE_ACTION(); Image_Viewer_Frame->Rotate(1); }
-void TMain_Form::Orientation_Flip_Horizontal_AExecute() { QRN_IMAGE_ACTION(); Image_Viewer_Frame->Flip(0); }
-void TMain_Form::Orientation_Flip_Vertical_AExecute() { QRN_IMAGE_ACTION(); Image_Viewer_Frame->Flip(1); }
+void TMain_Form::Orientation_Rotate_Left_AExecute() {
+  QRN_IMAGE_ACTION();
+  Image_Viewer_Frame->Rotate(0);
+}
+void TMain_Form::Orientation_Rotate_Right_AExecute() {
+  QRN_IMAGE_ACTION();
+  Image_Viewer_Frame->Rotate(1);
+}
+void TMain_Form::Orientation_Flip_Horizontal_AExecute() {
+  QRN_IMAGE_ACTION();
+  Image_Viewer_Frame->Flip(0);
+}
+void TMain_Form::Orientation_Flip_Vertical_AExecute() {
+  QRN_IMAGE_ACTION();
+  Image_Viewer_Frame->Flip(1);
+}
 
 void TMain_Form::Tools_Grid_Visible_AExecute() {
   QRN_IMAGE_ACTION();
-  if (Active_Viewer == 0) Image_Viewer_Frame->Set_Grid_Enabled(Tools_Grid_Visible_B->Down());
-  else if (Active_Viewer == 1) Volume_Viewer_State.Grid_Visible = Tools_Grid_Visible_B->Down();
+  if (Active_Viewer == 0)
+    Image_Viewer_Frame->Set_Grid_Enabled(Tools_Grid_Visible_B->Down());
+  else if (Active_Viewer == 1)
+    Volume_Viewer_State.Grid_Visible = Tools_Grid_Visible_B->Down();
 }
 
 // Measuring is the state of its button, which the image viewer asks through Is_Measuring.

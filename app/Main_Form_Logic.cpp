@@ -171,7 +171,8 @@ std::vector<std::pair<std::string, std::string>> Settings_Texts(const std::vecto
   values[Volume_Viewer_MIP_Enabled_ID] = b(v.MIP_Enabled);
   values[Volume_Viewer_Rotating_Volume_Quality_ID] = num(v.Rotating_Volume_Quality);
   values[Volume_Viewer_Volume_Quality_ID] = num(v.Volume_Quality);
-  for (int i = 0; i < 6; ++i) values[size_t(Volume_Viewer_Clipping_Plane_X0_ID + i)] = num(v.Clipping_Planes[size_t(i)]);
+  for (int i = 0; i < 6; ++i)
+    values[size_t(Volume_Viewer_Clipping_Plane_X0_ID + i)] = num(v.Clipping_Planes[size_t(i)]);
   values[Volume_Viewer_Pitch_Angle_ID] = num(v.Pitch_Angle);
   values[Volume_Viewer_Turn_Angle_ID] = num(v.Turn_Angle);
   values[Volume_Viewer_Roll_Angle_ID] = num(v.Roll_Angle);
@@ -257,8 +258,8 @@ std::string Format_Number(double value, int decimals, const std::string& group_s
 
 std::string Size_Panel_Text(const int32_t display[3], const int32_t dimension[3]) {
   return std::to_string(display[0]) + "/" + std::to_string(display[1]) + "/" + std::to_string(display[2]) + " (" +
-         std::to_string(dimension[0]) + "/" + std::to_string(dimension[1]) + "/" + std::to_string(dimension[2]) +
-         ") " + " : Size (org.)";
+         std::to_string(dimension[0]) + "/" + std::to_string(dimension[1]) + "/" + std::to_string(dimension[2]) + ") " +
+         " : Size (org.)";
 }
 
 static std::string Spacing_Number(double v, const TNumber_Format& f) {
@@ -285,13 +286,10 @@ std::string Pixel_Position_Text(int32_t x, int32_t y) {
 
 std::string MM_Position_Text(int32_t x, double x_mm, double y_mm, const TNumber_Format& f) {
   if (x == -1 || !(x_mm > -1) || !(y_mm > -1)) return "- / - : Position/mm";
-  return Format_Number(x_mm, 1, f.Group, f.Point) + " / " + Format_Number(y_mm, 1, f.Group, f.Point) +
-         " : Position/mm";
+  return Format_Number(x_mm, 1, f.Group, f.Point) + " / " + Format_Number(y_mm, 1, f.Group, f.Point) + " : Position/mm";
 }
 
-std::string Current_Index_Text(int32_t position) {
-  return std::to_string(int64_t(position) + 1) + " : Current index";
-}
+std::string Current_Index_Text(int32_t position) { return std::to_string(int64_t(position) + 1) + " : Current index"; }
 
 std::string Frames_Per_Second_Text(double rate, const TNumber_Format& f) {
   if (!(rate >= 0)) return std::string();
@@ -299,8 +297,8 @@ std::string Frames_Per_Second_Text(double rate, const TNumber_Format& f) {
 }
 
 const char* const Status_Design_Texts[7] = {
-    "- / - : Pixelposition", "- / - : mm-Position", "- / - / - : Size (org.)",
-    "- / - / - : Voxelsize/mm (org.)", "- : Bits/Pixel", "- : Filename", "- : Current index"};
+    "- / - : Pixelposition", "- / - : mm-Position", "- / - / - : Size (org.)", "- / - / - : Voxelsize/mm (org.)",
+    "- : Bits/Pixel",        "- : Filename",        "- : Current index"};
 const int Status_Panel_Widths[7] = {10, 15, 15, 20, 10, 20, 10};
 
 // ---------------------------------------------------------------------------------------------------

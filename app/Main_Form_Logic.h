@@ -75,9 +75,9 @@ enum TSetting_Key : int {
 
 struct TSetting_Key_Info {
   const char* Name;
-  int Step;              // 1 before the first load, 2 after it
-  int32_t Default;       // fixed default (keys with a computed default take it from the caller)
-  bool Computed_Default; // the default comes from the current controls
+  int Step;               // 1 before the first load, 2 after it
+  int32_t Default;        // fixed default (keys with a computed default take it from the caller)
+  bool Computed_Default;  // the default comes from the current controls
   bool Has_Range;
   int32_t Minimum, Maximum;
 };
@@ -217,8 +217,8 @@ enum TViewer_Kind : uint8_t { vkImage = 0, vkVolume = 1, vkInformation = 2 };
 struct TViewer_Change_State {
   bool Data_Loaded = false;
   bool Is_Volume = false;
-  bool Textures_3D = false;          // the driver offers 3D textures
-  bool Volume_Viewer_Exists = false; // the viewer is built into this program
+  bool Textures_3D = false;           // the driver offers 3D textures
+  bool Volume_Viewer_Exists = false;  // the viewer is built into this program
   bool Information_Viewer_Exists = false;
 };
 // Whether the viewer tab may move to `candidate` (decided by the candidate tab, so the keyboard is

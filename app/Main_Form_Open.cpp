@@ -83,8 +83,10 @@ void TMain_Form::Open_Files(const std::vector<std::string>& files) {
       Image_Viewer_Frame->Init_Cells();
       Preset_Index = 0;
       Apply_Level_Window_Preset();
-      if (d.Is_Volume) Viewer_TCChange();
-      else Show_Image_Viewer();
+      if (d.Is_Volume)
+        Viewer_TCChange();
+      else
+        Show_Image_Viewer();
       Write_Status_Panels();
     } else {
       Set_Groups_Enabled(false);
@@ -129,8 +131,8 @@ void TMain_Form::Write_Status_Panels() {
   Status_Bar->Set_Text(2, QString::fromStdString(Size_Panel_Text(display, dims)));
   Status_Bar->Set_Text(3, QString::fromStdString(Spacing_Panel_Text(d.Iso_Spacing, spacing, f)));
   Status_Bar->Set_Text(4, QString::fromStdString(Bits_Panel_Text(d.Bits_Per_Pixel)));
-  Status_Bar->Set_Text(5, QString::fromStdString(File_Name_Panel_Text(d.File_List.empty() ? std::string()
-                                                                                          : d.File_List.front())));
+  Status_Bar->Set_Text(
+      5, QString::fromStdString(File_Name_Panel_Text(d.File_List.empty() ? std::string() : d.File_List.front())));
 }
 
 void TMain_Form::Clear_Status_Panels() {

@@ -123,9 +123,12 @@ TOXT_Control_Panel* Plain_Panel(QWidget* parent, const char* name, TCpClientsAli
 void Append(QWidget* child, bool horizontal) {
   int end = 0;
   for (QWidget* sibling : Child_Controls(child->parentWidget()))
-    if (sibling != child) end = std::max(end, horizontal ? sibling->x() + sibling->width() : sibling->y() + sibling->height());
-  if (horizontal) child->move(end + 1, child->y());
-  else child->move(child->x(), end + 1);
+    if (sibling != child)
+      end = std::max(end, horizontal ? sibling->x() + sibling->width() : sibling->y() + sibling->height());
+  if (horizontal)
+    child->move(end + 1, child->y());
+  else
+    child->move(child->x(), end + 1);
 }
 
 // A row of buttons or edits inside a group.
@@ -144,8 +147,9 @@ void TMain_Form::Create_Layout() {
 
   Status_Bar = new TStatus_Bar(this);
   Status_Bar->setObjectName(QStringLiteral("Status_Bar"));
-  const char* panel_names[7] = {"Status_Pixel_Position", "Status_MM_Position", "Status_Size_P", "Status_Spacing_P",
-                                "Status_BPP_P",          "Status_Filename_P",  "Status_Image_File_ID_P"};
+  const char* panel_names[7] = {"Status_Pixel_Position", "Status_MM_Position", "Status_Size_P",
+                                "Status_Spacing_P",      "Status_BPP_P",       "Status_Filename_P",
+                                "Status_Image_File_ID_P"};
   for (int i = 0; i < 7; ++i)
     Status_Bar->Add_Panel(QString::fromLatin1(panel_names[i]), QString::fromUtf8(Status_Design_Texts[i]),
                           Status_Panel_Widths[i], i == 5);
@@ -161,10 +165,10 @@ void TMain_Form::Create_Layout() {
   Viewer_TC->setObjectName(QStringLiteral("Viewer_TC"));
   Viewer_TC->Set_Images(&Image_List);
   Viewer_TC->Set_Tabs({QStringLiteral("&Image"), QStringLiteral("&Volume"), QStringLiteral("In&formation")});
-  Viewer_TC->Set_ImageIndexes({QString::number(gImage_Viewer), QString::number(gVolume_Viewer),
-                               QString::number(gInformation_Viewer)});
-  Viewer_TC->Set_TabHints({QStringLiteral("Image Viewer"), QStringLiteral("Volume Viewer"),
-                           QStringLiteral("Information Viewer")});
+  Viewer_TC->Set_ImageIndexes(
+      {QString::number(gImage_Viewer), QString::number(gVolume_Viewer), QString::number(gInformation_Viewer)});
+  Viewer_TC->Set_TabHints(
+      {QStringLiteral("Image Viewer"), QStringLiteral("Volume Viewer"), QStringLiteral("Information Viewer")});
   Viewer_TC->Set_Show_Tab_Text(false);
   Viewer_TC->Set_TabIndex(0);
   Set_Align(Viewer_TC, alClient);
@@ -205,8 +209,8 @@ void TMain_Form::Create_Controls() {
     groups.push_back(field);
     return field;
   };
-  auto button = [&](QWidget* parent, TOXT_Speed_Button*& field, const char* name, QAction* action,
-                    int group_index = 0, bool allow_all_up = false) {
+  auto button = [&](QWidget* parent, TOXT_Speed_Button*& field, const char* name, QAction* action, int group_index = 0,
+                    bool allow_all_up = false) {
     field = new TOXT_Speed_Button(parent);
     field->setObjectName(QString::fromLatin1(name));
     field->resize(25, 25);
@@ -228,8 +232,8 @@ void TMain_Form::Create_Controls() {
     field->setToolTip(QString::fromUtf8(hint));
     return field;
   };
-  auto bse = [&](QWidget* parent, TOXT_Button_Slider_Edit*& field, const char* name, const char* hint,
-                 QAction* action, int min, int max, int value, int group_index, bool down, int step = 1) {
+  auto bse = [&](QWidget* parent, TOXT_Button_Slider_Edit*& field, const char* name, const char* hint, QAction* action,
+                 int min, int max, int value, int group_index, bool down, int step = 1) {
     field = new TOXT_Button_Slider_Edit(parent);
     field->setObjectName(QString::fromLatin1(name));
     field->resize(200, 25);
@@ -342,8 +346,8 @@ void TMain_Form::Create_Controls() {
     button(row, Orientation_Rotate_Right_B, "Orientation_Rotate_Right_B", Orientation_Rotate_Right_A);
     button(row, Orientation_Flip_Horizontal_B, "Orientation_Flip_Horizontal_B", Orientation_Flip_Horizontal_A,
            next_group++, true);
-    button(row, Orientation_Flip_Vertical_B, "Orientation_Flip_Vertical_B", Orientation_Flip_Vertical_A,
-           next_group++, true);
+    button(row, Orientation_Flip_Vertical_B, "Orientation_Flip_Vertical_B", Orientation_Flip_Vertical_A, next_group++,
+           true);
   }
 
   // Tools (the measuring tool and the frame button share one group)
@@ -382,14 +386,14 @@ void TMain_Form::Create_Controls() {
 
   // Axis
   group(Axis_GB, "Axis_GB", "Axis");
-  bse(Axis_GB, Axis_Axial_BSE, "Axis_Axial_BSE", "Position of axial slice", Axis_Axial_Enabled_A, 1, 1, 1,
-      next_group++, true, 9);
+  bse(Axis_GB, Axis_Axial_BSE, "Axis_Axial_BSE", "Position of axial slice", Axis_Axial_Enabled_A, 1, 1, 1, next_group++,
+      true, 9);
   bse(Axis_GB, Axis_Coronal_BSE, "Axis_Coronal_BSE", "Position of coronal slice", Axis_Coronal_Enabled_A, 1, 1, 1,
       next_group++, true, 9);
-  bse(Axis_GB, Axis_Sagittal_BSE, "Axis_Sagittal_BSE", "Position of sagittal slice", Axis_Sagittal_Enabled_A, 1, 1,
-      1, next_group++, true, 9);
-  bse(Axis_GB, Axis_Transparency_BSE, "Axis_Transparency_BSE", "Transparency", Axis_Transparency_Enabled_A, 0, 100,
-      100, next_group++, true, 9);
+  bse(Axis_GB, Axis_Sagittal_BSE, "Axis_Sagittal_BSE", "Position of sagittal slice", Axis_Sagittal_Enabled_A, 1, 1, 1,
+      next_group++, true, 9);
+  bse(Axis_GB, Axis_Transparency_BSE, "Axis_Transparency_BSE", "Transparency", Axis_Transparency_Enabled_A, 0, 100, 100,
+      next_group++, true, 9);
 
   // Clipping
   group(Clipping_GB, "Clipping_GB", "Clipping");
@@ -500,11 +504,13 @@ void TMain_Form::Create_Controls() {
 
 void TMain_Form::FormCreate() {
   // 1. Activation hooks.
-  activation_connection_ = connect(qApp, &QGuiApplication::applicationStateChanged, this,
-                                   [this](Qt::ApplicationState state) {
-                                     if (state == Qt::ApplicationActive) Application_Activate();
-                                     else Application_Deactivate();
-                                   });
+  activation_connection_ =
+      connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+          Application_Activate();
+        else
+          Application_Deactivate();
+      });
   // 3. The lookup-table kinds.
   Draw_LUT_Glyphs(LUT_Image_List);
   {

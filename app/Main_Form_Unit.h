@@ -59,8 +59,7 @@ class TMain_Form : public QWidget {
   // `arguments` are the command-line arguments after the program name; `program_path` is the program's
   // own path (for the file association and the folder fallback). Both default to the application's.
   explicit TMain_Form(QWidget* parent = nullptr);
-  TMain_Form(const std::vector<std::string>& arguments, const std::string& program_path,
-             QWidget* parent = nullptr);
+  TMain_Form(const std::vector<std::string>& arguments, const std::string& program_path, QWidget* parent = nullptr);
   ~TMain_Form() override;
 
   // ---- design data ----
@@ -259,7 +258,7 @@ class TMain_Form : public QWidget {
   TImage_Viewer_Frame* Image_Viewer_Frame = nullptr;
   TVolume_Viewer_Frame* Volume_Viewer_Frame = nullptr;            // a later addition; null for now
   TInformation_Viewer_Frame* Information_Viewer_Frame = nullptr;  // a later addition; null for now
-  std::array<TOXT_Speed_Button*, 7> Layout_Buttons{};            // by layout kind 1..6; [0] empty
+  std::array<TOXT_Speed_Button*, 7> Layout_Buttons{};             // by layout kind 1..6; [0] empty
 
   // The volume viewer's stored state, kept from the settings file to the next write until the volume
   // viewer exists; Open_Files writes its clipping planes.

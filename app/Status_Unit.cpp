@@ -89,8 +89,10 @@ void TStatus_Form::FormCreate() { Status_G->Set_Progress(0); }
 
 void TStatus_Form::Show_Status() {
   QRect area;
-  if (owner_ && owner_->isVisible()) area = owner_->frameGeometry();
-  else if (const QScreen* s = QGuiApplication::primaryScreen()) area = s->availableGeometry();
+  if (owner_ && owner_->isVisible())
+    area = owner_->frameGeometry();
+  else if (const QScreen* s = QGuiApplication::primaryScreen())
+    area = s->availableGeometry();
   if (area.isValid()) move(area.center() - QPoint(width() / 2, height() / 2));
   show();
   repaint();
@@ -116,8 +118,10 @@ void TStatus_Form::Set_Progress(int32_t value) {
 
 void TStatus_Form::closeEvent(QCloseEvent* event) {
   // The user cannot close it; the study frees it when the work ends.
-  if (event->spontaneous()) event->ignore();
-  else QWidget::closeEvent(event);
+  if (event->spontaneous())
+    event->ignore();
+  else
+    QWidget::closeEvent(event);
 }
 
 }  // namespace qrn

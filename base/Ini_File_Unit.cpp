@@ -81,8 +81,10 @@ std::string TIni_File::To_Text() const {
   std::string out;
   auto put = [&out](const std::vector<Entry>& entries) {
     for (const Entry& e : entries) {
-      if (e.key.empty()) out += e.value;
-      else out += e.key + "=" + e.value;
+      if (e.key.empty())
+        out += e.value;
+      else
+        out += e.key + "=" + e.value;
       out += '\n';
     }
   };
@@ -109,8 +111,10 @@ void TIni_File::Save() const {
   while (ok && done < text.size()) {
     const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
     if (w < 0 && errno == EINTR) continue;
-    if (w < 0) ok = false;
-    else done += size_t(w);
+    if (w < 0)
+      ok = false;
+    else
+      done += size_t(w);
   }
   if (ok && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;

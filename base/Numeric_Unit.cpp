@@ -63,11 +63,17 @@ bool Try_Str_To_Real(std::string_view text, double& value) {
   canon.reserve(n - i + 1);
   if (i < n && (text[i] == '+' || text[i] == '-')) canon.push_back(text[i++]);
   size_t digits = 0;
-  while (i < n && Is_Digit(text[i])) { canon.push_back(text[i++]); ++digits; }
+  while (i < n && Is_Digit(text[i])) {
+    canon.push_back(text[i++]);
+    ++digits;
+  }
   if (i < n && (text[i] == '.' || text[i] == ',')) {
     canon.push_back('.');
     ++i;
-    while (i < n && Is_Digit(text[i])) { canon.push_back(text[i++]); ++digits; }
+    while (i < n && Is_Digit(text[i])) {
+      canon.push_back(text[i++]);
+      ++digits;
+    }
   }
   if (digits == 0) return false;
   if (i < n && (text[i] == 'e' || text[i] == 'E')) {
@@ -75,7 +81,10 @@ bool Try_Str_To_Real(std::string_view text, double& value) {
     ++i;
     if (i < n && (text[i] == '+' || text[i] == '-')) canon.push_back(text[i++]);
     size_t exp_digits = 0;
-    while (i < n && Is_Digit(text[i])) { canon.push_back(text[i++]); ++exp_digits; }
+    while (i < n && Is_Digit(text[i])) {
+      canon.push_back(text[i++]);
+      ++exp_digits;
+    }
     if (exp_digits == 0) return false;
   }
   if (i != n) return false;
@@ -111,10 +120,14 @@ bool Try_Str_To_Int(std::string_view text, int32_t& value) {
   for (; i < n; ++i) {
     const char c = text[i];
     int d;
-    if (Is_Digit(c)) d = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return false;
+    if (Is_Digit(c))
+      d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      return false;
     acc = acc * base + d;
     if (acc > (int64_t{1} << 32)) return false;
   }

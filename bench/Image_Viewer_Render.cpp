@@ -9,8 +9,8 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "app/File_Interface_Unit.h"
@@ -112,10 +112,11 @@ int main(int argc, char** argv) {
       }
       paint_ms += t.nsecsElapsed() / 1e6;
     }
-    std::printf("%s: render (table + slice bitmap + zoom) %.3f ms, paint of the visible part %.3f ms, "
-                "total %.3f ms per slice  [table alone %.3f ms, slice bitmap alone %.3f ms]\n",
-                smooth ? "Lanczos-3" : "nearest  ", render_ms / reps, paint_ms / reps, (render_ms + paint_ms) / reps,
-                lut_ms / reps, slice_ms / reps);
+    std::printf(
+        "%s: render (table + slice bitmap + zoom) %.3f ms, paint of the visible part %.3f ms, "
+        "total %.3f ms per slice  [table alone %.3f ms, slice bitmap alone %.3f ms]\n",
+        smooth ? "Lanczos-3" : "nearest  ", render_ms / reps, paint_ms / reps, (render_ms + paint_ms) / reps,
+        lut_ms / reps, slice_ms / reps);
     std::printf("  painted pixels %lld\n", static_cast<long long>(image->Last_Painted_Pixels()));
   }
   // The stretch alone, into a buffer of the visible size.
@@ -128,8 +129,10 @@ int main(int argc, char** argv) {
       t.start();
       const int n = smooth ? std::max(1, reps / 10) : reps;
       for (int i = 0; i < n; ++i) {
-        if (smooth) Stretch_Lanczos(bmp, all, out.data(), 1024);
-        else Stretch_Nearest(bmp, all, out.data(), 1024);
+        if (smooth)
+          Stretch_Lanczos(bmp, all, out.data(), 1024);
+        else
+          Stretch_Nearest(bmp, all, out.data(), 1024);
       }
       std::printf("%s stretch alone (1024 x 1024 at 200 %%): %.3f ms\n", smooth ? "Lanczos-3" : "nearest  ",
                   t.nsecsElapsed() / 1e6 / n);

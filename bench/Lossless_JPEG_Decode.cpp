@@ -94,9 +94,9 @@ int main(int argc, char** argv) {
   std::sort(runs.begin(), runs.end());
   const double median = runs[runs.size() / 2], best = runs.front();
   const double mb = double(bytes) / 1e6;
-  std::printf("frame %dx%d P=%d F=%d Ss=%d, %zu compressed bytes, %zu decoded bytes, %zu runs\n",
-              probe.Frame.Width, probe.Frame.Height, probe.Frame.Precision, probe.Frame.Components,
-              probe.Frame.Predictor, length, bytes, runs.size());
+  std::printf("frame %dx%d P=%d F=%d Ss=%d, %zu compressed bytes, %zu decoded bytes, %zu runs\n", probe.Frame.Width,
+              probe.Frame.Height, probe.Frame.Precision, probe.Frame.Components, probe.Frame.Predictor, length, bytes,
+              runs.size());
   std::printf("median %.3f ms (%.1f MB/s), best %.3f ms (%.1f MB/s)\n", median * 1e3, mb / median, best * 1e3,
               mb / best);
   return 0;

@@ -171,9 +171,12 @@ int main(int argc, char** argv) {
   std::string folder_arg;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--count" && i + 1 < argc) count = std::atoi(argv[++i]);
-    else if (a == "--passes" && i + 1 < argc) passes = std::atoi(argv[++i]);
-    else folder_arg = a;
+    if (a == "--count" && i + 1 < argc)
+      count = std::atoi(argv[++i]);
+    else if (a == "--passes" && i + 1 < argc)
+      passes = std::atoi(argv[++i]);
+    else
+      folder_arg = a;
   }
   fs::path folder;
   std::vector<std::string> files;
@@ -206,8 +209,8 @@ int main(int argc, char** argv) {
     for (const std::string& f : files) {
       bool header_ok = false, image_ok = false;
       std::string name = f;
-      qrn::Read_Image_Header(true, verbose, true, true, true, true, true, header, header_ok, image_ok, info, name,
-                             true, tables);
+      qrn::Read_Image_Header(true, verbose, true, true, true, true, true, header, header_ok, image_ok, info, name, true,
+                             tables);
       ok += header_ok && image_ok;
     }
     return ok;
@@ -221,17 +224,20 @@ int main(int argc, char** argv) {
     const double s = Seconds(t0, Clock::now());
     const double c = Cpu_Seconds() - c0;
     const double n = static_cast<double>(passes) * files.size();
-    std::printf("QRN Read_Image_Header (Verbose %s): %10.0f headers/s wall, %10.0f headers per CPU second"
-                " (%.2f us CPU each, one thread)\n",
-                verbose ? "on " : "off", n / s, n / c, c * 1e6 / n);
+    std::printf(
+        "QRN Read_Image_Header (Verbose %s): %10.0f headers/s wall, %10.0f headers per CPU second"
+        " (%.2f us CPU each, one thread)\n",
+        verbose ? "on " : "off", n / s, n / c, c * 1e6 / n);
   }
 
   // dcmdump: one process for all files (long values are not loaded), and one process per file.
   {
     // Wall time, and the child's processor time as the shell's `times` reports it.
-    const std::string times_file = (fs::temp_directory_path() / ("qrn_bench_times_" + std::to_string(getpid()))).string();
+    const std::string times_file =
+        (fs::temp_directory_path() / ("qrn_bench_times_" + std::to_string(getpid()))).string();
     const auto t0 = Clock::now();
-    const std::string cmd = "bash -c \"dcmdump -q +sd '" + folder.string() + "' > /dev/null; times > '" + times_file + "'\"";
+    const std::string cmd =
+        "bash -c \"dcmdump -q +sd '" + folder.string() + "' > /dev/null; times > '" + times_file + "'\"";
     if (!Run(cmd)) std::fprintf(stderr, "dcmdump failed\n");
     const double s = Seconds(t0, Clock::now());
     // `times` prints the shell's and then the children's user and system time as XmY.YYYs.

@@ -9,8 +9,8 @@ namespace qrn {
 
 uint16_t Message_Dialog_Buttons_Of(TMsg_Dlg_Buttons buttons) {
   static constexpr std::pair<TMsg_Dlg_Btn, TMessage_Dialog_Buttons> kMap[] = {
-      {mbYes, mdbYes},       {mbNo, mdbNo},     {mbOK, mdbOK},   {mbAbort, mdbAbort}, {mbRetry, mdbRetry},
-      {mbIgnore, mdbIgnore}, {mbAll, mdbAll},   {mbCancel, mdbCancel}, {mbHelp, mdbHelp},
+      {mbYes, mdbYes},       {mbNo, mdbNo},   {mbOK, mdbOK},         {mbAbort, mdbAbort}, {mbRetry, mdbRetry},
+      {mbIgnore, mdbIgnore}, {mbAll, mdbAll}, {mbCancel, mdbCancel}, {mbHelp, mdbHelp},
   };
   TMessage_Dialog_Buttons set = 0;
   for (const auto& m : kMap)

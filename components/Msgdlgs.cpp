@@ -125,8 +125,8 @@ TMessage_Form* Create_Message_Dialog(const QString& message, const QString& capt
   const QRect screen = Screen_Rect();
 
   // The whole message is measured, however long.
-  const QRect text_rect = fm.boundingRect(QRect(0, 0, screen.width() / 2, 0),
-                                          int(Qt::TextWordWrap | Qt::AlignHCenter), message);
+  const QRect text_rect =
+      fm.boundingRect(QRect(0, 0, screen.width() / 2, 0), int(Qt::TextWordWrap | Qt::AlignHCenter), message);
   const int tw = text_rect.width();
   const int th = text_rect.height();
   auto* label = new TMessage_Label(message, form);
@@ -137,8 +137,8 @@ TMessage_Form* Create_Message_Dialog(const QString& message, const QString& capt
   int iw = 0, ih = 0;
   if (type <= mdtConfirmation) {
     static constexpr QStyle::StandardPixmap kIcons[4] = {QStyle::SP_MessageBoxWarning, QStyle::SP_MessageBoxCritical,
-                                                        QStyle::SP_MessageBoxInformation,
-                                                        QStyle::SP_MessageBoxQuestion};
+                                                         QStyle::SP_MessageBoxInformation,
+                                                         QStyle::SP_MessageBoxQuestion};
     image = new QLabel(form);
     image->setObjectName(QStringLiteral("Image"));
     image->setPixmap(form->style()->standardIcon(kIcons[type], nullptr, form).pixmap(kMsg_Icon_Size, kMsg_Icon_Size));
@@ -219,8 +219,7 @@ uint16_t Message_Dialog(const QString& message, const QString& caption, TMessage
 }
 
 uint16_t Message_Dialog_On_Form(const QString& message, const QString& caption, TMessage_Dialog_Type type,
-                                TMessage_Dialog_Buttons buttons, uint8_t focus_index, int help_context,
-                                QWidget* form) {
+                                TMessage_Dialog_Buttons buttons, uint8_t focus_index, int help_context, QWidget* form) {
   TMessage_Form* dialog = Create_Message_Dialog(message, caption, type, buttons, focus_index);
   dialog->Set_Help_Context(help_context);
   if (form) {

@@ -75,7 +75,6 @@ uint16_t Message_Dialog(const QString& message, const QString& caption, TMessage
 
 // Centred on `form`; without a form, centred on the screen.
 uint16_t Message_Dialog_On_Form(const QString& message, const QString& caption, TMessage_Dialog_Type type,
-                                TMessage_Dialog_Buttons buttons, uint8_t focus_index, int help_context,
-                                QWidget* form);
+                                TMessage_Dialog_Buttons buttons, uint8_t focus_index, int help_context, QWidget* form);
 
 }  // namespace qrn

@@ -11,7 +11,7 @@ namespace {
 
 // The four edges in priority order for each align order (T, B, L, R letters).
 constexpr const char* kOrderNames[14] = {"TBLR", "TLRB", "BLRT", "LRTB", "LTBR", "RTBL", "TRBL",
-                                          "RBLT", "BLTR", "LTRB", "LBRT", "BRTL", "RTLB", "TLBR"};
+                                         "RBLT", "BLTR", "LTRB", "LBRT", "BRTL", "RTLB", "TLBR"};
 
 std::string Upper(std::string s) {
   for (char& c : s)
@@ -55,9 +55,7 @@ std::string Cp_Sort_Key(const TCp_Child& child, TCpClientsAlignment mode, const 
     case alBottom: pos = 0x7FFFFFFFu - (uint32_t(b.Top) + uint32_t(b.Height)); break;
     case alLeft: pos = uint32_t(b.Left); break;
     case alRight: pos = 0x7FFFFFFFu - (uint32_t(b.Left) + uint32_t(b.Width)); break;
-    case alClient:
-      pos = mode == ccaHorizontal ? uint32_t(b.Left) : mode == ccaVertical ? uint32_t(b.Top) : 0u;
-      break;
+    case alClient: pos = mode == ccaHorizontal ? uint32_t(b.Left) : mode == ccaVertical ? uint32_t(b.Top) : 0u; break;
     default: break;
   }
   std::snprintf(buf, sizeof buf, "%c.%08X", priority[child.Align <= alClient ? child.Align : 0], unsigned(pos));
@@ -74,8 +72,10 @@ TRect Cp_Layout_Rect(TRect r, const TCp_Margins& m, int32_t inset, int32_t capti
   r.Right -= inset;
   r.Bottom -= inset;
   if (caption_width > 0) {
-    if (alignment == taLeftJustify) r.Left += caption_width + m.Between;
-    else if (alignment == taRightJustify) r.Right -= caption_width + m.Between;
+    if (alignment == taLeftJustify)
+      r.Left += caption_width + m.Between;
+    else if (alignment == taRightJustify)
+      r.Right -= caption_width + m.Between;
   }
   return r;
 }
@@ -199,12 +199,16 @@ bool Cp_Layout(const std::vector<TCp_Child>& children, TRect r, TCpClientsAlignm
         const TCp_Child& c = children[e.index];
         TBounds& b = bounds[e.index];
         if (horizontal) {
-          if (c.Align == alLeft || c.Align == alRight) b = {pos, r.Top, b.Width, r.Height()};
-          else b = {pos, r.Top + (r.Height() - b.Height) / 2, b.Width, b.Height};
+          if (c.Align == alLeft || c.Align == alRight)
+            b = {pos, r.Top, b.Width, r.Height()};
+          else
+            b = {pos, r.Top + (r.Height() - b.Height) / 2, b.Width, b.Height};
           pos += b.Width + g;
         } else {
-          if (c.Align == alTop || c.Align == alBottom) b = {r.Left, pos, r.Width(), b.Height};
-          else b = {r.Left + (r.Width() - b.Width) / 2, pos, b.Width, b.Height};
+          if (c.Align == alTop || c.Align == alBottom)
+            b = {r.Left, pos, r.Width(), b.Height};
+          else
+            b = {r.Left + (r.Width() - b.Width) / 2, pos, b.Width, b.Height};
           pos += b.Height + g;
         }
         placed[e.index] = true;

@@ -14,8 +14,20 @@ namespace qrn {
 enum TCpClientsAlignment : uint8_t { ccaHorizontal, ccaVertical, ccaStacked, ccaHorizontalFixed, ccaVerticalFixed };
 
 enum TCpAlignOrder : uint8_t {
-  camTBLR, camTLRB, camBLRT, camLRTB, camLTBR, camRTBL, camTRBL,
-  camRBLT, camBLTR, camLTRB, camLBRT, camBRTL, camRTLB, camTLBR
+  camTBLR,
+  camTLRB,
+  camBLRT,
+  camLRTB,
+  camLTBR,
+  camRTBL,
+  camTRBL,
+  camRBLT,
+  camBLTR,
+  camLTRB,
+  camLBRT,
+  camBRTL,
+  camRTLB,
+  camTLBR
 };
 
 using TCpAlignSize = int8_t;  // -1 equal share, 0 own size, 1..100 percent

@@ -11,9 +11,7 @@
 namespace qrn {
 
 TOXT_Custom_Control_Panel::TOXT_Custom_Control_Panel(QWidget* parent)
-    : QWidget(parent),
-      priority_(Cp_Priority_Table(camTBLR)),
-      bevel_colors_{clBtnHighlight, clBtnShadow, clBtnFace} {
+    : QWidget(parent), priority_(Cp_Priority_Table(camTBLR)), bevel_colors_{clBtnHighlight, clBtnShadow, clBtnFace} {
   setAttribute(Qt::WA_OpaquePaintEvent);
   resize(185, 41);
   aligner_ = new TAligner(this, [this](const QRect& client) { Align_Controls(client); });
@@ -177,8 +175,10 @@ void TOXT_Custom_Control_Panel::Loaded() {
       qrn::Set_Align(kids[i], a >= alNone && a <= alClient ? TAlign(a) : alNone);
     }
   }
-  if (aligner_->Align_Disabled()) aligner_->Enable_Align();
-  else Realign();
+  if (aligner_->Align_Disabled())
+    aligner_->Enable_Align();
+  else
+    Realign();
 }
 
 void TOXT_Custom_Control_Panel::Realign() { aligner_->Realign(); }
@@ -262,11 +262,15 @@ void TOXT_Custom_Control_Panel::paintEvent(QPaintEvent*) {
   bevel(bevel_inner_);
 
   const int32_t inside = m[4], offset = m[6];
-  if (offset > 0) r.Top = r.Top + inside + offset;
-  else if (offset < 0) r.Top = r.Bottom - line_h - inside + offset;
-  else r.Top = (r.Top + r.Bottom - line_h) / 2;
+  if (offset > 0)
+    r.Top = r.Top + inside + offset;
+  else if (offset < 0)
+    r.Top = r.Bottom - line_h - inside + offset;
+  else
+    r.Top = (r.Top + r.Bottom - line_h) / 2;
   r.Bottom = r.Top + line_h;
-  const int32_t cap_w = caption_size_ != 0 ? caption_size_ : fm.horizontalAdvance(QString::fromStdString(caption_)) + sep_w;
+  const int32_t cap_w =
+      caption_size_ != 0 ? caption_size_ : fm.horizontalAdvance(QString::fromStdString(caption_)) + sep_w;
   if (caption_alignment_ == taLeftJustify) {
     r.Left = r.Left + inside;
     r.Right = r.Left + cap_w - sep_w;

@@ -40,8 +40,8 @@ void TGroupBoxOptions::Set_CaptionPos(TGroupBoxCaptionPos v) {
 }
 
 bool Is_TrueType_Font(const QFont& font) {
-  static const char* const kBitmapFonts[] = {"MS Sans Serif", "MS Serif", "System", "Fixedsys",
-                                              "Terminal",      "Courier",  "Small Fonts"};
+  static const char* const kBitmapFonts[] = {"MS Sans Serif", "MS Serif", "System",     "Fixedsys",
+                                             "Terminal",      "Courier",  "Small Fonts"};
   for (const char* name : kBitmapFonts)
     if (font.family().compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return false;
   return QFontDatabase::isSmoothlyScalable(QFontInfo(font).family());

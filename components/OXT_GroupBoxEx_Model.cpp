@@ -35,8 +35,14 @@ TRect Gb_Caption_Rect(TGroupBoxCaptionPos pos, int32_t w, int32_t h, int32_t th)
 
 TGb_Text_Align Gb_Text_Align(TGroupBoxCaptionPos pos) {
   switch (pos) {
-    case gbTopMiddle: case gbBottomMiddle: case gbLeftMiddle: case gbRightMiddle: return TGb_Text_Align::Centre;
-    case gbTopRight: case gbBottomRight: case gbLeftBottom: case gbRightBottom: return TGb_Text_Align::Right;
+    case gbTopMiddle:
+    case gbBottomMiddle:
+    case gbLeftMiddle:
+    case gbRightMiddle: return TGb_Text_Align::Centre;
+    case gbTopRight:
+    case gbBottomRight:
+    case gbLeftBottom:
+    case gbRightBottom: return TGb_Text_Align::Right;
     default: return TGb_Text_Align::Left;
   }
 }
@@ -46,8 +52,10 @@ TGb_Side_Start Gb_Side_Start(TGroupBoxCaptionPos pos, int32_t w, int32_t h, int3
   const TRect r = Gb_Caption_Rect(pos, w, h, th);
   s.X = r.Left;
   switch (pos) {
-    case gbLeftTop: case gbRightTop: s.Y = 8 + tw; break;
-    case gbLeftMiddle: case gbRightMiddle: s.Y = (h - tw) / 2 + tw; break;
+    case gbLeftTop:
+    case gbRightTop: s.Y = 8 + tw; break;
+    case gbLeftMiddle:
+    case gbRightMiddle: s.Y = (h - tw) / 2 + tw; break;
     default: s.Y = h - 16; break;
   }
   if (pos >= gbRightTop) {

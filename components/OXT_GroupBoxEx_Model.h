@@ -9,8 +9,18 @@
 namespace qrn {
 
 enum TGroupBoxCaptionPos : uint8_t {
-  gbTopLeft, gbTopMiddle, gbTopRight, gbBottomLeft, gbBottomMiddle, gbBottomRight,
-  gbLeftTop, gbLeftMiddle, gbLeftBottom, gbRightTop, gbRightMiddle, gbRightBottom
+  gbTopLeft,
+  gbTopMiddle,
+  gbTopRight,
+  gbBottomLeft,
+  gbBottomMiddle,
+  gbBottomRight,
+  gbLeftTop,
+  gbLeftMiddle,
+  gbLeftBottom,
+  gbRightTop,
+  gbRightMiddle,
+  gbRightBottom
 };
 
 inline bool Gb_Is_Side(TGroupBoxCaptionPos p) { return p >= gbLeftTop; }

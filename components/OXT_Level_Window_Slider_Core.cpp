@@ -28,12 +28,13 @@ struct TPicture_Entry {
 };
 
 const TPicture_Entry Picture_Table[] = {
-    {"LW_RULER", {10, 6}},          {"LW_RULER_BW", {128, 8}},        {"LW_RULER_COLOR", {128, 8}},
-    {"LW_RULER_INCREASING_COLOR", {128, 8}},
-    {"LW_LEFT_THUMB", {14, 16}},    {"LW_MAIN_W_THUMB", {14, 13}},    {"LW_RIGHT_THUMB", {14, 16}},
-    {"LW_H_THUMB", {14, 13}},       {"LW_H_RULER", {10, 6}},          {"LW_V_THUMB", {13, 14}},
-    {"LW_V_RULER", {6, 10}},        {"LW_LEFT_LR_THUMB", {14, 16}},   {"LW_MAIN_THUMB", {14, 13}},
-    {"LW_RIGHT_LR_THUMB", {14, 16}},
+    {"LW_RULER", {10, 6}},        {"LW_RULER_BW", {128, 8}},
+    {"LW_RULER_COLOR", {128, 8}}, {"LW_RULER_INCREASING_COLOR", {128, 8}},
+    {"LW_LEFT_THUMB", {14, 16}},  {"LW_MAIN_W_THUMB", {14, 13}},
+    {"LW_RIGHT_THUMB", {14, 16}}, {"LW_H_THUMB", {14, 13}},
+    {"LW_H_RULER", {10, 6}},      {"LW_V_THUMB", {13, 14}},
+    {"LW_V_RULER", {6, 10}},      {"LW_LEFT_LR_THUMB", {14, 16}},
+    {"LW_MAIN_THUMB", {14, 13}},  {"LW_RIGHT_LR_THUMB", {14, 16}},
 };
 
 constexpr TSlider_Shift_State Modifier_Or_Button = ssShift | ssAlt | ssCtrl | ssLeft | ssRight | ssMiddle;
@@ -651,8 +652,7 @@ void TLevel_Window_Slider_Core::Left_Thumb_Mouse_Down(TSlider_Button button, TSl
   Thumb_Mouse_Down(left_, si_Left_Thumb, button, x);
 }
 
-void TLevel_Window_Slider_Core::Right_Thumb_Mouse_Down(TSlider_Button button, TSlider_Shift_State, int32_t x,
-                                                       int32_t) {
+void TLevel_Window_Slider_Core::Right_Thumb_Mouse_Down(TSlider_Button button, TSlider_Shift_State, int32_t x, int32_t) {
   Thumb_Mouse_Down(right_, si_Right_Thumb, button, x);
 }
 

@@ -100,9 +100,7 @@ struct TSlider_Rect {
   int32_t Width() const { return Right - Left; }
   int32_t Height() const { return Bottom - Top; }
   bool Contains(int32_t x, int32_t y) const { return x >= Left && x < Right && y >= Top && y < Bottom; }
-  bool Contains_Inclusive(int32_t x, int32_t y) const {
-    return x >= Left && x <= Right && y >= Top && y <= Bottom;
-  }
+  bool Contains_Inclusive(int32_t x, int32_t y) const { return x >= Left && x <= Right && y >= Top && y <= Bottom; }
   friend bool operator==(const TSlider_Rect& a, const TSlider_Rect& b) {
     return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
   }

@@ -162,9 +162,7 @@ QImage Tiled_Ruler(const QImage& source, int edge_size, QSize size, bool vertica
   return ruler;
 }
 
-bool Widget_Can_Focus(const QWidget* w) {
-  return w->isEnabled() && w->isVisible() && w->focusPolicy() != Qt::NoFocus;
-}
+bool Widget_Can_Focus(const QWidget* w) { return w->isEnabled() && w->isVisible() && w->focusPolicy() != Qt::NoFocus; }
 
 // The mouse is ours while we grab it and no popup has taken it over.
 bool Widget_Has_Capture(const QWidget* w) {
@@ -409,8 +407,8 @@ void TOXT_Level_Window_Slider::paintEvent(QPaintEvent*) {
              transparent);
   Draw_Thumb(p, images_[si_Left_Thumb], Left_Thumb_States_N(), Left_Thumb_Pressed() || disabled, Left_Thumb_Rect(),
              transparent, b.Left + 3);
-  Draw_Thumb(p, images_[si_Right_Thumb], Right_Thumb_States_N(), Right_Thumb_Pressed() || disabled,
-             Right_Thumb_Rect(), transparent, INT_MIN, b.Right - 3);
+  Draw_Thumb(p, images_[si_Right_Thumb], Right_Thumb_States_N(), Right_Thumb_Pressed() || disabled, Right_Thumb_Rect(),
+             transparent, INT_MIN, b.Right - 3);
   if (Options().Contains(soShowRangeLine)) {
     const QImage& lp = images_[si_Left_Thumb];
     const int x1 = Left_Thumb_Rect().Left + (Left_Thumb_States_N() == 2 ? lp.width() / 2 : lp.width());

@@ -43,8 +43,7 @@ class TSlider_Widget : public QWidget, public TCore {
 
   // Draws the tick marks instead of the default ones when assigned.
   std::function<void(QPainter&)> OnDrawPoints;
-  virtual void Default_Draw_Points(QPainter& painter, int32_t step, int32_t normal_length,
-                                   int32_t extreme_length) = 0;
+  virtual void Default_Draw_Points(QPainter& painter, int32_t step, int32_t normal_length, int32_t extreme_length) = 0;
 
  protected:
   void Create_Widget_Pictures();

@@ -167,8 +167,7 @@ bool TOXT_Page_Control::Tab_Text_Embossed(int index) const {
 bool TOXT_Page_Control::Dialog_Char(QChar key) {
   for (TOXT_Tab_Sheet* page : pages_) {
     if (!Is_Accelerator(key, page->Caption())) continue;
-    if (page != active_ && isEnabled() && isVisible() && focusPolicy() != Qt::NoFocus &&
-        Can_Change(page->TabIndex())) {
+    if (page != active_ && isEnabled() && isVisible() && focusPolicy() != Qt::NoFocus && Can_Change(page->TabIndex())) {
       Set_ActivePage(page);
       TOXT_Custom_Tab_Control::Change();
     }
@@ -267,10 +266,11 @@ void TOXT_Tab_Sheet::Set_PageIndex(int index) {
   if (!page_control_) return;
   const int last = page_control_->PageCount() - 1;
   if (index < 0 || index > last)
-    throw EList_Error(QStringLiteral("%1 ist ein ungültiger Wert für PageIndex. PageIndex muß einen Wert zwischen 0 und %2 besitzen")
-                          .arg(index)
-                          .arg(last)
-                          .toStdString());
+    throw EList_Error(
+        QStringLiteral("%1 ist ein ungültiger Wert für PageIndex. PageIndex muß einen Wert zwischen 0 und %2 besitzen")
+            .arg(index)
+            .arg(last)
+            .toStdString());
   const int from = PageIndex();
   if (from != index) page_control_->Move_Page(this, from, index);
 }
@@ -459,7 +459,8 @@ void TOXT_Tab_Sheet::mousePressEvent(QMouseEvent* event) {
 void TOXT_Tab_Sheet::mouseMoveEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   if (pressed_) {
-    if (std::abs(pos.x() - drag_point_.x()) > kDrag_Threshold || std::abs(pos.y() - drag_point_.y()) > kDrag_Threshold) {
+    if (std::abs(pos.x() - drag_point_.x()) > kDrag_Threshold ||
+        std::abs(pos.y() - drag_point_.y()) > kDrag_Threshold) {
       pressed_ = false;
       dragging_ = true;
       drag_point_ = pos;
@@ -503,9 +504,7 @@ void TOXT_Tab_Sheet::Draw_Frame() {
   frame_->show();
 }
 
-void TOXT_Tab_Sheet::Hide_Frame() {
-  delete frame_.data();
-}
+void TOXT_Tab_Sheet::Hide_Frame() { delete frame_.data(); }
 
 void TOXT_Tab_Sheet::Float() {
   if (floating_ || !page_control_ || !page_control_->Allows_Floating()) return;

@@ -16,25 +16,22 @@ const TPalette Grey_Thumb{qRgb(72, 72, 72), qRgb(192, 192, 192), qRgb(244, 244, 
 const TPalette Blue_Thumb{qRgb(0, 0, 128), qRgb(40, 90, 220), qRgb(150, 180, 255)};
 
 // Masks of one thumb state: 'o' outline, 'f' fill, 'h' highlight, '.' background.
-const std::vector<const char*> Left_Bracket = {
-    "..ooooo", "..ohhho", "..ohooo", "..ofo..", "..ofo..", "..ofo..", "..ofo..", "..ofo..",
-    "..ofo..", "..ofo..", "..ofo..", "..ofo..", "..ohooo", "..offfo", "..ooooo", "......."};
-const std::vector<const char*> Right_Bracket = {
-    "ooooo..", "ohhfo..", "oooho..", "..ofo..", "..ofo..", "..ofo..", "..ofo..", "..ofo..",
-    "..ofo..", "..ofo..", "..ofo..", "..ofo..", "oooho..", "offfo..", "ooooo..", "......."};
-const std::vector<const char*> Pointer = {
-    "...o...", "..ofo..", ".ohhfo.", "ohhfffo", "ohffffo", "ohffffo", "ohffffo",
-    "ohffffo", "ohffffo", "ohffffo", "offfffo", ".ooooo.", "......."};
-const std::vector<const char*> Knob = {
-    ".ooooo.", "ohhhhfo", "ohffffo", "ohffffo", "ohffffo", "ohffffo", "ohffffo",
-    "ohffffo", "ohffffo", "ohffffo", ".offfo.", "..ofo..", "...o..."};
-const std::vector<const char*> Vertical_Knob = {
-    ".oooo.", "ohhhfo", "ohfffo", "ohfffo", "ohfffo", "ohfffo", "ohfffo",
-    "ohfffo", "ohfffo", "ohfffo", "ohfffo", "offffo", ".oooo.", "......"};
+const std::vector<const char*> Left_Bracket = {"..ooooo", "..ohhho", "..ohooo", "..ofo..", "..ofo..", "..ofo..",
+                                               "..ofo..", "..ofo..", "..ofo..", "..ofo..", "..ofo..", "..ofo..",
+                                               "..ohooo", "..offfo", "..ooooo", "......."};
+const std::vector<const char*> Right_Bracket = {"ooooo..", "ohhfo..", "oooho..", "..ofo..", "..ofo..", "..ofo..",
+                                                "..ofo..", "..ofo..", "..ofo..", "..ofo..", "..ofo..", "..ofo..",
+                                                "oooho..", "offfo..", "ooooo..", "......."};
+const std::vector<const char*> Pointer = {"...o...", "..ofo..", ".ohhfo.", "ohhfffo", "ohffffo", "ohffffo", "ohffffo",
+                                          "ohffffo", "ohffffo", "ohffffo", "offfffo", ".ooooo.", "......."};
+const std::vector<const char*> Knob = {".ooooo.", "ohhhhfo", "ohffffo", "ohffffo", "ohffffo", "ohffffo", "ohffffo",
+                                       "ohffffo", "ohffffo", "ohffffo", ".offfo.", "..ofo..", "...o..."};
+const std::vector<const char*> Vertical_Knob = {".oooo.", "ohhhfo", "ohfffo", "ohfffo", "ohfffo", "ohfffo", "ohfffo",
+                                                "ohfffo", "ohfffo", "ohfffo", "ohfffo", "offffo", ".oooo.", "......"};
 
 // Groove of the plain rulers: shadow top and left, light bottom and right.
-const std::vector<const char*> Groove = {
-    ".ssssssss.", "sddddddddl", "sddddddddl", "sddddddddl", "sddddddddl", ".llllllll."};
+const std::vector<const char*> Groove = {".ssssssss.", "sddddddddl", "sddddddddl",
+                                         "sddddddddl", "sddddddddl", ".llllllll."};
 
 void Paint_Mask(QImage& image, int x0, const std::vector<const char*>& mask, const TPalette& pal) {
   for (int y = 0; y < int(mask.size()); ++y) {
@@ -108,13 +105,13 @@ QImage Slider_Picture(const std::string& name) {
   if (name == "LW_V_RULER") return Groove_Picture(true);
   if (name == "LW_RULER_BW") return Ramp({qRgb(0, 0, 0), qRgb(255, 255, 255)}, QImage::Format_RGB32);
   if (name == "LW_RULER_COLOR")
-    return Ramp({qRgb(0, 0, 255), qRgb(0, 255, 255), qRgb(0, 255, 0), qRgb(255, 255, 0), qRgb(255, 0, 0),
-                 qRgb(255, 0, 255)},
-                QImage::Format_RGB32);
+    return Ramp(
+        {qRgb(0, 0, 255), qRgb(0, 255, 255), qRgb(0, 255, 0), qRgb(255, 255, 0), qRgb(255, 0, 0), qRgb(255, 0, 255)},
+        QImage::Format_RGB32);
   if (name == "LW_RULER_INCREASING_COLOR")
-    return Ramp({qRgb(0, 0, 139), qRgb(0, 160, 0), qRgb(128, 128, 0), qRgb(255, 140, 0), qRgb(255, 0, 0),
-                 qRgb(255, 170, 200)},
-                QImage::Format_RGB888);
+    return Ramp(
+        {qRgb(0, 0, 139), qRgb(0, 160, 0), qRgb(128, 128, 0), qRgb(255, 140, 0), qRgb(255, 0, 0), qRgb(255, 170, 200)},
+        QImage::Format_RGB888);
   if (name == "LW_LEFT_THUMB") return Thumb(14, Left_Bracket, Grey_Thumb, 7);
   if (name == "LW_RIGHT_THUMB") return Thumb(14, Right_Bracket, Grey_Thumb, 7);
   if (name == "LW_MAIN_W_THUMB") return Thumb(14, Pointer, Red_Thumb, 7);

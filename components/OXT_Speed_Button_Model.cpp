@@ -18,11 +18,17 @@ QRgb Opaque(TColor c) { return Color_To_Color32(Color_To_RGB(c)); }
 // The colours the embossed disabled picture treats as dark (0x00BBGGRR).
 bool Is_Dark_Color(TColor c) {
   switch (c) {
-    case 0x000000: case 0x000080: case 0x008000: case 0x008080: case 0x800000:
-    case 0x800080: case 0x808000: case 0x7F7F7F: case 0x0000FF: case 0xFF0000:
-      return true;
-    default:
-      return false;
+    case 0x000000:
+    case 0x000080:
+    case 0x008000:
+    case 0x008080:
+    case 0x800000:
+    case 0x800080:
+    case 0x808000:
+    case 0x7F7F7F:
+    case 0x0000FF:
+    case 0xFF0000: return true;
+    default: return false;
   }
 }
 
@@ -91,11 +97,13 @@ TColor TGlyph_Bitmap::Transparent_Color() const {
 
 // ---- Layout ----
 
-void Calc_Button_Layout(const TRect& c, TPoint o, int32_t tw, int32_t th, int32_t gw, int32_t gh,
-                        TButtonLayout layout, int32_t mx, int32_t my, int32_t s, bool rtl, TPoint& g, TRect& t) {
+void Calc_Button_Layout(const TRect& c, TPoint o, int32_t tw, int32_t th, int32_t gw, int32_t gh, TButtonLayout layout,
+                        int32_t mx, int32_t my, int32_t s, bool rtl, TPoint& g, TRect& t) {
   if (rtl) {
-    if (layout == blGlyphLeft) layout = blGlyphRight;
-    else if (layout == blGlyphRight) layout = blGlyphLeft;
+    if (layout == blGlyphLeft)
+      layout = blGlyphRight;
+    else if (layout == blGlyphRight)
+      layout = blGlyphLeft;
   }
   const int32_t cw = c.Width(), ch = c.Height();
   int32_t text_x = 0, text_y = 0;
@@ -410,8 +418,10 @@ void TSpeed_Button_Core::Mouse_Leave() {
 void TSpeed_Button_Core::Update_Tracking() {
   if (!Flat || !Enabled) return;
   Mouse_In_Control = !(Cursor_Over && Cursor_Over());
-  if (Mouse_In_Control) Mouse_Leave();
-  else Mouse_Enter();
+  if (Mouse_In_Control)
+    Mouse_Leave();
+  else
+    Mouse_Enter();
 }
 
 void TSpeed_Button_Core::Paint_State() {

@@ -141,8 +141,10 @@ void TOXT_Speed_Button::Copy_Action_Image() {
 }
 
 void TOXT_Speed_Button::Click() {
-  if (OnClick) OnClick();
-  else if (action_) action_->trigger();
+  if (OnClick)
+    OnClick();
+  else if (action_)
+    action_->trigger();
 }
 
 void TOXT_Speed_Button::Loaded() {
@@ -171,8 +173,10 @@ void TOXT_Speed_Button::paintEvent(QPaintEvent*) {
   } else {
     if (pushed || (core_.Mouse_In_Control && s != State_Disabled)) {
       TRect e = r;
-      if (pushed) Frame_3D(p, e, clBtnShadow, clBtnHighlight, 1);
-      else Frame_3D(p, e, clBtnHighlight, clBtnShadow, 1);
+      if (pushed)
+        Frame_3D(p, e, clBtnShadow, clBtnHighlight, 1);
+      else
+        Frame_3D(p, e, clBtnHighlight, clBtnShadow, 1);
       if (!transparent_) Fill_Rect(p, e, clBtnFace);
     } else if (!transparent_) {
       Fill_Rect(p, r, Control_Color(this));

@@ -41,20 +41,23 @@ void TSpin_Edit_Core::Set_MaxValue(int32_t v) {
 }
 
 void TSpin_Edit_Core::Up_Click() {
-  if (ReadOnly) Message_Beep(0);
-  else Set_Value(int64_t(Get_Value()) + increment_);
+  if (ReadOnly)
+    Message_Beep(0);
+  else
+    Set_Value(int64_t(Get_Value()) + increment_);
   Final_Change();
 }
 
 void TSpin_Edit_Core::Down_Click() {
-  if (ReadOnly) Message_Beep(0);
-  else Set_Value(int64_t(Get_Value()) - increment_);
+  if (ReadOnly)
+    Message_Beep(0);
+  else
+    Set_Value(int64_t(Get_Value()) - increment_);
   Final_Change();
 }
 
 bool TSpin_Edit_Core::Is_Valid_Char(char32_t ch) const {
-  bool ok = ch == U'+' || ch == U'-' || (ch >= U'0' && ch <= U'9') || ch == Decimal_Separator ||
-            (ch < 32 && ch != 13);
+  bool ok = ch == U'+' || ch == U'-' || (ch >= U'0' && ch <= U'9') || ch == Decimal_Separator || (ch < 32 && ch != 13);
   if (!EditorEnabled && (ch == 8 || ch >= 32)) ok = false;
   return ok;
 }

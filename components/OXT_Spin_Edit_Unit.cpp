@@ -31,8 +31,10 @@ void TOXT_Up_Down::paintEvent(QPaintEvent*) {
   for (int i = 0; i < 2; ++i) {
     TRect r = halves[i];
     Fill_Rect(p, r, clBtnFace);
-    if (pressed_ == i) Frame_3D(p, r, clBtnShadow, clBtnHighlight, 1);
-    else Frame_3D(p, r, clBtnHighlight, cl3DDkShadow, 1);
+    if (pressed_ == i)
+      Frame_3D(p, r, clBtnShadow, clBtnHighlight, 1);
+    else
+      Frame_3D(p, r, clBtnHighlight, cl3DDkShadow, 1);
     const QColor arrow = isEnabled() ? To_QColor(clBtnText) : To_QColor(clGrayText);
     const int cx = (halves[i].Left + halves[i].Right) / 2 + (pressed_ == i ? 1 : 0);
     const int cy = (halves[i].Top + halves[i].Bottom) / 2 + (pressed_ == i ? 1 : 0);
@@ -129,8 +131,10 @@ void TOXT_Custom_Spin_Edit::changeEvent(QEvent* e) {
 }
 
 void TOXT_Custom_Spin_Edit::Up_Down_Click(TOXT_Up_Down::TUDBtnType button) {
-  if (button == TOXT_Up_Down::btNext) Up_Click();
-  else Down_Click();
+  if (button == TOXT_Up_Down::btNext)
+    Up_Click();
+  else
+    Down_Click();
   setFocus(Qt::MouseFocusReason);
 }
 

@@ -9,8 +9,8 @@
 
 #include "base/Numeric_Unit.h"
 #include "platform/Align_Unit.h"
-#include "platform/System_Colors.h"
 #include "platform/Image_List.h"
+#include "platform/System_Colors.h"
 
 namespace qrn {
 
@@ -218,9 +218,7 @@ void TOXT_Custom_Tab_Control::Set_TabIndex(int index) {
   Relayout();
 }
 
-int TOXT_Custom_Tab_Control::IndexOfTabAt(const QPoint& point) const {
-  return layout_.Hit_Test(point.x(), point.y());
-}
+int TOXT_Custom_Tab_Control::IndexOfTabAt(const QPoint& point) const { return layout_.Hit_Test(point.x(), point.y()); }
 
 QRect TOXT_Custom_Tab_Control::Tab_Rect(int index) const {
   const TTab_Rect r = layout_.Tab_Rect(index);
@@ -352,14 +350,16 @@ void TOXT_Custom_Tab_Control::Set_TabInactiveFont(const QFont& font) {
 }
 
 void TOXT_Custom_Tab_Control::Set_TabHeight(int value) {
-  if (value < 0) throw EInvalid_Operation(std::string("Eigenschaft ") + Class_Name() + " außerhalb des gültigen Bereichs");
+  if (value < 0)
+    throw EInvalid_Operation(std::string("Eigenschaft ") + Class_Name() + " außerhalb des gültigen Bereichs");
   if (value == tab_height_) return;
   tab_height_ = value;
   Relayout();
 }
 
 void TOXT_Custom_Tab_Control::Set_TabWidth(int value) {
-  if (value < 0) throw EInvalid_Operation(std::string("Eigenschaft ") + Class_Name() + " außerhalb des gültigen Bereichs");
+  if (value < 0)
+    throw EInvalid_Operation(std::string("Eigenschaft ") + Class_Name() + " außerhalb des gültigen Bereichs");
   if (value == tab_width_) return;
   tab_width_ = value;
   Relayout();
@@ -475,9 +475,11 @@ void TOXT_Custom_Tab_Control::Draw_Page_Border(QPainter& p) {
   const int W = width(), H = height(), e = layout_.Band_Edge();
   QRect pane;
   if (!vertical_tabs_)
-    pane = tab_position_ == tpTopLeft ? QRect(QPoint(0, e), QPoint(W - 1, H - 1)) : QRect(QPoint(0, 0), QPoint(W - 1, e - 1));
+    pane = tab_position_ == tpTopLeft ? QRect(QPoint(0, e), QPoint(W - 1, H - 1))
+                                      : QRect(QPoint(0, 0), QPoint(W - 1, e - 1));
   else
-    pane = tab_position_ == tpTopLeft ? QRect(QPoint(e, 0), QPoint(W - 1, H - 1)) : QRect(QPoint(0, 0), QPoint(e - 1, H - 1));
+    pane = tab_position_ == tpTopLeft ? QRect(QPoint(e, 0), QPoint(W - 1, H - 1))
+                                      : QRect(QPoint(0, 0), QPoint(e - 1, H - 1));
   p.setPen(To_QColor(clBtnHighlight));
   p.drawLine(pane.topLeft(), pane.topRight());
   p.drawLine(pane.topLeft(), pane.bottomLeft());
@@ -586,9 +588,9 @@ void TOXT_Custom_Tab_Control::DrawTab(const QString& caption, int index, TTab_Re
     if (index < 0 || index >= int(items_.size())) Raise_Tab_Access_Error("TOXT_Custom_Tab_Control.DrawTab");
     image_index = items_[size_t(index)].image_index;
   }
-  const TTab_Content c = Tab_Content_Layout(rect, selected, vertical_tabs_, image_index != -1,
-                                            images_ ? images_->Width() : 0, images_ ? images_->Height() : 0,
-                                            image_offset_x_, image_offset_y_);
+  const TTab_Content c =
+      Tab_Content_Layout(rect, selected, vertical_tabs_, image_index != -1, images_ ? images_->Width() : 0,
+                         images_ ? images_->Height() : 0, image_offset_x_, image_offset_y_);
   if (c.has_icon) images_->Draw(*p, c.icon_x, c.icon_y, image_index, true);
   if (show_tab_text_) Draw_Caption(*p, text, c.text, c.shift, c.sel, Tab_Text_Embossed(index));
 }

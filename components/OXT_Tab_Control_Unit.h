@@ -204,7 +204,10 @@ class TOXT_Custom_Tab_Control : public QWidget {
   // The mouse moved onto tab `index` (-1: off the tabs).
   virtual void Tab_Hint(int index) { (void)index; }
   // Whether the caption of tab `index` is drawn embossed (greyed).
-  virtual bool Tab_Text_Embossed(int index) const { (void)index; return false; }
+  virtual bool Tab_Text_Embossed(int index) const {
+    (void)index;
+    return false;
+  }
   // Handles an Alt+key accelerator; true when the key is used.
   virtual bool Dialog_Char(QChar key);
   // Positions the children inside Display_Rect() by their Align.

@@ -112,15 +112,24 @@ TTab_Rect TTab_Strip_Layout::Draw_Rect(int index) const {
   if (!options_.vertical) {
     r.Left += kFrame;
     r.Right -= kFrame;
-    if (!far_side) r.Top += kFrame; else r.Bottom -= kFrame;
+    if (!far_side)
+      r.Top += kFrame;
+    else
+      r.Bottom -= kFrame;
   } else {
     r.Top += kFrame;
     r.Bottom -= kFrame;
-    if (!far_side) r.Left += kFrame; else r.Right -= kFrame;
+    if (!far_side)
+      r.Left += kFrame;
+    else
+      r.Right -= kFrame;
   }
   if (index != selected_) {
     int dx = 0, dy = 0;
-    if (!options_.vertical) dy = far_side ? -2 : 1; else dx = far_side ? -2 : 1;
+    if (!options_.vertical)
+      dy = far_side ? -2 : 1;
+    else
+      dx = far_side ? -2 : 1;
     r = {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
   }
   return r;
@@ -134,8 +143,8 @@ int TTab_Strip_Layout::Hit_Test(int x, int y) const {
   return -1;
 }
 
-TTab_Content Tab_Content_Layout(const TTab_Rect& rect, bool selected, bool vertical, bool has_icon,
-                                int image_width, int image_height, int image_offset_x, int image_offset_y) {
+TTab_Content Tab_Content_Layout(const TTab_Rect& rect, bool selected, bool vertical, bool has_icon, int image_width,
+                                int image_height, int image_offset_x, int image_offset_y) {
   TTab_Content c;
   c.text = rect;
   c.has_icon = has_icon;
@@ -196,8 +205,10 @@ QString Strip_Accelerators(const QString& caption) {
   QString out;
   out.reserve(caption.size());
   for (int i = 0; i < caption.size(); ++i) {
-    if (caption[i] == QLatin1Char('&') && i + 1 < caption.size()) ++i;
-    else if (caption[i] == QLatin1Char('&')) continue;
+    if (caption[i] == QLatin1Char('&') && i + 1 < caption.size())
+      ++i;
+    else if (caption[i] == QLatin1Char('&'))
+      continue;
     out += caption[i];
   }
   return out;
@@ -230,8 +241,7 @@ std::vector<int> Dock_Order(const std::vector<int>& static_index, const std::vec
   std::vector<int> order(static_index.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    if (static_index[size_t(a)] != static_index[size_t(b)])
-      return static_index[size_t(a)] < static_index[size_t(b)];
+    if (static_index[size_t(a)] != static_index[size_t(b)]) return static_index[size_t(a)] < static_index[size_t(b)];
     return original_rank[size_t(a)] < original_rank[size_t(b)];
   });
   return order;

@@ -44,15 +44,15 @@ struct TTab_Rect {
 };
 
 namespace tab_metrics {
-constexpr int kPad_X = 6;          // caption to tab edge, each side
-constexpr int kIcon_Gap = 6;       // extra width of a tab with an icon, beside the icon's width
-constexpr int kPad_Y = 7;          // tab height over the taller of caption and icon
-constexpr int kEdge = 2;           // first tab and row from the control's edge
-constexpr int kRaise = 2;          // selected tab grows this much sideways and outwards
-constexpr int kButton_Gap = 3;     // between buttons and rows of buttons
-constexpr int kPage_Border = 4;    // page border at the sides away from the tabs
-constexpr int kBand_Gap = 2;       // between the tab band and the page
-constexpr int kFrame = 2;          // tab frame left out of the owner-drawn part
+constexpr int kPad_X = 6;        // caption to tab edge, each side
+constexpr int kIcon_Gap = 6;     // extra width of a tab with an icon, beside the icon's width
+constexpr int kPad_Y = 7;        // tab height over the taller of caption and icon
+constexpr int kEdge = 2;         // first tab and row from the control's edge
+constexpr int kRaise = 2;        // selected tab grows this much sideways and outwards
+constexpr int kButton_Gap = 3;   // between buttons and rows of buttons
+constexpr int kPage_Border = 4;  // page border at the sides away from the tabs
+constexpr int kBand_Gap = 2;     // between the tab band and the page
+constexpr int kFrame = 2;        // tab frame left out of the owner-drawn part
 }  // namespace tab_metrics
 
 struct TTab_Strip_Options {
@@ -75,8 +75,8 @@ class TTab_Strip_Layout {
  public:
   // Lays the tabs out for a client area of `client_width` x `client_height`. `image_width` and
   // `image_height` are the image list's picture size (0 without a list).
-  void Layout(const std::vector<TTab_Measure>& tabs, int text_height, int image_width, int image_height,
-              int selected, int client_width, int client_height, const TTab_Strip_Options& options);
+  void Layout(const std::vector<TTab_Measure>& tabs, int text_height, int image_width, int image_height, int selected,
+              int client_width, int client_height, const TTab_Strip_Options& options);
 
   int Count() const { return int(rects_.size()); }
   int Row_Count() const { return rows_; }

@@ -45,9 +45,7 @@ void Standard_Align(std::vector<TAlign_Item>& items, TRect r) {
           b = {r.Right - b.Width, r.Top, b.Width, r.Height()};
           r.Right -= b.Width;
           break;
-        default:
-          b = {r.Left, r.Top, r.Width(), r.Height()};
-          break;
+        default: b = {r.Left, r.Top, r.Width(), r.Height()}; break;
       }
     }
   }

@@ -98,9 +98,7 @@ bool TAligner::eventFilter(QObject* watched, QEvent* event) {
   if (watched == container_) {
     switch (event->type()) {
       case QEvent::Resize:
-      case QEvent::Show:
-        Guarded([this] { Realign(); });
-        break;
+      case QEvent::Show: Guarded([this] { Realign(); }); break;
       case QEvent::ChildAdded: {
         // The new child is still being constructed: watch it now, lay out once the event loop runs.
         QObject* child = static_cast<QChildEvent*>(event)->child();
@@ -125,8 +123,7 @@ bool TAligner::eventFilter(QObject* watched, QEvent* event) {
         Guarded([this] { Realign(); });
         break;
       }
-      default:
-        break;
+      default: break;
     }
     return false;
   }
@@ -138,8 +135,7 @@ bool TAligner::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::HideToParent:
         if (!static_cast<QWidget*>(watched)->isWindow()) Guarded([this] { Realign(); });
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return false;

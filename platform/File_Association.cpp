@@ -45,8 +45,7 @@ void Run_If_Present(const char* tool, const std::string& argument) {
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   if (posix_spawnp(&pid, tool, &actions, nullptr, argv, environ) == 0) {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   }
   posix_spawn_file_actions_destroy(&actions);
 }
@@ -110,10 +109,13 @@ bool Register_File_Type_Xdg(const std::string& extension, const std::string& pro
       "Type=Application\n"
       "Name=QRN - Orvantis\n"
       "Comment=Viewer for medical image volumes\n"
-      "Exec=" + Quote_Exec_Argument(program) + " %f\n"
+      "Exec=" +
+      Quote_Exec_Argument(program) +
+      " %f\n"
       "Terminal=false\n"
       "Categories=Graphics;MedicalSoftware;Science;\n"
-      "MimeType=" + mime + ";\n";
+      "MimeType=" +
+      mime + ";\n";
   if (!Write_File(apps_dir + "/qrn.desktop", entry, error)) return false;
 
   if (mime.rfind("application/x-qrn-", 0) == 0) {
@@ -127,8 +129,12 @@ bool Register_File_Type_Xdg(const std::string& extension, const std::string& pro
     const std::string xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-        "  <mime-type type=\"" + mime + "\">\n"
-        "    <glob pattern=\"*." + ext + "\"/>\n"
+        "  <mime-type type=\"" +
+        mime +
+        "\">\n"
+        "    <glob pattern=\"*." +
+        ext +
+        "\"/>\n"
         "  </mime-type>\n"
         "</mime-info>\n";
     if (!Write_File(pkg_dir + "/qrn-" + ext + ".xml", xml, error)) return false;

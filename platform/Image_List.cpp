@@ -21,7 +21,8 @@ int TImage_List::Add(const QImage& image) {
 int TImage_List::Add_Strip(const QImage& strip) {
   const int first = Count();
   const int n = width_ > 0 ? strip.width() / width_ : 0;
-  for (int i = 0; i < n; ++i) images_.push_back(Fit(strip.copy(i * width_, 0, width_, strip.height()), width_, height_));
+  for (int i = 0; i < n; ++i)
+    images_.push_back(Fit(strip.copy(i * width_, 0, width_, strip.height()), width_, height_));
   Changed();
   return first;
 }

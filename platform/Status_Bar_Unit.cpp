@@ -52,8 +52,7 @@ void TStatus_Bar::paintEvent(QPaintEvent*) {
     p.drawLine(r.topRight(), r.bottomRight());
     const QRect t = r.adjusted(4, 1, -3, -1);
     const TPanel& panel = panels_[size_t(i)];
-    const QString text = panel.Ellipsis ? fontMetrics().elidedText(panel.Text, Qt::ElideMiddle, t.width())
-                                        : panel.Text;
+    const QString text = panel.Ellipsis ? fontMetrics().elidedText(panel.Text, Qt::ElideMiddle, t.width()) : panel.Text;
     p.setPen(pal.color(QPalette::WindowText));
     p.setClipRect(t);
     p.drawText(t, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);

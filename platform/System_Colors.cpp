@@ -51,7 +51,8 @@ void Set_Control_Color(QWidget* widget, TColor color) {
   QPalette pal = widget->palette();
   const QColor q = To_QColor(color);
   if (Has_Text_Field_Background(widget)) {
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) pal.setColor(group, QPalette::Base, q);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+      pal.setColor(group, QPalette::Base, q);
   } else {
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
       pal.setColor(group, QPalette::Window, q);

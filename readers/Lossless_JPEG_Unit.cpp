@@ -47,7 +47,7 @@ struct THuffman_Table {
   int symbol_count = 0;
   int longest = 0;
   int last_symbol = 0;
-  std::int32_t max_code[17] = {};    // largest code of length l, -1 when there is none
+  std::int32_t max_code[17] = {};      // largest code of length l, -1 when there is none
   std::int32_t value_offset[17] = {};  // symbols[code + value_offset[l]] for a code of length l
   TFast_Entry fast[1 << kFast_Bits];
 };
@@ -114,8 +114,8 @@ bool Build_Table(THuffman_Table& t) {
 // Bits are taken most significant first from a 64-bit window; at least 56 bits are valid after
 // Refill, enough for one code (16 bits) and its extra bits (15).
 struct TBit_Reader {
-  const std::uint8_t* base = nullptr;  // first byte of the entropy-coded data
-  const std::uint8_t* next = nullptr;  // next byte to load
+  const std::uint8_t* base = nullptr;   // first byte of the entropy-coded data
+  const std::uint8_t* next = nullptr;   // next byte to load
   const std::uint8_t* limit = nullptr;  // data end + 8: `next` never passes it
   std::uint64_t window = 0;
   int count = 0;
@@ -195,13 +195,20 @@ void Decode_First_Line_Run(TBit_Reader& r, const THuffman_Table* const* tables, 
 
 template <int PRED>
 inline std::int32_t Predict(std::int32_t a, std::int32_t b, std::int32_t c) {
-  if constexpr (PRED == 2) return b;
-  else if constexpr (PRED == 3) return c;
-  else if constexpr (PRED == 4) return a + b - c;
-  else if constexpr (PRED == 5) return a + ((b - c) >> 1);
-  else if constexpr (PRED == 6) return b + ((a - c) >> 1);
-  else if constexpr (PRED == 7) return (a + b) >> 1;
-  else return a;
+  if constexpr (PRED == 2)
+    return b;
+  else if constexpr (PRED == 3)
+    return c;
+  else if constexpr (PRED == 4)
+    return a + b - c;
+  else if constexpr (PRED == 5)
+    return a + ((b - c) >> 1);
+  else if constexpr (PRED == 6)
+    return b + ((a - c) >> 1);
+  else if constexpr (PRED == 7)
+    return (a + b) >> 1;
+  else
+    return a;
 }
 
 // One run [x0, x1) of a later row: the first pixel of the row is predicted by the one above, the
@@ -224,8 +231,8 @@ void Decode_Run(TBit_Reader& r, const THuffman_Table* const* tables, T* row, con
 }
 
 template <typename T, int NC>
-void Decode_Run_Predicted(int predictor, TBit_Reader& r, const THuffman_Table* const* tables, T* row,
-                          const T* above, int x0, int x1) {
+void Decode_Run_Predicted(int predictor, TBit_Reader& r, const THuffman_Table* const* tables, T* row, const T* above,
+                          int x0, int x1) {
   switch (predictor) {
     case 2: Decode_Run<T, NC, 2>(r, tables, row, above, x0, x1); break;
     case 3: Decode_Run<T, NC, 3>(r, tables, row, above, x0, x1); break;
@@ -269,8 +276,7 @@ bool Decode_Samples(const TScan& scan, T* out) {
     while (x < f.Width) {
       if (restart > 0 && left_in_interval == 0) {
         const std::uint64_t at = (r.Consumed_Bits() + 7) / 8;
-        while (next_interval < scan.interval_starts.size() && scan.interval_starts[next_interval] < at)
-          ++next_interval;
+        while (next_interval < scan.interval_starts.size() && scan.interval_starts[next_interval] < at) ++next_interval;
         if (next_interval < scan.interval_starts.size()) {
           r.Start(scan.data + scan.interval_starts[next_interval++]);
         } else {
@@ -300,8 +306,7 @@ bool Decode_Samples(const TScan& scan, T* out) {
 inline int Read16(const std::uint8_t* p) { return (int(p[0]) << 8) | int(p[1]); }
 
 bool Is_SOF(int m) {
-  return (m >= 0xC0 && m <= 0xC3) || (m >= 0xC5 && m <= 0xC7) || (m >= 0xC9 && m <= 0xCB) ||
-         (m >= 0xCD && m <= 0xCF);
+  return (m >= 0xC0 && m <= 0xC3) || (m >= 0xC5 && m <= 0xC7) || (m >= 0xC9 && m <= 0xCB) || (m >= 0xCD && m <= 0xCF);
 }
 
 struct TParser {
@@ -378,7 +383,7 @@ struct TParser {
         f.Components = work[body + 5];
         if (verbose)
           Trace("[precision:" + std::to_string(f.Precision) + " X*Y:" + std::to_string(f.Width) + "*" +
-              std::to_string(f.Height) + "nFrames:" + std::to_string(f.Components) + "] ");
+                std::to_string(f.Height) + "nFrames:" + std::to_string(f.Components) + "] ");
         if (!lossless || (f.Components != 1 && f.Components != 3)) return Status::Unsupported;
         if (size < 6 + 3 * std::size_t(f.Components)) return Status::Not_JPEG;
         if (f.Components == 3) {  // interleaved pixels need one sample per component in each unit
@@ -475,8 +480,8 @@ Status Decode_Copy(std::uint8_t* work, std::size_t length, void* destination, st
   TScan scan;
   scan.frame = result.Frame;
   const TLossless_JPEG_Frame& f = scan.frame;
-  if (f.Precision < 2 || f.Precision > 16 || f.Point_Transform >= f.Precision || f.Width < 1 ||
-      f.Height < 1 || parser->scan_components != f.Components)
+  if (f.Precision < 2 || f.Precision > 16 || f.Point_Transform >= f.Precision || f.Width < 1 || f.Height < 1 ||
+      parser->scan_components != f.Components)
     return Status::Unsupported;
   if (destination == nullptr || f.Byte_Count() > destination_bytes) return Status::Destination_Too_Small;
 
@@ -496,10 +501,12 @@ Status Decode_Copy(std::uint8_t* work, std::size_t length, void* destination, st
   bool complete;
   if (f.Precision == 8) {
     auto* out = static_cast<std::uint8_t*>(destination);
-    complete = f.Components == 3 ? Decode_Samples<std::uint8_t, 3>(scan, out) : Decode_Samples<std::uint8_t, 1>(scan, out);
+    complete =
+        f.Components == 3 ? Decode_Samples<std::uint8_t, 3>(scan, out) : Decode_Samples<std::uint8_t, 1>(scan, out);
   } else if (reinterpret_cast<std::uintptr_t>(destination) % alignof(std::uint16_t) == 0) {
     auto* out = static_cast<std::uint16_t*>(destination);
-    complete = f.Components == 3 ? Decode_Samples<std::uint16_t, 3>(scan, out) : Decode_Samples<std::uint16_t, 1>(scan, out);
+    complete =
+        f.Components == 3 ? Decode_Samples<std::uint16_t, 3>(scan, out) : Decode_Samples<std::uint16_t, 1>(scan, out);
   } else {
     std::vector<std::uint16_t> aligned(f.Sample_Count());
     complete = f.Components == 3 ? Decode_Samples<std::uint16_t, 3>(scan, aligned.data())

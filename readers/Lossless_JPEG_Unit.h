@@ -30,13 +30,13 @@ enum class TLossless_JPEG_Status {
 
 // What the frame and scan headers declared (zero where the stream did not get that far).
 struct TLossless_JPEG_Frame {
-  int Precision = 0;          // P, bits per sample
-  int Width = 0;              // X
-  int Height = 0;             // Y
-  int Components = 0;         // F
-  int Predictor = 0;          // selection value Ss as stored
-  int Point_Transform = 0;    // Pt
-  int Restart_Interval = 0;   // in pixels; 0 without restart markers
+  int Precision = 0;         // P, bits per sample
+  int Width = 0;             // X
+  int Height = 0;            // Y
+  int Components = 0;        // F
+  int Predictor = 0;         // selection value Ss as stored
+  int Point_Transform = 0;   // Pt
+  int Restart_Interval = 0;  // in pixels; 0 without restart markers
 
   int Sample_Bytes() const { return Precision == 8 ? 1 : 2; }
   std::uint64_t Sample_Count() const {
@@ -62,13 +62,12 @@ struct TLossless_JPEG_Result {
 // `Verbose` the marker trace is collected in the result. Messages go to the message sink unless
 // `Silent`; the image loading path passes false whatever its own silent flag says, so a broken frame is
 // always reported.
-TLossless_JPEG_Result Decode_Lossless_JPEG(std::istream& Stream, void* Destination,
-                                           std::size_t Destination_Bytes, std::int64_t Offset,
-                                           std::int64_t Length, bool Verbose, bool Silent = false);
+TLossless_JPEG_Result Decode_Lossless_JPEG(std::istream& Stream, void* Destination, std::size_t Destination_Bytes,
+                                           std::int64_t Offset, std::int64_t Length, bool Verbose, bool Silent = false);
 
 // The same on a stream held in memory (`Data` is not changed).
-TLossless_JPEG_Result Decode_Lossless_JPEG_Memory(const std::uint8_t* Data, std::size_t Length,
-                                                  void* Destination, std::size_t Destination_Bytes,
-                                                  bool Verbose = false, bool Silent = false);
+TLossless_JPEG_Result Decode_Lossless_JPEG_Memory(const std::uint8_t* Data, std::size_t Length, void* Destination,
+                                                  std::size_t Destination_Bytes, bool Verbose = false,
+                                                  bool Silent = false);
 
 }  // namespace qrn

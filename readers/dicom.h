@@ -121,14 +121,12 @@ constexpr int Info_Text_Limit = 50000;
 // Reads the header of any supported medical image file but an Analyze header. File_Name may be
 // redirected to the file that holds the pixels. The classic form records frames and palettes in the
 // unit-level tables; the other form in the caller's tables (and touches no unit-level state).
-void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allow_TIFF_Pages,
-                       bool Detect_TIFF, bool Detect_Probes, bool Read_Palettes, DICOMdata& Header,
-                       bool& Header_OK, bool& Image_OK, std::string& Info_Text, std::string& File_Name,
-                       bool Silent);
-void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allow_TIFF_Pages,
-                       bool Detect_TIFF, bool Detect_Probes, bool Read_Palettes, DICOMdata& Header,
-                       bool& Header_OK, bool& Image_OK, std::string& Info_Text, std::string& File_Name,
-                       bool Silent, TReader_Tables& Tables);
+void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allow_TIFF_Pages, bool Detect_TIFF,
+                       bool Detect_Probes, bool Read_Palettes, DICOMdata& Header, bool& Header_OK, bool& Image_OK,
+                       std::string& Info_Text, std::string& File_Name, bool Silent);
+void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allow_TIFF_Pages, bool Detect_TIFF,
+                       bool Detect_Probes, bool Read_Palettes, DICOMdata& Header, bool& Header_OK, bool& Image_OK,
+                       std::string& Info_Text, std::string& File_Name, bool Silent, TReader_Tables& Tables);
 
 // ---- Format readers called by Read_Image_Header ------------------------------------------------
 

@@ -35,9 +35,8 @@ void Ensure_Installed() {
 }  // namespace
 
 const char* Format_Reader_Name(TFormat_Reader Kind) {
-  static const char* const names[Reader_Count] = {"VoxBo", "Elscint", "Genesis", "TIFF", "BioRad",
-                                                  "AFNI",  "VFF",     "Interfile", "PAR", "Magnetom",
-                                                  "MINC",  "ECAT",    "Picker"};
+  static const char* const names[Reader_Count] = {"VoxBo",     "Elscint", "Genesis",  "TIFF", "BioRad", "AFNI",  "VFF",
+                                                  "Interfile", "PAR",     "Magnetom", "MINC", "ECAT",   "Picker"};
   const int k = static_cast<int>(Kind);
   return k >= 0 && k < Reader_Count ? names[k] : "";
 }
@@ -176,9 +175,9 @@ void Read_Somatom(TRead_Context& c) {
   h.Voxel_Size_Y = fov / h.Dimension_Y;
   h.Voxel_Size_X = fov / h.Dimension_X;
   if (c.Verbose)
-    c.Info_Text += std::string("Siemens Somatom Format") + Info_Line_End + "Image Series/Number: " +
-                   std::to_string(h.Acquisition_Number) + "/" + std::to_string(h.Image_Number) +
-                   Info_Line_End + Dim_Lines(h);
+    c.Info_Text += std::string("Siemens Somatom Format") + Info_Line_End +
+                   "Image Series/Number: " + std::to_string(h.Acquisition_Number) + "/" +
+                   std::to_string(h.Image_Number) + Info_Line_End + Dim_Lines(h);
   c.Header_OK = true;
   c.Image_OK = true;
 }
@@ -199,9 +198,9 @@ void Read_Somatom_Plus(TRead_Context& c) {
   h.Voxel_Size_X = h.Dimension_X > 0 ? fov_x / h.Dimension_X : fov_x;
   h.Voxel_Size_Y = h.Dimension_Y > 0 ? fov_y / h.Dimension_Y : fov_y;
   if (c.Verbose)
-    c.Info_Text += std::string("Siemens Somatom Plus Format") + Info_Line_End + "Image Series/Number: " +
-                   std::to_string(h.Acquisition_Number) + "/" + std::to_string(h.Image_Number) +
-                   Info_Line_End + Dim_Lines(h);
+    c.Info_Text += std::string("Siemens Somatom Plus Format") + Info_Line_End +
+                   "Image Series/Number: " + std::to_string(h.Acquisition_Number) + "/" +
+                   std::to_string(h.Image_Number) + Info_Line_End + Dim_Lines(h);
   c.Header_OK = true;
   c.Image_OK = true;
 }
@@ -223,8 +222,8 @@ void Read_Old_Picker(TRead_Context& c, int32_t x, int32_t y) {
   h.Patient_Name = Text_At(c.Window, 26, 22);
   h.Patient_ID = Text_At(c.Window, 48, 15);
   if (c.Verbose)
-    c.Info_Text += "Picker Format " + Text_At(c.Window, 2, 25) + Info_Line_End + "Patient Name: " +
-                   h.Patient_Name + Info_Line_End + "Patient ID: " + h.Patient_ID + Info_Line_End +
+    c.Info_Text += "Picker Format " + Text_At(c.Window, 2, 25) + Info_Line_End + "Patient Name: " + h.Patient_Name +
+                   Info_Line_End + "Patient ID: " + h.Patient_ID + Info_Line_End +
                    "Scan Time: " + Text_At(c.Window, 186, 25) + Info_Line_End + Dim_Lines(h);
   c.Header_OK = true;
   c.Image_OK = true;
@@ -245,10 +244,9 @@ bool Letters_Spell(const uint8_t* bytes, int n, const char* set, const char* wor
 
 }  // namespace
 
-void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allow_TIFF_Pages,
-                       bool Detect_TIFF, bool Detect_Probes, bool Read_Palettes, DICOMdata& Header,
-                       bool& Header_OK, bool& Image_OK, std::string& Info_Text, std::string& File_Name,
-                       bool Silent, TReader_Tables& Tables) {
+void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allow_TIFF_Pages, bool Detect_TIFF,
+                       bool Detect_Probes, bool Read_Palettes, DICOMdata& Header, bool& Header_OK, bool& Image_OK,
+                       std::string& Info_Text, std::string& File_Name, bool Silent, TReader_Tables& Tables) {
   Ensure_Installed();
   // 1. The file must exist.
   Image_OK = true;
@@ -294,23 +292,25 @@ void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allo
     c.Window.Close();
     TFormat_Reader_Entry entry = Format_Reader(kind);  // present: every probe asks Has_Reader first
     name_copy = File_Name;
-    TFormat_Reader_Call call{Header, Header_OK, Image_OK, Info_Text,
-                             name_by_reference ? File_Name : name_copy,
-                             Verbose, tiff_pages, Silent, Tables};
+    TFormat_Reader_Call call{Header,  Header_OK,  Image_OK, Info_Text, name_by_reference ? File_Name : name_copy,
+                             Verbose, tiff_pages, Silent,   Tables};
     entry(call);
   };
 
   // 5. Signature probes of larger files.
   if (Detect_Probes && size > 5820) {
-    if ((Bytes_At(c.Window, 0, "VB98")) && Has_Reader(TFormat_Reader::VoxBo)) return hand_off(TFormat_Reader::VoxBo, true);
+    if ((Bytes_At(c.Window, 0, "VB98")) && Has_Reader(TFormat_Reader::VoxBo))
+      return hand_off(TFormat_Reader::VoxBo, true);
     if (Bytes_At(c.Window, 0, "\xCE\xFA")) {
       const uint16_t a = U16_At(c, 370), b = U16_At(c, 372);
-      if (((a == 256 || a == 340 || a == 512 || a == 640) && (b == 256 || b == 340 || b == 512)) && Has_Reader(TFormat_Reader::Elscint))
+      if (((a == 256 || a == 340 || a == 512 || a == 640) && (b == 256 || b == 340 || b == 512)) &&
+          Has_Reader(TFormat_Reader::Elscint))
         return hand_off(TFormat_Reader::Elscint, false);
     }
     if ((Bytes_At(c.Window, 0, "IMGF") ||
-        (size > 3252 && (Bytes_At(c.Window, 3240, "IMGF") || Bytes_At(c.Window, 3178, "IMGF") ||
-                         Bytes_At(c.Window, 3180, "IMGF") || Bytes_At(c.Window, 3228, "IMGF")))) && Has_Reader(TFormat_Reader::Genesis))
+         (size > 3252 && (Bytes_At(c.Window, 3240, "IMGF") || Bytes_At(c.Window, 3178, "IMGF") ||
+                          Bytes_At(c.Window, 3180, "IMGF") || Bytes_At(c.Window, 3228, "IMGF")))) &&
+        Has_Reader(TFormat_Reader::Genesis))
       return hand_off(TFormat_Reader::Genesis, false);
   }
 
@@ -327,13 +327,16 @@ void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allo
       Read_BMP8(c);
       return;
     }
-    if ((name_ext == ".PIC" && U16_At(c, 54) == 12345) && Has_Reader(TFormat_Reader::BioRad)) return hand_off(TFormat_Reader::BioRad, false);
+    if ((name_ext == ".PIC" && U16_At(c, 54) == 12345) && Has_Reader(TFormat_Reader::BioRad))
+      return hand_off(TFormat_Reader::BioRad, false);
     if ((name_ext == ".HEAD") && Has_Reader(TFormat_Reader::AFNI)) return hand_off(TFormat_Reader::AFNI, true);
     uint8_t first[20] = {};
     c.Window.Seek(0);
     c.Window.Read(first, 20);
-    if ((std::memcmp(first, "ncaa", 4) == 0) && Has_Reader(TFormat_Reader::VFF)) return hand_off(TFormat_Reader::VFF, true);
-    if ((Letters_Spell(first, 20, "EFILNRT", "INTERFILE")) && Has_Reader(TFormat_Reader::Interfile)) return hand_off(TFormat_Reader::Interfile, true);
+    if ((std::memcmp(first, "ncaa", 4) == 0) && Has_Reader(TFormat_Reader::VFF))
+      return hand_off(TFormat_Reader::VFF, true);
+    if ((Letters_Spell(first, 20, "EFILNRT", "INTERFILE")) && Has_Reader(TFormat_Reader::Interfile))
+      return hand_off(TFormat_Reader::Interfile, true);
     if ((Letters_Spell(first, 20, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "DATADESC")) && Has_Reader(TFormat_Reader::PAR))
       return hand_off(TFormat_Reader::PAR, true);
   }
@@ -346,11 +349,15 @@ void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allo
 
   // 8. Fixed signatures.
   if (size == 530432 && Bytes_At(c.Window, 281, "SOMATOM")) return Read_Somatom(c);
-  if ((Bytes_At(c.Window, 96, "SIEMENS")) && Has_Reader(TFormat_Reader::Magnetom)) return hand_off(TFormat_Reader::Magnetom, false);
+  if ((Bytes_At(c.Window, 96, "SIEMENS")) && Has_Reader(TFormat_Reader::Magnetom))
+    return hand_off(TFormat_Reader::Magnetom, false);
   if (Bytes_At(c.Window, 0, "SIEMENS")) return Read_Somatom_Plus(c);
-  if ((Bytes_At(c.Window, 0, "CDF\x01")) && Has_Reader(TFormat_Reader::MINC)) return hand_off(TFormat_Reader::MINC, false);
-  if ((Allow_ECAT && Bytes_At(c.Window, 0, "MATRIX")) && Has_Reader(TFormat_Reader::ECAT)) return hand_off(TFormat_Reader::ECAT, false);
-  if ((Bytes_At(c.Window, 0, "*** ")) && Has_Reader(TFormat_Reader::Picker)) return hand_off(TFormat_Reader::Picker, false);
+  if ((Bytes_At(c.Window, 0, "CDF\x01")) && Has_Reader(TFormat_Reader::MINC))
+    return hand_off(TFormat_Reader::MINC, false);
+  if ((Allow_ECAT && Bytes_At(c.Window, 0, "MATRIX")) && Has_Reader(TFormat_Reader::ECAT))
+    return hand_off(TFormat_Reader::ECAT, false);
+  if ((Bytes_At(c.Window, 0, "*** ")) && Has_Reader(TFormat_Reader::Picker))
+    return hand_off(TFormat_Reader::Picker, false);
   Header.Little_Endian = 0;
   {
     const int32_t x = U16_At(c, 322), y = U16_At(c, 326);
@@ -388,13 +395,11 @@ void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allo
   if (!Header_OK) Image_OK = false;
 }
 
-void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allow_TIFF_Pages,
-                       bool Detect_TIFF, bool Detect_Probes, bool Read_Palettes, DICOMdata& Header,
-                       bool& Header_OK, bool& Image_OK, std::string& Info_Text, std::string& File_Name,
-                       bool Silent) {
-  Read_Image_Header(Allow_JPEG, Verbose, Allow_ECAT, Allow_TIFF_Pages, Detect_TIFF, Detect_Probes,
-                    Read_Palettes, Header, Header_OK, Image_OK, Info_Text, File_Name, Silent,
-                    Unit_Reader_Tables);
+void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allow_TIFF_Pages, bool Detect_TIFF,
+                       bool Detect_Probes, bool Read_Palettes, DICOMdata& Header, bool& Header_OK, bool& Image_OK,
+                       std::string& Info_Text, std::string& File_Name, bool Silent) {
+  Read_Image_Header(Allow_JPEG, Verbose, Allow_ECAT, Allow_TIFF_Pages, Detect_TIFF, Detect_Probes, Read_Palettes,
+                    Header, Header_OK, Image_OK, Info_Text, File_Name, Silent, Unit_Reader_Tables);
 }
 
 }  // namespace qrn

@@ -10,8 +10,7 @@
 namespace qrn {
 
 struct TRead_Context {
-  TRead_Context(DICOMdata& header, bool& header_ok, bool& image_ok, std::string& info_text,
-                TReader_Tables& tables)
+  TRead_Context(DICOMdata& header, bool& header_ok, bool& image_ok, std::string& info_text, TReader_Tables& tables)
       : Header(header), Header_OK(header_ok), Image_OK(image_ok), Info_Text(info_text), Tables(tables) {}
 
   bool Allow_JPEG = false;

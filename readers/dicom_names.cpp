@@ -271,9 +271,8 @@ static_assert(std::is_sorted(std::begin(Names), std::end(Names),
                              [](const TElement_Name& a, const TElement_Name& b) { return a.key < b.key; }));
 
 // Groups that have a list of their own: an element missing from the list is "Private".
-constexpr uint16_t Listed_Groups[] = {0x0001, 0x0002, 0x0008, 0x0010, 0x0018, 0x0019, 0x0020,
-                                      0x0021, 0x0028, 0x0029, 0x0040, 0x0041, 0x0054, 0x2010,
-                                      0x4008, 0x7FE0, 0xFFFC, 0xFFFE};
+constexpr uint16_t Listed_Groups[] = {0x0001, 0x0002, 0x0008, 0x0010, 0x0018, 0x0019, 0x0020, 0x0021, 0x0028,
+                                      0x0029, 0x0040, 0x0041, 0x0054, 0x2010, 0x4008, 0x7FE0, 0xFFFC, 0xFFFE};
 
 const TElement_Name* Find(uint16_t group, uint16_t element) {
   const uint32_t key = K(group, element);
@@ -286,8 +285,7 @@ const TElement_Name* Find(uint16_t group, uint16_t element) {
 }  // namespace
 
 std::string DICOM_Element_Name(uint16_t group, uint16_t element, int64_t value_position) {
-  if (group == 0xFFFE && element == 0xE000)
-    return "Image Fragment [" + std::to_string(value_position) + "]";
+  if (group == 0xFFFE && element == 0xE000) return "Image Fragment [" + std::to_string(value_position) + "]";
   if (group == 0x0028 && element >= 0x1221 && element <= 0x1223)
     return "Color Palette [" + std::to_string(value_position) + "]";
   if (group == 0x4000) return "Text";

@@ -14,16 +14,13 @@ void Append_Element_Line(TRead_Context& c, uint16_t group, uint16_t element, con
                          const std::string& value) {
   if (c.Length_Note_Written) return;
   if (c.Info_Text.size() > static_cast<size_t>(Info_Text_Limit)) {
-    c.Info_Text += "Only showing the first " + std::to_string(Info_Text_Limit) +
-                   " characters of this LARGE header";
+    c.Info_Text += "Only showing the first " + std::to_string(Info_Text_Limit) + " characters of this LARGE header";
     c.Length_Note_Written = true;
     return;
   }
   static const char hex[] = "0123456789ABCDEF";
-  char head[10] = {hex[group >> 12],        hex[(group >> 8) & 15],  hex[(group >> 4) & 15],
-                   hex[group & 15],         ',',                     hex[element >> 12],
-                   hex[(element >> 8) & 15], hex[(element >> 4) & 15], hex[element & 15],
-                   ','};
+  char head[10] = {hex[group >> 12],   hex[(group >> 8) & 15],   hex[(group >> 4) & 15],   hex[group & 15],   ',',
+                   hex[element >> 12], hex[(element >> 8) & 15], hex[(element >> 4) & 15], hex[element & 15], ','};
   c.Info_Text.append(head, 10);
   c.Info_Text += name;
   c.Info_Text += '=';
@@ -662,8 +659,7 @@ void TDICOM_Parser::Handle() {
       break;
     }
     case 0x00291010:
-      if (h_.RLE_Compressed ||
-          ((h_.JPEG_Lossless || h_.JPEG_Lossy) && c_.Tables.Frame_Table_Count >= h_.Dimension_Z))
+      if (h_.RLE_Compressed || ((h_.JPEG_Lossless || h_.JPEG_Lossy) && c_.Tables.Frame_Table_Count >= h_.Dimension_Z))
         done_ = true;
       Skip_Value();
       Set_Text(std::to_string(length_));
@@ -749,8 +745,7 @@ void TDICOM_Parser::Finish_Element() {
           t = bytes;
           for (char& ch : t) {
             const uint8_t b = static_cast<uint8_t>(ch);
-            if (!(b == ' ' || b == '+' || b == '-' || b == '/' || b == '\\' || Is_Digit(b) || Is_Letter(b)))
-              ch = '.';
+            if (!(b == ' ' || b == '+' || b == '-' || b == '/' || b == '\\' || Is_Digit(b) || Is_Letter(b))) ch = '.';
           }
         }
         text_set_ = true;

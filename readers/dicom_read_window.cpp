@@ -47,8 +47,7 @@ void TRead_Window::Refill(int64_t offset) {
   if (want > Window_Capacity) want = Window_Capacity;
   int64_t got = 0;
   while (got < want) {
-    const ssize_t r = ::pread(fd_, buffer_ + got, static_cast<size_t>(want - got),
-                              static_cast<off_t>(offset + got));
+    const ssize_t r = ::pread(fd_, buffer_ + got, static_cast<size_t>(want - got), static_cast<off_t>(offset + got));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;  // the file shrank or cannot be read: keep what arrived
     got += r;

@@ -53,7 +53,7 @@ class TRead_Window {
 
   int fd_ = -1;
   int64_t size_ = 0;
-  int64_t start_ = 0;  // file offset of the first buffered byte
+  int64_t start_ = 0;   // file offset of the first buffered byte
   int64_t length_ = 0;  // bytes buffered
   int64_t pos_ = 0;     // position inside the window
   int64_t refills_ = 0;

@@ -30,8 +30,7 @@ void TReader_Tables::Allocate_Frames(int32_t count) {
 
 bool TReader_Tables::Frame_Valid(int32_t k) const {
   return k >= 0 && k < Frame_Table_Count && static_cast<size_t>(k) < Frame_Offset_Table.size() &&
-         static_cast<size_t>(k) < Frame_Length_Table.size() && Frame_Offset_Table[k] >= 0 &&
-         Frame_Length_Table[k] > 0;
+         static_cast<size_t>(k) < Frame_Length_Table.size() && Frame_Offset_Table[k] >= 0 && Frame_Length_Table[k] > 0;
 }
 
 void TReader_Tables::Release_Palettes() {

@@ -102,24 +102,68 @@ void Put_Record(std::string& out, const DICOMdata& h) {
 #define N(x) f.Num(#x, h.x)
 #define A(x) f.Arr(#x, h.x)
 #define S(x) f.Str(#x, h.x)
-  N(Dimension_X); N(Dimension_Y); N(Dimension_Z); N(Volumes);
-  N(Origin_X); N(Origin_Y); N(Origin_Z);
-  N(Voxel_Size_X); N(Voxel_Size_Y); N(Voxel_Size_Z);
-  A(Position); A(Orientation);
-  N(Reader_Mark); N(Float_Data); N(RLE_Compressed); N(GE_Compressed); N(JPEG_Lossless); N(JPEG_Lossy);
-  N(Elscint_Compressed); N(Min_Max_Valid);
-  N(Rescale_Slope); N(Rescale_Intercept); N(KVP); N(Tube_Current); N(Repetition_Time); N(Echo_Time);
-  N(Slice_Order); N(Mosaic_Slices); N(Mosaic_Tiles_X); N(Mosaic_Tiles_Y);
-  N(Fragment_Length); N(Fragment_Offset);
-  N(Series_Number); N(Acquisition_Number); N(Image_Number);
-  N(Photometric); N(Samples_Per_Pixel); N(Planar_Configuration); N(Data_Offset); N(Little_Endian);
-  N(Signed_Pixels); N(Bits_Stored);
-  S(Study_Instance_UID); S(Series_Instance_UID); S(Study_Description);
-  N(Bits_Allocated); N(Sample_Bits); N(Pixel_Data_Length);
-  A(Window_Center); A(Window_Width);
-  N(Packed_Map_Offset); N(Patient_Name_Offset); N(Study_Date_Offset); N(Smallest_Pixel); N(Largest_Pixel);
-  A(Palette_Offset); A(Palette_Length);
-  S(Acquisition_Time); S(Image_Time); S(Patient_Name); S(Patient_ID); S(Study_Date);
+  N(Dimension_X);
+  N(Dimension_Y);
+  N(Dimension_Z);
+  N(Volumes);
+  N(Origin_X);
+  N(Origin_Y);
+  N(Origin_Z);
+  N(Voxel_Size_X);
+  N(Voxel_Size_Y);
+  N(Voxel_Size_Z);
+  A(Position);
+  A(Orientation);
+  N(Reader_Mark);
+  N(Float_Data);
+  N(RLE_Compressed);
+  N(GE_Compressed);
+  N(JPEG_Lossless);
+  N(JPEG_Lossy);
+  N(Elscint_Compressed);
+  N(Min_Max_Valid);
+  N(Rescale_Slope);
+  N(Rescale_Intercept);
+  N(KVP);
+  N(Tube_Current);
+  N(Repetition_Time);
+  N(Echo_Time);
+  N(Slice_Order);
+  N(Mosaic_Slices);
+  N(Mosaic_Tiles_X);
+  N(Mosaic_Tiles_Y);
+  N(Fragment_Length);
+  N(Fragment_Offset);
+  N(Series_Number);
+  N(Acquisition_Number);
+  N(Image_Number);
+  N(Photometric);
+  N(Samples_Per_Pixel);
+  N(Planar_Configuration);
+  N(Data_Offset);
+  N(Little_Endian);
+  N(Signed_Pixels);
+  N(Bits_Stored);
+  S(Study_Instance_UID);
+  S(Series_Instance_UID);
+  S(Study_Description);
+  N(Bits_Allocated);
+  N(Sample_Bits);
+  N(Pixel_Data_Length);
+  A(Window_Center);
+  A(Window_Width);
+  N(Packed_Map_Offset);
+  N(Patient_Name_Offset);
+  N(Study_Date_Offset);
+  N(Smallest_Pixel);
+  N(Largest_Pixel);
+  A(Palette_Offset);
+  A(Palette_Length);
+  S(Acquisition_Time);
+  S(Image_Time);
+  S(Patient_Name);
+  S(Patient_ID);
+  S(Study_Date);
 #undef N
 #undef A
 #undef S
@@ -163,8 +207,8 @@ int main(int argc, char** argv) {
     if (Is_Analyze_Header_File(file))
       Read_Analyze_Header(header_ok, image_ok, info, name, header, silent);
     else
-      Read_Image_Header(allow_jpeg, verbose, true, true, true, true, true, header, header_ok, image_ok, info,
-                        name, silent, tables);
+      Read_Image_Header(allow_jpeg, verbose, true, true, true, true, true, header, header_ok, image_ok, info, name,
+                        silent, tables);
     std::string out = "{\"file\":";
     Put_String(out, file);
     out += ",\"pixel_file\":";
@@ -176,8 +220,8 @@ int main(int argc, char** argv) {
     out += ",\"frames\":[";
     for (int32_t k = 0; k < tables.Frame_Table_Count; ++k) {
       if (k) out += ',';
-      out += '[' + std::to_string(tables.Frame_Offset_Table[k]) + ',' +
-             std::to_string(tables.Frame_Length_Table[k]) + ']';
+      out +=
+          '[' + std::to_string(tables.Frame_Offset_Table[k]) + ',' + std::to_string(tables.Frame_Length_Table[k]) + ']';
     }
     out += "],\"info_text\":";
     Put_String(out, info);

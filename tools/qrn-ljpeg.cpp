@@ -126,9 +126,9 @@ int main(int argc, char** argv) {
       if (out.is_open()) out.write(reinterpret_cast<const char*>(bytes), std::streamsize(n));
     }
     const auto& f = r.Frame;
-    std::printf("frame %zu: P=%d X=%d Y=%d F=%d Ss=%d Pt=%d Ri=%d status=%s fnv1a64=%016llx\n", k, f.Precision,
-                f.Width, f.Height, f.Components, f.Predictor, f.Point_Transform, f.Restart_Interval,
-                Status_Name(r.Status), static_cast<unsigned long long>(hash));
+    std::printf("frame %zu: P=%d X=%d Y=%d F=%d Ss=%d Pt=%d Ri=%d status=%s fnv1a64=%016llx\n", k, f.Precision, f.Width,
+                f.Height, f.Components, f.Predictor, f.Point_Transform, f.Restart_Interval, Status_Name(r.Status),
+                static_cast<unsigned long long>(hash));
     all_ok = all_ok && r.Status == TLossless_JPEG_Status::Decoded;
   }
   if (out.is_open() && !out.flush()) {

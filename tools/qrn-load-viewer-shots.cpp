@@ -64,8 +64,10 @@ int main(int argc, char** argv) {
   test::TTest_Host host;
   host.Study = &study;
   host.Loaded = true;
-  host.Slider_Level = study.Level_Presets[0] != -1 ? study.Level_Presets[0] : (study.Minimum_Value + study.Maximum_Value) / 2;
-  host.Slider_Window = study.Window_Presets[0] != -1 ? study.Window_Presets[0] : study.Maximum_Value - study.Minimum_Value;
+  host.Slider_Level =
+      study.Level_Presets[0] != -1 ? study.Level_Presets[0] : (study.Minimum_Value + study.Maximum_Value) / 2;
+  host.Slider_Window =
+      study.Window_Presets[0] != -1 ? study.Window_Presets[0] : study.Maximum_Value - study.Minimum_Value;
   host.Selection_Enabled = true;
   TImage_Viewer_Frame frame;
   frame.Set_Host(&host);

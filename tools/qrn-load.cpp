@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include <QCoreApplication>
 #include <sys/resource.h>
+#include <QCoreApplication>
 
 #include "app/File_Interface_Unit.h"
 #include "app/Picture_Loader_Unit.h"
@@ -73,10 +73,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--raw" && i + 1 < argc) raw_out = argv[++i];
-    else if (a == "--time") timing = true;
-    else if (a.rfind("--", 0) == 0) files.clear(), i = argc;
-    else files.push_back(a);
+    if (a == "--raw" && i + 1 < argc)
+      raw_out = argv[++i];
+    else if (a == "--time")
+      timing = true;
+    else if (a.rfind("--", 0) == 0)
+      files.clear(), i = argc;
+    else
+      files.push_back(a);
   }
   if (files.empty()) {
     std::fprintf(stderr, "usage: qrn-load [--raw OUT] [--time] FILE...\n");
@@ -115,8 +119,8 @@ int main(int argc, char** argv) {
   field("dimensions", list(dims, 3));
   field("display_dimensions", list(ddims, 3));
   field("spacing", "[" + num(study.Spacing_X) + ", " + num(study.Spacing_Y) + ", " + num(study.Spacing_Z) + "]");
-  field("Iso_Spacing", "[" + num(study.Iso_Spacing[0]) + ", " + num(study.Iso_Spacing[1]) + ", " +
-                           num(study.Iso_Spacing[2]) + "]");
+  field("Iso_Spacing",
+        "[" + num(study.Iso_Spacing[0]) + ", " + num(study.Iso_Spacing[1]) + ", " + num(study.Iso_Spacing[2]) + "]");
   field("Bits_Allocated", std::to_string(study.Bits_Allocated));
   field("Bits_Stored", std::to_string(study.Bits_Stored));
   field("Samples_Per_Pixel", std::to_string(study.Samples_Per_Pixel));
@@ -134,7 +138,7 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < sink.shown.size(); ++i) messages += (i ? ", " : "") + Json_String(sink.shown[i]);
   field("messages", messages + "]");
   if (timing) {
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     field("seconds", num(seconds));
     field("peak_rss_kib", std::to_string(usage.ru_maxrss));

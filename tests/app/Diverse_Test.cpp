@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <memory>
 
-#include <unistd.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "base/Message_Sink_Unit.h"
 
@@ -29,8 +29,12 @@ TColor32 Rgb(uint32_t r, uint32_t g, uint32_t b) { return 0xFF000000u | (r << 16
 
 TEST(ColorLUT, GreyTable) {
   struct Case {
-    const char* name; uint8_t pixel_type; int32_t level, window; bool inverted, is_signed;
-    int value; TColor32 expected;
+    const char* name;
+    uint8_t pixel_type;
+    int32_t level, window;
+    bool inverted, is_signed;
+    int value;
+    TColor32 expected;
   };
   const Case cases[] = {
       {"8-bit full, bottom", 0, 128, 256, false, false, 0, kBlack},
@@ -106,9 +110,9 @@ TEST(ColorLUT, ReferenceColours) {
   EXPECT_EQ(At(*c1, 128), Rgb(162, 245, 61));  // x = 0.5
   auto c2 = Fresh_LUT();
   Build_Color_LUT(*c2, 2, 0, 128, 256, false, false);
-  EXPECT_EQ(At(*c2, 64), Rgb(6, 121, 90));     // x = 0.25
-  EXPECT_EQ(At(*c2, 128), Rgb(139, 242, 13));  // x = 0.5
-  EXPECT_EQ(At(*c2, 192), Rgb(249, 154, 134)); // x = 0.75
+  EXPECT_EQ(At(*c2, 64), Rgb(6, 121, 90));                                    // x = 0.25
+  EXPECT_EQ(At(*c2, 128), Rgb(139, 242, 13));                                 // x = 0.5
+  EXPECT_EQ(At(*c2, 192), Rgb(249, 154, 134));                                // x = 0.75
   EXPECT_EQ(HSL_To_RGB(2.0f / 3.0f - 0.85f, 0.9f, 0.6f), Rgb(226, 61, 245));  // x = 1
 
   // Below and above the window.
@@ -157,11 +161,17 @@ struct Scoped_Config_Home {
   Scoped_Config_Home() {
     char tmpl[] = "/tmp/qrn_cfg_XXXXXX";
     dir = ::mkdtemp(tmpl);
-    if (const char* o = std::getenv("XDG_CONFIG_HOME")) { old = o; had_old = true; }
+    if (const char* o = std::getenv("XDG_CONFIG_HOME")) {
+      old = o;
+      had_old = true;
+    }
     setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
   }
   ~Scoped_Config_Home() {
-    if (had_old) setenv("XDG_CONFIG_HOME", old.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+    if (had_old)
+      setenv("XDG_CONFIG_HOME", old.c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
   }

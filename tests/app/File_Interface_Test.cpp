@@ -1,14 +1,14 @@
 #include "app/File_Interface_Unit.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cstring>
 #include <map>
 #include <sstream>
 
-#include <unistd.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "base/Message_Sink_Unit.h"
 
@@ -124,7 +124,10 @@ TEST_F(Study_Fixture, Refusals) {
   Make_Dicom(b, "series=2.2 position=0\\0\\1");
   std::ofstream(text) << "this is not an image";
 
-  struct Case { std::vector<std::string> files; std::string message; };
+  struct Case {
+    std::vector<std::string> files;
+    std::string message;
+  };
   const Case cases[] = {
       {{dir / "missing.dcm", a}, "File \"" + (dir / "missing.dcm") + "\" not found."},
       {{a, b}, "File integrity failed. Files do not belong to one volume."},
@@ -155,8 +158,14 @@ TEST_F(Study_Fixture, DifferentGeometryIsRefused) {
 
 TEST_F(Study_Fixture, SampleLayouts) {
   struct Case {
-    const char* name; std::string args; int bits; bool is_signed; int samples;
-    std::function<int32_t(int, int, int)> expected; int32_t minimum, maximum; bool inverted;
+    const char* name;
+    std::string args;
+    int bits;
+    bool is_signed;
+    int samples;
+    std::function<int32_t(int, int, int)> expected;
+    int32_t minimum, maximum;
+    bool inverted;
   };
   const Case cases[] = {
       {"8-bit", "bits=8 frames=2", 8, false, 1, [](int x, int y, int z) { return Pattern(x, y, z, 0); }, 0, 20, false},
@@ -171,11 +180,13 @@ TEST_F(Study_Fixture, SampleLayouts) {
       {"RGB interleaved", "bits=8 samples=3 seed=10", 8, false, 3,
        [](int x, int y, int) {
          return (Pattern(x, y, 0, 0, 10) << 16) | (Pattern(x, y, 0, 1, 10) << 8) | Pattern(x, y, 0, 2, 10);
-       }, 10, 45, false},
+       },
+       10, 45, false},
       {"RGB planes", "bits=8 samples=3 seed=10 planar=1", 8, false, 3,
        [](int x, int y, int) {
          return (Pattern(x, y, 0, 0, 10) << 16) | (Pattern(x, y, 0, 1, 10) << 8) | Pattern(x, y, 0, 2, 10);
-       }, 10, 45, false},
+       },
+       10, 45, false},
   };
   int n = 0;
   for (const Case& c : cases) Make_Dicom(dir / ("layout" + std::to_string(n++) + ".dcm"), c.args);
@@ -226,14 +237,16 @@ TEST_F(Study_Fixture, MultiFrameFileReadsEveryFrameInOrder) {
 
 TEST(Study, DisplaySizeTable) {
   struct Case {
-    int x, y, z; double sx, sy, sz;
-    int dx, dy, dz; double iso;
+    int x, y, z;
+    double sx, sy, sz;
+    int dx, dy, dz;
+    double iso;
   };
   const Case cases[] = {
       {512, 512, 60, 0.7, 0.7, 3.0, 512, 512, 257, 0.7},  // 60 x 3.0 / 0.7 = 257.14
       {256, 256, 10, 1.0, 1.0, 1.0, 256, 256, 10, 1.0},
-      {100, 50, 1, 0.5, 1.0, -1.0, 100, 100, 1, 0.5},     // one slice: Z keeps its spacing
-      {10, 10, 4, 1.0, 1.0, 0.0, 10, 10, 4, 1.0},         // zero slice distance: one step per slice
+      {100, 50, 1, 0.5, 1.0, -1.0, 100, 100, 1, 0.5},  // one slice: Z keeps its spacing
+      {10, 10, 4, 1.0, 1.0, 0.0, 10, 10, 4, 1.0},      // zero slice distance: one step per slice
   };
   for (const Case& c : cases) {
     T_DICOM_Data d;
@@ -270,7 +283,10 @@ TEST(Study, DisplaySizeTable) {
 }
 
 TEST_F(Study_Fixture, PreviewBins) {
-  struct Case { int cols; std::vector<std::pair<int, int>> bins; };  // (bin, expected average of x)
+  struct Case {
+    int cols;
+    std::vector<std::pair<int, int>> bins;
+  };  // (bin, expected average of x)
   // 512 columns: bin 0 holds x 0..3 (average 1), bin 1 x 4..11 (7), bin 63 x 500..507 (503).
   // 100 columns: step 1.5625, bin 0 holds x 0 (0); bin 1 x 1..2 (1).
   // 32 columns: column c goes to bin c; bins 32..63 stay 0.
@@ -281,13 +297,15 @@ TEST_F(Study_Fixture, PreviewBins) {
   };
   // Values equal to x (mod is larger than every x, rows contribute 3y: one row only).
   for (const Case& c : cases)
-    Make_Dicom(dir / ("p" + std::to_string(c.cols) + ".dcm"), "rows=1 frames=2 bits=16 mod=100000 cols=" + std::to_string(c.cols));
+    Make_Dicom(dir / ("p" + std::to_string(c.cols) + ".dcm"),
+               "rows=1 frames=2 bits=16 mod=100000 cols=" + std::to_string(c.cols));
   Write_Files();
   for (const Case& c : cases) {
     const std::string file = dir / ("p" + std::to_string(c.cols) + ".dcm");
     ASSERT_TRUE(study.Open_Files({file}, false));
     ASSERT_EQ(study.Preview_Axial.size(), size_t(2 * 4096));
-    for (auto [bin, average] : c.bins) EXPECT_EQ(study.Preview_Axial[size_t(bin * 64)], average) << c.cols << " bin " << bin;
+    for (auto [bin, average] : c.bins)
+      EXPECT_EQ(study.Preview_Axial[size_t(bin * 64)], average) << c.cols << " bin " << bin;
   }
 }
 
@@ -340,7 +358,7 @@ TEST_F(Study_Fixture, PydicomSamplesAgreeVoxelForVoxel) {
   for (const char* name : {"CT_small.dcm", "MR_small.dcm", "MR_small_bigendian.dcm", "MR_small_implicit.dcm"}) {
     const std::string raw = dir / (std::string(name) + ".raw");
     Run_Command("/usr/bin/python3 -c \"import pydicom,numpy; a=pydicom.dcmread('" + data + name +
-        "').pixel_array; open('" + raw + "','wb').write(a.astype(a.dtype.newbyteorder('<')).tobytes())\"");
+                "').pixel_array; open('" + raw + "','wb').write(a.astype(a.dtype.newbyteorder('<')).tobytes())\"");
     ASSERT_TRUE(study.Open_Files({data + name}, false)) << name << ::testing::PrintToString(Texts());
     std::ifstream in(raw, std::ios::binary);
     std::vector<char> expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -352,11 +370,18 @@ TEST_F(Study_Fixture, PydicomSamplesAgreeVoxelForVoxel) {
 TEST_F(Study_Fixture, AnalyzePairReadsTheSameWhateverWasOpenedBefore) {
   // A big-endian pair: 3 x 2 x 2 signed 16-bit voxels (data type 4), 2 x 2 x 3 mm.
   std::vector<uint8_t> h(348, 0);
-  auto put16 = [&h](int at, int16_t v) { h[size_t(at)] = uint8_t(v >> 8); h[size_t(at + 1)] = uint8_t(v); };
+  auto put16 = [&h](int at, int16_t v) {
+    h[size_t(at)] = uint8_t(v >> 8);
+    h[size_t(at + 1)] = uint8_t(v);
+  };
   auto put32 = [&h](int at, uint32_t v) {
     for (int i = 0; i < 4; ++i) h[size_t(at + i)] = uint8_t(v >> (24 - 8 * i));
   };
-  auto putf = [&put32](int at, float f) { uint32_t v; std::memcpy(&v, &f, 4); put32(at, v); };
+  auto putf = [&put32](int at, float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    put32(at, v);
+  };
   put32(0, 348);
   put16(42, 3);
   put16(44, 2);
@@ -406,7 +431,10 @@ TEST_F(Study_Fixture, PreviewGridsMatchADirectBinWalk) {
     int bin = 0;
     double boundary = step / 2;
     for (int i = 0; i < n; ++i) {
-      if (i >= boundary) { ++bin; boundary += step; }
+      if (i >= boundary) {
+        ++bin;
+        boundary += step;
+      }
       if (bin >= 64) break;
       b[size_t(i)] = bin;
     }
@@ -416,7 +444,9 @@ TEST_F(Study_Fixture, PreviewGridsMatchADirectBinWalk) {
   const auto bx = bins(X), by = bins(Y), bz = bins(Z);
   for (int o = 0; o < 3; ++o) {
     const int slices = o == 0 ? Z : o == 1 ? Y : X;
-    const std::vector<int32_t>& grid = o == 0 ? study.Preview_Axial : o == 1 ? study.Preview_Coronal : study.Preview_Sagittal;
+    const std::vector<int32_t>& grid = o == 0   ? study.Preview_Axial
+                                       : o == 1 ? study.Preview_Coronal
+                                                : study.Preview_Sagittal;
     for (int s = 0; s < slices; ++s) {
       std::vector<int64_t> sum(4096, 0), count(4096, 0);
       const int cols = o == 2 ? Y : X, rows = o == 0 ? Y : Z;
@@ -425,7 +455,9 @@ TEST_F(Study_Fixture, PreviewGridsMatchADirectBinWalk) {
       for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
           if (cb[size_t(c)] < 0 || rb[size_t(r)] < 0) continue;
-          const int v = o == 0 ? study.Get_Voxel(c, r, s) : o == 1 ? study.Get_Voxel(c, s, r) : study.Get_Voxel(s, c, r);
+          const int v = o == 0   ? study.Get_Voxel(c, r, s)
+                        : o == 1 ? study.Get_Voxel(c, s, r)
+                                 : study.Get_Voxel(s, c, r);
           sum[size_t(cb[size_t(c)] * 64 + rb[size_t(r)])] += v;
           ++count[size_t(cb[size_t(c)] * 64 + rb[size_t(r)])];
         }

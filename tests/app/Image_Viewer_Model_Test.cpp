@@ -25,7 +25,10 @@ std::vector<int> Shown(int kind) {
 TBitmap32 Ramp(int w, int h) {
   TBitmap32 b(w, h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b.Set_Pixel(x, y, 0xFF000000u | uint32_t(x * 40 + 3) << 16 | uint32_t(y * 50 + 7) << 8 | uint32_t((x * 13 + y * 29) & 0xFF));
+    for (int x = 0; x < w; ++x)
+      b.Set_Pixel(
+          x, y,
+          0xFF000000u | uint32_t(x * 40 + 3) << 16 | uint32_t(y * 50 + 7) << 8 | uint32_t((x * 13 + y * 29) & 0xFF));
   return b;
 }
 
@@ -127,7 +130,10 @@ TEST(Image_Viewer_Model, MeasuringDistanceAndLabel) {
   EXPECT_EQ(Format_Distance(25.0, ".", ","), "25.0mm");
   EXPECT_EQ(Format_Distance(25.0, ",", "."), "25,0mm");
   EXPECT_EQ(Format_Distance(12345.67, ".", ","), "12,345.7mm");
-  EXPECT_EQ(Format_Distance(1234567.0, ",", "\xC2\xA0"), "1\xC2\xA0" "234\xC2\xA0" "567,0mm");
+  EXPECT_EQ(Format_Distance(1234567.0, ",", "\xC2\xA0"),
+            "1\xC2\xA0"
+            "234\xC2\xA0"
+            "567,0mm");
   EXPECT_EQ(Format_Distance(0.04, ".", ","), "0.0mm");
   EXPECT_EQ(Measure_Font_Size(100), 9);
   EXPECT_EQ(Measure_Font_Size(50), 18);
@@ -139,24 +145,34 @@ TEST(Image_Viewer_Model, RotateAndFlipMapPixels) {
   //         d e f
   TBitmap32 b(3, 2);
   const TColor32 a = 1, bb = 2, c = 3, d = 4, e = 5, f = 6;
-  b.Set_Pixel(0, 0, a); b.Set_Pixel(1, 0, bb); b.Set_Pixel(2, 0, c);
-  b.Set_Pixel(0, 1, d); b.Set_Pixel(1, 1, e); b.Set_Pixel(2, 1, f);
+  b.Set_Pixel(0, 0, a);
+  b.Set_Pixel(1, 0, bb);
+  b.Set_Pixel(2, 0, c);
+  b.Set_Pixel(0, 1, d);
+  b.Set_Pixel(1, 1, e);
+  b.Set_Pixel(2, 1, f);
   TBitmap32 ccw = b;
   Rotate_Bitmap(ccw, 0);  // c f / b e / a d
   ASSERT_EQ(ccw.Width(), 2);
   ASSERT_EQ(ccw.Height(), 3);
-  EXPECT_EQ(ccw.Pixel(0, 0), c); EXPECT_EQ(ccw.Pixel(1, 0), f);
-  EXPECT_EQ(ccw.Pixel(0, 2), a); EXPECT_EQ(ccw.Pixel(1, 2), d);
+  EXPECT_EQ(ccw.Pixel(0, 0), c);
+  EXPECT_EQ(ccw.Pixel(1, 0), f);
+  EXPECT_EQ(ccw.Pixel(0, 2), a);
+  EXPECT_EQ(ccw.Pixel(1, 2), d);
   TBitmap32 cw = b;
   Rotate_Bitmap(cw, 1);  // d a / e b / f c
-  EXPECT_EQ(cw.Pixel(0, 0), d); EXPECT_EQ(cw.Pixel(1, 0), a);
-  EXPECT_EQ(cw.Pixel(0, 2), f); EXPECT_EQ(cw.Pixel(1, 2), c);
+  EXPECT_EQ(cw.Pixel(0, 0), d);
+  EXPECT_EQ(cw.Pixel(1, 0), a);
+  EXPECT_EQ(cw.Pixel(0, 2), f);
+  EXPECT_EQ(cw.Pixel(1, 2), c);
   TBitmap32 h = b;
   Flip_Bitmap(h, 0);
-  EXPECT_EQ(h.Pixel(0, 0), c); EXPECT_EQ(h.Pixel(2, 1), d);
+  EXPECT_EQ(h.Pixel(0, 0), c);
+  EXPECT_EQ(h.Pixel(2, 1), d);
   TBitmap32 v = b;
   Flip_Bitmap(v, 1);
-  EXPECT_EQ(v.Pixel(0, 0), d); EXPECT_EQ(v.Pixel(2, 1), c);
+  EXPECT_EQ(v.Pixel(0, 0), d);
+  EXPECT_EQ(v.Pixel(2, 1), c);
   // Four quarter turns are the identity.
   TBitmap32 r = Ramp(5, 3), o = r;
   for (int i = 0; i < 4; ++i) Rotate_Bitmap(r, 1);
@@ -172,7 +188,7 @@ TEST(Image_Viewer_Model, LinesAndBlending) {
   int set = 0;
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 10; ++x) set += b.Pixel(x, y) != 0;
-  EXPECT_EQ(set, 8);  // one pixel a column
+  EXPECT_EQ(set, 8);                   // one pixel a column
   Draw_Line(b, 1, 1, 8, 4, 0, false);  // erasing
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 10; ++x) EXPECT_EQ(b.Pixel(x, y), 0u);
@@ -196,12 +212,16 @@ TEST(Image_Viewer_Model, StretchOfARegionEqualsThatPartOfTheWhole) {
     const int dw = 23, dh = 17;
     std::vector<uint32_t> whole(size_t(dw * dh));
     const TStretch_Region all{dw, dh, 0, 0, dw, dh};
-    if (lanczos) Stretch_Lanczos(src, all, whole.data(), dw);
-    else Stretch_Nearest(src, all, whole.data(), dw);
+    if (lanczos)
+      Stretch_Lanczos(src, all, whole.data(), dw);
+    else
+      Stretch_Nearest(src, all, whole.data(), dw);
     const TStretch_Region part{dw, dh, 5, 4, 9, 7};
     std::vector<uint32_t> piece(size_t(9 * 7));
-    if (lanczos) Stretch_Lanczos(src, part, piece.data(), 9);
-    else Stretch_Nearest(src, part, piece.data(), 9);
+    if (lanczos)
+      Stretch_Lanczos(src, part, piece.data(), 9);
+    else
+      Stretch_Nearest(src, part, piece.data(), 9);
     for (int y = 0; y < 7; ++y)
       for (int x = 0; x < 9; ++x)
         EXPECT_EQ(piece[size_t(y * 9 + x)], whole[size_t((y + 4) * dw + x + 5)]) << lanczos << " " << x << "," << y;

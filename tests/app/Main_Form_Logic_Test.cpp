@@ -72,12 +72,22 @@ TEST(MainFormSettings, InvalidAndOutOfRangeValuesFallBack) {
     int32_t expected;
   };
   const Case cases[] = {
-      {Active_Viewer_ID, "3", 0},          {Active_Viewer_ID, "-1", 0},        {Active_Viewer_ID, "2", 2},
-      {Active_Viewer_ID, "x", 0},          {Active_Viewer_ID, "", 0},          {Volume_Viewer_Texture_Resolution_ID, "5", 0},
-      {Image_Viewer_Slice_Kind_ID, "3", 0}, {Image_Viewer_Layout_Kind_ID, "0", 1}, {Image_Viewer_Layout_Kind_ID, "7", 1},
-      {Image_Viewer_Layout_Kind_ID, "6", 6}, {Image_Viewer_LUT_Kind_ID, "3", 0}, {Volume_Viewer_LUT_Kind_ID, "-2", 0},
-      {Volume_Viewer_Stereoscopic_Anaglyph_Mode_ID, "4", 0}, {Volume_Viewer_Stereoscopic_Anaglyph_Mode_ID, "3", 3},
-      {Image_Viewer_Level_ID, "12.5", 128}, {Image_Viewer_Level_ID, "-3000", -3000},  // no range: kept as it is
+      {Active_Viewer_ID, "3", 0},
+      {Active_Viewer_ID, "-1", 0},
+      {Active_Viewer_ID, "2", 2},
+      {Active_Viewer_ID, "x", 0},
+      {Active_Viewer_ID, "", 0},
+      {Volume_Viewer_Texture_Resolution_ID, "5", 0},
+      {Image_Viewer_Slice_Kind_ID, "3", 0},
+      {Image_Viewer_Layout_Kind_ID, "0", 1},
+      {Image_Viewer_Layout_Kind_ID, "7", 1},
+      {Image_Viewer_Layout_Kind_ID, "6", 6},
+      {Image_Viewer_LUT_Kind_ID, "3", 0},
+      {Volume_Viewer_LUT_Kind_ID, "-2", 0},
+      {Volume_Viewer_Stereoscopic_Anaglyph_Mode_ID, "4", 0},
+      {Volume_Viewer_Stereoscopic_Anaglyph_Mode_ID, "3", 3},
+      {Image_Viewer_Level_ID, "12.5", 128},
+      {Image_Viewer_Level_ID, "-3000", -3000},  // no range: kept as it is
       {Image_Viewer_Zoom_Factor_ID, "99999999999", -2},
   };
   for (const Case& c : cases) {
@@ -139,8 +149,7 @@ TEST(MainFormSettings, WrittenTextsRoundTrip) {
 TEST(MainFormCommandLine, ExistingPathsAreTakenWhole) {
   const std::set<std::string> existing = {"/data/my scans/a,b.dcm", "/S", "/srv/x"};
   auto exists = [&](const std::string& p) { return existing.count(p) > 0; };
-  EXPECT_EQ(Command_Line_Files("/data/my scans/a,b.dcm", exists),
-            (std::vector<std::string>{"/data/my scans/a,b.dcm"}));
+  EXPECT_EQ(Command_Line_Files("/data/my scans/a,b.dcm", exists), (std::vector<std::string>{"/data/my scans/a,b.dcm"}));
   EXPECT_EQ(Command_Line_Files("/a.dcm,\"/b c.dcm\"", exists), (std::vector<std::string>{"/a.dcm", "/b c.dcm"}));
   EXPECT_TRUE(Command_Line_Files("", exists).empty());
 

@@ -16,7 +16,10 @@ TEST(CommaText, Join) {
 }
 
 TEST(CommaText, Split) {
-  struct Case { const char* in; List out; };
+  struct Case {
+    const char* in;
+    List out;
+  };
   const Case cases[] = {
       {"", {}},
       {"a,b", {"a", "b"}},

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-#include <unistd.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -72,7 +72,10 @@ TEST(IniFile, SaveAndLoadRoundTripAtomically) {
   EXPECT_EQ(again.Read_String("s", "KEY"), "value with = sign");
   // No temporary file is left behind.
   int files = 0;
-  for (auto& e : fs::directory_iterator(dir.path)) { (void)e; ++files; }
+  for (auto& e : fs::directory_iterator(dir.path)) {
+    (void)e;
+    ++files;
+  }
   EXPECT_EQ(files, 1);
 }
 

@@ -8,12 +8,26 @@
 using namespace qrn;
 
 TEST(Numeric, RoundHalfEvenAndGuards) {
-  struct Case { double in; int32_t out; };
+  struct Case {
+    double in;
+    int32_t out;
+  };
   const Case cases[] = {
-      {0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2}, {2.4999, 2}, {2.5001, 3},
-      {1e300, std::numeric_limits<int32_t>::max()}, {-1e300, std::numeric_limits<int32_t>::min()},
-      {2147483647.4, 2147483647}, {2147483647.6, 2147483647}, {-2147483648.4, -2147483648},
-      {INFINITY, std::numeric_limits<int32_t>::max()}, {-INFINITY, std::numeric_limits<int32_t>::min()},
+      {0.5, 0},
+      {1.5, 2},
+      {2.5, 2},
+      {-0.5, 0},
+      {-1.5, -2},
+      {-2.5, -2},
+      {2.4999, 2},
+      {2.5001, 3},
+      {1e300, std::numeric_limits<int32_t>::max()},
+      {-1e300, std::numeric_limits<int32_t>::min()},
+      {2147483647.4, 2147483647},
+      {2147483647.6, 2147483647},
+      {-2147483648.4, -2147483648},
+      {INFINITY, std::numeric_limits<int32_t>::max()},
+      {-INFINITY, std::numeric_limits<int32_t>::min()},
   };
   for (const Case& c : cases) EXPECT_EQ(Round_To_Int32(c.in), c.out) << c.in;
   EXPECT_EQ(Round_To_Int32(NAN), 0);
@@ -32,13 +46,16 @@ TEST(Numeric, Truncation) {
 }
 
 TEST(Numeric, TolerantRealParser) {
-  struct Case { const char* in; double out; bool ok; };
+  struct Case {
+    const char* in;
+    double out;
+    bool ok;
+  };
   const Case cases[] = {
-      {"1.5", 1.5, true},       {"1,5", 1.5, true},       {"-2.25", -2.25, true}, {"+3", 3, true},
-      {"1e3", 1000, true},      {"2.5E-2", 0.025, true},  {"  7.0  ", 7, true},   {".5", 0.5, true},
-      {"5.", 5, true},          {"", 0, false},           {"abc", 0, false},      {"1.2.3", 0, false},
-      {"1,2,3", 0, false},      {"-", 0, false},          {".", 0, false},        {"1e", 0, false},
-      {"1e999", 0, false},      {"12abc", 0, false},      {"0x10", 0, false},     {"1 2", 0, false},
+      {"1.5", 1.5, true},      {"1,5", 1.5, true},   {"-2.25", -2.25, true}, {"+3", 3, true},    {"1e3", 1000, true},
+      {"2.5E-2", 0.025, true}, {"  7.0  ", 7, true}, {".5", 0.5, true},      {"5.", 5, true},    {"", 0, false},
+      {"abc", 0, false},       {"1.2.3", 0, false},  {"1,2,3", 0, false},    {"-", 0, false},    {".", 0, false},
+      {"1e", 0, false},        {"1e999", 0, false},  {"12abc", 0, false},    {"0x10", 0, false}, {"1 2", 0, false},
   };
   for (const Case& c : cases) {
     double v = -99;
@@ -48,13 +65,30 @@ TEST(Numeric, TolerantRealParser) {
 }
 
 TEST(Numeric, StrToIntDefault) {
-  struct Case { const char* in; int32_t out; };
+  struct Case {
+    const char* in;
+    int32_t out;
+  };
   const Case cases[] = {
-      {"42", 42},          {"-17", -17},        {"+5", 5},           {"  12", 12},
-      {"$FF", 255},        {"0x10", 16},        {"$FFFFFFFF", -1},   {"2147483647", 2147483647},
-      {"-2147483648", -2147483647 - 1},         {"2147483648", -9},  {"99999999999999999999", -9},
-      {"", -9},            {"12 ", -9},         {"1.5", -9},         {"abc", -9},
-      {"-", -9},           {"$", -9},           {"0x", -9},          {"$1FFFFFFFF", -9},
+      {"42", 42},
+      {"-17", -17},
+      {"+5", 5},
+      {"  12", 12},
+      {"$FF", 255},
+      {"0x10", 16},
+      {"$FFFFFFFF", -1},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"2147483648", -9},
+      {"99999999999999999999", -9},
+      {"", -9},
+      {"12 ", -9},
+      {"1.5", -9},
+      {"abc", -9},
+      {"-", -9},
+      {"$", -9},
+      {"0x", -9},
+      {"$1FFFFFFFF", -9},
   };
   for (const Case& c : cases) EXPECT_EQ(Str_To_Int_Default(c.in, -9), c.out) << c.in;
 }

@@ -29,7 +29,7 @@ struct Result {
 };
 
 Result Lay_Out(const std::vector<TCp_Child>& kids, TRect r, TCpClientsAlignment mode, int between = 0,
-           TCpAlignOrder order = camTBLR) {
+               TCpAlignOrder order = camTBLR) {
   Result res;
   res.any = Cp_Layout(kids, r, mode, Cp_Priority_Table(order), between, res.bounds, res.placed);
   return res;
@@ -41,8 +41,8 @@ TEST(ControlPanelModel, PriorityTables) {
   const struct {
     TCpAlignOrder order;
     const char* table;  // alNone, alTop, alBottom, alLeft, alRight, alClient
-  } cases[] = {{camTBLR, "612345"}, {camLRTB, "634125"}, {camRTBL, "623415"}, {camBRTL, "631425"},
-               {camTLBR, "613245"}, {camLBRT, "642135"}};
+  } cases[] = {{camTBLR, "612345"}, {camLRTB, "634125"}, {camRTBL, "623415"},
+               {camBRTL, "631425"}, {camTLBR, "613245"}, {camLBRT, "642135"}};
   for (const auto& c : cases) {
     const auto t = Cp_Priority_Table(c.order);
     EXPECT_EQ(std::string(t.begin(), t.end()), c.table) << int(c.order);
@@ -100,9 +100,7 @@ TEST(ControlPanelModel, FixedModesSpreadGapsWithTiesToEven) {
     std::vector<int> widths;
     std::vector<int> expect_x;
   } cases[] = {
-      {{20}, {40}},
-      {{20, 20}, {20, 60}},
-      {{30, 30, 30}, {2, 35, 67}},  // d = 2.5: gaps 2, 3, 2, 3
+      {{20}, {40}}, {{20, 20}, {20, 60}}, {{30, 30, 30}, {2, 35, 67}},  // d = 2.5: gaps 2, 3, 2, 3
   };
   for (const auto& c : cases) {
     std::vector<TCp_Child> kids;
@@ -173,7 +171,7 @@ TEST(ControlPanelModel, NothingToLayOut) {
   EXPECT_FALSE(r.placed[0]);
   // Stacked: every client gets the whole remaining rectangle.
   r = Lay_Out({Plain(alClient, {0, 0, 1, 1}), Plain(alClient, {5, 5, 1, 1}), Plain(alTop, {0, 0, 1, 10})},
-          {0, 0, 60, 40}, ccaStacked);
+              {0, 0, 60, 40}, ccaStacked);
   EXPECT_EQ(r.bounds[0], (TBounds{0, 10, 60, 30}));
   EXPECT_EQ(r.bounds[1], (TBounds{0, 10, 60, 30}));
 }

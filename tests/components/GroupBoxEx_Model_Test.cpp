@@ -37,7 +37,7 @@ TEST(GroupBoxExModel, SideStartPoints) {
     TGroupBoxCaptionPos pos;
     int x, y, escapement;
   } cases[] = {
-      {gbLeftTop, 0, 48, 900},  {gbLeftMiddle, 0, 70, 900},  {gbLeftBottom, 0, 84, 900},
+      {gbLeftTop, 0, 48, 900},    {gbLeftMiddle, 0, 70, 900},     {gbLeftBottom, 0, 84, 900},
       {gbRightTop, 200, 8, 2700}, {gbRightMiddle, 200, 30, 2700}, {gbRightBottom, 200, 44, 2700},
   };
   for (const auto& c : cases) {

@@ -360,8 +360,9 @@ TEST(OXT_Level_Window_Slider_Model, Drags_Per_Mode) {
     s.Set_Options(c.options);
     s.Set_Level(c.start_level);
     s.changes = 0;
-    const TSlider_Rect thumb =
-        c.thumb == 4 ? s.Left_Thumb_Rect() : c.thumb == 5 ? s.Main_Thumb_Rect() : s.Right_Thumb_Rect();
+    const TSlider_Rect thumb = c.thumb == 4   ? s.Left_Thumb_Rect()
+                               : c.thumb == 5 ? s.Main_Thumb_Rect()
+                                              : s.Right_Thumb_Rect();
     // Targets off the track are reached through the last pixels of the control.
     int32_t x = Mouse_For(s, c.target);
     if (c.target < s.MinValue()) x = -20;

@@ -30,7 +30,9 @@ TEST(OXTTabStrip, TopTabsMetricsAndRaisedSelection) {
 TEST(OXTTabStrip, HitTesting) {
   TTab_Strip_Layout l;
   l.Layout(Widths({30, 40, 50}), 13, 0, 0, 1, 300, 200, {});
-  struct Case { int x, y, expected; };
+  struct Case {
+    int x, y, expected;
+  };
   for (const Case& c : {Case{10, 10, 0}, Case{43, 10, 1}, Case{97, 10, 1}, Case{98, 10, 2}, Case{157, 21, 2},
                         Case{158, 10, -1}, Case{1, 10, -1}, Case{10, 1, -1}, Case{50, 0, 1}, Case{50, 22, 1},
                         Case{50, 23, -1}, Case{10, 22, -1}, Case{150, 100, -1}})

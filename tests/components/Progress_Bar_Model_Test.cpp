@@ -11,13 +11,11 @@ TEST(ProgressBarModel, SegmentsDrawnForPercentages) {
     int count, filled, drawn;
   } cases[] = {
       {gkHorizontalBar, 100, 18, 8, 2, 2, 100, 10, 10, 9},  // the tenth would end at 100
-      {gkHorizontalBar, 100, 18, 8, 2, 2, 50, 10, 5, 5},
-      {gkHorizontalBar, 100, 18, 8, 2, 2, 0, 10, 0, 0},
+      {gkHorizontalBar, 100, 18, 8, 2, 2, 50, 10, 5, 5},   {gkHorizontalBar, 100, 18, 8, 2, 2, 0, 10, 0, 0},
       {gkHorizontalBar, 370, 18, 8, 2, 2, 50, 37, 18, 18},  // 18.5 rounds to even
       {gkHorizontalBar, 370, 18, 8, 2, 2, 15, 37, 6, 6},    // 5.55
-      {gkHorizontalBar, 5, 18, 8, 2, 2, 100, 0, 0, 0},
-      {gkVerticalBar, 20, 100, 8, 2, 2, 100, 10, 10, 9},
-      {gkVerticalBar, 20, 100, 8, 2, 2, 25, 10, 2, 2},      // 2.5 rounds to even
+      {gkHorizontalBar, 5, 18, 8, 2, 2, 100, 0, 0, 0},     {gkVerticalBar, 20, 100, 8, 2, 2, 100, 10, 10, 9},
+      {gkVerticalBar, 20, 100, 8, 2, 2, 25, 10, 2, 2},  // 2.5 rounds to even
   };
   for (const auto& c : cases) {
     TPb_Geometry g{c.kind, c.w, c.h, c.seg, c.xgap, c.ygap};

@@ -36,8 +36,17 @@ TEST(SpinEditModel, TheTextIsTheValue) {
   const struct {
     const char* text;
     int32_t value;
-  } cases[] = {{"17", 17}, {"  -3", -3}, {"+8", 8}, {"$1A", 26}, {"", 5}, {"-", 5}, {".", 5},
-               {"1.5", 5}, {"abc", 5}, {"2147483648", 5}, {"-2147483648", INT32_MIN}};
+  } cases[] = {{"17", 17},
+               {"  -3", -3},
+               {"+8", 8},
+               {"$1A", 26},
+               {"", 5},
+               {"-", 5},
+               {".", 5},
+               {"1.5", 5},
+               {"abc", 5},
+               {"2147483648", 5},
+               {"-2147483648", INT32_MIN}};
   for (const auto& c : cases) {
     s.Type(c.text);
     EXPECT_EQ(s.core.Get_Value(), c.value) << '"' << c.text << '"';
@@ -137,9 +146,9 @@ TEST(SpinEditModel, KeyFilter) {
   const struct {
     char32_t ch;
     bool editable, not_editable;
-  } cases[] = {{U'0', true, false}, {U'9', true, false}, {U'+', true, false}, {U'-', true, false},
-               {U'.', true, false}, {U',', false, false}, {U'a', false, false}, {U' ', false, false},
-               {8, true, false},    {13, false, false},   {3, true, true},     {22, true, true},
+  } cases[] = {{U'0', true, false},      {U'9', true, false},  {U'+', true, false},  {U'-', true, false},
+               {U'.', true, false},      {U',', false, false}, {U'a', false, false}, {U' ', false, false},
+               {8, true, false},         {13, false, false},   {3, true, true},      {22, true, true},
                {U'\u00e4', false, false}};
   for (const auto& c : cases) {
     s.core.EditorEnabled = true;

@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qrn::TReader_Tables tables;
   bool header_ok = false, image_ok = false;
   std::string info, file_name = name;
-  qrn::Read_Image_Header(true, true, true, true, true, true, true, header, header_ok, image_ok, info, file_name,
-                         true, tables);
+  qrn::Read_Image_Header(true, true, true, true, true, true, true, header, header_ok, image_ok, info, file_name, true,
+                         tables);
   // What callers rely on: a failed header is never an image, and recorded frames lie inside the file.
   if (!header_ok && image_ok) __builtin_trap();
   for (int32_t k = 0; k < tables.Frame_Table_Count; ++k)

@@ -6,9 +6,9 @@ using namespace qrn;
 
 TEST(AlignModel, StandardAlignEdgesThenClient) {
   std::vector<TAlign_Item> items = {
-      {alClient, {0, 0, 1, 1}, true},   {alTop, {0, 30, 5, 10}, true},   {alTop, {0, 2, 5, 7}, true},
-      {alBottom, {0, 80, 5, 6}, true},  {alLeft, {0, 0, 12, 5}, true},   {alRight, {0, 0, 9, 5}, true},
-      {alNone, {3, 4, 5, 6}, true},     {alTop, {0, 0, 5, 50}, false},
+      {alClient, {0, 0, 1, 1}, true},  {alTop, {0, 30, 5, 10}, true}, {alTop, {0, 2, 5, 7}, true},
+      {alBottom, {0, 80, 5, 6}, true}, {alLeft, {0, 0, 12, 5}, true}, {alRight, {0, 0, 9, 5}, true},
+      {alNone, {3, 4, 5, 6}, true},    {alTop, {0, 0, 5, 50}, false},
   };
   Standard_Align(items, {0, 0, 100, 100});
   EXPECT_EQ(items[2].Bounds, (TBounds{0, 0, 100, 7}));

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include <unistd.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "base/Ini_File_Unit.h"
 #include "platform/Xdg_Paths.h"

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include <unistd.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "base/Message_Sink_Unit.h"
 
@@ -96,12 +96,18 @@ TEST_F(Analyze_Fixture, BothByteOrdersGiveTheSameRecord) {
 }
 
 TEST_F(Analyze_Fixture, RefusalsAndTheirMessages) {
-  struct Case { std::vector<uint8_t> bytes; std::string message; bool header_ok, image_ok; };
+  struct Case {
+    std::vector<uint8_t> bytes;
+    std::string message;
+    bool header_ok, image_ok;
+  };
   std::vector<uint8_t> short_file(347, 0);
   std::vector<uint8_t> not_analyze(348, 0x11);
   const Case cases[] = {
-      {short_file, "This header file is the wrong size to be in Analyze format. Required: 348  Selected:347", false, false},
-      {not_analyze, "This software can not read this header file.The header file is not in Analyze format.", false, false},
+      {short_file, "This header file is the wrong size to be in Analyze format. Required: 348  Selected:347", false,
+       false},
+      {not_analyze, "This software can not read this header file.The header file is not in Analyze format.", false,
+       false},
       {Header(false, 4, 4, 4, 1, 1, 1, 32, 0, 1), "This software can only read 8/16-bit Analyze images.", true, false},
   };
   int n = 0;
@@ -137,7 +143,10 @@ TEST_F(Analyze_Fixture, RefusalsAndTheirMessages) {
 }
 
 TEST_F(Analyze_Fixture, OffsetRoundingSlopeAndPartialReset) {
-  struct Case { float offset; int32_t expected; };
+  struct Case {
+    float offset;
+    int32_t expected;
+  };
   for (const Case& c : {Case{2.5f, 2}, Case{3.5f, 4}, Case{352.0f, 352}}) {
     const std::string hdr = Path("o.hdr");
     Write(hdr, Header(false, 2, 2, 1, 1, 1, 1, 8, c.offset, 0.0f, 2));
@@ -148,10 +157,10 @@ TEST_F(Analyze_Fixture, OffsetRoundingSlopeAndPartialReset) {
     std::string text, name = hdr;
     ASSERT_TRUE(Read_Analyze_Header(header_ok, image_ok, text, name, d, false));
     EXPECT_EQ(d.Data_Offset, c.expected);
-    EXPECT_FLOAT_EQ(d.Rescale_Slope, 0.0f);           // copied unchanged
-    EXPECT_FLOAT_EQ(d.Rescale_Intercept, -1024.0f);   // the format has none: kept
+    EXPECT_FLOAT_EQ(d.Rescale_Slope, 0.0f);          // copied unchanged
+    EXPECT_FLOAT_EQ(d.Rescale_Intercept, -1024.0f);  // the format has none: kept
     EXPECT_EQ(d.Patient_Name, "Earlier^Patient");
-    EXPECT_EQ(d.Signed_Pixels, 0);                    // data type 2: unsigned bytes
+    EXPECT_EQ(d.Signed_Pixels, 0);  // data type 2: unsigned bytes
   }
 }
 
@@ -178,7 +187,9 @@ TEST_F(Analyze_Fixture, RealBigEndianHeaderAgreesWithNibabel) {
   const std::string hdr = "/usr/lib/python3/dist-packages/nibabel/tests/data/analyze.hdr";
   const std::string out = Path("nibabel.txt");
   const std::string cmd = "/usr/bin/python3 -c \"import nibabel as nb; h=nb.AnalyzeHeader.from_fileobj(open('" + hdr +
-                          "','rb')); d=h['dim']; p=h['pixdim']; print(d[1],d[2],d[3],p[1],p[2],p[3],h['bitpix'],h['funused1'],h.endianness)\" > " + out;
+                          "','rb')); d=h['dim']; p=h['pixdim']; "
+                          "print(d[1],d[2],d[3],p[1],p[2],p[3],h['bitpix'],h['funused1'],h.endianness)\" > " +
+                          out;
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::ifstream in(out);
   int x, y, z, bits;

@@ -89,8 +89,7 @@ TEST_F(Dicom_Dispatch, ProbeOrderAndThresholds) {
       {"VB98 above 5820", "a.cub", Bytes(5821, {{0, "VB98"}}), K(TFormat_Reader::VoxBo)},
       {"VB98 at 5820", "a.cub", Bytes(5820, {{0, "VB98"}}), none},
       {"VB98 without probes", "a.cub", Bytes(5821, {{0, "VB98"}}), none, no_probes},
-      {"Elscint", "e", Bytes(6000, {{0, "\xCE\xFA"}, {370, LE16(512)}, {372, LE16(340)}}),
-       K(TFormat_Reader::Elscint)},
+      {"Elscint", "e", Bytes(6000, {{0, "\xCE\xFA"}, {370, LE16(512)}, {372, LE16(340)}}), K(TFormat_Reader::Elscint)},
       {"Elscint bad matrix", "e", Bytes(6000, {{0, "\xCE\xFA"}, {370, LE16(512)}, {372, LE16(640)}}), none},
       {"IMGF at 0", "g", Bytes(6000, {{0, "IMGF"}}), K(TFormat_Reader::Genesis)},
       {"IMGF at 3228", "g", Bytes(6000, {{3228, "IMGF"}}), K(TFormat_Reader::Genesis)},
@@ -215,8 +214,8 @@ TEST_F(Dicom_Dispatch, MissingFile) {
   r.file_name = scratch_.Path("nope.dcm");
   r.header.Dimension_X = 77;
   r.info = "kept";
-  Read_Image_Header(true, true, true, true, true, true, true, r.header, r.header_ok, r.image_ok, r.info,
-                    r.file_name, false, r.tables);
+  Read_Image_Header(true, true, true, true, true, true, true, r.header, r.header_ok, r.image_ok, r.info, r.file_name,
+                    false, r.tables);
   EXPECT_FALSE(r.header_ok);
   EXPECT_FALSE(r.image_ok);
   EXPECT_EQ(r.header.Dimension_X, 77);
@@ -276,8 +275,7 @@ TEST_F(Dicom_Dispatch, Somatom) {
   EXPECT_DOUBLE_EQ(r.header.Voxel_Size_Z, 8.0);
   EXPECT_DOUBLE_EQ(r.header.Voxel_Size_X, 0.5);
   EXPECT_DOUBLE_EQ(r.header.Voxel_Size_Y, 0.5);
-  EXPECT_EQ(r.info,
-            "Siemens Somatom Format\rImage Series/Number: 12/34\rXYZ dim:512/512/1\rXYZ mm:0.50/0.50/8.00");
+  EXPECT_EQ(r.info, "Siemens Somatom Format\rImage Series/Number: 12/34\rXYZ dim:512/512/1\rXYZ mm:0.50/0.50/8.00");
 }
 
 TEST_F(Dicom_Dispatch, SomatomPlus) {

@@ -86,24 +86,31 @@ std::string Compare(const std::string& file, std::map<std::string, std::string> 
   EXPECT_TRUE(r.image_ok);
   EXPECT_TRUE(sink.Texts().empty());
   const DICOMdata& h = r.header;
-  const std::map<std::string, int64_t> ints = {
-      {"Dimension_X", h.Dimension_X},       {"Dimension_Y", h.Dimension_Y},
-      {"Dimension_Z", h.Dimension_Z},       {"Bits_Allocated", h.Bits_Allocated},
-      {"Bits_Stored", h.Bits_Stored},       {"Samples_Per_Pixel", h.Samples_Per_Pixel},
-      {"Signed_Pixels", h.Signed_Pixels},   {"Planar_Configuration", h.Planar_Configuration},
-      {"Photometric", h.Photometric},       {"Series_Number", h.Series_Number},
-      {"Acquisition_Number", h.Acquisition_Number}, {"Image_Number", h.Image_Number},
-      {"Little_Endian", h.Little_Endian},   {"JPEG_Lossless", h.JPEG_Lossless},
-      {"JPEG_Lossy", h.JPEG_Lossy},         {"RLE_Compressed", h.RLE_Compressed},
-      {"Data_Offset", h.Data_Offset},       {"Fragment_Length", h.Fragment_Length}};
+  const std::map<std::string, int64_t> ints = {{"Dimension_X", h.Dimension_X},
+                                               {"Dimension_Y", h.Dimension_Y},
+                                               {"Dimension_Z", h.Dimension_Z},
+                                               {"Bits_Allocated", h.Bits_Allocated},
+                                               {"Bits_Stored", h.Bits_Stored},
+                                               {"Samples_Per_Pixel", h.Samples_Per_Pixel},
+                                               {"Signed_Pixels", h.Signed_Pixels},
+                                               {"Planar_Configuration", h.Planar_Configuration},
+                                               {"Photometric", h.Photometric},
+                                               {"Series_Number", h.Series_Number},
+                                               {"Acquisition_Number", h.Acquisition_Number},
+                                               {"Image_Number", h.Image_Number},
+                                               {"Little_Endian", h.Little_Endian},
+                                               {"JPEG_Lossless", h.JPEG_Lossless},
+                                               {"JPEG_Lossy", h.JPEG_Lossy},
+                                               {"RLE_Compressed", h.RLE_Compressed},
+                                               {"Data_Offset", h.Data_Offset},
+                                               {"Fragment_Length", h.Fragment_Length}};
   for (const auto& [key, value] : ints) {
     if (want.count(key)) {
       EXPECT_EQ(std::to_string(value), want.at(key)) << key;
     }
   }
-  const std::map<std::string, double> reals = {{"Voxel_Size_X", h.Voxel_Size_X},
-                                               {"Voxel_Size_Y", h.Voxel_Size_Y},
-                                               {"Voxel_Size_Z", h.Voxel_Size_Z}};
+  const std::map<std::string, double> reals = {
+      {"Voxel_Size_X", h.Voxel_Size_X}, {"Voxel_Size_Y", h.Voxel_Size_Y}, {"Voxel_Size_Z", h.Voxel_Size_Z}};
   for (const auto& [key, value] : reals) {
     if (want.count(key)) {
       EXPECT_DOUBLE_EQ(value, std::stod(want.at(key))) << key;
@@ -134,10 +141,12 @@ std::string Compare(const std::string& file, std::map<std::string, std::string> 
     EXPECT_EQ(w.size(), 10u);
     for (size_t i = 0; i < 10 && i < w.size(); ++i) EXPECT_EQ(array[i], static_cast<int32_t>(w[i])) << key << " " << i;
   }
-  const std::map<std::string, std::string> texts = {
-      {"Study_Instance_UID", h.Study_Instance_UID}, {"Series_Instance_UID", h.Series_Instance_UID},
-      {"Patient_Name", h.Patient_Name},             {"Patient_ID", h.Patient_ID},
-      {"Study_Date", h.Study_Date},                 {"Study_Description", h.Study_Description}};
+  const std::map<std::string, std::string> texts = {{"Study_Instance_UID", h.Study_Instance_UID},
+                                                    {"Series_Instance_UID", h.Series_Instance_UID},
+                                                    {"Patient_Name", h.Patient_Name},
+                                                    {"Patient_ID", h.Patient_ID},
+                                                    {"Study_Date", h.Study_Date},
+                                                    {"Study_Description", h.Study_Description}};
   for (const auto& [key, value] : texts) {
     if (want.count(key)) {
       EXPECT_EQ(Trim(value), want.at(key)) << key;
@@ -194,18 +203,12 @@ TEST(Dicom_Oracle, VariantsWrittenByDcmtkAndGdcm) {
     std::string command;
   };
   const std::vector<TVariant> variants = {
-      {"mr_implicit.dcm", "dcmconv +ti " + mr_src},
-      {"mr_explicit.dcm", "dcmconv +te " + mr_src},
-      {"mr_bigendian.dcm", "dcmconv +tb " + mr_src},
-      {"mr_implicit_nometa.dcm", "dcmconv +ti -F " + mr_src},
-      {"ct_undefined_lengths.dcm", "dcmconv -e " + ct_src},
-      {"mr_jpeg70.dcm", "dcmcjpeg +e1 " + mr_src},
-      {"mr_jpeg57.dcm", "dcmcjpeg +el " + mr_src},
-      {"ct_jpeg70.dcm", "dcmcjpeg +e1 " + ct_src},
-      {"mr_baseline.dcm", "dcmcjpeg +eb +un " + ct_src},
-      {"mr_rle.dcm", "dcmcrle " + mr_src},
-      {"ct_gdcm_jpeg.dcm", "gdcmconv -J " + ct_src},
-      {"ct_gdcm_rle.dcm", "gdcmconv -R " + ct_src},
+      {"mr_implicit.dcm", "dcmconv +ti " + mr_src},         {"mr_explicit.dcm", "dcmconv +te " + mr_src},
+      {"mr_bigendian.dcm", "dcmconv +tb " + mr_src},        {"mr_implicit_nometa.dcm", "dcmconv +ti -F " + mr_src},
+      {"ct_undefined_lengths.dcm", "dcmconv -e " + ct_src}, {"mr_jpeg70.dcm", "dcmcjpeg +e1 " + mr_src},
+      {"mr_jpeg57.dcm", "dcmcjpeg +el " + mr_src},          {"ct_jpeg70.dcm", "dcmcjpeg +e1 " + ct_src},
+      {"mr_baseline.dcm", "dcmcjpeg +eb +un " + ct_src},    {"mr_rle.dcm", "dcmcrle " + mr_src},
+      {"ct_gdcm_jpeg.dcm", "gdcmconv -J " + ct_src},        {"ct_gdcm_rle.dcm", "gdcmconv -R " + ct_src},
   };
   std::vector<std::string> files;
   for (const TVariant& v : variants) {
@@ -219,8 +222,10 @@ TEST(Dicom_Oracle, VariantsWrittenByDcmtkAndGdcm) {
   const std::string modified = s.Path("ct_modified.dcm");
   fs::copy_file(ct_src, modified);
   int status = 0;
-  Run_Command("dcmodify -nb -i '(0028,1050)=40\\400' -i '(0028,1051)=350\\1500' -i '(0018,0088)=6' "
-      "-i '(0028,0030)=0.5\\0.7' -i '(0008,1030)=Head CT' '" + modified + "' 2>&1",
+  Run_Command(
+      "dcmodify -nb -i '(0028,1050)=40\\400' -i '(0028,1051)=350\\1500' -i '(0018,0088)=6' "
+      "-i '(0028,0030)=0.5\\0.7' -i '(0008,1030)=Head CT' '" +
+          modified + "' 2>&1",
       &status);
   ASSERT_EQ(status, 0);
   files.push_back(modified);

@@ -24,12 +24,14 @@ std::string Image_File(const std::function<void(TDicom_Writer&)>& extra, uint16_
 
 TEST(Dicom_Parser, ExplicitLittleEndianBasics) {
   TScratch s;
-  const std::string f = s.Write("a.dcm", Image_File([](TDicom_Writer& w) {
-    w.Element(0x0008, 0x0020, "DA", "20040115");
-    w.Element(0x0010, 0x0010, "PN", "Doe^John");
-    w.Element(0x0020, 0x000D, "UI", "1.2.3");
-    w.Element(0x0020, 0x000E, "UI", "1.2.3.4");
-  }, 16, 20));
+  const std::string f = s.Write("a.dcm", Image_File(
+                                             [](TDicom_Writer& w) {
+                                               w.Element(0x0008, 0x0020, "DA", "20040115");
+                                               w.Element(0x0010, 0x0010, "PN", "Doe^John");
+                                               w.Element(0x0020, 0x000D, "UI", "1.2.3");
+                                               w.Element(0x0020, 0x000E, "UI", "1.2.3.4");
+                                             },
+                                             16, 20));
   const TRead_Result r = Read_Header(f);
   ASSERT_TRUE(r.header_ok);
   ASSERT_TRUE(r.image_ok);
@@ -106,7 +108,8 @@ TEST(Dicom_Parser, NumericHandlers) {
          w.Element(0x0018, 0x0088, "DS", "0.8");
        },
        [](const DICOMdata& h) { EXPECT_DOUBLE_EQ(h.Voxel_Size_Z, 0.8); }},
-      {"rescale", [](TDicom_Writer& w) {
+      {"rescale",
+       [](TDicom_Writer& w) {
          w.Element(0x0028, 0x1052, "DS", "-1024");
          w.Element(0x0028, 0x1053, "DS", "0.00001");
        },
@@ -133,7 +136,8 @@ TEST(Dicom_Parser, NumericHandlers) {
          EXPECT_DOUBLE_EQ(h.Position[1], 60.0);
          EXPECT_DOUBLE_EQ(h.Position[2], -1.0);
        }},
-      {"integers", [](TDicom_Writer& w) {
+      {"integers",
+       [](TDicom_Writer& w) {
          w.Element(0x0020, 0x0011, "IS", " 7 ");
          w.Element(0x0020, 0x0012, "IS", "x");
          w.Element(0x0020, 0x0013, "IS", "-12");
@@ -479,15 +483,13 @@ TEST(Dicom_Parser, UnitTablesFollowTheLastRead) {
 
 TEST(Dicom_Parser, LongUnhandledElementFails) {
   TScratch s;
-  const TRead_Result r = Read_Header(s.Write("long.dcm", Image_File([](TDicom_Writer& w) {
-    w.Element(0x0009, 0x1001, "OB", std::string(70000, 'x'));
-  })));
+  const TRead_Result r = Read_Header(s.Write(
+      "long.dcm", Image_File([](TDicom_Writer& w) { w.Element(0x0009, 0x1001, "OB", std::string(70000, 'x')); })));
   EXPECT_FALSE(r.header_ok);
   EXPECT_FALSE(r.image_ok);
   // The same length, consumed by a handler, passes.
-  const TRead_Result ok = Read_Header(s.Write("skip.dcm", Image_File([](TDicom_Writer& w) {
-    w.Element(0x0029, 0x1010, "OB", std::string(70000, 'x'));
-  })));
+  const TRead_Result ok = Read_Header(s.Write(
+      "skip.dcm", Image_File([](TDicom_Writer& w) { w.Element(0x0029, 0x1010, "OB", std::string(70000, 'x')); })));
   EXPECT_TRUE(ok.header_ok);
 }
 
@@ -544,11 +546,11 @@ TEST(Dicom_Parser, MosaicTiles) {
 TEST(Dicom_Parser, PalettesAreReversedHighBytes) {
   TScratch s;
   const std::string f = s.Write("pal.dcm", Image_File([](TDicom_Writer& w) {
-    TDicom_Writer v;
-    for (uint16_t x : {0x0100, 0x0200, 0xFF00}) v.U16(x);
-    w.Element(0x0028, 0x1201, "OW", v.bytes);
-    w.Element(0x0028, 0x1222, "OW", std::string(6, '\0'));
-  }));
+                                  TDicom_Writer v;
+                                  for (uint16_t x : {0x0100, 0x0200, 0xFF00}) v.U16(x);
+                                  w.Element(0x0028, 0x1201, "OW", v.bytes);
+                                  w.Element(0x0028, 0x1222, "OW", std::string(6, '\0'));
+                                }));
   const TRead_Result r = Read_Header(f);
   ASSERT_TRUE(r.header_ok);
   ASSERT_EQ(r.tables.Palette_Red_Count, 3);
@@ -600,8 +602,8 @@ TEST(Dicom_Parser, InformationTextLineByLine) {
 TEST(Dicom_Parser, LongHeaderEndsWithOneLengthNote) {
   TScratch s;
   const std::string f = s.Write("big.dcm", Image_File([](TDicom_Writer& w) {
-    for (int i = 0; i < 3000; ++i) w.Element(0x0009, 0x1000, "LO", "some private value");
-  }));
+                                  for (int i = 0; i < 3000; ++i) w.Element(0x0009, 0x1000, "LO", "some private value");
+                                }));
   const TRead_Result r = Read_Header(f);
   ASSERT_TRUE(r.header_ok);
   const std::string note = "Only showing the first 50000 characters of this LARGE header";

@@ -35,8 +35,8 @@ TEST(Dicom_Record, ClearResetsEveryFieldButPixelDataLength) {
   EXPECT_EQ(h.Voxel_Size_Y, -1.0);
   EXPECT_EQ(h.Voxel_Size_Z, -1.0);
   EXPECT_EQ(h.Rescale_Slope, 1.0f);
-  for (int32_t v : {h.Dimension_X, h.Dimension_Y, h.Dimension_Z, h.Volumes, h.Samples_Per_Pixel,
-                    h.Mosaic_Tiles_X, h.Mosaic_Tiles_Y})
+  for (int32_t v : {h.Dimension_X, h.Dimension_Y, h.Dimension_Z, h.Volumes, h.Samples_Per_Pixel, h.Mosaic_Tiles_X,
+                    h.Mosaic_Tiles_Y})
     EXPECT_EQ(v, 1);
   EXPECT_EQ(h.Photometric, 2);
   EXPECT_EQ(h.Slice_Order, 2);

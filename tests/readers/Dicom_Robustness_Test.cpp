@@ -222,7 +222,8 @@ TEST(Dicom_Robustness, ConcurrentReadsWithOwnTables) {
         const TRead_Result r = Read_Header(files[i]);
         const TRead_Result& e = expected[i];
         if (r.header_ok != e.header_ok || r.image_ok != e.image_ok || r.info != e.info ||
-            r.header.Data_Offset != e.header.Data_Offset || r.tables.Frame_Offset_Table != e.tables.Frame_Offset_Table ||
+            r.header.Data_Offset != e.header.Data_Offset ||
+            r.tables.Frame_Offset_Table != e.tables.Frame_Offset_Table ||
             r.tables.Frame_Length_Table != e.tables.Frame_Length_Table)
           ++mismatches;
       }

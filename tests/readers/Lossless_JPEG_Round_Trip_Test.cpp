@@ -35,7 +35,7 @@ struct TCase {
   std::string source;   // stem of the source
   std::string command;  // encoder command with {in} and {out}
   int point_transform = 0;
-  int precision = 0;    // expected in the frame header; 0: 16 for 16-bit sources, 8 for 8-bit ones
+  int precision = 0;  // expected in the frame header; 0: 16 for 16-bit sources, 8 for 8-bit ones
 };
 
 std::vector<TCase> All_Cases() {
@@ -44,7 +44,8 @@ std::vector<TCase> All_Cases() {
     for (int sv = 1; sv <= 7; ++sv) {
       for (int pt : {0, 2}) {
         cases.push_back({std::string(source) + "_dcmtk_sv" + std::to_string(sv) + "_pt" + std::to_string(pt), source,
-                         "dcmcjpeg +el +sv " + std::to_string(sv) + " +pt " + std::to_string(pt) + " {in} {out}", pt, 0});
+                         "dcmcjpeg +el +sv " + std::to_string(sv) + " +pt " + std::to_string(pt) + " {in} {out}", pt,
+                         0});
       }
     }
     cases.push_back({std::string(source) + "_dcmtk_e1", source, "dcmcjpeg +e1 {in} {out}", 0, 0});

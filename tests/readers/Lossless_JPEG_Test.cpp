@@ -36,8 +36,17 @@ struct TTiny {
   Bytes data = {0x7F};
 
   Bytes Build() const {
-    Bytes b = {0xFF, 0xD8, 0xFF, std::uint8_t(sof), 0, std::uint8_t(8 + 3 * components), std::uint8_t(precision),
-               std::uint8_t(height >> 8), std::uint8_t(height), std::uint8_t(width >> 8), std::uint8_t(width),
+    Bytes b = {0xFF,
+               0xD8,
+               0xFF,
+               std::uint8_t(sof),
+               0,
+               std::uint8_t(8 + 3 * components),
+               std::uint8_t(precision),
+               std::uint8_t(height >> 8),
+               std::uint8_t(height),
+               std::uint8_t(width >> 8),
+               std::uint8_t(width),
                std::uint8_t(components)};
     for (int c = 0; c < components; ++c) b.insert(b.end(), {std::uint8_t(c + 1), 0x11, 0});
     if (dht) {
@@ -76,9 +85,12 @@ std::vector<std::uint32_t> Random_Samples(std::size_t n, int bits, unsigned seed
   std::uint32_t walk = top / 2;
   for (std::size_t i = 0; i < n; ++i) {
     const int kind = int(rng() % 16);
-    if (kind == 0) walk = rng() & top;                         // a jump anywhere
-    else if (kind == 1) walk = (walk + (top + 1) / 2) & top;   // half the range away
-    else walk = (walk + (rng() % 9) - 4) & top;                // small steps
+    if (kind == 0)
+      walk = rng() & top;  // a jump anywhere
+    else if (kind == 1)
+      walk = (walk + (top + 1) / 2) & top;  // half the range away
+    else
+      walk = (walk + (rng() % 9) - 4) & top;  // small steps
     v[i] = walk;
   }
   return v;
@@ -302,13 +314,12 @@ TEST_P(LosslessJPEGRestart, EveryIntervalStartsAfresh) {
   Expect_Decodes_To(s, src, o);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Intervals, LosslessJPEGRestart,
-    ::testing::Values(TRestart_Case{8, 1, 31, 12, 31, 1}, TRestart_Case{8, 1, 31, 12, 62, 4},
-                      TRestart_Case{8, 3, 19, 10, 19, 7}, TRestart_Case{16, 1, 25, 14, 50, 5},
-                      TRestart_Case{16, 1, 25, 14, 25, 7}, TRestart_Case{12, 1, 16, 20, 48, 6},
-                      TRestart_Case{16, 3, 13, 9, 26, 2}, TRestart_Case{16, 1, 20, 10, 7, 3},
-                      TRestart_Case{8, 3, 20, 10, 13, 4}, TRestart_Case{16, 1, 12, 11, 36, 1}));
+INSTANTIATE_TEST_SUITE_P(Intervals, LosslessJPEGRestart,
+                         ::testing::Values(TRestart_Case{8, 1, 31, 12, 31, 1}, TRestart_Case{8, 1, 31, 12, 62, 4},
+                                           TRestart_Case{8, 3, 19, 10, 19, 7}, TRestart_Case{16, 1, 25, 14, 50, 5},
+                                           TRestart_Case{16, 1, 25, 14, 25, 7}, TRestart_Case{12, 1, 16, 20, 48, 6},
+                                           TRestart_Case{16, 3, 13, 9, 26, 2}, TRestart_Case{16, 1, 20, 10, 7, 3},
+                                           TRestart_Case{8, 3, 20, 10, 13, 4}, TRestart_Case{16, 1, 12, 11, 36, 1}));
 
 TEST(LosslessJPEGRestart, MissingMarkerIsReportedNotFatal) {
   TTest_Options o;
@@ -385,39 +396,69 @@ std::vector<TDamage_Case> Damage_Cases() {
     v.push_back({"ShortScanHeader", b, Status::Not_JPEG, kNot_JPEG});
   }
   v.push_back({"Baseline", tiny([](TTiny& t) { t.sof = 0xC0; }), Status::Unsupported, kUnsupported});
-  v.push_back({"TwoComponents", tiny([](TTiny& t) { t.components = 2; t.scan_components = 2; }),
+  v.push_back({"TwoComponents", tiny([](TTiny& t) {
+                 t.components = 2;
+                 t.scan_components = 2;
+               }),
                Status::Unsupported, kUnsupported});
-  v.push_back({"FourComponents", tiny([](TTiny& t) { t.components = 4; t.scan_components = 4; }),
+  v.push_back({"FourComponents", tiny([](TTiny& t) {
+                 t.components = 4;
+                 t.scan_components = 4;
+               }),
                Status::Unsupported, kUnsupported});
   v.push_back({"ScanOfOneOfThree", tiny([](TTiny& t) { t.components = 3; }), Status::Unsupported, kUnsupported});
-  v.push_back({"PointTransformEqualsPrecision", tiny([](TTiny& t) { t.precision = 8; t.point_transform = 8; }),
+  v.push_back({"PointTransformEqualsPrecision", tiny([](TTiny& t) {
+                 t.precision = 8;
+                 t.point_transform = 8;
+               }),
                Status::Unsupported, kUnsupported});
-  v.push_back({"PointTransformAbovePrecision", tiny([](TTiny& t) { t.precision = 12; t.point_transform = 15; }),
+  v.push_back({"PointTransformAbovePrecision", tiny([](TTiny& t) {
+                 t.precision = 12;
+                 t.point_transform = 15;
+               }),
                Status::Unsupported, kUnsupported});
   v.push_back({"PrecisionOne", tiny([](TTiny& t) { t.precision = 1; }), Status::Unsupported, kUnsupported});
   v.push_back({"PrecisionSeventeen", tiny([](TTiny& t) { t.precision = 17; }), Status::Unsupported, kUnsupported});
   v.push_back({"ZeroWidth", tiny([](TTiny& t) { t.width = 0; }), Status::Unsupported, kUnsupported});
   v.push_back({"ZeroHeight", tiny([](TTiny& t) { t.height = 0; }), Status::Unsupported, kUnsupported});
-  v.push_back({"LargerThanDestination", tiny([](TTiny& t) { t.width = 3; }), Status::Destination_Too_Small,
-               kUnsupported});
-  v.push_back({"HugeFrame", tiny([](TTiny& t) { t.width = 65535; t.height = 65535; t.components = 3; t.scan_components = 3; }),
+  v.push_back(
+      {"LargerThanDestination", tiny([](TTiny& t) { t.width = 3; }), Status::Destination_Too_Small, kUnsupported});
+  v.push_back({"HugeFrame", tiny([](TTiny& t) {
+                 t.width = 65535;
+                 t.height = 65535;
+                 t.components = 3;
+                 t.scan_components = 3;
+               }),
                Status::Destination_Too_Small, kUnsupported});
-  v.push_back({"CountsAbove17", tiny([](TTiny& t) { t.tables = {Table(0, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16}, {2, 0})}; }),
+  v.push_back({"CountsAbove17", tiny([](TTiny& t) {
+                 t.tables = {Table(0, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16}, {2, 0})};
+               }),
                Status::Huffman_Table_Corrupted, kTable});
-  v.push_back({"OverSubscribed", tiny([](TTiny& t) { t.tables = {Table(0, {3}, {2, 0, 1})}; }),
+  v.push_back({"OverSubscribed", tiny([](TTiny& t) {
+                 t.tables = {Table(0, {3}, {2, 0, 1})};
+               }),
                Status::Huffman_Table_Corrupted, kTable});
-  v.push_back({"OverSubscribedLong", tiny([](TTiny& t) { t.tables = {Table(0, {1, 1, 1, 1, 1, 1, 1, 3}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9})}; }),
+  v.push_back({"OverSubscribedLong", tiny([](TTiny& t) {
+                 t.tables = {Table(0, {1, 1, 1, 1, 1, 1, 1, 3}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9})};
+               }),
                Status::Huffman_Table_Corrupted, kTable});
-  v.push_back({"SymbolsPastSegment", tiny([](TTiny& t) { t.tables = {Table(0, {0, 4}, {1, 2})}; t.data = {0x7F, 0xFF, 0xFF}; }),
+  v.push_back({"SymbolsPastSegment", tiny([](TTiny& t) {
+                 t.tables = {Table(0, {0, 4}, {1, 2})};
+                 t.data = {0x7F, 0xFF, 0xFF};
+               }),
                Status::Huffman_Table_Corrupted, kTable});
   v.push_back({"FiveTables", tiny([](TTiny& t) {
                  const Bytes one = Table(0, {2}, {2, 0});
                  t.tables = {one, one, one, one, one};
                }),
                Status::Huffman_Table_Corrupted, kTable});
-  v.push_back({"TableIdentifierFour", tiny([](TTiny& t) { t.tables = {Table(4, {2}, {2, 0})}; }),
+  v.push_back({"TableIdentifierFour", tiny([](TTiny& t) {
+                 t.tables = {Table(4, {2}, {2, 0})};
+               }),
                Status::Huffman_Table_Corrupted, kTable});
-  v.push_back({"SymbolAbove16", tiny([](TTiny& t) { t.tables = {Table(0, {2}, {2, 17})}; }),
+  v.push_back({"SymbolAbove16", tiny([](TTiny& t) {
+                 t.tables = {Table(0, {2}, {2, 17})};
+               }),
                Status::Huffman_Size_Corrupted, kSizes});
   v.push_back({"NoTables", tiny([](TTiny& t) { t.dht = false; }), Status::No_Huffman_Tables, kNo_Tables});
   return v;

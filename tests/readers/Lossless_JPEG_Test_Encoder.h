@@ -36,13 +36,13 @@ inline TTest_Table Reversed_Table() {
 // Short codes for the common small categories, lengths 3 to 9.
 inline TTest_Table Short_Code_Table() {
   TTest_Table t;
-  t.counts[3] = 6;   // 0..5
-  t.counts[4] = 2;   // 6, 7
-  t.counts[5] = 2;   // 8, 9
-  t.counts[6] = 2;   // 10, 11
-  t.counts[7] = 2;   // 12, 13
-  t.counts[8] = 2;   // 14, 15
-  t.counts[9] = 1;   // 16
+  t.counts[3] = 6;  // 0..5
+  t.counts[4] = 2;  // 6, 7
+  t.counts[5] = 2;  // 8, 9
+  t.counts[6] = 2;  // 10, 11
+  t.counts[7] = 2;  // 12, 13
+  t.counts[8] = 2;  // 14, 15
+  t.counts[9] = 1;  // 16
   t.symbols = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   return t;
 }
@@ -54,7 +54,7 @@ struct TTest_Options {
   int components = 1;
   int predictor = 1;
   int point_transform = 0;
-  int restart_interval = 0;  // pixels
+  int restart_interval = 0;                               // pixels
   std::vector<TTest_Table> tables = {Long_Code_Table()};  // table k gets identifier table_ids[k]
   std::vector<int> table_ids = {0};
   std::vector<int> component_tables = {0, 0, 0};  // identifier each scan component selects
@@ -223,10 +223,14 @@ class TTest_Encoder {
         for (int c = 0; c < nc; ++c) {
           const std::size_t i = std::size_t(y) * row + std::size_t(x) * std::size_t(nc) + std::size_t(c);
           std::int32_t p;
-          if (interval_start) p = initial;
-          else if (first_line) p = value(i - std::size_t(nc));
-          else if (x == 0) p = value(i - row);
-          else p = Predict(value(i - std::size_t(nc)), value(i - row), value(i - row - std::size_t(nc)));
+          if (interval_start)
+            p = initial;
+          else if (first_line)
+            p = value(i - std::size_t(nc));
+          else if (x == 0)
+            p = value(i - row);
+          else
+            p = Predict(value(i - std::size_t(nc)), value(i - row), value(i - row - std::size_t(nc)));
           Put_Difference(value(i) - p, component_codes[std::size_t(c)]);
         }
         interval_start = false;

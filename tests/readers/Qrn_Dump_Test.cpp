@@ -21,7 +21,8 @@ std::string Json_Query(const std::string& json_file, const std::string& expressi
   std::ofstream(script) << "import json, sys\n"
                            "for line in open(sys.argv[1], encoding='ascii'):\n"
                            "    d = json.loads(line)\n"
-                           "    print(" << expression << ")\n";
+                           "    print("
+                        << expression << ")\n";
   int status = 0;
   const std::string out = Run_Command("/usr/bin/python3 '" + script + "' '" + json_file + "' 2>&1", &status);
   EXPECT_EQ(status, 0) << out;
@@ -42,14 +43,15 @@ TEST(Qrn_Dump, OneJsonObjectPerFile) {
   const std::string missing = s.Path("missing.dcm");
   const std::string out = s.Path("out.json");
   int status = 0;
-  const std::string err = Run_Command("'" + tool + "' --allow-jpeg '" + dcm + "' '" + jpeg + "' '" + missing +
-                                      "' 2>&1 >'" + out + "'", &status);
+  const std::string err = Run_Command(
+      "'" + tool + "' --allow-jpeg '" + dcm + "' '" + jpeg + "' '" + missing + "' 2>&1 >'" + out + "'", &status);
   EXPECT_EQ(status, 0);
   EXPECT_NE(err.find("ERROR: " + missing), std::string::npos) << err;  // messages on standard error
-  const std::string values = Json_Query(
-      out, "d['file'], d['header_ok'], d['image_ok'], d['record']['Dimension_X'], "
-           "d['record']['Window_Center'][:3], d['record']['Patient_Name'], len(d['frames']), "
-           "len(d['record']), d['info_text'].count(chr(13))");
+  const std::string values =
+      Json_Query(out,
+                 "d['file'], d['header_ok'], d['image_ok'], d['record']['Dimension_X'], "
+                 "d['record']['Window_Center'][:3], d['record']['Patient_Name'], len(d['frames']), "
+                 "len(d['record']), d['info_text'].count(chr(13))");
   std::istringstream lines(values);
   std::string a, b, c;
   std::getline(lines, a);

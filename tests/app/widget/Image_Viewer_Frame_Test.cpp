@@ -1,12 +1,12 @@
 // The image viewer frame on a synthetic study: layouts, active cell, rendering to the pixel, zoom and
 // fit, grid, rotate and flip, and the mouse (read-out, level/window, paging, wheel, measuring).
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
@@ -210,7 +210,8 @@ TEST(Image_Viewer_Frame, RendersEachOrientationThroughEachColourTable) {
 
 TEST(Image_Viewer_Frame, ColourStudiesShowOpaqueAndGridIsWhite) {
   TTest_Host host;
-  host.Make_Volume(4, 3, 2, 8, false, [](int x, int y, int z) { return int32_t((x * 60) | (y * 80) << 8 | (z * 100) << 16); });
+  host.Make_Volume(4, 3, 2, 8, false,
+                   [](int x, int y, int z) { return int32_t((x * 60) | (y * 80) << 8 | (z * 100) << 16); });
   host.Colour = true;
   TImage_Viewer_Frame frame;
   frame.Set_Host(&host);
@@ -607,11 +608,12 @@ TEST(Image_Viewer_Frame, RendersTheStudysSliceBitmapsPixelByPixel) {
         for (int v = 0; v < 3 * h; ++v)
           for (int u = 0; u < 3 * w; ++u) {
             const int bu = u / 3, bv = v / 3;
-            const int32_t raw = kind == 0 ? study.Get_Voxel(bu, bv, 2)
+            const int32_t raw = kind == 0   ? study.Get_Voxel(bu, bv, 2)
                                 : kind == 1 ? study.Get_Voxel(bu, 5 - 1 - 2, 4 - 1 - bv)
                                             : study.Get_Voxel(7 - 1 - 2, bu, 4 - 1 - bv);
             ASSERT_EQ(shown.pixel(u, v), expected.Pixel(bu, bv) | 0xFF000000u) << int(kind) << " " << u << "," << v;
-            ASSERT_EQ(shown.pixel(u, v), lut[size_t(raw + LUT_Offset)] | 0xFF000000u) << int(kind) << " " << u << "," << v;
+            ASSERT_EQ(shown.pixel(u, v), lut[size_t(raw + LUT_Offset)] | 0xFF000000u)
+                << int(kind) << " " << u << "," << v;
           }
       }
   }

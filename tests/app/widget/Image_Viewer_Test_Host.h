@@ -46,8 +46,11 @@ class TTest_Host : public IImage_Viewer_Host {
 
   bool Data_Loaded() const override { return Loaded; }
   int32_t Slice_Count(uint8_t kind) const override {
-    if (Study) return kind == 0 ? Study->Slice_Count_Axial : kind == 1 ? Study->Slice_Count_Coronal
-                      : kind == 2 ? Study->Slice_Count_Sagittal : 0;
+    if (Study)
+      return kind == 0   ? Study->Slice_Count_Axial
+             : kind == 1 ? Study->Slice_Count_Coronal
+             : kind == 2 ? Study->Slice_Count_Sagittal
+                         : 0;
     return kind == 0 ? Dims[2] : kind == 1 ? Dims[1] : kind == 2 ? Dims[0] : 0;
   }
   TPixel_Type Pixel_Type() const override {
@@ -57,8 +60,11 @@ class TTest_Host : public IImage_Viewer_Host {
   bool Signed_Data() const override { return Study ? Study->Signed_Data : Signed; }
   int32_t Samples_Per_Pixel() const override { return Study ? Study->Samples_Per_Pixel : Colour ? 3 : 1; }
   int32_t Display_Dimension(int axis) const override {
-    if (Study) return axis == 0 ? Study->Display_Dimension_X : axis == 1 ? Study->Display_Dimension_Y
-                      : axis == 2 ? Study->Display_Dimension_Z : 0;
+    if (Study)
+      return axis == 0   ? Study->Display_Dimension_X
+             : axis == 1 ? Study->Display_Dimension_Y
+             : axis == 2 ? Study->Display_Dimension_Z
+                         : 0;
     return axis >= 0 && axis < 3 ? Dims[axis] : 0;
   }
   double Iso_Spacing(int axis) const override {

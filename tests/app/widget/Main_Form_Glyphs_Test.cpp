@@ -10,8 +10,8 @@ using namespace qrn;
 // 008000, 008080, 800000, 800080, 808000, 7F7F7F, 0000FF, FF0000); a glyph without any of them would
 // vanish when its action is disabled.
 TEST(MainFormGlyphs, EveryGlyphKeepsADisabledPicture) {
-  const QRgb dark[] = {qRgb(0, 0, 0),     qRgb(128, 0, 0),   qRgb(0, 128, 0), qRgb(128, 128, 0), qRgb(0, 0, 128),
-                       qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(127, 127, 127), qRgb(255, 0, 0), qRgb(0, 0, 255)};
+  const QRgb dark[] = {qRgb(0, 0, 0),     qRgb(128, 0, 0),   qRgb(0, 128, 0),     qRgb(128, 128, 0), qRgb(0, 0, 128),
+                       qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(127, 127, 127), qRgb(255, 0, 0),   qRgb(0, 0, 255)};
   TImage_List list(16, 16);
   Draw_Action_Glyphs(list);
   ASSERT_EQ(list.Count(), Glyph_Count);

@@ -2,16 +2,16 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QWheelEvent>
 #include <QTest>
+#include <QWheelEvent>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <gtest/gtest.h>
 
 #include "app/File_Interface_Unit.h"
 #include "app/Image_Viewer_Frame_Unit.h"
@@ -72,8 +72,8 @@ struct Main_Form_Fixture : ::testing::Test {
   // A DICOM file written by pydicom (the study's fixture script).
   std::string Dicom(const std::string& name, const std::string& args) {
     const std::string path = Path(name);
-    const std::string cmd = std::string("/usr/bin/python3 ") + QRN_SOURCE_DIR + "/tests/app/fixtures/make_dicom.py '" +
-                            path + "' " + args;
+    const std::string cmd =
+        std::string("/usr/bin/python3 ") + QRN_SOURCE_DIR + "/tests/app/fixtures/make_dicom.py '" + path + "' " + args;
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     return path;
   }
@@ -127,8 +127,7 @@ TEST_F(Main_Form_Fixture, MainFormLayoutAndActionList) {
   for (QWidget* g : Child_Controls(form.Control_1_P)) EXPECT_FALSE(g->isVisibleTo(form.Control_1_P));
   EXPECT_EQ(Child_Controls(form.Control_1_P).size(), 14u);
   EXPECT_EQ(form.Viewer_TC->Tabs().Count(), 3);
-  EXPECT_EQ(form.Viewer_TC->TabHints(),
-            QStringList({"Image Viewer", "Volume Viewer", "Information Viewer"}));
+  EXPECT_EQ(form.Viewer_TC->TabHints(), QStringList({"Image Viewer", "Volume Viewer", "Information Viewer"}));
 
   ASSERT_EQ(form.Action_List.size(), 64u);
   std::set<QString> names;
@@ -303,8 +302,7 @@ TEST_F(Main_Form_Fixture, MainFormSettingsRoundTripFileListAndImageViewer) {
     form.Layout_4_A->trigger();
     form.Image_Viewer_Frame->Set_Grid_Enabled(true);
   }
-  EXPECT_EQ(Settings().Read_String("TMain_Form", "Files_ID"),
-            "\"" + a + "\",\"" + Path("q\"\"uote.png") + "\"");
+  EXPECT_EQ(Settings().Read_String("TMain_Form", "Files_ID"), "\"" + a + "\",\"" + Path("q\"\"uote.png") + "\"");
   EXPECT_EQ(Settings().Read_String("TMain_Form", "Image_Viewer_Layout_Kind_ID"), "3");
   TMain_Form again({}, "/opt/qrn/qrn");
   sink.answers = {mrNo};

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include <QImage>
-#include <unistd.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <QImage>
 
 #include "base/Message_Sink_Unit.h"
 

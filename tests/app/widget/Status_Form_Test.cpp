@@ -30,7 +30,8 @@ TEST(StatusForm, ProgressRepaintsOnlyOnChangeButAlwaysRunsEvents) {
   TStatus_Form form;
   form.Show_Status();
   bool ran = false;
-  QMetaObject::invokeMethod(&form, [&] { ran = true; }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      &form, [&] { ran = true; }, Qt::QueuedConnection);
   form.Set_Progress(0);  // the value shown: events run, no repaint
   EXPECT_TRUE(ran);
   EXPECT_EQ(form.Bar_Repaints(), 0);

@@ -151,5 +151,6 @@ TEST(DemoForm, LaysOutOnePanelOfEachControl) {
   EXPECT_FALSE(f.off_box->findChild<TOXT_Spin_Edit*>()->isEnabled());
   EXPECT_TRUE(f.buttons[1]->Down());
 
-  if (const char* shot = std::getenv("QRN_DEMO_SCREENSHOT")) EXPECT_TRUE(f.form->grab().save(QString::fromLocal8Bit(shot)));
+  if (const char* shot = std::getenv("QRN_DEMO_SCREENSHOT"))
+    EXPECT_TRUE(f.form->grab().save(QString::fromLocal8Bit(shot)));
 }

@@ -131,7 +131,8 @@ TEST(GroupBoxExWidget, EnablingChildrenWithVetoAndRecolouring) {
   for (QWidget* w : std::initializer_list<QWidget*>{edit, list, spin, label, inner, inner_edit})
     EXPECT_FALSE(Own_Enabled(w)) << w->metaObject()->className();
   EXPECT_TRUE(Own_Enabled(kept));
-  for (QWidget* w : std::initializer_list<QWidget*>{edit, list, spin, inner_edit}) EXPECT_EQ(Control_Color(w), clBtnFace);
+  for (QWidget* w : std::initializer_list<QWidget*>{edit, list, spin, inner_edit})
+    EXPECT_EQ(Control_Color(w), clBtnFace);
   EXPECT_EQ(Control_Color(kept), clWindow);
   EXPECT_EQ(Control_Color(label), clBtnFace);
   box.Set_Enabled(true);

@@ -127,8 +127,8 @@ TEST(MsgdlgsLayout, NoButtons) {
 
 TEST(MsgdlgsLayout, ButtonsInTableOrderWithUpperBitsIgnored) {
   auto d = Make(mdtWarning, 0xFFFF);
-  const char* names[] = {"btnYes", "btnNo", "btnOK", "btnAbort", "btnRetry", "btnIgnore", "btnAll", "btnCancel",
-                         "btnHelp"};
+  const char* names[] = {"btnYes",    "btnNo",  "btnOK",     "btnAbort", "btnRetry",
+                         "btnIgnore", "btnAll", "btnCancel", "btnHelp"};
   ASSERT_EQ(d->findChildren<QPushButton*>().size(), 9);
   int x = -1;
   for (const char* n : names) {
@@ -172,18 +172,15 @@ TEST_P(MsgdlgsKeys, EnterAndEscape) {
   EXPECT_EQ(Run_With_Key(c, Qt::Key_Escape), c.escape);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, MsgdlgsKeys,
-                         ::testing::Values(Key_Case{mdbYes | mdbNo, 0, 6, 7}, Key_Case{mdbOK, 0, 1, 1},
-                                           Key_Case{mdbOK | mdbCancel, 0, 1, 2},
-                                           Key_Case{mdbOK | mdbCancel, 1, 2, 2},
-                                           Key_Case{mdbYes | mdbNo | mdbCancel, 0, 6, 2},
-                                           Key_Case{mdbYes | mdbOK | mdbCancel, 9, 6, 2}, Key_Case{mdbYes | mdbOK | mdbCancel, 1, 1, 2},
-                                           Key_Case{mdbAbort | mdbRetry | mdbIgnore, 1, 4, -1},
-                                           Key_Case{mdbYes | mdbNo, 1, 7, 7}),
-                         [](const ::testing::TestParamInfo<Key_Case>& info) {
-                           return "Set" + std::to_string(info.param.buttons) + "Focus" +
-                                  std::to_string(info.param.focus);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Sets, MsgdlgsKeys,
+    ::testing::Values(Key_Case{mdbYes | mdbNo, 0, 6, 7}, Key_Case{mdbOK, 0, 1, 1}, Key_Case{mdbOK | mdbCancel, 0, 1, 2},
+                      Key_Case{mdbOK | mdbCancel, 1, 2, 2}, Key_Case{mdbYes | mdbNo | mdbCancel, 0, 6, 2},
+                      Key_Case{mdbYes | mdbOK | mdbCancel, 9, 6, 2}, Key_Case{mdbYes | mdbOK | mdbCancel, 1, 1, 2},
+                      Key_Case{mdbAbort | mdbRetry | mdbIgnore, 1, 4, -1}, Key_Case{mdbYes | mdbNo, 1, 7, 7}),
+    [](const ::testing::TestParamInfo<Key_Case>& info) {
+      return "Set" + std::to_string(info.param.buttons) + "Focus" + std::to_string(info.param.focus);
+    });
 
 TEST(MsgdlgsRun, HelpDoesNotClose) {
   bool open_after_help = false;

@@ -24,12 +24,13 @@ struct TPicture_Case {
 
 TEST(OXT_Level_Window_Slider_Pictures, Sizes_And_Background) {
   const std::vector<TPicture_Case> cases = {
-      {"LW_RULER", 10, 6},          {"LW_RULER_BW", 128, 8},      {"LW_RULER_COLOR", 128, 8},
-      {"LW_RULER_INCREASING_COLOR", 128, 8},
-      {"LW_LEFT_THUMB", 14, 16},    {"LW_MAIN_W_THUMB", 14, 13},  {"LW_RIGHT_THUMB", 14, 16},
-      {"LW_H_THUMB", 14, 13},       {"LW_H_RULER", 10, 6},        {"LW_V_THUMB", 13, 14},
-      {"LW_V_RULER", 6, 10},        {"LW_LEFT_LR_THUMB", 14, 16}, {"LW_MAIN_THUMB", 14, 13},
-      {"LW_RIGHT_LR_THUMB", 14, 16},
+      {"LW_RULER", 10, 6},        {"LW_RULER_BW", 128, 8},
+      {"LW_RULER_COLOR", 128, 8}, {"LW_RULER_INCREASING_COLOR", 128, 8},
+      {"LW_LEFT_THUMB", 14, 16},  {"LW_MAIN_W_THUMB", 14, 13},
+      {"LW_RIGHT_THUMB", 14, 16}, {"LW_H_THUMB", 14, 13},
+      {"LW_H_RULER", 10, 6},      {"LW_V_THUMB", 13, 14},
+      {"LW_V_RULER", 6, 10},      {"LW_LEFT_LR_THUMB", 14, 16},
+      {"LW_MAIN_THUMB", 14, 13},  {"LW_RIGHT_LR_THUMB", 14, 16},
   };
   for (const TPicture_Case& c : cases) {
     const QImage image = Slider_Picture(c.name);
@@ -70,7 +71,8 @@ TEST(OXT_Level_Window_Slider_Pictures, Thumb_Colours_Per_Set) {
   // Centre column of the bar / pointer, normal state left, pressed state right.
   auto normal = [](const char* n) { return Slider_Picture(n).pixel(3, 6); };
   auto pressed = [](const char* n) { return Slider_Picture(n).pixel(7 + 3, 6); };
-  for (const char* n : {"LW_LEFT_LR_THUMB", "LW_RIGHT_LR_THUMB", "LW_MAIN_W_THUMB"}) EXPECT_TRUE(Is_Red(normal(n))) << n;
+  for (const char* n : {"LW_LEFT_LR_THUMB", "LW_RIGHT_LR_THUMB", "LW_MAIN_W_THUMB"})
+    EXPECT_TRUE(Is_Red(normal(n))) << n;
   for (const char* n : {"LW_LEFT_THUMB", "LW_RIGHT_THUMB", "LW_MAIN_THUMB"}) EXPECT_TRUE(Is_Grey(normal(n))) << n;
   for (const char* n : {"LW_LEFT_THUMB", "LW_RIGHT_THUMB", "LW_MAIN_THUMB", "LW_LEFT_LR_THUMB", "LW_MAIN_W_THUMB"})
     EXPECT_TRUE(Is_Blue(pressed(n))) << n;
@@ -99,7 +101,9 @@ struct TSlider_Fixture {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
   }
   QPoint Thumb_Centre(TSlider_Rect r) const { return QPoint(r.Left + 3, r.Top + 5); }
-  QPoint On_Ruler(int32_t value) const { return QPoint(slider->Value_To_Pixel(value) + 3, slider->Ruler_Origin().Y + 2); }
+  QPoint On_Ruler(int32_t value) const {
+    return QPoint(slider->Value_To_Pixel(value) + 3, slider->Ruler_Origin().Y + 2);
+  }
 };
 
 TEST(OXT_Level_Window_Slider_Widget, Defaults) {
@@ -160,16 +164,15 @@ TEST(OXT_Level_Window_Slider_Widget, Paints_Ruler_And_Thumbs_Without_The_Backgro
   const QImage shot = f.slider->grab().toImage();
   ASSERT_EQ(shot.size(), QSize(150, 40));
   const TSlider_Point o = f.slider->Ruler_Origin();
-  EXPECT_EQ(shot.pixel(o.X + 1, o.Y + 4) & 0xFFFFFF, 0u);             // black end of the grey ramp
-  EXPECT_EQ(shot.pixel(o.X + 140, o.Y + 4) & 0xFFFFFF, 0xFFFFFFu);   // white end
-  EXPECT_EQ(shot.pixel(o.X, o.Y), shot.pixel(1, 1));                 // transparent corner shows the background
+  EXPECT_EQ(shot.pixel(o.X + 1, o.Y + 4) & 0xFFFFFF, 0u);           // black end of the grey ramp
+  EXPECT_EQ(shot.pixel(o.X + 140, o.Y + 4) & 0xFFFFFF, 0xFFFFFFu);  // white end
+  EXPECT_EQ(shot.pixel(o.X, o.Y), shot.pixel(1, 1));                // transparent corner shows the background
   const TSlider_Rect m = f.slider->Main_Thumb_Rect();
   EXPECT_TRUE(Is_Red(shot.pixel(m.Left + 3, m.Top + 6)));  // main thumb of the symmetric set
   const TSlider_Rect l = f.slider->Left_Thumb_Rect();
   EXPECT_TRUE(Is_Grey(shot.pixel(l.Left + 3, l.Top + 6)));
   for (int y = 0; y < shot.height(); ++y)
-    for (int x = 0; x < shot.width(); ++x)
-      ASSERT_NE(shot.pixel(x, y), Slider_Picture_Background) << x << "," << y;
+    for (int x = 0; x < shot.width(); ++x) ASSERT_NE(shot.pixel(x, y), Slider_Picture_Background) << x << "," << y;
   // Tick marks start at the top of the points rectangle under each thumb centre.
   const QColor text = To_QColor(clWindowText);
   EXPECT_EQ(shot.pixelColor(7, f.slider->Points_Rect().Top), text);

@@ -152,8 +152,8 @@ TEST(OXT_Slider_Widget, Test_Form) {
     label(names[i]);
     auto* s = new TOXT_Level_Window_Slider(&form);
     s->setGeometry(160, y - 8, 200, 40);
-    s->Set_Options({soShowFocus, soSmooth, soJump, soShowRangeLine, soToggleThumb,
-                    i == 1 ? soShowPoints : soShowFocus});
+    s->Set_Options(
+        {soShowFocus, soSmooth, soJump, soShowRangeLine, soToggleThumb, i == 1 ? soShowPoints : soShowFocus});
     if (i == 2) s->Set_Options(s->Options() + soAdjustMainThumb);
     s->Set_Ruler_Kind(LUT_Ruler_Kinds[i]);
     s->Set_Increment(1);

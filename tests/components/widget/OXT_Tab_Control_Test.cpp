@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/System_Colors.h"
 #include "platform/Align_Unit.h"
 #include "platform/Image_List.h"
+#include "platform/System_Colors.h"
 
 namespace qrn {
 namespace {
@@ -162,7 +162,8 @@ TEST(OXTTabControl, ErrorTexts) {
   TTabStrings& tabs = f.tc->Tabs();
   EXPECT_EQ(Error_Of([&] { tabs.Get(3); }), "Tab control access error\r\nViolation occured in TTabStrings.Get");
   EXPECT_EQ(Error_Of([&] { tabs.Get(-1); }), "Tab control access error\r\nViolation occured in TTabStrings.Get");
-  EXPECT_EQ(Error_Of([&] { tabs.Put(3, QString()); }), "Tab control access error\r\nViolation occured in TTabStrings.Put");
+  EXPECT_EQ(Error_Of([&] { tabs.Put(3, QString()); }),
+            "Tab control access error\r\nViolation occured in TTabStrings.Put");
   EXPECT_EQ(Error_Of([&] { tabs.Delete(5); }), "Tab control access error\r\nViolation occured in TTabStrings.Delete");
   EXPECT_EQ(Error_Of([&] { tabs.Get_Object(3); }),
             "Tab control access error\r\nViolation occured in TTabStrings.GetObject");
@@ -173,7 +174,8 @@ TEST(OXTTabControl, ErrorTexts) {
   EXPECT_THROW(tabs.Get(3), EList_Error);
 
   f.tc->Set_ButtonStyle(true);
-  EXPECT_EQ(Error_Of([&] { f.tc->Set_TabPosition(tpTopLeft); }), "Buttons are only supported when aligned along the top");
+  EXPECT_EQ(Error_Of([&] { f.tc->Set_TabPosition(tpTopLeft); }),
+            "Buttons are only supported when aligned along the top");
   EXPECT_EQ(Error_Of([&] { f.tc->Set_VerticalTabs(false); }), "Buttons are only supported when aligned along the top");
   EXPECT_THROW(f.tc->Set_VerticalTabs(true), EInvalid_Operation);
   EXPECT_FALSE(f.tc->VerticalTabs());
@@ -331,8 +333,8 @@ TEST(OXTTabControl, RotatedCaptionsOnVerticalTabs) {
 }
 
 TEST(OXTTabControl, Screenshot) {
-  Fixture f({QStringLiteral("&Axial"), QStringLiteral("&Coronal"), QStringLiteral("&Sagittal"),
-             QStringLiteral("Volumen")});
+  Fixture f(
+      {QStringLiteral("&Axial"), QStringLiteral("&Coronal"), QStringLiteral("&Sagittal"), QStringLiteral("Volumen")});
   f.tc->Set_HotTrack(true);
   f.Watch();
   f.refused = {3};

@@ -26,7 +26,7 @@ TEST(ProgressBarWidget, DefaultsAndFill) {
   EXPECT_EQ(img.pixel(99, 5), Rgb(clBtnHighlight));
   EXPECT_EQ(img.pixel(5, 17), Rgb(clBtnHighlight));
   EXPECT_EQ(img.pixel(1, 1), Rgb(clBtnFace));
-  EXPECT_EQ(img.pixel(2, 2), Rgb(0x800000));   // navy
+  EXPECT_EQ(img.pixel(2, 2), Rgb(0x800000));    // navy
   EXPECT_EQ(img.pixel(89, 15), Rgb(0x800000));  // ninth segment
   EXPECT_EQ(img.pixel(90, 8), Rgb(clBtnFace));  // gap
   EXPECT_EQ(img.pixel(93, 8), Rgb(clBtnFace));  // no tenth segment
@@ -35,9 +35,7 @@ TEST(ProgressBarWidget, DefaultsAndFill) {
 
 TEST(ProgressBarWidget, OutOfRangeAndIgnoredWrites) {
   TOXT_Progress_Bar bar;
-  const struct {
-    int write, stored;
-  } cases[] = {{150, 100}, {-5, 0}, {37, 37}, {0, 0}};
+  const struct { int write, stored; } cases[] = {{150, 100}, {-5, 0}, {37, 37}, {0, 0}};
   for (const auto& c : cases) {
     bar.Set_Progress(c.write);
     EXPECT_EQ(bar.Progress(), c.stored) << c.write;

@@ -135,7 +135,7 @@ TEST(SpeedButtonWidget, LatchedButtonShowsCheckerAndOffsetGlyph) {
   row.b[0]->Set_Glyph(g);
   row.b[0]->Set_Down(true);
   const QImage img = row.b[0]->grab().toImage();
-  EXPECT_EQ(img.pixel(3, 3), Rgb(clBlue));  // moved by (1, 1) when latched
+  EXPECT_EQ(img.pixel(3, 3), Rgb(clBlue));       // moved by (1, 1) when latched
   EXPECT_EQ(img.pixel(0, 0), Rgb(clBtnShadow));  // sunken edge
   // Checker pattern of button face and highlight where the glyph is transparent.
   const QRgb a = img.pixel(10, 10), c = img.pixel(11, 10);
@@ -183,7 +183,6 @@ TEST(SpeedButtonWidget, AcceleratorAndDoubleClick) {
   row.b[2]->Set_Enabled(false);
   QTest::keyClick(row.panel.get(), Qt::Key_A, Qt::AltModifier);
   EXPECT_EQ(row.clicks[2], 1);
-
 }
 
 TEST(SpeedButtonWidget, DoubleClickOnLatchedButton) {

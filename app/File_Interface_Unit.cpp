@@ -12,9 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/Message_Pump_Unit.h"
 #include "base/Message_Sink_Unit.h"
 #include "base/Numeric_Unit.h"
-#include "platform/Message_Pump.h"
 #include "readers/Lossless_JPEG_Unit.h"
 #include "readers/analyze.h"
 

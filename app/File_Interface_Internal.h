@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "readers/dicom.h"
+#include "readers/dicom_record.h"
 
 namespace qrn {
 

@@ -8,6 +8,7 @@
 #include "app/File_Interface_Internal.h"
 #include "app/File_Interface_Unit.h"
 #include "readers/analyze.h"
+#include "readers/dicom.h"
 
 namespace qrn {
 

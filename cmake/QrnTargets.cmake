@@ -70,14 +70,14 @@ function(qrn_gtest name dir)
 endfunction()
 
 # qrn_widget_gtest(NAME DIR LIBS...): GoogleTest with a QApplication on the offscreen platform,
-# Fusion style and a pinned font; QtTest drives the widgets.
+# Fusion style, a pinned font and the Qt message pump and beep (qrn_platform); QtTest drives the widgets.
 function(qrn_widget_gtest name dir)
   file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT _src)
     return()
   endif()
   add_executable(${name} ${_src} ${PROJECT_SOURCE_DIR}/tests/support/Qt_Test_Main.cpp)
-  target_link_libraries(${name} PRIVATE ${ARGN} Qt6::Widgets Qt6::Test GTest::gtest)
+  target_link_libraries(${name} PRIVATE ${ARGN} qrn_platform Qt6::Widgets Qt6::Test GTest::gtest)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE QRN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   add_test(NAME ${name} COMMAND ${name})
@@ -91,8 +91,9 @@ function(qrn_gl_gtest name dir)
   if(NOT _src)
     return()
   endif()
+  find_package(Qt6 REQUIRED COMPONENTS OpenGLWidgets)
   add_executable(${name} ${_src} ${PROJECT_SOURCE_DIR}/tests/support/Qt_Test_Main.cpp)
-  target_link_libraries(${name} PRIVATE ${ARGN} Qt6::Widgets Qt6::OpenGLWidgets Qt6::Test GTest::gtest)
+  target_link_libraries(${name} PRIVATE ${ARGN} qrn_platform Qt6::Widgets Qt6::OpenGLWidgets Qt6::Test GTest::gtest)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   add_test(NAME ${name}
     COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)

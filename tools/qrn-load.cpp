@@ -1,7 +1,8 @@
 // qrn-load [--raw OUT] [--time] FILE...
 // Opens the file list as one study, with the status window and dialogs replaced by text on standard
-// error, and prints one JSON object describing the loaded volume. Exit 0 on a successful load, 1 on a
-// refused one, 2 on bad usage. Toolkit-free: it has no picture decoder, so ordinary pictures are refused.
+// error, and prints one JSON object describing the loaded volume, with checksums of the voxels and of
+// the preview grids. Exit 0 on a successful load, 1 on a refused one, 2 on bad usage. Toolkit-free: it
+// has no picture decoder, so ordinary pictures are refused.
 
 #include <chrono>
 #include <cstdio>
@@ -53,8 +54,10 @@ std::string Json_String(const std::string& s) {
   return out + "\"";
 }
 
-uint64_t Fnv1a(const uint8_t* p, size_t n) {
-  uint64_t h = 1469598103934665603ull;
+constexpr uint64_t Fnv1a_Start = 1469598103934665603ull;
+
+// FNV-1a over n bytes, continuing from h.
+uint64_t Fnv1a(const uint8_t* p, size_t n, uint64_t h = Fnv1a_Start) {
   for (size_t i = 0; i < n; ++i) {
     h ^= p[i];
     h *= 1099511628211ull;
@@ -130,6 +133,12 @@ int main(int argc, char** argv) {
   char hash[32];
   std::snprintf(hash, sizeof hash, "\"%016llx\"", (unsigned long long)(bytes ? Fnv1a(study.Volume_Data, bytes) : 0));
   field("volume_fnv1a", hash);
+  // The three preview grids, one after another.
+  uint64_t previews = Fnv1a_Start;
+  for (const std::vector<int32_t>* grid : {&study.Preview_Axial, &study.Preview_Coronal, &study.Preview_Sagittal})
+    previews = Fnv1a(reinterpret_cast<const uint8_t*>(grid->data()), grid->size() * sizeof(int32_t), previews);
+  std::snprintf(hash, sizeof hash, "\"%016llx\"", (unsigned long long)previews);
+  field("previews_fnv1a", hash);
   std::string messages = "[";
   for (size_t i = 0; i < sink.shown.size(); ++i) messages += (i ? ", " : "") + Json_String(sink.shown[i]);
   field("messages", messages + "]");

@@ -10,60 +10,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "app/Study_Test_Support.h"
 #include "base/Message_Sink_Unit.h"
 #include "support/Scratch_Folder.h"
 
 using namespace qrn;
+using namespace qrn_study_test;
 namespace fs = std::filesystem;
-
-namespace {
-
-const std::string kSource = QRN_SOURCE_DIR;
-
-// Runs a command; the test fails when it does not succeed.
-void Run_Command(const std::string& command) {
-  const int rc = std::system(command.c_str());
-  ASSERT_EQ(rc, 0) << command;
-}
-
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
-// Collects DICOM files to write and writes them through pydicom in one interpreter run
-// (see tests/app/fixtures/make_dicom.py for the keys; values hold no blanks).
-struct Dicom_Batch {
-  std::string specs;
-  void Add(const std::string& out, const std::string& args) { specs += out + " " + args + "\n"; }
-  void Write(const std::string& dir) {
-    const std::string list = dir + "/specs.txt";
-    std::ofstream(list) << specs;
-    specs.clear();
-    Run_Command("/usr/bin/python3 " + Quote(kSource + "/tests/app/fixtures/make_dicom.py") + " --batch " + Quote(list));
-  }
-};
-
-// The generator's sample value.
-int32_t Pattern(int x, int y, int z, int c, int seed = 0, int mod = 251, bool is_signed = false) {
-  int32_t v = (x + 3 * y + 7 * z + 11 * c + seed) % mod;
-  return is_signed ? v - mod / 2 : v;
-}
-
-struct Study_Fixture : ::testing::Test {
-  TScripted_Message_Sink sink;
-  T_DICOM_Data study;
-  TScratch_Folder dir{"qrn_study"};
-  Dicom_Batch batch;
-  void Make_Dicom(const std::string& out, const std::string& args) { batch.Add(out, args); }
-  void Write_Files() { batch.Write(dir.Path().string()); }
-  void SetUp() override { Set_Message_Sink(&sink); }
-  void TearDown() override { Set_Message_Sink(nullptr); }
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> t;
-    for (const auto& r : sink.shown) t.push_back(r.text);
-    return t;
-  }
-};
-
-}  // namespace
 
 TEST_F(Study_Fixture, ShuffledSeriesIsOrderedAlongTheNormal) {
   // Files given as z 5.0, 0.0, 2.5; each file's pattern seed marks its true slice.
@@ -405,53 +358,5 @@ TEST_F(Study_Fixture, AnalyzePairReadsTheSameWhateverWasOpenedBefore) {
     EXPECT_EQ(study.Maximum_Value, 600);
     EXPECT_EQ(study.Header.Patient_Name, "");
     EXPECT_EQ(study.Header_Text.rfind("Analyze format", 0), 0u);
-  }
-}
-
-// The one-pass preview computation against the bin walk done directly for each orientation.
-TEST_F(Study_Fixture, PreviewGridsMatchADirectBinWalk) {
-  Make_Dicom(dir / "v.dcm", "rows=70 cols=130 frames=9 bits=16 signed=1 mod=4001 seed=17");
-  Write_Files();
-  ASSERT_TRUE(study.Open_Files({dir / "v.dcm"}, false));
-  auto bins = [](int n) {
-    std::vector<int> b(size_t(n), -1);
-    const double step = n / 64.0;
-    int bin = 0;
-    double boundary = step / 2;
-    for (int i = 0; i < n; ++i) {
-      if (i >= boundary) {
-        ++bin;
-        boundary += step;
-      }
-      if (bin >= 64) break;
-      b[size_t(i)] = bin;
-    }
-    return b;
-  };
-  const int X = study.Dimension_X, Y = study.Dimension_Y, Z = study.Dimension_Z;
-  const auto bx = bins(X), by = bins(Y), bz = bins(Z);
-  for (int o = 0; o < 3; ++o) {
-    const int slices = o == 0 ? Z : o == 1 ? Y : X;
-    const std::vector<int32_t>& grid = o == 0   ? study.Preview_Axial
-                                       : o == 1 ? study.Preview_Coronal
-                                                : study.Preview_Sagittal;
-    for (int s = 0; s < slices; ++s) {
-      std::vector<int64_t> sum(4096, 0), count(4096, 0);
-      const int cols = o == 2 ? Y : X, rows = o == 0 ? Y : Z;
-      const auto& cb = o == 2 ? by : bx;
-      const auto& rb = o == 0 ? by : bz;
-      for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c) {
-          if (cb[size_t(c)] < 0 || rb[size_t(r)] < 0) continue;
-          const int v = o == 0   ? study.Get_Voxel(c, r, s)
-                        : o == 1 ? study.Get_Voxel(c, s, r)
-                                 : study.Get_Voxel(s, c, r);
-          sum[size_t(cb[size_t(c)] * 64 + rb[size_t(r)])] += v;
-          ++count[size_t(cb[size_t(c)] * 64 + rb[size_t(r)])];
-        }
-      for (int i = 0; i < 4096; ++i)
-        ASSERT_EQ(grid[size_t(s) * 4096 + size_t(i)], count[size_t(i)] ? int32_t(sum[size_t(i)] / count[size_t(i)]) : 0)
-            << "orientation " << o << " slice " << s << " cell " << i;
-    }
   }
 }

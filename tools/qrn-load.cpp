@@ -1,8 +1,9 @@
-// qrn-load [--raw OUT] [--time] FILE...
+// qrn-load [--raw OUT] [--time] [--no-checksum] FILE...
 // Opens the file list as one study, with the status window and dialogs replaced by text on standard
 // error, and prints one JSON object describing the loaded volume, with checksums of the voxels and of
 // the preview grids. Exit 0 on a successful load, 1 on a refused one, 2 on bad usage. Toolkit-free: it
-// has no picture decoder, so ordinary pictures are refused.
+// has no picture decoder, so ordinary pictures are refused. --no-checksum leaves the checksums out (they
+// take longer than the load: benchmarks of the whole process use it).
 
 #include <chrono>
 #include <cstdio>
@@ -69,7 +70,7 @@ uint64_t Fnv1a(const uint8_t* p, size_t n, uint64_t h = Fnv1a_Start) {
 
 int main(int argc, char** argv) {
   std::string raw_out;
-  bool timing = false;
+  bool timing = false, checksums = true;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -77,13 +78,15 @@ int main(int argc, char** argv) {
       raw_out = argv[++i];
     else if (a == "--time")
       timing = true;
+    else if (a == "--no-checksum")
+      checksums = false;
     else if (a.rfind("--", 0) == 0)
       files.clear(), i = argc;
     else
       files.push_back(a);
   }
   if (files.empty()) {
-    std::fprintf(stderr, "usage: qrn-load [--raw OUT] [--time] FILE...\n");
+    std::fprintf(stderr, "usage: qrn-load [--raw OUT] [--time] [--no-checksum] FILE...\n");
     return 2;
   }
   Text_Sink sink;
@@ -130,15 +133,17 @@ int main(int argc, char** argv) {
   field("Level_Presets", list(study.Level_Presets, 10));
   field("Window_Presets", list(study.Window_Presets, 10));
   field("Is_Volume", boolean(study.Is_Volume));
-  char hash[32];
-  std::snprintf(hash, sizeof hash, "\"%016llx\"", (unsigned long long)(bytes ? Fnv1a(study.Volume_Data, bytes) : 0));
-  field("volume_fnv1a", hash);
-  // The three preview grids, one after another.
-  uint64_t previews = Fnv1a_Start;
-  for (const std::vector<int32_t>* grid : {&study.Preview_Axial, &study.Preview_Coronal, &study.Preview_Sagittal})
-    previews = Fnv1a(reinterpret_cast<const uint8_t*>(grid->data()), grid->size() * sizeof(int32_t), previews);
-  std::snprintf(hash, sizeof hash, "\"%016llx\"", (unsigned long long)previews);
-  field("previews_fnv1a", hash);
+  if (checksums) {
+    char hash[32];
+    std::snprintf(hash, sizeof hash, "\"%016llx\"", (unsigned long long)(bytes ? Fnv1a(study.Volume_Data, bytes) : 0));
+    field("volume_fnv1a", hash);
+    // The three preview grids, one after another.
+    uint64_t previews = Fnv1a_Start;
+    for (const std::vector<int32_t>* grid : {&study.Preview_Axial, &study.Preview_Coronal, &study.Preview_Sagittal})
+      previews = Fnv1a(reinterpret_cast<const uint8_t*>(grid->data()), grid->size() * sizeof(int32_t), previews);
+    std::snprintf(hash, sizeof hash, "\"%016llx\"", (unsigned long long)previews);
+    field("previews_fnv1a", hash);
+  }
   std::string messages = "[";
   for (size_t i = 0; i < sink.shown.size(); ++i) messages += (i ? ", " : "") + Json_String(sink.shown[i]);
   field("messages", messages + "]");

@@ -153,12 +153,18 @@ class TPreview_Run {
   virtual void Start(int32_t z_bin) = 0;
   // Adds one slice of the voxel buffer (Frame_Bytes) and writes its axial grid (64 x 64 averages).
   virtual void Add_Slice(const uint8_t* slice, int32_t* axial_grid) = 0;
-  // Writes the run's cells: column bin x z bin of every coronal grid and row bin x z bin of every
-  // sagittal grid (all grids of the orientation, 4096 cells each).
+  // Writes the averages of the run's cells, compactly: for every coronal grid (y) its column bins
+  // (coronal[y x 64 + x bin]), for every sagittal grid (x) its column bins (sagittal[x x 64 + y bin]).
+  // Gather_Plane_Grids puts them in place.
   virtual void Finish(int32_t* coronal, int32_t* sagittal) = 0;
 };
 // A run for the voxel layout of `format`; `layout` must outlive it.
 std::unique_ptr<TPreview_Run> Make_Preview_Run(const TFrame_Format& format, const TPreview_Layout& layout);
+
+// Puts the compact cells of every z bin (by_z_bin[bin], null for a bin without slices) into grids
+// first .. end - 1 of an orientation: cell (column bin, z bin) of grid g is by_z_bin[z bin][g x 64 + column
+// bin]. Each grid is written whole.
+void Gather_Plane_Grids(const std::vector<const int32_t*>& by_z_bin, int32_t first, int32_t end, int32_t* grids);
 
 // ---- The reading pass (File_Interface_Slices.cpp) ----
 
@@ -183,16 +189,17 @@ struct TSlice_Load {
   uint8_t* Volume = nullptr;  // Frame_Bytes x Slices (+ 4)
   bool Silent = false;
   std::vector<TSlice_Read> Reads;  // in the order the progress shows them
-  // Preview grids to fill (Slices, Dimension_Y and Dimension_X grids of 4096 cells, zeroed), or none.
-  int32_t* Axial = nullptr;
-  int32_t* Coronal = nullptr;
-  int32_t* Sagittal = nullptr;
+  // Preview grids to fill (Slices, Dimension_Y and Dimension_X grids of 4096 cells), or none.
+  std::vector<int32_t>* Axial = nullptr;
+  std::vector<int32_t>* Coronal = nullptr;
+  std::vector<int32_t>* Sagittal = nullptr;
 };
 
 // Reads the frames of `load` into the voxel buffer and computes, slice by slice as each is read, its
 // post-processing, value range and preview sums, spread over worker threads: runs of slices that share
 // a z bin are taken in order, never more than a few runs ahead of the read the calling thread waits
-// for, and each run writes only its own slices and cells. The calling thread hands each read to
+// for, and each run writes only its own slices, axial grids and z bin's cells, which are put into the
+// coronal and sagittal grids once every run is done. The calling thread hands each read to
 // `consume` in the order of `Reads`, once the read and everything before it in its slice are done,
 // and lets pending messages run while it waits. `consume` returning false stops the load (the result
 // is then false). A read whose file cannot be opened is handed over with Opened false. Without reads

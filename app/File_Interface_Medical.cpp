@@ -176,12 +176,9 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
 
   const bool volume = !silent && Dimension_Z > 1;
   if (volume) {
-    Preview_Axial.assign(size_t(Dimension_Z) * Preview_Cells, 0);
-    Preview_Coronal.assign(size_t(Dimension_Y) * Preview_Cells, 0);
-    Preview_Sagittal.assign(size_t(Dimension_X) * Preview_Cells, 0);
-    load.Axial = Preview_Axial.data();
-    load.Coronal = Preview_Coronal.data();
-    load.Sagittal = Preview_Sagittal.data();
+    load.Axial = &Preview_Axial;
+    load.Coronal = &Preview_Coronal;
+    load.Sagittal = &Preview_Sagittal;
   }
   load.Format = Frame_Format();
   load.Slices = Dimension_Z;
@@ -207,6 +204,7 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
     return true;
   };
   if (!Run_Slice_Load(load, outcomes, consume)) return false;
+               t4 - t3);
   for (int32_t z : emptied) std::fill_n(Volume_Data + int64_t(z) * Frame_Bytes, Frame_Bytes, uint8_t(0));
   if (last_refused) {
     if (!silent) Show_Error_Message("ERROR", Refusal(reads[series.Order.back()]));

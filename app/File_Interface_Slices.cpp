@@ -48,12 +48,25 @@ class TSlice_Loader {
     // Read-ahead: a run is taken only while it lies less than this many runs past the one awaited.
     window_ = 2 * workers;
     open_until_ = window_;
+    if (previews_) {
+      load_.Axial->assign(size_t(load_.Slices) * Preview_Cells, 0);
+      bin_cells_.resize(Preview_Edge);
+      gathers_ = workers;
+    }
     for (size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+    if (previews_) {
+      // The coronal and sagittal grids are needed once every run is done; they are made meanwhile.
+      load_.Coronal->assign(size_t(load_.Format.Dimension_Y) * Preview_Cells, 0);
+      load_.Sagittal->assign(size_t(load_.Format.Dimension_X) * Preview_Cells, 0);
+      std::lock_guard<std::mutex> lock(mutex_);
+      planes_ready_ = true;
+      work_.notify_all();
+    }
 
     bool ok = true;
     for (size_t k = 0; k < load_.Reads.size() && ok; ++k)
       ok = Await(run_of_slice_[size_t(load_.Reads[k].Slice)]) && consume(k);
-    if (ok) Await(runs_.size() - 1, /*all=*/true);
+    if (ok) Await(0, /*all=*/true);
     Stop_And_Join();
     if (error_) std::rethrow_exception(error_);  // the workers are gone: error_ is no longer shared
     return ok;
@@ -83,7 +96,7 @@ class TSlice_Loader {
     for (size_t k = 0; k < load_.Reads.size(); ++k) reads_by_slice_[next[size_t(load_.Reads[k].Slice)]++] = k;
   }
 
-  // Waits until run `run` (with `all`, every run) is done, letting pending messages run meanwhile;
+  // Waits until run `run` (with `all`, every task) is done, letting pending messages run meanwhile;
   // false when a worker failed.
   bool Await(size_t run, bool all = false) {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -92,7 +105,9 @@ class TSlice_Loader {
       open_until_ = open;
       work_.notify_all();
     }
-    auto ready = [&] { return error_ || (all ? done_count_ == runs_.size() : done_[run] != 0); };
+    auto ready = [&] {
+      return error_ || (all ? done_runs_ == runs_.size() && done_gathers_ == gathers_ : done_[run] != 0);
+    };
     while (!ready()) {
       if (finished_.wait_for(lock, Pump_Interval) == std::cv_status::timeout && !ready()) {
         lock.unlock();
@@ -113,19 +128,29 @@ class TSlice_Loader {
     threads_.clear();
   }
 
+  // Tasks: the runs in order, then the gathers of the plane grids, which wait for every run.
+  bool Task_Open() const {
+    if (next_task_ < runs_.size()) return next_task_ < open_until_;
+    return done_runs_ == runs_.size() && planes_ready_;
+  }
+
   void Work() {
     TWorker w(previews_ ? Make_Preview_Run(load_.Format, layout_) : nullptr);
     TMessage_Capture capture;  // decoders report on this thread; the calling thread shows it
     for (;;) {
-      size_t run;
+      size_t task;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        work_.wait(lock, [&] { return stop_ || next_run_ >= runs_.size() || next_run_ < open_until_; });
-        if (stop_ || next_run_ >= runs_.size()) return;
-        run = next_run_++;
+        work_.wait(lock, [&] { return stop_ || next_task_ >= runs_.size() + gathers_ || Task_Open(); });
+        if (stop_ || next_task_ >= runs_.size() + gathers_) return;
+        task = next_task_++;
       }
+      const bool run = task < runs_.size();
       try {
-        Do_Run(runs_[run], w, capture);
+        if (run)
+          Do_Run(runs_[task], w, capture);
+        else
+          Gather(task - runs_.size());
       } catch (...) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!error_) error_ = std::current_exception();
@@ -134,11 +159,28 @@ class TSlice_Loader {
       }
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        done_[run] = 1;
-        ++done_count_;
+        if (run) {
+          done_[task] = 1;
+          if (++done_runs_ == runs_.size()) work_.notify_all();
+        } else {
+          ++done_gathers_;
+        }
       }
       finished_.notify_all();
     }
+  }
+
+  // Gather g of gathers_: its share of the coronal and sagittal grids.
+  void Gather(size_t g) {
+    std::vector<const int32_t*> coronal(Preview_Edge, nullptr), sagittal(Preview_Edge, nullptr);
+    const size_t y = size_t(load_.Format.Dimension_Y), x = size_t(load_.Format.Dimension_X);
+    for (size_t b = 0; b < bin_cells_.size(); ++b)
+      if (!bin_cells_[b].empty()) {
+        coronal[b] = bin_cells_[b].data();
+        sagittal[b] = bin_cells_[b].data() + y * Preview_Edge;
+      }
+    Gather_Plane_Grids(coronal, int32_t(g * y / gathers_), int32_t((g + 1) * y / gathers_), load_.Coronal->data());
+    Gather_Plane_Grids(sagittal, int32_t(g * x / gathers_), int32_t((g + 1) * x / gathers_), load_.Sagittal->data());
   }
 
   // What a worker keeps from run to run.
@@ -159,9 +201,14 @@ class TSlice_Loader {
         Read(load_.Reads[k], slice, w, outcomes_[k]);
         outcomes_[k].Messages = capture.Take();
       }
-      if (w.preview) w.preview->Add_Slice(slice, load_.Axial + size_t(z) * Preview_Cells);
+      if (w.preview) w.preview->Add_Slice(slice, load_.Axial->data() + size_t(z) * Preview_Cells);
     }
-    if (w.preview) w.preview->Finish(load_.Coronal, load_.Sagittal);
+    if (w.preview && run.Z_Bin >= 0) {
+      std::vector<int32_t>& cells = bin_cells_[size_t(run.Z_Bin)];  // this run's alone
+      const size_t y = size_t(load_.Format.Dimension_Y);
+      cells.resize((y + size_t(load_.Format.Dimension_X)) * Preview_Edge);
+      w.preview->Finish(cells.data(), cells.data() + y * Preview_Edge);
+    }
   }
 
   void Read(const TSlice_Read& r, uint8_t* slice, TWorker& w, TSlice_Read_Outcome& out) const {
@@ -185,16 +232,19 @@ class TSlice_Loader {
   std::vector<size_t> run_of_slice_;
   std::vector<size_t> first_read_;      // the reads of slice z: reads_by_slice_[first_read_[z] .. first_read_[z + 1])
   std::vector<size_t> reads_by_slice_;  // indices into Reads
+  std::vector<std::vector<int32_t>> bin_cells_;  // per z bin: the compact cells its run wrote
+  size_t gathers_ = 0;
 
   // Shared by the threads, under mutex_.
   std::mutex mutex_;
-  std::condition_variable work_;      // a run may be taken, or stop
-  std::condition_variable finished_;  // a run is done, or a worker failed
+  std::condition_variable work_;      // a task may be taken, or stop
+  std::condition_variable finished_;  // a task is done, or a worker failed
   size_t window_ = 0;
-  size_t next_run_ = 0;     // the next run to be taken
+  size_t next_task_ = 0;    // the next task to be taken
   size_t open_until_ = 0;   // runs before this one may be taken
   std::vector<char> done_;  // per run
-  size_t done_count_ = 0;
+  size_t done_runs_ = 0, done_gathers_ = 0;
+  bool planes_ready_ = false;  // the coronal and sagittal grids are allocated
   bool stop_ = false;
   std::exception_ptr error_;
   std::vector<std::thread> threads_;

@@ -371,16 +371,13 @@ class TPreview_Run_Of final : public TPreview_Run {
   void Finish(int32_t* coronal, int32_t* sagittal) override {
     if (z_bin_ < 0) return;
     const int64_t z_count = l_.Z.Count[z_bin_];
-    for (int32_t y = 0; y < y_; ++y) {
-      int32_t* grid = coronal + size_t(y) * Preview_Cells + z_bin_;
-      const Sum* c = coronal_.data() + size_t(y) * Preview_Edge;
-      for (int xb = 0; xb < Preview_Edge; ++xb) grid[xb * Preview_Edge] = Average(c[xb], l_.X.Count[xb] * z_count);
-    }
+    for (int32_t y = 0; y < y_; ++y)
+      for (int xb = 0; xb < Preview_Edge; ++xb)
+        coronal[y * Preview_Edge + xb] = Average(coronal_[size_t(y) * Preview_Edge + xb], l_.X.Count[xb] * z_count);
     for (int yb = 0; yb < Preview_Edge; ++yb) {
       const Sum* line = sagittal_.data() + size_t(yb) * size_t(x_);
       const int64_t n = l_.Y.Count[yb] * z_count;
-      for (int32_t x = 0; x < x_; ++x)
-        sagittal[size_t(x) * Preview_Cells + size_t(yb * Preview_Edge + z_bin_)] = Average(line[x], n);
+      for (int32_t x = 0; x < x_; ++x) sagittal[size_t(x) * Preview_Edge + yb] = Average(line[x], n);
     }
   }
 
@@ -430,17 +427,29 @@ std::unique_ptr<TPreview_Run> Make_Preview_Run(const TFrame_Format& f, const TPr
   return Make_Run_For<TRead_None>(f, layout);
 }
 
+void Gather_Plane_Grids(const std::vector<const int32_t*>& by_z_bin, int32_t first, int32_t end, int32_t* grids) {
+  for (int32_t g = first; g < end; ++g) {
+    int32_t* grid = grids + size_t(g) * Preview_Cells;
+    for (int zb = 0; zb < Preview_Edge; ++zb) {
+      const int32_t* cells = by_z_bin[size_t(zb)];
+      if (!cells) {
+        for (int cb = 0; cb < Preview_Edge; ++cb) grid[cb * Preview_Edge + zb] = 0;
+        continue;
+      }
+      cells += size_t(g) * Preview_Edge;
+      for (int cb = 0; cb < Preview_Edge; ++cb) grid[cb * Preview_Edge + zb] = cells[cb];
+    }
+  }
+}
+
 void T_DICOM_Data::Calculate_Preview_Planes() {
-  Preview_Axial.assign(size_t(Dimension_Z) * Preview_Cells, 0);
-  Preview_Coronal.assign(size_t(Dimension_Y) * Preview_Cells, 0);
-  Preview_Sagittal.assign(size_t(Dimension_X) * Preview_Cells, 0);
   TSlice_Load load;
   load.Format = Frame_Format();
   load.Slices = Dimension_Z;
   load.Volume = Volume_Data;
-  load.Axial = Preview_Axial.data();
-  load.Coronal = Preview_Coronal.data();
-  load.Sagittal = Preview_Sagittal.data();
+  load.Axial = &Preview_Axial;
+  load.Coronal = &Preview_Coronal;
+  load.Sagittal = &Preview_Sagittal;
   std::vector<TSlice_Read_Outcome> none;
   Run_Slice_Load(load, none, [](size_t) { return true; });
 }

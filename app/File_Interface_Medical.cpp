@@ -204,7 +204,6 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
     return true;
   };
   if (!Run_Slice_Load(load, outcomes, consume)) return false;
-               t4 - t3);
   for (int32_t z : emptied) std::fill_n(Volume_Data + int64_t(z) * Frame_Bytes, Frame_Bytes, uint8_t(0));
   if (last_refused) {
     if (!silent) Show_Error_Message("ERROR", Refusal(reads[series.Order.back()]));

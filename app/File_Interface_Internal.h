@@ -161,10 +161,10 @@ class TPreview_Run {
 // A run for the voxel layout of `format`; `layout` must outlive it.
 std::unique_ptr<TPreview_Run> Make_Preview_Run(const TFrame_Format& format, const TPreview_Layout& layout);
 
-// Puts the compact cells of every z bin (by_z_bin[bin], null for a bin without slices) into grids
-// first .. end - 1 of an orientation: cell (column bin, z bin) of grid g is by_z_bin[z bin][g x 64 + column
-// bin]. Each grid is written whole.
-void Gather_Plane_Grids(const std::vector<const int32_t*>& by_z_bin, int32_t first, int32_t end, int32_t* grids);
+// Puts the compact cells of z bins first_bin .. end_bin - 1 (by_z_bin[bin], null for a bin without
+// slices) into the `grids` grids of an orientation: cell (column bin, z bin) of grid g is
+// by_z_bin[z bin][g x 64 + column bin].
+void Gather_Plane_Grids(const int32_t* const* by_z_bin, int first_bin, int end_bin, int32_t grids, int32_t* grid_cells);
 
 // ---- The reading pass (File_Interface_Slices.cpp) ----
 

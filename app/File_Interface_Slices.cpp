@@ -48,19 +48,21 @@ class TSlice_Loader {
     // Read-ahead: a run is taken only while it lies less than this many runs past the one awaited.
     window_ = 2 * workers;
     open_until_ = window_;
-    if (previews_) {
-      load_.Axial->assign(size_t(load_.Slices) * Preview_Cells, 0);
-      bin_cells_.resize(Preview_Edge);
-      gathers_ = workers;
-    }
+    if (previews_) load_.Axial->assign(size_t(load_.Slices) * Preview_Cells, 0);
     for (size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
     if (previews_) {
-      // The coronal and sagittal grids are needed once every run is done; they are made meanwhile.
+      // The coronal and sagittal grids are first needed when a group of z bins is complete; they are
+      // made while the first slices are read.
       load_.Coronal->assign(size_t(load_.Format.Dimension_Y) * Preview_Cells, 0);
       load_.Sagittal->assign(size_t(load_.Format.Dimension_X) * Preview_Cells, 0);
-      std::lock_guard<std::mutex> lock(mutex_);
-      planes_ready_ = true;
-      work_.notify_all();
+      std::vector<int> ready;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        planes_ready_ = true;
+        for (int g = 0; g < Bin_Groups; ++g)
+          if (Claim_Group(g)) ready.push_back(g);
+      }
+      for (int g : ready) Flush_Group(g);
     }
 
     bool ok = true;
@@ -73,6 +75,10 @@ class TSlice_Loader {
   }
 
  private:
+  // Z bins are put into the plane grids in groups of 16: one line of cells of a grid.
+  static constexpr int Bin_Group = 16;
+  static constexpr int Bin_Groups = Preview_Edge / Bin_Group;
+
   void Plan_Runs() {
     run_of_slice_.assign(size_t(std::max(load_.Slices, 0)), 0);
     for (int32_t z = 0; z < load_.Slices; ++z) {
@@ -83,7 +89,10 @@ class TSlice_Loader {
       else
         runs_.back().Last = z;
       run_of_slice_[size_t(z)] = runs_.size() - 1;
+      if (bin >= 0 && runs_.back().First == z) ++group_runs_left_[bin / Bin_Group];
     }
+    if (previews_) bin_cells_.resize(Preview_Edge);
+    groups_ = previews_ ? Bin_Groups : 0;
   }
 
   // The reads of each slice, in the order of Reads.
@@ -96,8 +105,8 @@ class TSlice_Loader {
     for (size_t k = 0; k < load_.Reads.size(); ++k) reads_by_slice_[next[size_t(load_.Reads[k].Slice)]++] = k;
   }
 
-  // Waits until run `run` (with `all`, every task) is done, letting pending messages run meanwhile;
-  // false when a worker failed.
+  // Waits until run `run` (with `all`, every run and group) is done, letting pending messages run
+  // meanwhile; false when a worker failed.
   bool Await(size_t run, bool all = false) {
     std::unique_lock<std::mutex> lock(mutex_);
     const size_t open = all ? runs_.size() : run + window_;
@@ -106,7 +115,7 @@ class TSlice_Loader {
       work_.notify_all();
     }
     auto ready = [&] {
-      return error_ || (all ? done_runs_ == runs_.size() && done_gathers_ == gathers_ : done_[run] != 0);
+      return error_ || (all ? done_runs_ == runs_.size() && groups_done_ == groups_ : done_[run] != 0);
     };
     while (!ready()) {
       if (finished_.wait_for(lock, Pump_Interval) == std::cv_status::timeout && !ready()) {
@@ -128,59 +137,65 @@ class TSlice_Loader {
     threads_.clear();
   }
 
-  // Tasks: the runs in order, then the gathers of the plane grids, which wait for every run.
-  bool Task_Open() const {
-    if (next_task_ < runs_.size()) return next_task_ < open_until_;
-    return done_runs_ == runs_.size() && planes_ready_;
+  // Under mutex_: true (and the group is the caller's to put in place) when every run of group g is
+  // done, the plane grids exist and nobody took the group yet.
+  bool Claim_Group(int g) {
+    if (!planes_ready_ || group_runs_left_[g] != 0 || group_taken_[g]) return false;
+    group_taken_[g] = true;
+    return true;
+  }
+
+  // Puts the cells of a complete group of z bins into the coronal and sagittal grids and frees them.
+  void Flush_Group(int g) {
+    const int32_t* coronal[Preview_Edge] = {};
+    const int32_t* sagittal[Preview_Edge] = {};
+    const size_t y = size_t(load_.Format.Dimension_Y), x = size_t(load_.Format.Dimension_X);
+    for (int b = g * Bin_Group; b < (g + 1) * Bin_Group; ++b)
+      if (!bin_cells_[size_t(b)].empty()) {
+        coronal[b] = bin_cells_[size_t(b)].data();
+        sagittal[b] = bin_cells_[size_t(b)].data() + y * Preview_Edge;
+      }
+    Gather_Plane_Grids(coronal, g * Bin_Group, (g + 1) * Bin_Group, int32_t(y), load_.Coronal->data());
+    Gather_Plane_Grids(sagittal, g * Bin_Group, (g + 1) * Bin_Group, int32_t(x), load_.Sagittal->data());
+    for (int b = g * Bin_Group; b < (g + 1) * Bin_Group; ++b) std::vector<int32_t>().swap(bin_cells_[size_t(b)]);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++groups_done_;
+    }
+    finished_.notify_all();
   }
 
   void Work() {
     TWorker w(previews_ ? Make_Preview_Run(load_.Format, layout_) : nullptr);
     TMessage_Capture capture;  // decoders report on this thread; the calling thread shows it
     for (;;) {
-      size_t task;
+      size_t run;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        work_.wait(lock, [&] { return stop_ || next_task_ >= runs_.size() + gathers_ || Task_Open(); });
-        if (stop_ || next_task_ >= runs_.size() + gathers_) return;
-        task = next_task_++;
+        work_.wait(lock, [&] { return stop_ || next_run_ >= runs_.size() || next_run_ < open_until_; });
+        if (stop_ || next_run_ >= runs_.size()) return;
+        run = next_run_++;
       }
-      const bool run = task < runs_.size();
       try {
-        if (run)
-          Do_Run(runs_[task], w, capture);
-        else
-          Gather(task - runs_.size());
+        Do_Run(runs_[run], w, capture);
+        int flush = -1;
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          done_[run] = 1;
+          ++done_runs_;
+          const int32_t bin = runs_[run].Z_Bin;
+          if (bin >= 0 && --group_runs_left_[bin / Bin_Group] == 0 && Claim_Group(bin / Bin_Group))
+            flush = bin / Bin_Group;
+        }
+        finished_.notify_all();
+        if (flush >= 0) Flush_Group(flush);
       } catch (...) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!error_) error_ = std::current_exception();
         finished_.notify_all();
         return;
       }
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (run) {
-          done_[task] = 1;
-          if (++done_runs_ == runs_.size()) work_.notify_all();
-        } else {
-          ++done_gathers_;
-        }
-      }
-      finished_.notify_all();
     }
-  }
-
-  // Gather g of gathers_: its share of the coronal and sagittal grids.
-  void Gather(size_t g) {
-    std::vector<const int32_t*> coronal(Preview_Edge, nullptr), sagittal(Preview_Edge, nullptr);
-    const size_t y = size_t(load_.Format.Dimension_Y), x = size_t(load_.Format.Dimension_X);
-    for (size_t b = 0; b < bin_cells_.size(); ++b)
-      if (!bin_cells_[b].empty()) {
-        coronal[b] = bin_cells_[b].data();
-        sagittal[b] = bin_cells_[b].data() + y * Preview_Edge;
-      }
-    Gather_Plane_Grids(coronal, int32_t(g * y / gathers_), int32_t((g + 1) * y / gathers_), load_.Coronal->data());
-    Gather_Plane_Grids(sagittal, int32_t(g * x / gathers_), int32_t((g + 1) * x / gathers_), load_.Sagittal->data());
   }
 
   // What a worker keeps from run to run.
@@ -232,18 +247,22 @@ class TSlice_Loader {
   std::vector<size_t> run_of_slice_;
   std::vector<size_t> first_read_;      // the reads of slice z: reads_by_slice_[first_read_[z] .. first_read_[z + 1])
   std::vector<size_t> reads_by_slice_;  // indices into Reads
-  std::vector<std::vector<int32_t>> bin_cells_;  // per z bin: the compact cells its run wrote
-  size_t gathers_ = 0;
+  // Per z bin: the compact cells its run wrote (Finish), until its group is put into the grids.
+  std::vector<std::vector<int32_t>> bin_cells_;
+  int groups_ = 0;  // groups of z bins to put into the grids: all of them with previews
 
   // Shared by the threads, under mutex_.
   std::mutex mutex_;
-  std::condition_variable work_;      // a task may be taken, or stop
-  std::condition_variable finished_;  // a task is done, or a worker failed
+  std::condition_variable work_;      // a run may be taken, or stop
+  std::condition_variable finished_;  // a run or group is done, or a worker failed
   size_t window_ = 0;
-  size_t next_task_ = 0;    // the next task to be taken
+  size_t next_run_ = 0;     // the next run to be taken
   size_t open_until_ = 0;   // runs before this one may be taken
   std::vector<char> done_;  // per run
-  size_t done_runs_ = 0, done_gathers_ = 0;
+  size_t done_runs_ = 0;
+  int group_runs_left_[Bin_Groups] = {};  // runs of each group of z bins not done yet
+  bool group_taken_[Bin_Groups] = {};
+  int groups_done_ = 0;
   bool planes_ready_ = false;  // the coronal and sagittal grids are allocated
   bool stop_ = false;
   std::exception_ptr error_;

@@ -427,19 +427,14 @@ std::unique_ptr<TPreview_Run> Make_Preview_Run(const TFrame_Format& f, const TPr
   return Make_Run_For<TRead_None>(f, layout);
 }
 
-void Gather_Plane_Grids(const std::vector<const int32_t*>& by_z_bin, int32_t first, int32_t end, int32_t* grids) {
-  for (int32_t g = first; g < end; ++g) {
-    int32_t* grid = grids + size_t(g) * Preview_Cells;
-    for (int zb = 0; zb < Preview_Edge; ++zb) {
-      const int32_t* cells = by_z_bin[size_t(zb)];
-      if (!cells) {
-        for (int cb = 0; cb < Preview_Edge; ++cb) grid[cb * Preview_Edge + zb] = 0;
-        continue;
-      }
-      cells += size_t(g) * Preview_Edge;
-      for (int cb = 0; cb < Preview_Edge; ++cb) grid[cb * Preview_Edge + zb] = cells[cb];
+void Gather_Plane_Grids(const int32_t* const* by_z_bin, int first_bin, int end_bin, int32_t grids,
+                        int32_t* grid_cells) {
+  for (int32_t g = 0; g < grids; ++g)
+    for (int cb = 0; cb < Preview_Edge; ++cb) {
+      int32_t* line = grid_cells + size_t(g) * Preview_Cells + size_t(cb) * Preview_Edge;
+      const size_t at = size_t(g) * Preview_Edge + size_t(cb);
+      for (int zb = first_bin; zb < end_bin; ++zb) line[zb] = by_z_bin[zb] ? by_z_bin[zb][at] : 0;
     }
-  }
 }
 
 void T_DICOM_Data::Calculate_Preview_Planes() {

@@ -42,6 +42,12 @@ void TMem_Table::Add_Field(const std::string& name, size_t size, const std::stri
   fields_.push_back({name, size, title.empty() ? name : title, visible});
 }
 
+void TMem_Table::Clear_Fields() {
+  if (active_) throw EDatabaseError("Cannot perform this operation on an open dataset");
+  fields_.clear();
+  sort_fields_.clear();
+}
+
 int TMem_Table::Field_Index(std::string_view name) const {
   for (size_t i = 0; i < fields_.size(); ++i)
     if (Same_Text_Ignoring_Case(fields_[i].Name, name)) return int(i);

@@ -33,6 +33,7 @@ class TMem_Table {
 
   // ---- field definitions (only while the table is closed) ----
   void Add_Field(const std::string& name, size_t size, const std::string& title = {}, bool visible = true);
+  void Clear_Fields();
   size_t Field_Count() const { return fields_.size(); }
   const TMem_Field& Field(size_t index) const { return fields_.at(index); }
   // Index of the field named `name` (ASCII case ignored), or -1.

@@ -43,7 +43,8 @@ int TOXT_Mem_Data_Model::columnCount(const QModelIndex& parent) const {
 
 QVariant TOXT_Mem_Data_Model::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid() || size_t(index.row()) >= table_->Record_Count()) return {};
-  return QString::fromLatin1(table_->Value(size_t(index.row()), columns_.at(size_t(index.column()))));
+  const std::string& v = table_->Value(size_t(index.row()), columns_.at(size_t(index.column())));
+  return utf8_ ? QString::fromStdString(v) : QString::fromLatin1(v);
 }
 
 QVariant TOXT_Mem_Data_Model::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -1,6 +1,6 @@
 #pragma once
 // The item model that shows a memory table in a view: one column per visible field (its title in the
-// header), one row per record, values as plain text (one byte a character, Latin-1). The data source's enabled switch: while disabled,
+// header), one row per record, values as plain text. The data source's enabled switch: while disabled,
 // the model ignores the table's changes and shows nothing new; enabling it shows the table as it is then.
 
 #include <QAbstractTableModel>
@@ -22,6 +22,9 @@ class TOXT_Mem_Data_Model : public QAbstractTableModel {
   // The column of field `field`, or -1 when it is not shown.
   int Column_Of_Field(size_t field) const;
 
+  // Values are Latin-1 text (one byte a character) unless set to UTF-8.
+  void Set_Utf8(bool utf8) { utf8_ = utf8; }
+
   bool Enabled() const { return enabled_; }
   void Set_Enabled(bool enabled);
   // Re-reads the field list (after fields were added) and the records.
@@ -37,6 +40,7 @@ class TOXT_Mem_Data_Model : public QAbstractTableModel {
   TMem_Table* table_;
   std::vector<size_t> columns_;
   bool enabled_ = true;
+  bool utf8_ = false;
   size_t shown_rows_ = 0;
 };
 

@@ -47,6 +47,12 @@ std::vector<std::string> Split_Lines(const std::string& text) {
   return lines;
 }
 
+// Adds `item` to a ";"-separated list.
+void Append_Item(std::string& list, const std::string& item) {
+  if (!list.empty()) list += ';';
+  list += item;
+}
+
 std::string Error_Text(const QSqlQuery& q) { return q.lastError().text().toStdString(); }
 
 }  // namespace
@@ -180,6 +186,11 @@ void TOXT_IB_Query::Open() {
   Prepare(q, text, binds);
   if (!q.exec()) throw EDatabaseError(Error_Text(q));
   const QSqlRecord r = q.record();
+  records_.Disable_Controls();
+  struct TEnable {
+    TMem_Table& t;
+    ~TEnable() { t.Enable_Controls(); }
+  } enable{records_};
   records_.Clear_Fields();
   field_defs_.clear();
   for (int i = 0; i < r.count(); ++i) {
@@ -239,10 +250,10 @@ void TOXT_IB_Query::UpdateIndexDefs() {
     if (!cols.exec()) throw EDatabaseError(Error_Text(cols));
     while (cols.next()) {
       const std::string field = cols.value(0).toString().toStdString();
-      def.Fields += (def.Fields.empty() ? "" : ";") + field;
+      Append_Item(def.Fields, field);
       if (cols.value(1).toInt() == 1) {
         def.Descending = true;
-        def.Descending_Fields += (def.Descending_Fields.empty() ? "" : ";") + field;
+        Append_Item(def.Descending_Fields, field);
       }
     }
     if (def.Primary) primary_key_ = def.Fields;
@@ -254,7 +265,7 @@ void TOXT_IB_Query::UpdateIndexDefs() {
     Prepare(pk, "select name from pragma_table_info(:t) where pk > 0 order by pk", {});
     pk.bindValue(QStringLiteral(":t"), table);
     if (!pk.exec()) throw EDatabaseError(Error_Text(pk));
-    while (pk.next()) primary_key_ += (primary_key_.empty() ? "" : ";") + pk.value(0).toString().toStdString();
+    while (pk.next()) Append_Item(primary_key_, pk.value(0).toString().toStdString());
   }
 }
 

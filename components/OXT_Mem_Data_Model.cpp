@@ -60,6 +60,10 @@ size_t TMem_Table::Field_By_Name(std::string_view name) const {
   return size_t(i);
 }
 
+void TMem_Table::Enable_Controls() {
+  if (disabled_ > 0 && --disabled_ == 0) Data_Changed();
+}
+
 void TMem_Table::Open() { active_ = true; }
 
 void TMem_Table::Close() {

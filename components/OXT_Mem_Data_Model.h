@@ -72,6 +72,9 @@ class TMem_Table {
   void Sort_On_Fields(const std::string& field_names, bool case_insensitive, bool descending);
 
   // ---- notification ----
+  // While disabled (nested), OnData_Changed stays silent; the last Enable_Controls fires it once.
+  void Disable_Controls() { ++disabled_; }
+  void Enable_Controls();
   // Called after records were added, removed or reordered, and after the current record moved.
   std::function<void()> OnData_Changed;
   std::function<void()> OnRecord_Changed;
@@ -84,8 +87,9 @@ class TMem_Table {
  private:
   void Check_Active() const;
   void Data_Changed() const {
-    if (OnData_Changed) OnData_Changed();
+    if (disabled_ == 0 && OnData_Changed) OnData_Changed();
   }
+  int disabled_ = 0;
   std::vector<TMem_Field> fields_;
   std::vector<std::vector<std::string>> rows_;
   int64_t current_ = -1;

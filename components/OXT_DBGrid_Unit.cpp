@@ -11,12 +11,15 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <filesystem>
 
 #include "base/Ini_File_Unit.h"
 #include "base/Numeric_Unit.h"
 #include "components/OXT_IB_Query_Unit.h"
 #include "components/OXT_Mem_Data_Unit.h"
+#include "components/OXT_Store_Unit.h"
 #include "platform/Platform_Unit.h"
+#include "platform/Xdg_Paths.h"
 
 namespace qrn {
 
@@ -174,7 +177,18 @@ void TOXT_DBGrid::Attach(TMem_Table* table, TKind kind) {
   model_->Set_Utf8(kind == TKind::Query);
   setModel(model_.get());
   table_->OnRecord_Changed = [this] { Show_Current_Record(); };
-  connect(model_.get(), &QAbstractItemModel::modelReset, this, [this] { Show_Current_Record(); });
+  // A refill or a new order keeps the column widths of the fields still shown.
+  connect(model_.get(), &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+    kept_widths_.clear();
+    for (int c = 0; c < horizontalHeader()->count(); ++c) kept_widths_.emplace_back(Column_Field(c), columnWidth(c));
+  });
+  connect(model_.get(), &QAbstractItemModel::modelReset, this, [this] {
+    for (int c = 0; c < model_->columnCount(); ++c)
+      for (const auto& [field, width] : kept_widths_)
+        if (field == Column_Field(c)) setColumnWidth(c, width);
+    Show_Current_Record();
+  });
+  Default_Column_Widths();
   Show_Current_Record();
 }
 
@@ -282,6 +296,10 @@ void TOXT_DBGrid::Title_Button_Click(int column) {
         start = end + 1;
       }
       if (selectionModel()) selectionModel()->clearSelection();
+      if (ini_attributes_.Enabled) {
+        Save_Layout();
+        Load_Layout();
+      }
       query_->Close();
       query_->Macro_By_Name("ORDER")->Value = std::to_string(n);
       query_->Open();
@@ -297,6 +315,43 @@ void TOXT_DBGrid::Title_Button_Click(int column) {
   }
   if (OnTitleButtonClick) OnTitleButtonClick(column);
   horizontalHeader()->viewport()->update();
+}
+
+// ---- column layout ----
+
+void TOXT_DBGrid::Default_Column_Widths() {
+  if (!model_) return;
+  const int char_width = fontMetrics().averageCharWidth();
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    const size_t size = table_->Field(model_->Field_Of_Column(c)).Size;
+    const int title = fontMetrics().horizontalAdvance(model_->headerData(c, Qt::Horizontal).toString()) + 20;
+    setColumnWidth(c, std::max(title, int(std::min<size_t>(size, 40)) * char_width + 8));
+  }
+}
+
+void TOXT_DBGrid::Save_Layout() const {
+  if (!ini_attributes_.Enabled || !model_) return;
+  try {
+    const std::string path = Settings_Ini_Path(ini_attributes_.FileName);
+    TIni_File ini(path);
+    for (int c = 0; c < model_->columnCount(); ++c)
+      ini.Write_String(ini_attributes_.SectionName, Column_Field(c), std::to_string(columnWidth(c)));
+    Make_Dirs(std::filesystem::path(path).parent_path().string());
+    ini.Save();
+  } catch (const std::exception& e) {
+    Report_Exception(e);
+  }
+}
+
+void TOXT_DBGrid::Load_Layout() {
+  if (!ini_attributes_.Enabled || !model_) return;
+  const TIni_File ini(Settings_Ini_Path(ini_attributes_.FileName));
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    int32_t width = 0;
+    if (Try_Str_To_Int(ini.Read_String(ini_attributes_.SectionName, Column_Field(c)), width) && width > 0 &&
+        width < 10000)
+      setColumnWidth(c, width);
+  }
 }
 
 // ---- cell colours ----

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/Color_Unit.h"
 #include "platform/System_Colors.h"
@@ -53,6 +54,14 @@ enum TDBGrid_Option : unsigned {
 };
 
 constexpr TColor Sorted_Title_Color = 0xC8C0BF;
+
+// Where the grid keeps its column layout: one key per field (its width) in a section of the settings file.
+struct TIni_Attributes {
+  bool Enabled = false;
+  std::string FileName;
+  std::string SectionName;
+  char Delimiter = ';';
+};
 
 // The column titles: the title colour, the tint of the sorted column and its picture.
 class TOXT_DBGrid_Title : public QHeaderView {
@@ -101,6 +110,14 @@ class TOXT_DBGrid : public QTableView {
   TColor TitleColor() const { return title_color_; }
   void Set_TitleColor(TColor c);
   bool Drag_Active() const { return drag_active_; }
+  TIni_Attributes& IniAttributes() { return ini_attributes_; }
+
+  // ---- column layout ----
+  // Widths from the field sizes (characters of the grid's font, at most 40).
+  void Default_Column_Widths();
+  // The column widths to and from the ini section (nothing unless IniAttributes is enabled).
+  void Save_Layout() const;
+  void Load_Layout();
 
   // ---- title sorting ----
   // The field shown in `column` ("" when there is none).
@@ -173,6 +190,8 @@ class TOXT_DBGrid : public QTableView {
   QTimer* scroll_timer_ = nullptr;
   std::array<QPixmap, 2> title_images_;
   bool syncing_ = false;
+  TIni_Attributes ini_attributes_;
+  std::vector<std::pair<std::string, int>> kept_widths_;  // by field, across a reset of the model
 };
 
 }  // namespace qrn

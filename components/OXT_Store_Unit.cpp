@@ -97,11 +97,13 @@ const TOXT_Form_Storage::TAccessor* TOXT_Form_Storage::Accessor_Of(const std::st
   return &scratch_;
 }
 
-std::string TOXT_Form_Storage::Ini_File_Path() const {
-  std::string name = std::filesystem::path(IniFileName).filename().string();
+std::string Settings_Ini_Path(const std::string& file_name) {
+  std::string name = std::filesystem::path(file_name).filename().string();
   for (char& c : name) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
   return Config_Home() + "/qrn/" + name;
 }
+
+std::string TOXT_Form_Storage::Ini_File_Path() const { return Settings_Ini_Path(IniFileName); }
 
 void TOXT_Form_Storage::RestorePlacement() {
   restored_ = true;

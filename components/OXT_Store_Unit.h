@@ -82,6 +82,9 @@ class TOXT_Form_Storage : public QObject {
 // pixels, or all of a smaller window); otherwise its size, cut to the primary screen, centred on that screen.
 QRect Place_On_Screens(const QRect& stored, const QList<QRect>& screens, const QRect& primary);
 
+// An ini file of the program: the bare file name, in ASCII lower case, in the per-user settings folder.
+std::string Settings_Ini_Path(const std::string& file_name);
+
 // The key of a stored property entry: "Control_0_P.Width" becomes "Control_0_P_Width".
 std::string Stored_Property_Key(const std::string& entry);
 

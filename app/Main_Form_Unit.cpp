@@ -28,6 +28,7 @@
 #include "components/OXT_Level_Window_Slider_Unit.h"
 #include "components/OXT_Speed_Button_Unit.h"
 #include "components/OXT_Spin_Edit_Unit.h"
+#include "components/OXT_Store_Unit.h"
 #include "components/OXT_Tab_Control_Unit.h"
 #include "platform/Align_Unit.h"
 #include "platform/Platform_Unit.h"
@@ -91,6 +92,7 @@ TMain_Form::TMain_Form(const std::vector<std::string>& arguments, const std::str
   Create_Layout();
   Create_Controls();
   Connect_Controls();
+  Create_Form_Storage();
   Start_Timer = new QTimer(this);
   Start_Timer->setObjectName(QStringLiteral("Start_Timer"));
   Start_Timer->setInterval(100);
@@ -659,6 +661,7 @@ void TMain_Form::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  Form_Storage->Form_Close();
   QWidget::closeEvent(event);
 }
 
@@ -673,6 +676,7 @@ void TMain_Form::FormDestroy() {
   destroyed_ = true;
   Start_Timer->stop();
   disconnect(activation_connection_);
+  Form_Storage->Form_Destroy();
   // 1. Settings (a write error is reported; the rest of the shut-down runs).
   Write_Settings();
   // 2. The texture cache files of this process.

@@ -44,6 +44,7 @@ class TVolume_Viewer_Frame;
 class TInformation_Viewer_Frame;
 class TStatus_Bar;
 class IImage_Viewer_Host;
+class TOXT_Form_Storage;
 
 // The open-file dialog of the main window is never shown: it only keeps the current file list and folder.
 struct TOpen_Dialog {
@@ -175,6 +176,8 @@ class TMain_Form : public QWidget {
   TStatus_Bar* Status_Bar = nullptr;
   TOXT_Control_Panel* Display_P = nullptr;
 
+  // Placement, Control_0_P.Width and the open dialog's file name and folder in qrn.ini [TMain_Form].
+  TOXT_Form_Storage* Form_Storage = nullptr;
   TOpen_Dialog Open_Dialog;
   TImage_List Image_List{16, 16};
   TImage_List LUT_Image_List{32, 16};
@@ -366,6 +369,7 @@ class TMain_Form : public QWidget {
   void Create_Actions();
   void Create_Layout();
   void Create_Controls();
+  void Create_Form_Storage();
   void Connect_Controls();
   void Show_Viewer(uint8_t viewer);
   void Set_Groups_Enabled(bool enabled);

@@ -1,7 +1,9 @@
 #include "app/Main_Form_Unit.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QTest>
 #include <QWheelEvent>
 #include <cstdlib>
@@ -191,9 +193,16 @@ TEST_F(Main_Form_Fixture, MainFormStartWithoutArgumentsAndEmptySettings) {
   }
   // The shut-down wrote every key in table order with its default.
   const TIni_File ini = Settings();
-  const std::vector<std::string> keys = ini.Section_Keys("TMain_Form");
-  ASSERT_EQ(keys.size(), 51u);
+  const std::vector<std::string> all_keys = ini.Section_Keys("TMain_Form");
+  // The form storage's keys come first (it saves before the settings are written).
+  const std::vector<std::string> placement = {"FormVersion", "Flags", "ShowCmd", "PixelsPerInch", "MinMaxPos",
+                                              "NormPos", "Visible", "Control_0_P_Width", "Open_Dialog_FileName",
+                                              "Open_Dialog_InitialDir"};
+  ASSERT_EQ(all_keys.size(), 51u + placement.size());
+  EXPECT_EQ(std::vector<std::string>(all_keys.begin(), all_keys.begin() + 10), placement);
+  const std::vector<std::string> keys(all_keys.begin() + 10, all_keys.end());
   for (int i = 0; i < 51; ++i) EXPECT_EQ(keys[size_t(i)], Setting_Keys[i].Name);
+  EXPECT_EQ(ini.Read_String("TMain_Form", "Control_0_P_Width"), "224");
   EXPECT_EQ(ini.Read_String("TMain_Form", "Files_ID"), "");
   EXPECT_EQ(ini.Read_String("TMain_Form", "Active_Viewer_ID"), "0");
   EXPECT_EQ(ini.Read_String("TMain_Form", "Image_Viewer_Level_Window_LR_Kind_ID"), "0");
@@ -317,6 +326,34 @@ TEST_F(Main_Form_Fixture, MainFormSettingsRoundTripFileListAndImageViewer) {
   }
 }
 
+TEST_F(Main_Form_Fixture, MainFormPlacementAndPanelWidthSurviveARestart) {
+  {
+    TMain_Form form({}, "/opt/qrn/qrn");
+    Start(form);
+    form.setGeometry(30, 40, 900, 700);
+    form.Control_0_P->resize(260, form.Control_0_P->height());
+    form.Open_Dialog.InitialDir = "/data/ct";
+    form.close();
+  }
+  EXPECT_EQ(Settings().Read_String("TMain_Form", "NormPos"), "30,40,930,740");
+  {
+    TMain_Form again({}, "/opt/qrn/qrn");
+    Start(again);
+    EXPECT_EQ(again.geometry(), QRect(30, 40, 900, 700));
+    EXPECT_EQ(again.Control_0_P->width(), 260);
+    EXPECT_EQ(again.Viewer_TC->width(), 260 - 2 * (again.Viewer_TC->x()));  // the panel's content follows
+    EXPECT_EQ(again.Open_Dialog.InitialDir, "/data/ct");
+  }
+  // Stored on a screen that is gone: back on the primary screen, the panel width kept.
+  TIni_File ini = Settings();
+  ini.Write_String("TMain_Form", "NormPos", "4000,3000,4900,3700");
+  ini.Save();
+  TMain_Form moved({}, "/opt/qrn/qrn");
+  Start(moved);
+  EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().intersects(moved.geometry()));
+  EXPECT_EQ(moved.Control_0_P->width(), 260);
+}
+
 TEST_F(Main_Form_Fixture, MainFormSettingsWriteErrorIsReportedAndShutDownGoesOn) {
   if (::geteuid() == 0) {
     // Root writes into read-only folders; make the settings folder a file instead.
@@ -328,9 +365,10 @@ TEST_F(Main_Form_Fixture, MainFormSettingsWriteErrorIsReportedAndShutDownGoesOn)
     Start(form);
     sink.shown.clear();
   }
-  ASSERT_EQ(sink.shown.size(), 1u);
-  EXPECT_EQ(sink.shown[0].caption, "ERROR");
-  EXPECT_NE(sink.shown[0].text.find("qrn.ini"), std::string::npos);
+  // The form storage and the settings each report that they could not write.
+  ASSERT_EQ(sink.shown.size(), 2u);
+  EXPECT_EQ(sink.shown[1].caption, "ERROR");
+  for (const auto& shown : sink.shown) EXPECT_NE(shown.text.find("qrn.ini"), std::string::npos);
 }
 
 // ---- opening ----

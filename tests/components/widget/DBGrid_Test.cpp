@@ -289,6 +289,7 @@ TEST_F(Grid, QueryReopensOrderedByTheClickedColumnAndKeepsTheRecord) {
     q.Macro_By_Name("ORDER")->Value = "2";
     q.Open();
     grid.Set_Data_Set(&q);
+    for (int c = 0; c < 4; ++c) grid.setColumnWidth(c, 80);  // every title in view
     EXPECT_TRUE(grid.Column_Sorted(1));
     EXPECT_EQ(Title_Pixel(grid, 1), To_QColor(Sorted_Title_Color));
     EXPECT_EQ(grid.Title_Image(1), 1);

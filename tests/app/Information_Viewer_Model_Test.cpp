@@ -6,10 +6,10 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "app/File_Interface_Unit.h"
 #include "base/Message_Sink_Unit.h"
+#include "support/Scratch_Folder.h"
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -190,15 +190,14 @@ TEST_F(Study_Content, APydicomSampleInTheTableAndTheSummary) {
 }
 
 TEST_F(Study_Content, AnAnalyzeStudyGivesFreeTextAndNoTable) {
-  char tmpl[] = "/tmp/qrn_info_XXXXXX";
-  const fs::path dir = ::mkdtemp(tmpl);
-  const std::string img = (dir / "vol.img").string();
+  TScratch_Folder dir("qrn_info");
+  const std::string img = dir / "vol.img";
   ASSERT_EQ(std::system(("/usr/bin/python3 -c \"import nibabel as nb, numpy as np; "
                          "nb.save(nb.AnalyzeImage(np.arange(4*5*3, dtype=np.int16).reshape(4,5,3), np.eye(4)), '" +
                          img + "')\"")
                             .c_str()),
             0);
-  ASSERT_TRUE(study.Open_Files({(dir / "vol.hdr").string()}, true));
+  ASSERT_TRUE(study.Open_Files({dir / "vol.hdr"}, true));
   v.Fill(study.Header_Text);
   EXPECT_EQ(v.table.Record_Count(), 0u);
   ASSERT_GT(v.text.size(), 2u);
@@ -207,5 +206,4 @@ TEST_F(Study_Content, AnAnalyzeStudyGivesFreeTextAndNoTable) {
   // Each free text line is a line of the header text, unchanged.
   for (size_t i = 1; i < v.text.size(); ++i)
     EXPECT_NE(study.Header_Text.find(v.text[i].Text + "\r"), std::string::npos) << v.text[i].Text;
-  fs::remove_all(dir);
 }

@@ -9,13 +9,13 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "base/Ini_File_Unit.h"
 #include "base/Message_Sink_Unit.h"
 #include "components/OXT_Control_Panel_Unit.h"
 #include "components/OXT_DBGrid_Unit.h"
 #include "platform/Splitter_Unit.h"
+#include "support/Scratch_Folder.h"
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -28,18 +28,14 @@ const std::string kHeader =
     "0008,0020,Study Date=20031224\r";
 
 struct Info_Viewer : ::testing::Test {
-  fs::path dir;
+  TScratch_Folder scratch{"qrn_info"};
+  fs::path dir = fs::path(scratch / "config");
   TScripted_Message_Sink sink;
   void SetUp() override {
-    char tmpl[] = "/tmp/qrn_info_XXXXXX";
-    dir = ::mkdtemp(tmpl);
-    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    scratch.Use_As_Xdg_Homes();
     Set_Message_Sink(&sink);
   }
-  void TearDown() override {
-    Set_Message_Sink(nullptr);
-    fs::remove_all(dir);
-  }
+  void TearDown() override { Set_Message_Sink(nullptr); }
 };
 
 QString Cell(TInformation_Viewer_Frame& f, int row, int column) {

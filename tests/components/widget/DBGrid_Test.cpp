@@ -10,11 +10,11 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "components/OXT_IB_Query_Unit.h"
 #include "components/OXT_Mem_Data_Model.h"
 #include "components/OXT_Mem_Data_Unit.h"
+#include "support/Scratch_Folder.h"
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -271,11 +271,10 @@ TEST_F(Grid, DraggingToTheBottomEdgeScrollsARecordATick) {
 }
 
 TEST_F(Grid, QueryReopensOrderedByTheClickedColumnAndKeepsTheRecord) {
-  char tmpl[] = "/tmp/qrn_grid_XXXXXX";
-  const fs::path dir = ::mkdtemp(tmpl);
+  TScratch_Folder dir("qrn_grid");
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("grid"));
-    db.setDatabaseName(QString::fromStdString((dir / "g.sqlite").string()));
+    db.setDatabaseName(QString::fromStdString(dir / "g.sqlite"));
     ASSERT_TRUE(db.open());
     QSqlQuery s(db);
     ASSERT_TRUE(s.exec(QStringLiteral("create table T (ID integer primary key, A text, B text, C text)")));
@@ -309,5 +308,4 @@ TEST_F(Grid, QueryReopensOrderedByTheClickedColumnAndKeepsTheRecord) {
     db.close();
   }
   QSqlDatabase::removeDatabase(QStringLiteral("grid"));
-  fs::remove_all(dir);
 }

@@ -6,11 +6,11 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "base/Ini_File_Unit.h"
 #include "base/Message_Sink_Unit.h"
 #include "components/OXT_Store_Unit.h"
+#include "support/Scratch_Folder.h"
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -41,18 +41,14 @@ using qrn_test::TTest_Form;
 namespace {
 
 struct Form_Storage_Test : ::testing::Test {
-  fs::path dir;
+  TScratch_Folder scratch{"qrn_store"};
+  fs::path dir = fs::path(scratch / "config");
   TScripted_Message_Sink sink;
   void SetUp() override {
-    char tmpl[] = "/tmp/qrn_store_XXXXXX";
-    dir = ::mkdtemp(tmpl);
-    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    scratch.Use_As_Xdg_Homes();
     Set_Message_Sink(&sink);
   }
-  void TearDown() override {
-    Set_Message_Sink(nullptr);
-    fs::remove_all(dir);
-  }
+  void TearDown() override { Set_Message_Sink(nullptr); }
   std::string Ini() const { return (dir / "qrn" / "qrn.ini").string(); }
   void Write_Ini(const std::string& text) {
     fs::create_directories(dir / "qrn");

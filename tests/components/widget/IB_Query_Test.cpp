@@ -1,4 +1,5 @@
 #include "components/OXT_IB_Query_Unit.h"
+#include "support/Scratch_Folder.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -6,7 +7,6 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -15,17 +15,15 @@ namespace {
 
 // A real SQLite file in a temporary folder with a table of header elements.
 struct IB_Query_Test : ::testing::Test {
-  fs::path dir;
+  TScratch_Folder dir{"qrn_query"};
   QString connection;
   QSqlDatabase db;
   TOXT_IB_Query q;
 
   void SetUp() override {
-    char tmpl[] = "/tmp/qrn_query_XXXXXX";
-    dir = ::mkdtemp(tmpl);
-    connection = QString::fromStdString(dir.filename().string());
+    connection = QString::fromStdString(dir.Path().filename().string());
     db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-    db.setDatabaseName(QString::fromStdString((dir / "elements.sqlite").string()));
+    db.setDatabaseName(QString::fromStdString(dir / "elements.sqlite"));
     ASSERT_TRUE(db.open());
     Run("create table ELEMENTS (GRP text, ELEM text, NAME text, VALUE text, primary key (GRP, ELEM))");
     Run("create index BY_NAME on ELEMENTS (NAME desc)");
@@ -39,7 +37,6 @@ struct IB_Query_Test : ::testing::Test {
     db.close();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(connection);
-    fs::remove_all(dir);
   }
   void Run(const char* sql) {
     QSqlQuery s(db);

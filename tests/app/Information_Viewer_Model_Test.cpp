@@ -126,6 +126,12 @@ TEST(InformationViewerModel, DateAndTimeFormats) {
   }
 }
 
+// An element line with a NUL, a control character and DEL in it.
+std::string Control_Line() {
+  static const char line[] = "0008,0060,Mod\0ality=C\x01T\x7f\r";
+  return std::string(line, sizeof line - 1);
+}
+
 TEST(InformationViewerModel, BrokenHeaderTextNeverCrashes) {
   const std::string texts[] = {
       "\r\r\r",
@@ -136,7 +142,7 @@ TEST(InformationViewerModel, BrokenHeaderTextNeverCrashes) {
       "0008,0060,=\r",
       ",0060,x=y\r",
       std::string(100000, ',') + "\r",
-      std::string("0008,0060,Mod\0ality=C\x01T\x7f\r", 29),
+      Control_Line(),
       "0008,0060,Modality=" + std::string(70000, 'x') + "\r",
   };
   for (const std::string& t : texts) {
@@ -145,7 +151,7 @@ TEST(InformationViewerModel, BrokenHeaderTextNeverCrashes) {
     for (size_t r = 0; r < v.table.Record_Count(); ++r) EXPECT_LE(v.table.Value(r, "VALUE").size(), 128u);
   }
   Viewer_Content v;
-  v.Fill(std::string("0008,0060,Mod\0ality=C\x01T\x7f\r", 29));
+  v.Fill(Control_Line());
   ASSERT_EQ(v.table.Record_Count(), 1u);
   EXPECT_EQ(v.table.Value(0, "NAME"), std::string("Mod\0ality", 9));  // control characters are data
   EXPECT_EQ(v.table.Value(0, "VALUE"), "C\x01T\x7f");

@@ -303,7 +303,7 @@ void TMain_Form::Create_Controls() {
   Image_Selection_TC->Set_Show_Tab_Text(false);
   Image_Selection_TC->Set_HotTrack(true);
   Image_Selection_TC->Set_TabIndex(0);
-  Image_Selection_TC->resize(200, 24);
+  Image_Selection_TC->resize(200, 27);  // the icon tabs and the page's top edge
   Append(Image_Selection_TC, false);
   Set_Align(Image_Selection_TC, alTop);
   bse(Image_Selection_GB, Image_Selection_BSE, "Image_Selection_BSE", "Current image",

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QStyle>
 
-#include "platform/Beep_Unit.h"
+#include "base/Beep_Unit.h"
 #include "platform/Canvas_Unit.h"
 #include "platform/System_Colors.h"
 

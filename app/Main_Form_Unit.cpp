@@ -576,13 +576,7 @@ void TMain_Form::Start_TimerTimer() {
   started_ = true;
   TWait_Cursor wait;
   // The first load lets events run: no other handler may start meanwhile.
-  const bool saved_busy = Busy;
-  Busy = true;
-  struct TRestore {
-    bool& busy;
-    bool saved;
-    ~TRestore() { busy = saved; }
-  } restore{Busy, saved_busy};
+  const TBusy_Guard guard(Busy);
   const std::string argument = First_Argument();
   // 2. The program information window (splash) is not part of this program yet.
   // 3. The association question.

@@ -45,6 +45,20 @@ class TInformation_Viewer_Frame;
 class TStatus_Bar;
 class IImage_Viewer_Host;
 
+// The busy guard of the main window: sets the flag for a scope and puts its earlier value back on every
+// way out. A guarded handler returns at once while the flag is set and holds a guard while it runs.
+class TBusy_Guard {
+ public:
+  explicit TBusy_Guard(bool& busy) : busy_(busy), saved_(busy) { busy_ = true; }
+  ~TBusy_Guard() { busy_ = saved_; }
+  TBusy_Guard(const TBusy_Guard&) = delete;
+  TBusy_Guard& operator=(const TBusy_Guard&) = delete;
+
+ private:
+  bool& busy_;
+  bool saved_;
+};
+
 // The open-file dialog of the main window is never shown: it only keeps the current file list and folder.
 struct TOpen_Dialog {
   std::vector<std::string> Files;
@@ -371,8 +385,19 @@ class TMain_Form : public QWidget {
   void Set_Groups_Enabled(bool enabled);
   void Write_Status_Panels();
   void Clear_Status_Panels();
-  void Set_Level_Window_Edits(bool level, bool window, bool left, bool right);
-  void Set_Transparency_Edits(bool level, bool window, bool left, bool right);
+  // A three-thumb slider with its four edits (the level/window and the transparency group).
+  enum TSlider_Value { svLevel, svWindow, svLeft, svRight };
+  struct TSlider_Edits {
+    TOXT_Level_Window_Slider* Slider;
+    std::array<TOXT_Spin_Edit*, 4> Edits;  // by TSlider_Value
+  };
+  TSlider_Edits Level_Window_Group() const;
+  TSlider_Edits Transparency_Group() const;
+  // Writes the slider's values into the edits of `group` whose flag is set.
+  void Write_Slider_Edits(const TSlider_Edits& group, bool level, bool window, bool left, bool right);
+  // The final change of one edit: the slider takes the edit's value, the edits of the other kind follow
+  // (ends after level or window, level and window after an end), then `apply` hands the values on.
+  void Slider_Edit_Final_Change(const TSlider_Edits& group, TSlider_Value which, void (TMain_Form::*apply)());
   void Set_Ruler_Kind(int lut_kind);
   void Set_LUT_Kind_Index(int index);
   void Hand_Transparency_To_Volume_Viewer();

@@ -114,6 +114,15 @@ class T_DICOM_Data {
   TColor32 Get_LUT_Color(const TColor_LUT& lut, int32_t value) const;
   void Get_Slice_Bitmap(uint8_t orientation, int32_t index, TBitmap32& bitmap, const TColor_LUT& lut) const;
   void Get_Preview_Bitmap(uint8_t orientation, int32_t index, TBitmap32& bitmap, const TColor_LUT& lut) const;
+  // Slices along an orientation (0 axial, 1 coronal, 2 sagittal; 0 for any other).
+  int32_t Slice_Count(int orientation) const {
+    switch (orientation) {
+      case 0: return Slice_Count_Axial;
+      case 1: return Slice_Count_Coronal;
+      case 2: return Slice_Count_Sagittal;
+      default: return 0;
+    }
+  }
   double Get_Plane_Scale_X(uint8_t orientation) const;
   double Get_Plane_Scale_Y(uint8_t orientation) const;
   int32_t Get_Scaled_Position(uint8_t orientation, int32_t index) const;

@@ -20,64 +20,6 @@
 
 namespace qrn {
 
-namespace {
-
-// The image viewer's view of the study and of the main window's controls.
-class TMain_Form_Image_Host : public IImage_Viewer_Host {
- public:
-  explicit TMain_Form_Image_Host(TMain_Form& form) : f_(form) {}
-  const T_DICOM_Data& D() const { return *f_.DICOM_Data; }
-  bool Data_Loaded() const override { return f_.Data_Loaded; }
-  int32_t Slice_Count(uint8_t kind) const override {
-    return kind == 0   ? D().Slice_Count_Axial
-           : kind == 1 ? D().Slice_Count_Coronal
-           : kind == 2 ? D().Slice_Count_Sagittal
-                       : 0;
-  }
-  TPixel_Type Pixel_Type() const override { return D().Get_Pixel_Type(); }
-  bool Signed_Data() const override { return D().Signed_Data; }
-  int32_t Samples_Per_Pixel() const override { return D().Samples_Per_Pixel; }
-  int32_t Display_Dimension(int axis) const override {
-    return axis == 0   ? D().Display_Dimension_X
-           : axis == 1 ? D().Display_Dimension_Y
-           : axis == 2 ? D().Display_Dimension_Z
-                       : 0;
-  }
-  double Iso_Spacing(int axis) const override { return axis >= 0 && axis < 3 ? D().Iso_Spacing[axis] : 0.0; }
-  double Get_Plane_Scale_X(uint8_t kind) const override { return D().Get_Plane_Scale_X(kind); }
-  double Get_Plane_Scale_Y(uint8_t kind) const override { return D().Get_Plane_Scale_Y(kind); }
-  void Get_Slice_Bitmap(uint8_t kind, int32_t index, TBitmap32& bitmap, const TColor_LUT& lut) const override {
-    D().Get_Slice_Bitmap(kind, index, bitmap, lut);
-  }
-  int32_t Level_Window_Level() const override { return f_.Level_Window_S->Level(); }
-  int32_t Level_Window_Window() const override { return f_.Level_Window_S->Window(); }
-  void Set_Level_Window_Level(int32_t v) override { f_.Level_Window_S->Set_Level(v); }
-  void Set_Level_Window_Window(int32_t v) override { f_.Level_Window_S->Set_Window(v); }
-  bool Level_Window_Enabled() const override { return f_.Level_Window_S->isEnabled(); }
-  int32_t Image_Selection_Value() const override { return f_.Image_Selection_BSE->Value(); }
-  void Set_Image_Selection_Value(int32_t v) override { f_.Image_Selection_BSE->Set_Value(v); }
-  bool Image_Selection_Enabled() const override { return f_.Image_Selection_BSE->isEnabled(); }
-  void Set_Zoom_Edit_Value(int32_t v) override { f_.Zoom_E->Set_Value(v); }
-  bool Is_Measuring() const override { return f_.Is_Measuring(); }
-  void Release_Grid_And_Measure_Buttons() override {
-    f_.Tools_Grid_Visible_B->Set_Down(false);
-    f_.Tools_Measure_Distance_B->Set_Down(false);
-  }
-  void Show_Position(int32_t x, int32_t y, double x_mm, double y_mm) override { f_.Show_Position(x, y, x_mm, y_mm); }
-  void Show_Current_Index() override { f_.Show_Current_Index(); }
-  void Select_Image_Cell(int32_t index) override { f_.Select_Image_Cell(index); }
-
- private:
-  TMain_Form& f_;
-};
-
-}  // namespace
-
-IImage_Viewer_Host* TMain_Form::Image_Viewer_Host() {
-  if (!image_host_) image_host_ = std::make_unique<TMain_Form_Image_Host>(*this);
-  return image_host_.get();
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Wiring
 
@@ -267,11 +209,7 @@ void TMain_Form::Update_Controls() {
     const TSlice_Kind kind = f->Slice_Kind();
     if (kind <= 2) Image_Selection_TC->Set_TabIndex(kind);
     const T_DICOM_Data& d = *DICOM_Data;
-    const int32_t count = kind == 0   ? d.Slice_Count_Axial
-                          : kind == 1 ? d.Slice_Count_Coronal
-                          : kind == 2 ? d.Slice_Count_Sagittal
-                                      : 1;
-    Image_Selection_BSE->Set_MaxValue(count);
+    Image_Selection_BSE->Set_MaxValue(kind <= 2 ? d.Slice_Count(int(kind)) : 1);
     Image_Selection_BSE->Set_Value(f->Position() + 1);
     const uint8_t layout = f->Layout_Kind();
     if (layout >= 1 && layout <= 6) Layout_Buttons[layout]->Set_Down(true);
@@ -361,10 +299,24 @@ void TMain_Form::Select_Image_Cell(int32_t index) {
   Update_Controls();
 }
 
+// ---------------------------------------------------------------------------------------------------
+// The viewer frames' port: the controls and read-outs they reach
+
+int32_t TMain_Form::Level_Window_Level() const { return Level_Window_S->Level(); }
+int32_t TMain_Form::Level_Window_Window() const { return Level_Window_S->Window(); }
+void TMain_Form::Set_Level_Window_Level(int32_t value) { Level_Window_S->Set_Level(value); }
+void TMain_Form::Set_Level_Window_Window(int32_t value) { Level_Window_S->Set_Window(value); }
+bool TMain_Form::Level_Window_Enabled() const { return Level_Window_S->isEnabled(); }
+int32_t TMain_Form::Image_Selection_Value() const { return Image_Selection_BSE->Value(); }
+void TMain_Form::Set_Image_Selection_Value(int32_t value) { Image_Selection_BSE->Set_Value(value); }
+bool TMain_Form::Image_Selection_Enabled() const { return Image_Selection_BSE->isEnabled(); }
+void TMain_Form::Set_Zoom_Edit_Value(int32_t value) { Zoom_E->Set_Value(value); }
 bool TMain_Form::Is_Measuring() const { return Tools_Measure_Distance_B && Tools_Measure_Distance_B->Down(); }
 
-// ---------------------------------------------------------------------------------------------------
-// Status bar read-outs
+void TMain_Form::Release_Grid_And_Measure_Buttons() {
+  Tools_Grid_Visible_B->Set_Down(false);
+  Tools_Measure_Distance_B->Set_Down(false);
+}
 
 void TMain_Form::Show_Position(int32_t x, int32_t y, double x_mm, double y_mm) {
   const TNumber_Format f = Locale_Number_Format();

@@ -38,6 +38,8 @@ TNumber_Format Locale_Number_Format() {
 void TMain_Form::Set_Groups_Enabled(bool enabled) {
   for (QWidget* child : Child_Controls(Control_1_P)) Set_Control_Enabled(child, enabled);
   Data_Loaded = enabled;
+  // The viewers see the study while one is loaded.
+  Image_Viewer_Frame->Set_Study(enabled ? DICOM_Data : nullptr);
 }
 
 void TMain_Form::Open_Files(const std::vector<std::string>& files) {

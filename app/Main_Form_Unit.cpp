@@ -542,7 +542,7 @@ void TMain_Form::FormCreate() {
   Image_Viewer_Frame->setObjectName(QStringLiteral("Image_Viewer_Frame"));
   Image_Viewer_Frame->hide();
   Set_Align(Image_Viewer_Frame, alClient);
-  Image_Viewer_Frame->Set_Host(Image_Viewer_Host());
+  Image_Viewer_Frame->Set_Port(this);
   Image_Viewer_Frame->Init_Cells();
   Viewer_Frames = {Image_Viewer_Frame, nullptr, nullptr};
   // 10. 1000 x 800, centred on the screen (division toward zero).

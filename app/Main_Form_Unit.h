@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app/Main_Form_Logic.h"
+#include "app/Viewer_Port_Model.h"
 #include "platform/Image_List.h"
 
 class QWheelEvent;
@@ -43,7 +44,6 @@ class TImage_Viewer_Frame;
 class TVolume_Viewer_Frame;
 class TInformation_Viewer_Frame;
 class TStatus_Bar;
-class IImage_Viewer_Host;
 
 // The busy guard of the main window: sets the flag for a scope and puts its earlier value back on every
 // way out. A guarded handler returns at once while the flag is set and holds a guard while it runs.
@@ -67,7 +67,8 @@ struct TOpen_Dialog {
   std::string Title = "Open medical file";
 };
 
-class TMain_Form : public QWidget {
+// The main window is the viewer frames' port to its controls (IViewer_Port).
+class TMain_Form : public QWidget, public IViewer_Port {
   Q_OBJECT
  public:
   // `arguments` are the command-line arguments after the program name; `program_path` is the program's
@@ -274,8 +275,8 @@ class TMain_Form : public QWidget {
   TInformation_Viewer_Frame* Information_Viewer_Frame = nullptr;  // a later addition; null for now
   std::array<TOXT_Speed_Button*, 7> Layout_Buttons{};             // by layout kind 1..6; [0] empty
 
-  // The volume viewer's stored state, kept from the settings file to the next write until the volume
-  // viewer exists; Open_Files writes its clipping planes.
+  // The volume viewer's settings, kept from the settings file to the next write until the volume viewer
+  // exists (it takes them over then); Open_Files writes its clipping planes.
   TVolume_Viewer_Settings Volume_Viewer_State;
   // The information viewer's splitter width, kept likewise.
   int32_t Information_Viewer_Splitter = 0;
@@ -287,11 +288,23 @@ class TMain_Form : public QWidget {
   void Show_Image_Viewer();
   void Show_Volume_Viewer();
   void Show_Information_Viewer();
-  void Show_Position(int32_t x, int32_t y, double x_mm, double y_mm);
-  void Show_Current_Index();
   void Show_Frames_Per_Second(double rate);
-  void Select_Image_Cell(int32_t index);
-  bool Is_Measuring() const;
+
+  // ---- the viewer frames' port to the controls ----
+  int32_t Level_Window_Level() const override;
+  int32_t Level_Window_Window() const override;
+  void Set_Level_Window_Level(int32_t value) override;
+  void Set_Level_Window_Window(int32_t value) override;
+  bool Level_Window_Enabled() const override;
+  int32_t Image_Selection_Value() const override;
+  void Set_Image_Selection_Value(int32_t value) override;
+  bool Image_Selection_Enabled() const override;
+  void Set_Zoom_Edit_Value(int32_t value) override;
+  bool Is_Measuring() const override;
+  void Release_Grid_And_Measure_Buttons() override;
+  void Show_Position(int32_t x, int32_t y, double x_mm, double y_mm) override;
+  void Show_Current_Index() override;
+  void Select_Image_Cell(int32_t index) override;
   void Apply_Level_Window_Preset();
   void Apply_Level_Window();
   void Read_Start_Settings();
@@ -402,7 +415,6 @@ class TMain_Form : public QWidget {
   void Set_LUT_Kind_Index(int index);
   void Hand_Transparency_To_Volume_Viewer();
   void Close_If_Pending();
-  IImage_Viewer_Host* Image_Viewer_Host();
   TVolume_Viewer_Settings Volume_Viewer_Settings_Now() const;
 
   std::vector<std::string> arguments_;
@@ -412,7 +424,6 @@ class TMain_Form : public QWidget {
   bool close_pending_ = false;
   bool shown_once_ = false;
   QMetaObject::Connection activation_connection_;
-  std::unique_ptr<IImage_Viewer_Host> image_host_;
 };
 
 // The number format of the user's locale for the status bar.

@@ -7,7 +7,8 @@
 //   Main_Form_Actions.cpp   the action list (captions, hints, glyphs, shortcuts) and the file actions
 //   Main_Form_Settings.cpp  reading and writing the settings file
 //   Main_Form_Open.cpp      opening a study and the no-data state
-//   Main_Form_Controls.cpp  viewer switching, Update_Controls, status bar, level/window and transparency
+//   Main_Form_Controls.cpp  viewer switching, Update_Controls, the viewers' port (controls, status bar),
+//                           level/window and transparency
 // The image viewer action handlers live with the image viewer (Main_Form_Image_Actions.cpp).
 
 #include <QAction>

@@ -16,25 +16,6 @@ namespace qrn {
 
 namespace {
 
-// The controls of a frame without a port: inert, level 128 and window 256, image 1.
-class TInert_Port final : public IViewer_Port {
- public:
-  int32_t Level_Window_Level() const override { return 128; }
-  int32_t Level_Window_Window() const override { return 256; }
-  void Set_Level_Window_Level(int32_t) override {}
-  void Set_Level_Window_Window(int32_t) override {}
-  bool Level_Window_Enabled() const override { return false; }
-  int32_t Image_Selection_Value() const override { return 1; }
-  void Set_Image_Selection_Value(int32_t) override {}
-  bool Image_Selection_Enabled() const override { return false; }
-  void Set_Zoom_Edit_Value(int32_t) override {}
-  bool Is_Measuring() const override { return false; }
-  void Release_Grid_And_Measure_Buttons() override {}
-  void Show_Position(int32_t, int32_t, double, double) override {}
-  void Show_Current_Index() override {}
-  void Select_Image_Cell(int32_t) override {}
-};
-
 int32_t Display_Dimension(const T_DICOM_Data& d, int axis) {
   const int32_t dims[3] = {d.Display_Dimension_X, d.Display_Dimension_Y, d.Display_Dimension_Z};
   return axis >= 0 && axis < 3 ? dims[axis] : 0;
@@ -113,11 +94,6 @@ TImage_Viewer_Frame::TImage_Viewer_Frame(QWidget* parent) : QWidget(parent) {
 }
 
 TImage_Viewer_Frame::~TImage_Viewer_Frame() = default;
-
-IViewer_Port& TImage_Viewer_Frame::Port() const {
-  static TInert_Port inert;
-  return port_ ? *port_ : inert;
-}
 
 int32_t TImage_Viewer_Frame::Slice_Count(TSlice_Kind kind) const { return study_ ? study_->Slice_Count(int(kind)) : 0; }
 

@@ -40,17 +40,11 @@ struct TImage_Viewer_Cell {
 
 constexpr int Image_Viewer_Cell_Count = 16;
 
-class TImage_Viewer_Frame : public QWidget {
+// The study and the port come through TViewer_Seam (Set_Study, Set_Port).
+class TImage_Viewer_Frame : public QWidget, public TViewer_Seam {
  public:
   explicit TImage_Viewer_Frame(QWidget* parent = nullptr);
   ~TImage_Viewer_Frame() override;
-
-  // The study shown (read only; null while none is loaded) and the port to the main window's controls
-  // (inert controls while none is set). Neither is owned.
-  void Set_Study(const T_DICOM_Data* study) { study_ = study; }
-  const T_DICOM_Data* Study() const { return study_; }
-  void Set_Port(IViewer_Port* port) { port_ = port; }
-  IViewer_Port& Port() const;
 
   void Begin_Update();
   void End_Update();
@@ -159,8 +153,6 @@ class TImage_Viewer_Frame : public QWidget {
   void Fit_Image(TImage_Viewer_Cell& cell);
   void Update_Grid(TImage_Viewer_Cell& cell);
 
-  const T_DICOM_Data* study_ = nullptr;
-  IViewer_Port* port_ = nullptr;
   bool Updating_ = false;
   uint8_t Layout_Kind_ = 0;
   TWheel_Accumulator wheel_;

@@ -2,11 +2,11 @@
 // The port from a viewer frame to the main window's controls.
 //
 // How a viewer frame is wired (the image viewer does it; the volume and information viewers, the image
-// selection window and any new frame do the same):
+// selection window and any new frame do the same): it derives from TViewer_Seam beside QWidget and gets
 //   - the study: `Set_Study(const T_DICOM_Data*)`, read only, null while no study is loaded. The frame
 //     asks the study itself (slice counts, dimensions, spacing, slice bitmaps); nothing forwards it.
-//   - the controls: `Set_Port(IViewer_Port*)`, this one small interface, implemented once by the main
-//     window (tests install a recording fake). A frame without a port works with inert controls.
+//   - the controls: `Set_Port(IViewer_Port*)`, the one small interface below, implemented once by the
+//     main window (tests install a recording fake). Without a port the controls are inert.
 //   - its view settings: a plain struct in the frame's `_Model` header (`TImage_View`,
 //     `TVolume_Viewer_Settings`), copied, compared and stored whole.
 // Toolkit-free: a frame reaches no control widget and no main window through it.
@@ -14,6 +14,8 @@
 #include <cstdint>
 
 namespace qrn {
+
+class T_DICOM_Data;
 
 class IViewer_Port {
  public:
@@ -45,6 +47,23 @@ class IViewer_Port {
 
   // Makes cell `index` of the image viewer active and rewrites the controls from it.
   virtual void Select_Image_Cell(int32_t index) = 0;
+};
+
+// The study and the port of a viewer frame. Neither is owned.
+class TViewer_Seam {
+ public:
+  void Set_Study(const T_DICOM_Data* study) { study_ = study; }
+  const T_DICOM_Data* Study() const { return study_; }
+  void Set_Port(IViewer_Port* port) { port_ = port; }
+  // The port set, or inert controls (level 128, window 256, image 1, nothing enabled) without one.
+  IViewer_Port& Port() const;
+
+ protected:
+  ~TViewer_Seam() = default;
+  const T_DICOM_Data* study_ = nullptr;
+
+ private:
+  IViewer_Port* port_ = nullptr;
 };
 
 }  // namespace qrn

@@ -163,32 +163,28 @@ TMain_Form::TSlider_Edits TMain_Form::Transparency_Group() const {
   return {Transparency_S, {Transparency_Level_E, Transparency_Window_E, Transparency_Left_E, Transparency_Right_E}};
 }
 
-namespace {
-
-int32_t Slider_Value(const TOXT_Level_Window_Slider& slider, int which) {
+int32_t TMain_Form::Slider_Value(const TOXT_Level_Window_Slider& slider, TSlider_Value which) {
   switch (which) {
-    case 0: return slider.Level();
-    case 1: return slider.Window();
-    case 2: return slider.Left_Value();
+    case svLevel: return slider.Level();
+    case svWindow: return slider.Window();
+    case svLeft: return slider.Left_Value();
     default: return slider.Right_Value();
   }
 }
 
-void Set_Slider_Value(TOXT_Level_Window_Slider& slider, int which, int32_t value) {
+void TMain_Form::Set_Slider_Value(TOXT_Level_Window_Slider& slider, TSlider_Value which, int32_t value) {
   switch (which) {
-    case 0: slider.Set_Level(value); break;
-    case 1: slider.Set_Window(value); break;
-    case 2: slider.Set_Left_Value(value); break;
+    case svLevel: slider.Set_Level(value); break;
+    case svWindow: slider.Set_Window(value); break;
+    case svLeft: slider.Set_Left_Value(value); break;
     default: slider.Set_Right_Value(value); break;
   }
 }
 
-}  // namespace
-
 void TMain_Form::Write_Slider_Edits(const TSlider_Edits& group, bool level, bool window, bool left, bool right) {
   const bool write[4] = {level, window, left, right};
-  for (int i = 0; i < 4; ++i)
-    if (write[i]) group.Edits[size_t(i)]->Set_Value(Slider_Value(*group.Slider, i));
+  for (int i = svLevel; i <= svRight; ++i)
+    if (write[i]) group.Edits[size_t(i)]->Set_Value(Slider_Value(*group.Slider, TSlider_Value(i)));
 }
 
 void TMain_Form::Slider_Edit_Final_Change(const TSlider_Edits& group, TSlider_Value which,

@@ -405,6 +405,8 @@ class TMain_Form : public QWidget, public IViewer_Port {
     TOXT_Level_Window_Slider* Slider;
     std::array<TOXT_Spin_Edit*, 4> Edits;  // by TSlider_Value
   };
+  static int32_t Slider_Value(const TOXT_Level_Window_Slider& slider, TSlider_Value which);
+  static void Set_Slider_Value(TOXT_Level_Window_Slider& slider, TSlider_Value which, int32_t value);
   TSlider_Edits Level_Window_Group() const;
   TSlider_Edits Transparency_Group() const;
   // Writes the slider's values into the edits of `group` whose flag is set.

@@ -95,7 +95,7 @@ TImage_Viewer_Frame::TImage_Viewer_Frame(QWidget* parent) : QWidget(parent) {
 
 TImage_Viewer_Frame::~TImage_Viewer_Frame() = default;
 
-int32_t TImage_Viewer_Frame::Slice_Count(TSlice_Kind kind) const { return study_ ? study_->Slice_Count(int(kind)) : 0; }
+int32_t TImage_Viewer_Frame::Slice_Count(TSlice_Kind kind) const { return study_ ? study_->Slice_Count(kind) : 0; }
 
 // ---------------------------------------------------------------------------------------------------
 // Update bracket, initialisation, layout, active cell

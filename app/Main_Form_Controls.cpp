@@ -205,7 +205,7 @@ void TMain_Form::Update_Controls() {
     const TSlice_Kind kind = f->Slice_Kind();
     if (kind <= 2) Image_Selection_TC->Set_TabIndex(kind);
     const T_DICOM_Data& d = *DICOM_Data;
-    Image_Selection_BSE->Set_MaxValue(kind <= 2 ? d.Slice_Count(int(kind)) : 1);
+    Image_Selection_BSE->Set_MaxValue(kind <= 2 ? d.Slice_Count(kind) : 1);
     Image_Selection_BSE->Set_Value(f->Position() + 1);
     const uint8_t layout = f->Layout_Kind();
     if (layout >= 1 && layout <= 6) Layout_Buttons[layout]->Set_Down(true);

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Main_Form_Logic.h"
+#include "app/Main_Form_Model.h"
 #include "app/Viewer_Port_Model.h"
 #include "platform/Image_List.h"
 

@@ -16,12 +16,6 @@ namespace qrn::test {
 
 class TTest_Host : public IViewer_Port {
  public:
-  TTest_Host() = default;
-  TTest_Host(const TTest_Host&) = delete;
-  TTest_Host& operator=(const TTest_Host&) = delete;
-  // The synthetic study's voxels belong to this host, not to the study object.
-  ~TTest_Host() override { Synthetic.Volume_Data = nullptr; }
-
   // A volume of x x y x z voxels; value(x, y, z) gives the stored values (with Colour set before Attach:
   // 0x00BBGGRR colours of 8-bit samples).
   void Make_Volume(int32_t x, int32_t y, int32_t z, int32_t bits, bool is_signed, int32_t (*value)(int, int, int)) {
@@ -145,15 +139,12 @@ class TTest_Host : public IViewer_Port {
     d.Is_Volume = Dims[2] > 1;
     Set_Spacing(Spacing);
     d.Calculate_Display_Size();
-    voxel_bytes_.assign(size_t(d.Frame_Bytes) * size_t(Dims[2]) + 4, 0);
-    d.Volume_Data = voxel_bytes_.data();
+    if (!d.Allocate_Volume(true)) return;
     for (int k = 0; k < Dims[2]; ++k)
       for (int j = 0; j < Dims[1]; ++j)
         for (int i = 0; i < Dims[0]; ++i) d.Set_Voxel(i, j, k, Voxel(i, j, k));
     Study = &Synthetic;
   }
-
-  std::vector<uint8_t> voxel_bytes_;
 };
 
 }  // namespace qrn::test

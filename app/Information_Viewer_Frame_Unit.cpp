@@ -4,6 +4,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
+#include "app/File_Interface_Unit.h"
 #include "components/OXT_Control_Panel_Unit.h"
 #include "components/OXT_DBGrid_Unit.h"
 #include "components/OXT_GroupBoxEx.h"
@@ -88,14 +89,16 @@ TInformation_Viewer_Frame::~TInformation_Viewer_Frame() {
 int TInformation_Viewer_Frame::Text_Width() const { return Text_P->width(); }
 
 void TInformation_Viewer_Frame::Set_Text_Width(int width) {
-  if (width > 0) Control_Splitter->Set_Control_Size(width);
+  // As stored: the frame may be hidden and not yet of its final size, so no drag limits apply here.
+  if (width > 0) Text_P->resize(width, Text_P->height());
 }
 
-void TInformation_Viewer_Frame::Show_Data(bool data_loaded, const std::string& header_text) {
+void TInformation_Viewer_Frame::Show_Data() {
   std::vector<TInformation_Line> lines;
   // The grid does not follow the filling (its data source is off meanwhile).
   Mem_Grid->Set_Data_Source_Enabled(false);
-  Fill_Information(data_loaded, header_text, Mem_T, lines);
+  const T_DICOM_Data* study = Study();
+  Fill_Information(study != nullptr, study ? study->Header_Text : std::string(), Mem_T, lines);
   Mem_Grid->Set_Data_Source_Enabled(true);
   Write_Text(lines);
 }

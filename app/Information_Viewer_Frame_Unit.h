@@ -1,12 +1,14 @@
 #pragma once
 // The information viewer: the summary text of the last header read ("File data") beside the table of its
-// DICOM elements ("DICOM Table"), split by a bar whose position the main window stores.
+// DICOM elements ("DICOM Table"), split by a bar whose position the main window stores. It reads the
+// study's header text through its seam and uses none of the main window's controls.
 
 #include <QWidget>
 #include <string>
 #include <vector>
 
 #include "app/Information_Viewer_Model.h"
+#include "app/Viewer_Port_Model.h"
 #include "components/OXT_Mem_Data_Model.h"
 
 class QTextEdit;
@@ -18,7 +20,7 @@ class TOXT_GroupBoxEx;
 class TOXT_DBGrid;
 class TSplitter;
 
-class TInformation_Viewer_Frame : public QWidget {
+class TInformation_Viewer_Frame : public QWidget, public TViewer_Seam {
  public:
   explicit TInformation_Viewer_Frame(QWidget* parent = nullptr);
   ~TInformation_Viewer_Frame() override;
@@ -33,8 +35,8 @@ class TInformation_Viewer_Frame : public QWidget {
   TOXT_DBGrid* Mem_Grid = nullptr;
   TMem_Table Mem_T;  // the platform's memory table: a title click does not sort it
 
-  // Fills the table and the text from a study's header text (nothing when no data is loaded).
-  void Show_Data(bool data_loaded, const std::string& header_text);
+  // Fills the table and the text from the study's header text ("No data available" without a study).
+  void Show_Data();
 
   // The width of the summary panel (the splitter position).
   int Text_Width() const;

@@ -19,6 +19,7 @@
 #include "app/Diverse_Unit.h"
 #include "app/File_Interface_Unit.h"
 #include "app/Image_Viewer_Frame_Unit.h"
+#include "app/Information_Viewer_Frame_Unit.h"
 #include "app/Main_Form_Glyphs.h"
 #include "app/Picture_Loader_Unit.h"
 #include "app/Status_Unit.h"
@@ -548,14 +549,20 @@ void TMain_Form::FormCreate() {
     if (visible) form->Show_Status();
     return form;
   };
-  // 8.-9. The viewer frames (the volume and information viewers are not built yet).
+  // 8.-9. The viewer frames (the volume viewer is not built yet).
   Image_Viewer_Frame = new TImage_Viewer_Frame(Display_P);
   Image_Viewer_Frame->setObjectName(QStringLiteral("Image_Viewer_Frame"));
   Image_Viewer_Frame->hide();
   Set_Align(Image_Viewer_Frame, alClient);
   Image_Viewer_Frame->Set_Port(this);
   Image_Viewer_Frame->Init_Cells();
-  Viewer_Frames = {Image_Viewer_Frame, nullptr, nullptr};
+  Information_Viewer_Frame = new TInformation_Viewer_Frame(Display_P);
+  Information_Viewer_Frame->setObjectName(QStringLiteral("Information_Viewer_Frame"));
+  Information_Viewer_Frame->hide();
+  Set_Align(Information_Viewer_Frame, alClient);
+  Information_Viewer_Frame->Set_Port(this);
+  Information_Viewer_Frame->Show_Data();
+  Viewer_Frames = {Image_Viewer_Frame, nullptr, Information_Viewer_Frame};
   // 10. 1000 x 800, centred on the screen (division toward zero).
   resize(1000, 800);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -693,6 +700,8 @@ void TMain_Form::FormDestroy() {
   // 3. The frames, then the study.
   delete Image_Viewer_Frame;
   Image_Viewer_Frame = nullptr;
+  delete Information_Viewer_Frame;
+  Information_Viewer_Frame = nullptr;
   Viewer_Frames = {};
   delete DICOM_Data;
   DICOM_Data = nullptr;

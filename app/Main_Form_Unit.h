@@ -275,15 +275,13 @@ class TMain_Form : public QWidget, public IViewer_Port {
   std::array<QWidget*, 3> Viewer_Frames{};  // by viewer index; null while a viewer does not exist
   uint8_t Active_Viewer = 0;
   TImage_Viewer_Frame* Image_Viewer_Frame = nullptr;
-  TVolume_Viewer_Frame* Volume_Viewer_Frame = nullptr;            // a later addition; null for now
-  TInformation_Viewer_Frame* Information_Viewer_Frame = nullptr;  // a later addition; null for now
-  std::array<TOXT_Speed_Button*, 7> Layout_Buttons{};             // by layout kind 1..6; [0] empty
+  TVolume_Viewer_Frame* Volume_Viewer_Frame = nullptr;  // a later addition; null for now
+  TInformation_Viewer_Frame* Information_Viewer_Frame = nullptr;
+  std::array<TOXT_Speed_Button*, 7> Layout_Buttons{};  // by layout kind 1..6; [0] empty
 
   // The volume viewer's settings, kept from the settings file to the next write until the volume viewer
   // exists (it takes them over then); Open_Files writes its clipping planes.
   TVolume_Viewer_Settings Volume_Viewer_State;
-  // The information viewer's splitter width, kept likewise.
-  int32_t Information_Viewer_Splitter = 0;
 
   // ---- operations used by the other units ----
   void Open_Files(const std::vector<std::string>& files);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/File_Interface_Unit.h"
 #include "app/Information_Viewer_Frame_Unit.h"
 #include "app/Information_Viewer_Model.h"
 #include "components/OXT_DBGrid_Unit.h"
@@ -81,12 +82,15 @@ int main(int argc, char** argv) {
     std::printf("content sort on %-8s     %8.2f ms\n", c, sort);
   }
 
+  T_DICOM_Data study;
+  study.Header_Text = header;
   TInformation_Viewer_Frame frame;
+  frame.Set_Study(&study);
   frame.resize(1200, 800);
   frame.show();
   QApplication::processEvents();
   const double show = Median_Ms(reps, [&] {
-    frame.Show_Data(true, header);
+    frame.Show_Data();
     frame.Mem_Grid->viewport()->repaint();
   });
   std::printf("frame Show_Data and paint    %8.2f ms\n", show);

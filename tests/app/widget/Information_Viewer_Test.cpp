@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/File_Interface_Unit.h"
 #include "base/Ini_File_Unit.h"
 #include "base/Message_Sink_Unit.h"
 #include "components/OXT_Control_Panel_Unit.h"
@@ -31,6 +32,13 @@ struct Info_Viewer : ::testing::Test {
   TScratch_Folder scratch{"qrn_info"};
   fs::path dir = fs::path(scratch / "config");
   TScripted_Message_Sink sink;
+  T_DICOM_Data study;
+  // Shows `header` as the header text of a loaded study.
+  void Show(TInformation_Viewer_Frame& f, const std::string& header) {
+    study.Header_Text = header;
+    f.Set_Study(&study);
+    f.Show_Data();
+  }
   void SetUp() override {
     scratch.Use_As_Xdg_Homes();
     Set_Message_Sink(&sink);
@@ -46,7 +54,8 @@ QString Cell(TInformation_Viewer_Frame& f, int row, int column) {
 
 TEST_F(Info_Viewer, NoDataAvailable) {
   TInformation_Viewer_Frame f;
-  f.Show_Data(false, kHeader);
+  study.Header_Text = kHeader;
+  f.Show_Data();  // no study
   EXPECT_EQ(f.Text_RE->toPlainText(), QStringLiteral("\nNo data available"));
   EXPECT_EQ(f.Mem_Grid->model()->rowCount(), 0);
   const QTextCharFormat heading = f.Text_RE->document()->lastBlock().begin().fragment().charFormat();
@@ -60,7 +69,7 @@ TEST_F(Info_Viewer, MarkupInValuesIsShownLiterally) {
   TInformation_Viewer_Frame f;
   f.resize(900, 500);
   f.show();
-  f.Show_Data(true, kHeader);
+  Show(f, kHeader);
   const QString text = f.Text_RE->toPlainText();
   EXPECT_TRUE(text.contains(QStringLiteral("Patient's Name\t : <b>x</b>"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("Modality\t : <i>CT</i>&amp;")));
@@ -84,7 +93,7 @@ TEST_F(Info_Viewer, MarkupInValuesIsShownLiterally) {
 TEST_F(Info_Viewer, ATitleClickSortsNothing) {
   TInformation_Viewer_Frame f;
   f.show();
-  f.Show_Data(true, kHeader);
+  Show(f, kHeader);
   QTest::mouseClick(f.Mem_Grid->horizontalHeader()->viewport(), Qt::LeftButton, {},
                     QPoint(f.Mem_Grid->horizontalHeader()->sectionViewportPosition(2) + 5, 5));
   EXPECT_EQ(Cell(f, 0, 0), QStringLiteral("0008"));
@@ -113,17 +122,15 @@ TEST_F(Info_Viewer, SplitterResizesTheTextPanel) {
   send(QEvent::MouseMove, {5000, 100}, Qt::LeftButton);  // the grid keeps its minimum
   EXPECT_EQ(f.Text_Width(), 1000 - 6 - 30);
   send(QEvent::MouseButtonRelease, {5000, 100}, Qt::NoButton);
-  f.Set_Text_Width(1);
-  EXPECT_EQ(f.Text_Width(), 30);
 }
 
 TEST_F(Info_Viewer, ColumnLayoutIsKeptInItsSection) {
   {
     TInformation_Viewer_Frame f;
     f.show();
-    f.Show_Data(true, kHeader);
+    Show(f, kHeader);
     f.Mem_Grid->setColumnWidth(2, 177);
-    f.Show_Data(true, kHeader);  // a refill keeps it
+    Show(f, kHeader);  // a refill keeps it
     EXPECT_EQ(f.Mem_Grid->columnWidth(2), 177);
   }
   EXPECT_EQ(TIni_File((dir / "qrn" / "qrn.ini").string()).Read_String("Mem_Grid", "NAME"), "177");

@@ -118,6 +118,9 @@ TOXT_DBGrid::TOXT_DBGrid(QWidget* parent) : QTableView(parent) {
   setHorizontalHeader(new TOXT_DBGrid_Title(this));
   horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   verticalHeader()->hide();
+  // One line of text a row, as a data grid shows it.
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+  verticalHeader()->setMinimumSectionSize(fontMetrics().height() + 4);
   setItemDelegate(new TCell_Painter(this));
   setSelectionMode(QAbstractItemView::NoSelection);  // the multi-selection is kept by the grid's keys
   setEditTriggers(QAbstractItemView::NoEditTriggers);

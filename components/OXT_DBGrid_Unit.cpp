@@ -522,7 +522,9 @@ void TOXT_DBGrid::Double_Click() {
     auto* edit = new QLineEdit(kind_ == TKind::Query ? QString::fromStdString(value) : QString::fromLatin1(value));
     edit->setReadOnly(true);
     Set_Control_Color(edit, clBtnFace);
-    form->addRow(new QLabel(QString::fromStdString(table_->Field(f).Title)), edit);
+    auto* label = new QLabel(QString::fromStdString(table_->Field(f).Title));
+    label->setTextFormat(Qt::PlainText);  // a query's column names come from the database
+    form->addRow(label, edit);
   }
   Show_Modal(dialog);
   if (OnUpdateFooter) OnUpdateFooter();

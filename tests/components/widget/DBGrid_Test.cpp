@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSqlDatabase>
@@ -225,6 +226,7 @@ TEST_F(Grid, RecordViewShowsTheCurrentRecord) {
   grid.Show_Modal = [&](QDialog& d) {
     ++shown;
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Element"));
+    for (QLabel* l : d.findChildren<QLabel*>()) EXPECT_EQ(l->textFormat(), Qt::PlainText);
     for (QLineEdit* e : d.findChildren<QLineEdit*>()) {
       EXPECT_TRUE(e->isReadOnly());
       values << e->text();

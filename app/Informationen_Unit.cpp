@@ -17,6 +17,9 @@
 #error "QRN_VERSION comes from the project's version in CMakeLists.txt"
 #endif
 
+// The window's pictures live in a resource of this static library: registered before first use.
+static void Init_Informationen_Resource() { Q_INIT_RESOURCE(Informationen); }
+
 namespace qrn {
 
 namespace {
@@ -85,9 +88,11 @@ QImage To_QImage(const TRGB_Image& image) {
   return q;
 }
 
+// The picture at the given size; black where there is none.
 TRGB_Image From_QImage(const QImage& source, int32_t width, int32_t height) {
-  const QImage q = source.scaled(width, height).convertToFormat(QImage::Format_RGB888);
   TRGB_Image image{width, height, std::vector<TRGB>(size_t(width) * size_t(height))};
+  if (source.isNull()) return image;
+  const QImage q = source.scaled(width, height).convertToFormat(QImage::Format_RGB888);
   for (int32_t y = 0; y < height; ++y) {
     const auto* line = q.constScanLine(y);
     for (int32_t x = 0; x < width; ++x) image.At(x, y) = {line[3 * x], line[3 * x + 1], line[3 * x + 2]};
@@ -99,6 +104,7 @@ TRGB_Image From_QImage(const QImage& source, int32_t width, int32_t height) {
 
 TInformationen_Form::TInformationen_Form(QWidget* owner)
     : QWidget(owner, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint) {
+  Init_Informationen_Resource();
   setObjectName(QStringLiteral("Informationen_Form"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Program Information"));
@@ -167,12 +173,12 @@ void TInformationen_Form::Create_Layout() {
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, d.color);
     label->setPalette(p);
-    label->resize(500, 20);
+    label->setGeometry(0, 30 * i, 500, 20);  // the stacking order follows the design positions
     Set_Align(label, alTop);
     Informationen_L[i] = label;
   }
   Internet_P = Panel(Programmentwicklung_1_P, "Internet_P", alTop, false);
-  Internet_P->resize(500, 40);
+  Internet_P->setGeometry(0, 300, 500, 40);
   Internet_P->Set_MarginBetweenClients(8);
   QRN_Logo = new QLabel(Internet_P);
   QRN_Logo->setObjectName(QStringLiteral("QRN_Logo"));
@@ -197,9 +203,16 @@ void TInformationen_Form::FormCreate() {
   // The product page is not one of the hot label's own address kinds (https).
   Informationen_10_L->Set_ValidateURL(false);
   Informationen_10_L->Set_Caption(TMain_Form::Help_Url);
-  // Each label as high as its wrapped text at the width the layout gave it.
-  Programmentwicklung_1_P->resize(Programmentwicklung_1_P->size());
+  // Each label as high as its wrapped text at the width the layout gives it.
+  auto realign = [](QWidget* w) {
+    if (TAligner* a = TAligner::Of(w)) a->Realign();
+  };
+  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(Background_P),
+                     static_cast<QWidget*>(Programmentwicklung_P), static_cast<QWidget*>(Programmentwicklung_1_P)})
+    realign(w);
   for (QLabel* label : Informationen_L) label->resize(label->width(), label->heightForWidth(label->width()));
+  realign(Programmentwicklung_1_P);
+  realign(Programmentwicklung_0_P);
   Fractal_Width = Fraktal_Paint_I->width();
   Fractal_Height = Fraktal_Paint_I->height();
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -1,5 +1,6 @@
 #include "app/Informationen_Model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -48,19 +49,52 @@ int32_t Fractal_Steps(TComplex_F c) {
   return n;
 }
 
+// Fractal_Steps for a run of kLanes points side by side: every lane takes every step (a finished lane's
+// count stays), so the compiler can run the lanes in vector registers.
+constexpr int32_t kLanes = 8;
+
+static void Fractal_Steps_Lanes(const float* c_re, const float* c_im, int32_t* steps) {
+  float x[kLanes] = {}, y[kLanes] = {};
+  int32_t n[kLanes] = {}, alive[kLanes];
+  for (int32_t l = 0; l < kLanes; ++l) alive[l] = 1;
+  for (int32_t it = 0; it < 255; ++it) {
+    int32_t any = 0;
+    for (int32_t l = 0; l < kLanes; ++l) {
+      const float x2 = x[l] * x[l], y2 = y[l] * y[l];
+      const float next_x = x2 - y2 + c_re[l];
+      y[l] = 2 * x[l] * y[l] + c_im[l];
+      x[l] = next_x;
+      n[l] += alive[l];
+      alive[l] &= x2 > 6.0f ? 0 : 1;
+      any |= alive[l];
+    }
+    if (!any) break;
+  }
+  for (int32_t l = 0; l < kLanes; ++l) steps[l] = n[l];
+}
+
 TComplex_F Compute_Fractal(const TFractal_Window& w, const TFractal_Palette& palette, TRGB_Image& image) {
   TComplex_F target;
   const float step_x = (w.Real_Max - w.Real_Min) / float(image.Width);
   const float step_y = (w.Imag_Max - w.Imag_Min) / float(image.Height);
   for (int32_t i = 0; i < image.Height; ++i) {
-    for (int32_t a = 0; a < image.Width; ++a) {
-      const TComplex_F c{w.Real_Min + float(a) * step_x, w.Imag_Min + float(i) * step_y};
-      const int32_t n = Fractal_Steps(c);
-      if (n >= 255) {
-        image.At(a, i) = TRGB{};
-        target = c;
-      } else {
-        image.At(a, i) = palette[size_t(n % 180)];
+    const float c_im = w.Imag_Min + float(i) * step_y;
+    for (int32_t a0 = 0; a0 < image.Width; a0 += kLanes) {
+      const int32_t count = std::min(kLanes, image.Width - a0);
+      float re[kLanes], im[kLanes];
+      int32_t steps[kLanes];
+      for (int32_t l = 0; l < kLanes; ++l) {
+        re[l] = w.Real_Min + float(a0 + std::min(l, count - 1)) * step_x;
+        im[l] = c_im;
+      }
+      Fractal_Steps_Lanes(re, im, steps);
+      for (int32_t l = 0; l < count; ++l) {
+        if (steps[l] >= 255) {
+          image.At(a0 + l, i) = TRGB{};
+          target = {re[l], c_im};
+        } else {
+          image.At(a0 + l, i) = palette[size_t(steps[l] % 180)];
+        }
       }
     }
   }

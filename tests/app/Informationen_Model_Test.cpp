@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace qrn {
 namespace {
@@ -59,6 +59,23 @@ TEST(Informationen_Fractal, StepsAndColours) {
   ASSERT_GE(last, 0);
   EXPECT_FLOAT_EQ(target.Re, -2.6f + float(last % 64) * 0.0625f);
   EXPECT_FLOAT_EQ(target.Im, -2.1f + float(last / 64) * 0.0625f);
+}
+
+TEST(Informationen_Fractal, FrameEqualsThePointByPointSteps) {
+  const TFractal_Palette p = Build_Fractal_Palette();
+  const TFractal_Window windows[] = {{}, {-0.8f, -0.7f, 0.05f, 0.15f}, {-0.2f, 0.0f, -0.1f, 0.1f}, {2, 3, 2, 3}};
+  for (const TFractal_Window& w : windows) {
+    for (auto [width, height] : {std::pair{64, 64}, std::pair{13, 7}}) {
+      TRGB_Image frame = Filled(width, height, {1, 2, 3});
+      Compute_Fractal(w, p, frame);
+      const float sx = (w.Real_Max - w.Real_Min) / float(width), sy = (w.Imag_Max - w.Imag_Min) / float(height);
+      for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+          const int32_t n = Fractal_Steps({w.Real_Min + float(x) * sx, w.Imag_Min + float(y) * sy});
+          ASSERT_EQ(frame.At(x, y), n >= 255 ? TRGB{} : p[size_t(n % 180)]) << x << " " << y;
+        }
+    }
+  }
 }
 
 TEST(Informationen_Fractal, ZoomStep) {

@@ -357,50 +357,53 @@ void OXT_Halcyon_Rijndael::Decrypt_ECB(const void* in, void* out, int32_t length
   if (Begin(length)) ECB(static_cast<const uint8_t*>(in), static_cast<uint8_t*>(out), size_t(length), false);
 }
 
-void OXT_Halcyon_Rijndael::Encrypt_CBC(const void* input, void* output, int32_t length) {
-  if (!Begin(length)) return;
-  const auto* in = static_cast<const uint8_t*>(input);
-  auto* out = static_cast<uint8_t*>(output);
-  const size_t n = size_t(length);
+void OXT_Halcyon_Rijndael::Encrypt_CBC(const void* in, void* out, int32_t length) {
+  if (Begin(length)) CBC(static_cast<const uint8_t*>(in), static_cast<uint8_t*>(out), size_t(length), true);
+}
+
+void OXT_Halcyon_Rijndael::Decrypt_CBC(const void* in, void* out, int32_t length) {
+  if (Begin(length)) CBC(static_cast<const uint8_t*>(in), static_cast<uint8_t*>(out), size_t(length), false);
+}
+
+void OXT_Halcyon_Rijndael::CBC(const uint8_t* in, uint8_t* out, size_t n, bool encrypt) {
   if (n < kBlock) return Short_Buffer(in, out, n);
   const size_t m = n / kBlock, r = n % kBlock;
-  if (r == 0) return aes_->Encrypt_CBC_Blocks(in, out, m, CV.data());
-  aes_->Encrypt_CBC_Blocks(in, out, m - 1, CV.data());
-  // CV := E(last full block XOR CV); the tail padded with 0xAA is chained on it and fills the last full
-  // block's place; the first r bytes of CV become the output tail.
-  Xor_Block(CV.data(), in + (m - 1) * kBlock);
+  const size_t whole = r == 0 ? m : m - 1;
+  encrypt ? aes_->Encrypt_CBC_Blocks(in, out, whole, CV.data()) : aes_->Decrypt_CBC_Blocks(in, out, whole, CV.data());
+  if (r == 0) return;
+  in += (m - 1) * kBlock;
+  out += (m - 1) * kBlock;
+  encrypt ? Encrypt_CBC_Tail(in, out, r) : Decrypt_CBC_Tail(in, out, r);
+}
+
+// The last full block and a tail of r bytes. CV := E(block XOR CV); the tail padded with 0xAA is chained
+// on it and takes the block's place; the first r bytes of CV become the output tail.
+void OXT_Halcyon_Rijndael::Encrypt_CBC_Tail(const uint8_t* in, uint8_t* out, size_t r) {
+  Xor_Block(CV.data(), in);
   aes_->Encrypt_Block(CV.data(), CV.data());
   uint8_t t[kBlock];
   std::memset(t, 0xAA, kBlock);
-  std::memcpy(t, in + m * kBlock, r);
+  std::memcpy(t, in + kBlock, r);
   Xor_Block(t, CV.data());
-  aes_->Encrypt_Block(t, out + (m - 1) * kBlock);
-  std::memcpy(out + m * kBlock, CV.data(), r);
+  aes_->Encrypt_Block(t, out);
+  std::memcpy(out + kBlock, CV.data(), r);
   OPENSSL_cleanse(t, sizeof t);
 }
 
-void OXT_Halcyon_Rijndael::Decrypt_CBC(const void* input, void* output, int32_t length) {
-  if (!Begin(length)) return;
-  const auto* in = static_cast<const uint8_t*>(input);
-  auto* out = static_cast<uint8_t*>(output);
-  const size_t n = size_t(length);
-  if (n < kBlock) return Short_Buffer(in, out, n);
-  const size_t m = n / kBlock, r = n % kBlock;
-  if (r == 0) return aes_->Decrypt_CBC_Blocks(in, out, m, CV.data());
-  aes_->Decrypt_CBC_Blocks(in, out, m - 1, CV.data());
-  // Y := D(last full block) XOR (tail, 0xAA...): its first r bytes are the plaintext tail, the rest the
-  // missing bytes of the stolen block, whose first r bytes are the input tail.
+// Y := D(block) XOR (tail, 0xAA...): its first r bytes are the plaintext tail, the rest the missing bytes
+// of the stolen block, whose first r bytes are the input tail.
+void OXT_Halcyon_Rijndael::Decrypt_CBC_Tail(const uint8_t* in, uint8_t* out, size_t r) {
   uint8_t y[kBlock], z[kBlock], tail[kBlock];
-  aes_->Decrypt_Block(in + (m - 1) * kBlock, y);
+  aes_->Decrypt_Block(in, y);
   std::memset(z, 0xAA, kBlock);
-  std::memcpy(z, in + m * kBlock, r);
+  std::memcpy(z, in + kBlock, r);
   Xor_Block(y, z);
   std::memcpy(tail, y, r);
   std::memcpy(y, z, r);
   aes_->Decrypt_Block(y, y);
   Xor_Block(y, CV.data());
-  std::memcpy(out + (m - 1) * kBlock, y, kBlock);
-  std::memcpy(out + m * kBlock, tail, r);
+  std::memcpy(out, y, kBlock);
+  std::memcpy(out + kBlock, tail, r);
   OPENSSL_cleanse(y, sizeof y);
   OPENSSL_cleanse(z, sizeof z);
   OPENSSL_cleanse(tail, sizeof tail);

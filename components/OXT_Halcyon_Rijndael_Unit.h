@@ -77,6 +77,9 @@ class OXT_Halcyon_Rijndael {
  private:
   bool Begin(int32_t length) const;
   void ECB(const uint8_t* in, uint8_t* out, size_t n, bool encrypt);
+  void CBC(const uint8_t* in, uint8_t* out, size_t n, bool encrypt);
+  void Encrypt_CBC_Tail(const uint8_t* in, uint8_t* out, size_t r);
+  void Decrypt_CBC_Tail(const uint8_t* in, uint8_t* out, size_t r);
   std::unique_ptr<TAES_Block_Cipher> aes_;
 };
 

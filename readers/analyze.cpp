@@ -1,76 +1,60 @@
 #include "readers/analyze.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <utility>
 
 #include <sys/stat.h>
 
 #include "base/Numeric_Unit.h"
+#include "readers/reader_support.h"
 
 namespace qrn {
 
 namespace {
 
-void Swap16(uint8_t* p) { std::swap(p[0], p[1]); }
-void Swap32(uint8_t* p) {
-  std::swap(p[0], p[3]);
-  std::swap(p[1], p[2]);
-}
+// The numeric fields of the Analyze 7.5 header that a big-endian header has swapped, in file order.
+// Character fields are not listed; pixdim[4..7] stay as stored, the originator is five int16 values.
+constexpr TField Sizeof_Hdr{"sizeof_hdr", 0, TField_Type::I32};
+constexpr TField Extents{"extents", 32, TField_Type::I32};
+constexpr TField Session_Error{"session_error", 36, TField_Type::I16};
+constexpr TField Dim{"dim", 40, TField_Type::I16, 8};
+constexpr TField Unused1{"unused1", 68, TField_Type::I16};
+constexpr TField Datatype{"datatype", 70, TField_Type::I16};
+constexpr TField Bitpix{"bitpix", 72, TField_Type::I16};
+constexpr TField Dim_Un0{"dim_un0", 74, TField_Type::I16};
+constexpr TField Pixdim{"pixdim", 76, TField_Type::F32, 4};
+constexpr TField Vox_Offset{"vox_offset", 108, TField_Type::F32};
+constexpr TField Funused1{"funused1", 112, TField_Type::F32};
+constexpr TField Funused2{"funused2", 116, TField_Type::F32};
+constexpr TField Funused3{"funused3", 120, TField_Type::F32};
+constexpr TField Cal_Max{"cal_max", 124, TField_Type::F32};
+constexpr TField Cal_Min{"cal_min", 128, TField_Type::F32};
+constexpr TField Compressed{"compressed", 132, TField_Type::F32};
+constexpr TField Verified{"verified", 136, TField_Type::F32};
+constexpr TField Glmax{"glmax", 140, TField_Type::I32};
+constexpr TField Glmin{"glmin", 144, TField_Type::I32};
+constexpr TField Originator{"originator", 253, TField_Type::I16, 5};
+constexpr TField Views_To_Smin{"views..smin", 316, TField_Type::I32, 8};
 
-int32_t Get32(const uint8_t* h, int at) {
-  uint32_t v;
-  std::memcpy(&v, h + at, 4);
-  return int32_t(v);
-}
-int16_t Get16(const uint8_t* h, int at) {
-  int16_t v;
-  std::memcpy(&v, h + at, 2);
-  return v;
-}
-float Get_Float(const uint8_t* h, int at) {
-  float v;
-  std::memcpy(&v, h + at, 4);
-  return v;
-}
+constexpr TField Analyze_Fields[] = {Sizeof_Hdr, Extents,    Session_Error, Dim,        Unused1,  Datatype,
+                                     Bitpix,     Dim_Un0,    Pixdim,        Vox_Offset, Funused1, Funused2,
+                                     Funused3,   Cal_Max,    Cal_Min,       Compressed, Verified, Glmax,
+                                     Glmin,      Originator, Views_To_Smin};
 
-// Host order is little-endian on every machine QRN runs on; a header "as stored" is read in it.
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the Analyze reader assumes a little-endian host");
-
-std::string Fixed_2(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.2f", v);
-  return buf;
-}
+constexpr int32_t Orient_Offset = 252;
 
 }  // namespace
 
 bool Is_Analyze_Header_File(const std::string& File_Name) {
   if (File_Name.size() < 4) return false;
-  std::string ext = File_Name.substr(File_Name.size() - 4);
-  for (char& c : ext) c = char(std::toupper(static_cast<unsigned char>(c)));
-  if (ext != ".HDR") return false;
+  if (Upper(File_Name.substr(File_Name.size() - 4)) != ".HDR") return false;
   struct stat st {};
   return ::stat(File_Name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == Analyze_Header_Size;
 }
 
 void Swap_Analyze_Header(uint8_t* h) {
-  Swap32(h + 0);
-  Swap32(h + 32);
-  Swap16(h + 36);
-  for (int at = 40; at <= 54; at += 2) Swap16(h + at);
-  Swap16(h + 68);
-  Swap16(h + 70);
-  Swap16(h + 72);
-  Swap16(h + 74);
-  for (int at = 76; at <= 88; at += 4) Swap32(h + at);
-  for (int at = 108; at <= 128; at += 4) Swap32(h + at);
-  for (int at = 132; at <= 144; at += 4) Swap32(h + at);
-  h[252] = 0;
-  for (int at = 253; at <= 261; at += 2) Swap16(h + at);
-  for (int at = 316; at <= 344; at += 4) Swap32(h + at);
+  Swap_Fields(std::span<uint8_t>(h, Analyze_Header_Size), Analyze_Fields);
+  h[Orient_Offset] = 0;
 }
 
 std::string Strip_Analyze_Extension(const std::string& name) {
@@ -119,11 +103,8 @@ bool Read_Analyze_Header(bool& Header_OK, bool& Image_OK, std::string& Info_Text
     return false;
   }
 
-  if (Get32(h, 0) != Analyze_Header_Size) {
-    uint8_t size_field[4] = {h[3], h[2], h[1], h[0]};
-    int32_t swapped;
-    std::memcpy(&swapped, size_field, 4);
-    if (swapped != Analyze_Header_Size) {
+  if (Field_Int(h, Sizeof_Hdr, true) != Analyze_Header_Size) {
+    if (Field_Int(h, Sizeof_Hdr, false) != Analyze_Header_Size) {
       Show_Reader_Message("This software can not read this header file.The header file is not in Analyze format.",
                           Silent);
       return false;
@@ -132,35 +113,32 @@ bool Read_Analyze_Header(bool& Header_OK, bool& Image_OK, std::string& Info_Text
     Swap_Analyze_Header(h);
   }
 
+  // The header is now in little-endian order.
   Header_OK = Image_OK = true;
-  Header.Dimension_X = Get16(h, 42);
-  Header.Dimension_Y = Get16(h, 44);
-  Header.Dimension_Z = Get16(h, 46);
-  Header.Voxel_Size_X = Get_Float(h, 80);
-  Header.Voxel_Size_Y = Get_Float(h, 84);
-  Header.Voxel_Size_Z = Get_Float(h, 88);
-  Header.Rescale_Slope = Get_Float(h, 112);
+  Header.Dimension_X = int32_t(Field_Int(h, Dim, true, 1));
+  Header.Dimension_Y = int32_t(Field_Int(h, Dim, true, 2));
+  Header.Dimension_Z = int32_t(Field_Int(h, Dim, true, 3));
+  Header.Voxel_Size_X = Field_Real(h, Pixdim, true, 1);
+  Header.Voxel_Size_Y = Field_Real(h, Pixdim, true, 2);
+  Header.Voxel_Size_Z = Field_Real(h, Pixdim, true, 3);
+  Header.Rescale_Slope = float(Field_Real(h, Funused1, true));
   // Signed 16- and 32-bit data types; the others are unsigned.
-  const int16_t data_type = Get16(h, 70);
+  const int64_t data_type = Field_Int(h, Datatype, true);
   Header.Signed_Pixels = (data_type == 4 || data_type == 8) ? 1 : 0;
-  const int16_t bits = Get16(h, 72);
+  const int32_t bits = int32_t(Field_Int(h, Bitpix, true));
 
-  Info_Text = "Analyze format";
-  Info_Text += '\r';
-  Info_Text += "XYZ dim:" + std::to_string(Header.Dimension_X) + "/" + std::to_string(Header.Dimension_Y) + "/" +
-               std::to_string(Header.Dimension_Z);
-  Info_Text += '\r';
-  Info_Text += "XYZ mm:" + Fixed_2(Header.Voxel_Size_X) + "/" + Fixed_2(Header.Voxel_Size_Y) + "/" +
-               Fixed_2(Header.Voxel_Size_Z);
-  Info_Text += '\r';
-  Info_Text += "Bits per pixel: " + std::to_string(bits);
+  TInfo_Lines(Info_Text)
+      .Add("Analyze format")
+      .Add("XYZ dim:", Slash_Ints(Header.Dimension_X, Header.Dimension_Y, Header.Dimension_Z))
+      .Add("XYZ mm:", Slash_Fixed(Header.Voxel_Size_X, Header.Voxel_Size_Y, Header.Voxel_Size_Z, 2))
+      .Add("Bits per pixel: ", Format_Int(bits));
 
   Header.Bits_Allocated = Header.Sample_Bits = bits;
   if (bits > 16) {
     Image_OK = false;
     Show_Reader_Message("This software can only read 8/16-bit Analyze images.", Silent);
   }
-  Header.Data_Offset = Round_To_Int32(double(Get_Float(h, 108)));
+  Header.Data_Offset = Round_To_Int32(Field_Real(h, Vox_Offset, true));
 
   const size_t slash = File_Name.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : File_Name.substr(0, slash + 1);

@@ -60,88 +60,20 @@ TFormat_Reader_Entry Format_Reader(TFormat_Reader Kind) {
 
 namespace {
 
-std::string Upper(std::string s) {
-  for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return s;
+uint16_t U16_At(TRead_Context& c, int64_t offset) { return U16_At(c.Window, offset, c.Little()); }
+uint32_t U32_At(TRead_Context& c, int64_t offset) { return U32_At(c.Window, offset, c.Little()); }
+double F64_At(TRead_Context& c, int64_t offset) { return F64_At(c.Window, offset, c.Little()); }
+
+void Add_Dims_And_Sizes(TInfo_Lines& info, const DICOMdata& h) {
+  info.Add("XYZ dim:", Slash_Ints(h.Dimension_X, h.Dimension_Y, h.Dimension_Z))
+      .Add("XYZ mm:", Slash_Fixed(h.Voxel_Size_X, h.Voxel_Size_Y, h.Voxel_Size_Z, 2));
 }
 
-std::string Fixed2(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.2f", v);
-  return buf;
-}
-
-// True when the bytes at offset equal text.
-bool Bytes_At(TRead_Window& w, int64_t offset, const char* text) {
-  const int64_t n = static_cast<int64_t>(std::strlen(text));
-  if (offset < 0 || offset > w.Size() - n) return false;
-  char buf[16];
-  w.Seek(offset);
-  if (w.Read(buf, n) != n) return false;
-  return std::memcmp(buf, text, static_cast<size_t>(n)) == 0;
-}
-
-uint16_t U16_At(TRead_Context& c, int64_t offset) {
-  c.Window.Seek(offset);
-  uint16_t v = 0;
-  c.Window.Read_U16(c.Little(), v);
-  return v;
-}
-
-uint32_t U32_At(TRead_Context& c, int64_t offset) {
-  c.Window.Seek(offset);
-  uint32_t v = 0;
-  c.Window.Read_U32(c.Little(), v);
-  return v;
-}
-
-double F64_At(TRead_Context& c, int64_t offset) {
-  c.Window.Seek(offset);
-  double v = 0;
-  c.Window.Read_F64(c.Little(), v);
-  return v;
-}
-
-// A decimal number written as text from the current position: bytes up to a NUL or "/" (read and
-// consumed) or until 64 characters are collected.
-double Read_Text_Number(TRead_Window& w) {
-  std::string collected;
-  uint8_t b = 0;
-  while (collected.size() < 64 && w.Read_Byte(b)) {
-    if (b == 0 || b == '/') break;
-    if (b == '+' || b == '-' || b == '.' || b == 'E' || b == 'e' || (b >= '0' && b <= '9'))
-      collected.push_back(static_cast<char>(b));
-  }
-  double v = 0;
-  if (!Try_Str_To_Real(collected, v)) v = 0;
-  return v;
-}
-
-// Bytes at offset up to the first NUL, at most max_len.
-std::string Text_At(TRead_Window& w, int64_t offset, int max_len) {
-  std::string s;
-  w.Seek(offset);
-  uint8_t b = 0;
-  while (static_cast<int>(s.size()) < max_len && w.Read_Byte(b) && b != 0) s.push_back(static_cast<char>(b));
-  return s;
-}
-
-// "." and digits of the 12 bytes at offset, as a number; false when none.
-bool Digits_Number_At(TRead_Window& w, int64_t offset, double& v) {
-  std::string s;
-  w.Seek(offset);
-  uint8_t b = 0;
-  for (int i = 0; i < 12 && w.Read_Byte(b); ++i)
-    if (b == '.' || (b >= '0' && b <= '9')) s.push_back(static_cast<char>(b));
-  if (s.empty()) return false;
-  if (!Try_Str_To_Real(s, v)) v = 0;
-  return true;
-}
-
-std::string Dim_Lines(const DICOMdata& h) {
-  return "XYZ dim:" + std::to_string(h.Dimension_X) + "/" + std::to_string(h.Dimension_Y) + "/" +
-         std::to_string(h.Dimension_Z) + Info_Line_End + "XYZ mm:" + Fixed2(h.Voxel_Size_X) + "/" +
-         Fixed2(h.Voxel_Size_Y) + "/" + Fixed2(h.Voxel_Size_Z);
+void Add_Somatom_Lines(TRead_Context& c, const char* format) {
+  const DICOMdata& h = c.Header;
+  TInfo_Lines info(c.Info_Text);
+  info.Add(format).Add("Image Series/Number: ", Format_Int(h.Acquisition_Number) + "/" + Format_Int(h.Image_Number));
+  Add_Dims_And_Sizes(info, h);
 }
 
 // ---- The four small formats ------------------------------------------------------------------------
@@ -174,10 +106,7 @@ void Read_Somatom(TRead_Context& c) {
   const double fov = Read_Text_Number(c.Window);
   h.Voxel_Size_Y = fov / h.Dimension_Y;
   h.Voxel_Size_X = fov / h.Dimension_X;
-  if (c.Verbose)
-    c.Info_Text += std::string("Siemens Somatom Format") + Info_Line_End +
-                   "Image Series/Number: " + std::to_string(h.Acquisition_Number) + "/" +
-                   std::to_string(h.Image_Number) + Info_Line_End + Dim_Lines(h);
+  if (c.Verbose) Add_Somatom_Lines(c, "Siemens Somatom Format");
   c.Header_OK = true;
   c.Image_OK = true;
 }
@@ -197,10 +126,7 @@ void Read_Somatom_Plus(TRead_Context& c) {
   h.Dimension_Z = 1;
   h.Voxel_Size_X = h.Dimension_X > 0 ? fov_x / h.Dimension_X : fov_x;
   h.Voxel_Size_Y = h.Dimension_Y > 0 ? fov_y / h.Dimension_Y : fov_y;
-  if (c.Verbose)
-    c.Info_Text += std::string("Siemens Somatom Plus Format") + Info_Line_End +
-                   "Image Series/Number: " + std::to_string(h.Acquisition_Number) + "/" +
-                   std::to_string(h.Image_Number) + Info_Line_End + Dim_Lines(h);
+  if (c.Verbose) Add_Somatom_Lines(c, "Siemens Somatom Plus Format");
   c.Header_OK = true;
   c.Image_OK = true;
 }
@@ -221,10 +147,14 @@ void Read_Old_Picker(TRead_Context& c, int32_t x, int32_t y) {
   h.Voxel_Size_Y = h.Voxel_Size_X;
   h.Patient_Name = Text_At(c.Window, 26, 22);
   h.Patient_ID = Text_At(c.Window, 48, 15);
-  if (c.Verbose)
-    c.Info_Text += "Picker Format " + Text_At(c.Window, 2, 25) + Info_Line_End + "Patient Name: " + h.Patient_Name +
-                   Info_Line_End + "Patient ID: " + h.Patient_ID + Info_Line_End +
-                   "Scan Time: " + Text_At(c.Window, 186, 25) + Info_Line_End + Dim_Lines(h);
+  if (c.Verbose) {
+    TInfo_Lines info(c.Info_Text);
+    info.Add("Picker Format ", Text_At(c.Window, 2, 25))
+        .Add("Patient Name: ", h.Patient_Name)
+        .Add("Patient ID: ", h.Patient_ID)
+        .Add("Scan Time: ", Text_At(c.Window, 186, 25));
+    Add_Dims_And_Sizes(info, h);
+  }
   c.Header_OK = true;
   c.Image_OK = true;
 }

@@ -7,6 +7,7 @@
 #include "base/Numeric_Unit.h"
 #include "readers/dicom_internal.h"
 #include "readers/dicom_names.h"
+#include "readers/dicom_tags.h"
 
 namespace qrn {
 
@@ -120,7 +121,7 @@ bool TDICOM_Parser::Read_Element_Header() {
   uint32_t L = 0;
   for (;;) {
     if (!w_.Read_U16(Little(), group_)) return false;
-    if (group_ == 0x0800 && !flipped) {
+    if (group_ == Group_Swapped_Identifying && !flipped) {
       h_.Little_Endian = Little() ? 0 : 1;
       flipped = true;
       w_.Seek(element_start_);
@@ -128,7 +129,7 @@ bool TDICOM_Parser::Read_Element_Header() {
     }
     if (!w_.Read_U16(Little(), element_) || !w_.Read_U32(Little(), L)) return false;
     // Item and delimiter lengths are never taken for value representations.
-    if (group_ != 0xFFFE) {
+    if (group_ != Group_Items) {
       const char a = static_cast<char>(L & 0xFF), b = static_cast<char>((L >> 8) & 0xFF),
                  cc = static_cast<char>((L >> 16) & 0xFF), d = static_cast<char>(L >> 24);
       if (explicit_ && L == 13) L = 10;
@@ -453,58 +454,58 @@ void TDICOM_Parser::Handle() {
   uint16_t v = 0;
   int64_t largest = 0;
   switch (key) {
-    case 0x00020010: Handle_Transfer_Syntax(); break;
-    case 0x00080020:
+    case Tag_Transfer_Syntax_UID: Handle_Transfer_Syntax(); break;
+    case Tag_Study_Date:
       h_.Study_Date_Offset = Clamp_To_Int32(w_.Position());
       Read_Text(h_.Study_Date, false);
       break;
-    case 0x00080032: Read_Text(h_.Acquisition_Time, true); break;
-    case 0x00080033: Read_Text(h_.Image_Time, true); break;
-    case 0x00081030: Read_Text(h_.Study_Description, false); break;
-    case 0x00100010:
+    case Tag_Acquisition_Time: Read_Text(h_.Acquisition_Time, true); break;
+    case Tag_Image_Time: Read_Text(h_.Image_Time, true); break;
+    case Tag_Study_Description: Read_Text(h_.Study_Description, false); break;
+    case Tag_Patient_Name:
       h_.Patient_Name_Offset = Clamp_To_Int32(w_.Position());
       Read_Text(h_.Patient_Name, false);
       break;
-    case 0x00100020: Read_Text(h_.Patient_ID, false); break;
-    case 0x00180050:
+    case Tag_Patient_ID: Read_Text(h_.Patient_ID, false); break;
+    case Tag_Slice_Thickness:
       if (Read_Numbers(n)) h_.Voxel_Size_Z = n[0];
       break;
-    case 0x00180060:
+    case Tag_KVP:
       if (Read_Numbers(n)) h_.KVP = static_cast<float>(n[0]);
       break;
-    case 0x00180080:
+    case Tag_Repetition_Time:
       if (Read_Numbers(n)) h_.Repetition_Time = static_cast<float>(n[0]);
       break;
-    case 0x00180081:
+    case Tag_Echo_Time:
       if (Read_Numbers(n)) h_.Echo_Time = static_cast<float>(n[0]);
       break;
-    case 0x00180088:
+    case Tag_Spacing_Between_Slices:
       if (Read_Numbers(n) && (n[0] > h_.Voxel_Size_Z || h_.Voxel_Size_Z == 1.0)) h_.Voxel_Size_Z = n[0];
       break;
-    case 0x00181151:
+    case Tag_X_Ray_Tube_Current:
       if (Read_Numbers(n)) h_.Tube_Current = static_cast<float>(n[0]);
       break;
-    case 0x00181310:
+    case Tag_Acquisition_Matrix:
       if (Read_List(false, largest)) tile_edge_ = largest;
       break;
-    case 0x00191220:
+    case Tag_Siemens_Matrix:
       if (Read_Numbers(n)) tile_edge_ = Round_To_Int64(n[0] > n[1] ? n[0] : n[1]);
       break;
-    case 0x0020000D: Read_Text(h_.Study_Instance_UID, false); break;
-    case 0x0020000E: Read_Text(h_.Series_Instance_UID, false); break;
-    case 0x00200011: Read_Integer(h_.Series_Number); break;
-    case 0x00200012: Read_Integer(h_.Acquisition_Number); break;
-    case 0x00200013: Read_Integer(h_.Image_Number); break;
-    case 0x00200032:
+    case Tag_Study_Instance_UID: Read_Text(h_.Study_Instance_UID, false); break;
+    case Tag_Series_Instance_UID: Read_Text(h_.Series_Instance_UID, false); break;
+    case Tag_Series_Number: Read_Integer(h_.Series_Number); break;
+    case Tag_Acquisition_Number: Read_Integer(h_.Acquisition_Number); break;
+    case Tag_Image_Number: Read_Integer(h_.Image_Number); break;
+    case Tag_Image_Position:
       if (length_ != 0 && Read_Numbers(n))
         for (int i = 0; i < 3; ++i) h_.Position[i] = n[i];
       break;
-    case 0x00200037:
+    case Tag_Image_Orientation:
       if (length_ != 0 && Read_Numbers(n))
         for (int i = 0; i < 6; ++i) h_.Orientation[i] = n[i];
       break;
-    case 0x00211341: Read_Integer(h_.Mosaic_Slices); break;
-    case 0x0021134F: {
+    case Tag_Siemens_Mosaic_Slice_Count: Read_Integer(h_.Mosaic_Slices); break;
+    case Tag_Siemens_Order_Of_Slices: {
       std::string s;
       if (!Read_Value(s)) break;
       h_.Slice_Order = 0;
@@ -518,11 +519,11 @@ void TDICOM_Parser::Handle() {
       Set_Text("");
       break;
     }
-    case 0x00280002:
+    case Tag_Samples_Per_Pixel:
       if (length_ > 255) explicit_ = true;
       if (Read16(v)) h_.Samples_Per_Pixel = v;
       break;
-    case 0x00280004: {
+    case Tag_Photometric_Interpretation: {
       std::string s;
       if (!Read_Value(s)) break;
       std::string kind;
@@ -539,21 +540,21 @@ void TDICOM_Parser::Handle() {
       Set_Text(kind);
       break;
     }
-    case 0x00280006:
+    case Tag_Planar_Configuration:
       if (Read16(v)) h_.Planar_Configuration = v;
       break;
-    case 0x00280008:
+    case Tag_Number_Of_Frames:
       Read_Integer(h_.Dimension_Z);
       if (h_.Dimension_Z < 1) h_.Dimension_Z = 1;
       break;
-    case 0x00280009: Read_List(true, largest); break;
-    case 0x00280010:
+    case Tag_Frame_Increment_Pointer: Read_List(true, largest); break;
+    case Tag_Rows:
       if (Read16(v)) h_.Dimension_Y = v;
       break;
-    case 0x00280011:
+    case Tag_Columns:
       if (Read16(v)) h_.Dimension_X = v;
       break;
-    case 0x00280030:
+    case Tag_Pixel_Spacing:
       if (Read_Numbers(n)) {
         if (n[0] == -1.0) {
           n[0] = n[1];
@@ -564,7 +565,7 @@ void TDICOM_Parser::Handle() {
         h_.Voxel_Size_X = n[1];
       }
       break;
-    case 0x00280100:
+    case Tag_Bits_Allocated:
       if (Read16(v)) {
         const uint16_t swapped = static_cast<uint16_t>((v >> 8) | (v << 8));
         if (v == 8 || v == 12 || v == 16) {
@@ -583,7 +584,7 @@ void TDICOM_Parser::Handle() {
         }
       }
       break;
-    case 0x00280101:
+    case Tag_Bits_Stored:
       if (Read16(v)) {
         const uint16_t swapped = static_cast<uint16_t>((v >> 8) | (v << 8));
         h_.Bits_Stored = v;
@@ -607,15 +608,15 @@ void TDICOM_Parser::Handle() {
         }
       }
       break;
-    case 0x00280102: Read16(v); break;
-    case 0x00280103:
+    case Tag_High_Bit: Read16(v); break;
+    case Tag_Pixel_Representation:
       if (Read16(v)) h_.Signed_Pixels = v;
       break;
-    case 0x00280106:
+    case Tag_Smallest_Pixel_Value:
       h_.Min_Max_Valid = 1;
       if (Read16(v)) h_.Smallest_Pixel = v;
       break;
-    case 0x00280107:
+    case Tag_Largest_Pixel_Value:
       if (length_ == 4) {
         uint32_t v32 = 0;
         if (!w_.Read_U32(Little(), v32)) {
@@ -629,53 +630,53 @@ void TDICOM_Parser::Handle() {
         h_.Largest_Pixel = v;
       }
       break;
-    case 0x00281050:
-    case 0x00281051:
+    case Tag_Window_Center:
+    case Tag_Window_Width:
       if (length_ != 0 && Read_Numbers(n)) {
-        int32_t* target = element_ == 0x1050 ? h_.Window_Center : h_.Window_Width;
+        int32_t* target = key == Tag_Window_Center ? h_.Window_Center : h_.Window_Width;
         for (int i = 0; i < 6; ++i) target[i] = n[i] == -1.0 ? -1 : Round_To_Int32(n[i]);
       }
       break;
-    case 0x00281052:
+    case Tag_Rescale_Intercept:
       if (Read_Numbers(n)) h_.Rescale_Intercept = static_cast<float>(n[0]);
       break;
-    case 0x00281053:
+    case Tag_Rescale_Slope:
       if (Read_Numbers(n)) h_.Rescale_Slope = static_cast<float>(n[0] < 0.0001 ? 1.0 : n[0]);
       break;
-    case 0x00281101:
-    case 0x00281102:
-    case 0x00281103: Read_List(false, largest); break;
-    case 0x00281201:
-    case 0x00281202:
-    case 0x00281203: Read_Palette(element_ - 0x1201); break;
-    case 0x00281221:
-    case 0x00281222:
-    case 0x00281223: {
-      const int k = element_ - 0x1221;
+    case Tag_Red_Palette_Descriptor:
+    case Tag_Green_Palette_Descriptor:
+    case Tag_Blue_Palette_Descriptor: Read_List(false, largest); break;
+    case Tag_Red_Palette_Data:
+    case Tag_Green_Palette_Data:
+    case Tag_Blue_Palette_Data: Read_Palette(static_cast<int>(key - Tag_Red_Palette_Data)); break;
+    case Tag_Segmented_Red_Palette_Data:
+    case Tag_Segmented_Green_Palette_Data:
+    case Tag_Segmented_Blue_Palette_Data: {
+      const int k = static_cast<int>(key - Tag_Segmented_Red_Palette_Data);
       h_.Palette_Offset[k] = Clamp_To_Int32(w_.Position());
       h_.Palette_Length[k] = Clamp_To_Int32(length_);
       Skip_Value();
       Set_Text(std::to_string(length_));
       break;
     }
-    case 0x00291010:
+    case Tag_Private_Sequence_Delimiter:
       if (h_.RLE_Compressed || ((h_.JPEG_Lossless || h_.JPEG_Lossy) && c_.Tables.Frame_Table_Count >= h_.Dimension_Z))
         done_ = true;
       Skip_Value();
       Set_Text(std::to_string(length_));
       break;
-    case 0x00411010:
+    case Tag_Papyrus_Icon:
       Skip_Value();
       Set_Text(std::to_string(length_));
       break;
-    case 0x00411050:
+    case Tag_Papyrus_Bizarre_Element:
       if (w_.Position() + length_ == w_.Size()) length_ = unread_ = 8;
       break;
-    case 0x00540080: Read_List(false, largest); break;
-    case 0x7FE00000:
+    case Tag_Slice_Vector: Read_List(false, largest); break;
+    case Tag_Pixel_Data_Group_Length:
       if (!c_.Image_OK) done_ = true;
       break;
-    case 0x7FE00010:
+    case Tag_Pixel_Data:
       Set_Text(std::to_string(length_));
       if (h_.Dimension_X < snapshot_.Dimension_X) {
         h_ = snapshot_;  // an icon image inside a sequence
@@ -689,11 +690,11 @@ void TDICOM_Parser::Handle() {
       }
       length_ = unread_ = 0;
       break;
-    case 0xDDFF00E0: done_ = true; break;
-    case 0xFFFEE000: Handle_Item(); break;
-    case 0xFFFEE0DD: Handle_Sequence_Delimiter(); break;
+    case Tag_Swapped_Sequence_Delimiter: done_ = true; break;
+    case Tag_Item: Handle_Item(); break;
+    case Tag_Sequence_Delimiter: Handle_Sequence_Delimiter(); break;
     default:
-      if (group_ == 0xFFFC) {
+      if (group_ == Group_Skipped) {
         Skip_Value();
         Set_Text(std::to_string(length_));
       }

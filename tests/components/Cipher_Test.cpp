@@ -15,6 +15,7 @@
 
 #include "components/Crypt_Unit.h"
 #include "components/Reference_AES.h"
+#include "support/Scratch_Folder.h"
 
 namespace qrn::test {
 namespace {
@@ -384,9 +385,8 @@ TEST(Cipher_Openssl, QrnCipherAgreesWithOpensslOnFullBlocks) {
   int status = -1;
   Shell("openssl version", &status);
   ASSERT_EQ(status, 0) << "the openssl command-line tool is needed";
-  char templ[] = "/tmp/qrn_cipher_XXXXXX";
-  ASSERT_NE(::mkdtemp(templ), nullptr);
-  const fs::path dir = templ;
+  TScratch_Folder scratch("qrn_cipher");
+  const fs::path& dir = scratch.Path();
   for (const std::string password : {"Orvantis", "x", "Paßwort 123"}) {
     for (size_t size : {16u, 48u, 4096u, 65536u}) {
       const TBytes plain = Random_Bytes(size, uint32_t(size));
@@ -416,7 +416,6 @@ TEST(Cipher_Openssl, QrnCipherAgreesWithOpensslOnFullBlocks) {
       EXPECT_EQ(status, 0) << "decrypt " << password << " " << size;
     }
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -13,13 +13,13 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "app/Main_Form_Unit.h"
 #include "base/Message_Sink_Unit.h"
 #include "components/HotLabel.h"
 #include "components/OXT_Control_Panel_Unit.h"
 #include "platform/Platform_Unit.h"
+#include "support/Scratch_Folder.h"
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -27,15 +27,11 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Informationen_Fixture : ::testing::Test {
-  fs::path dir;
+  TScratch_Folder dir{"qrn_info"};
   TScripted_Message_Sink sink;
   std::vector<std::string> opened;
   void SetUp() override {
-    char tmpl[] = "/tmp/qrn_info_XXXXXX";
-    dir = ::mkdtemp(tmpl);
-    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    dir.Use_As_Xdg_Homes();
     Set_Message_Sink(&sink);
     sink.default_result = mrNo;
     Set_Url_Opener([this](const std::string& url) {
@@ -46,8 +42,6 @@ struct Informationen_Fixture : ::testing::Test {
   void TearDown() override {
     Set_Url_Opener(nullptr);
     Set_Message_Sink(nullptr);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 };
 
@@ -223,7 +217,7 @@ TEST_F(Informationen_Fixture, SplashAtAPlainStartWithItsOkButtonAfterTheStart) {
 }
 
 TEST_F(Informationen_Fixture, NoSplashWithACommandLineFile) {
-  const std::string picture = (dir / "p.png").string();
+  const std::string picture = dir / "p.png";
   QImage img(8, 8, QImage::Format_RGB32);
   img.fill(Qt::gray);
   ASSERT_TRUE(img.save(QString::fromStdString(picture)));

@@ -488,6 +488,36 @@ TEST_F(Main_Form_Fixture, MainFormControlsAreRewrittenFromTheViewers) {
   EXPECT_EQ(form.Image_Viewer_Frame->Window(), form.Level_Window_S->Window());
 }
 
+// Each of the eight edits moves its slider by the value typed, the slider's other edits follow, and the
+// values reach the active viewer (the image viewer's cell; the volume viewer's settings); not while busy.
+TEST_F(Main_Form_Fixture, MainFormEachSliderEditMovesItsSlider) {
+  TMain_Form form({}, "/opt/qrn/qrn");
+  Start(form);
+  form.Open_Files({Picture("p.png")});
+  TOXT_Level_Window_Slider* sliders[2] = {form.Level_Window_S, form.Transparency_S};
+  TOXT_Spin_Edit* edits[2][4] = {
+      {form.Level_Window_Level_E, form.Level_Window_Window_E, form.Level_Window_Left_E, form.Level_Window_Right_E},
+      {form.Transparency_Level_E, form.Transparency_Window_E, form.Transparency_Left_E, form.Transparency_Right_E}};
+  const int typed[4] = {130, 80, 80, 170};
+  for (int g = 0; g < 2; ++g)
+    for (int which = 0; which < 4; ++which) {
+      form.Active_Viewer = uint8_t(g);
+      sliders[g]->Set_Level_Window(120, 60);  // the edits follow through the slider's change event
+      edits[g][which]->Set_Value(typed[which]);
+      const TOXT_Level_Window_Slider& s = *sliders[g];
+      const int now[4] = {s.Level(), s.Window(), s.Left_Value(), s.Right_Value()};
+      EXPECT_EQ(now[which], typed[which]) << g << " " << which;
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(edits[g][k]->Value(), now[k]) << g << " " << which << " " << k;
+      const TVolume_Viewer_Settings& v = form.Volume_Viewer_State;
+      EXPECT_EQ(g == 0 ? form.Image_Viewer_Frame->Window() : v.Transparency_Left, now[g == 0 ? 1 : 2]);
+      EXPECT_EQ(g == 0 ? form.Image_Viewer_Frame->Level() : v.Transparency_Right, now[g == 0 ? 0 : 3]);
+    }
+  form.Busy = true;
+  form.Transparency_Level_E->Set_Value(140);
+  EXPECT_NE(form.Transparency_S->Level(), 140);
+  form.Busy = false;
+}
+
 TEST_F(Main_Form_Fixture, MainFormPresetsWithoutStoredWindowsKeepTheWholeRange) {
   TMain_Form form({}, "/opt/qrn/qrn");
   Start(form);

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -20,6 +22,7 @@
 #include "app/File_Interface_Unit.h"
 #include "app/Image_Viewer_Frame_Unit.h"
 #include "app/Information_Viewer_Frame_Unit.h"
+#include "app/Informationen_Unit.h"
 #include "app/Main_Form_Glyphs.h"
 #include "app/Picture_Loader_Unit.h"
 #include "app/Status_Unit.h"
@@ -596,11 +599,32 @@ void TMain_Form::Start_TimerTimer() {
   // The first load lets events run: no other handler may start meanwhile.
   const TBusy_Guard guard(Busy);
   const std::string argument = First_Argument();
-  // 2. The program information window (splash) is not part of this program yet.
+  // 2. The program information window; 12. it is freed (with an argument) or gets its OK button, on
+  // every exit path.
+  QPointer<TInformationen_Form> splash = new TInformationen_Form(this);
+  struct TSplash_End {
+    QPointer<TInformationen_Form>& form;
+    bool freed;
+    ~TSplash_End() {
+      if (!form) return;
+      if (freed) {
+        delete form;
+        return;
+      }
+      form->activateWindow();
+      form->Bestaetigen_B->setFocus();
+      form->Set_Confirm_Visible(true);
+    }
+  } splash_end{splash, !argument.empty()};
   // 3. The association question.
   if (Is_Association_Switch(argument, Path_Exists)) {
     if (Ask_Yes_No("Associate DICOM (*.dcm) file extension", "Do you want to associate *.dcm files with QRN?"))
       Register_File_Type(".dcm", program_path_);
+  }
+  // 4. The splash.
+  if (argument.empty()) {
+    splash->Set_Confirm_Visible(false);
+    splash->show();
   }
   // 5. Start settings.
   Read_Start_Settings();

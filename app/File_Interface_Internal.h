@@ -71,7 +71,8 @@ struct TFrame_Scratch {
 // Reads the frames of one file. Where a frame lies comes from the reader's frame table (frames recorded
 // at offsets of their own: multi-frame files, pages, planes) or follows the frame before it; the encoding
 // picks one decoder. Read_Frame touches only the file, the scratch and the frame's slice, so frames may
-// be read in any order and on several threads, each with its own scratch.
+// be read in any order and on several threads, each with its own scratch (a decoder's report goes to
+// the message sink, which such a thread captures: TMessage_Capture).
 class TFrame_Source {
  public:
   TFrame_Source(const std::string& file_name, const DICOMdata& header, const TReader_Tables& tables,
@@ -199,8 +200,8 @@ struct TSlice_Load {
 // post-processing, value range and preview sums, spread over worker threads: runs of slices that share
 // a z bin are taken in order, never more than a few runs ahead of the read the calling thread waits
 // for, and each run writes only its own slices, axial grids and z bin's cells, which are put into the
-// coronal and sagittal grids once every run is done. The calling thread hands each read to
-// `consume` in the order of `Reads`, once the read and everything before it in its slice are done,
+// coronal and sagittal grids a group of z bins at a time once the group's runs are done. The calling
+// thread hands each read to `consume` in the order of `Reads`, once the run holding its slice is done,
 // and lets pending messages run while it waits. `consume` returning false stops the load (the result
 // is then false). A read whose file cannot be opened is handed over with Opened false. Without reads
 // the previews of the buffer as it stands are computed.

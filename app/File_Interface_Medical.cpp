@@ -123,6 +123,35 @@ bool T_DICOM_Data::Set_Up_Volume(const DICOMdata& h, size_t file_count, bool sil
   return Allocate_Volume(silent);
 }
 
+bool T_DICOM_Data::Read_Slices(TSlice_Load& load, bool& frames_emptied) {
+  load.Format = Frame_Format();
+  load.Slices = Dimension_Z;
+  load.Volume = Volume_Data;
+  std::vector<TSlice_Read_Outcome> outcomes;
+  // A damaged frame ends the reading of its file: the file's later frames stay empty.
+  const TFile_Read* damaged = nullptr;
+  std::vector<int32_t> emptied;
+  auto consume = [&](size_t k) {
+    const TSlice_Read& read = load.Reads[k];
+    const TSlice_Read_Outcome& out = outcomes[k];
+    if (read.File == damaged) {
+      emptied.push_back(read.Slice);
+      return true;
+    }
+    Show_Captured(out.Messages);
+    if (!out.Opened) return false;  // a file that cannot be opened ends the load, without a message
+    Minimum_Value = std::min(Minimum_Value, out.Minimum);
+    Maximum_Value = std::max(Maximum_Value, out.Maximum);
+    Show_Item_Progress(read.Slice, Dimension_Z);
+    if (!out.Complete) damaged = read.File;
+    return true;
+  };
+  if (!Run_Slice_Load(load, outcomes, consume)) return false;
+  for (int32_t z : emptied) std::fill_n(Volume_Data + int64_t(z) * Frame_Bytes, Frame_Bytes, uint8_t(0));
+  frames_emptied = !emptied.empty();
+  return true;
+}
+
 bool T_DICOM_Data::Load_Medical_Files(bool silent) {
   Status_Steps = 9;
   Status_Step = 0;
@@ -180,31 +209,9 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
     load.Coronal = &Preview_Coronal;
     load.Sagittal = &Preview_Sagittal;
   }
-  load.Format = Frame_Format();
-  load.Slices = Dimension_Z;
-  load.Volume = Volume_Data;
   load.Silent = silent;
-  std::vector<TSlice_Read_Outcome> outcomes;
-  // A damaged frame ends the reading of its file: the file's later frames stay empty.
-  const TFile_Read* damaged = nullptr;
-  std::vector<int32_t> emptied;
-  auto consume = [&](size_t k) {
-    const TSlice_Read& read = load.Reads[k];
-    const TSlice_Read_Outcome& out = outcomes[k];
-    if (read.File == damaged) {
-      emptied.push_back(read.Slice);
-      return true;
-    }
-    Show_Captured(out.Messages);
-    if (!out.Opened) return false;  // a file that cannot be opened ends the load, without a message
-    Minimum_Value = std::min(Minimum_Value, out.Minimum);
-    Maximum_Value = std::max(Maximum_Value, out.Maximum);
-    Show_Item_Progress(read.Slice, Dimension_Z);
-    if (!out.Complete) damaged = read.File;
-    return true;
-  };
-  if (!Run_Slice_Load(load, outcomes, consume)) return false;
-  for (int32_t z : emptied) std::fill_n(Volume_Data + int64_t(z) * Frame_Bytes, Frame_Bytes, uint8_t(0));
+  bool frames_emptied = false;
+  if (!Read_Slices(load, frames_emptied)) return false;
   if (last_refused) {
     if (!silent) Show_Error_Message("ERROR", Refusal(reads[series.Order.back()]));
     return false;
@@ -218,7 +225,7 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
     // The previews were gathered while the slices were read; the frames a damaged file left empty
     // had been read too, so then they are gathered again from the voxels as they stand.
     Next_Status_Step(Medical_Step_Texts, 9);
-    if (!emptied.empty()) Calculate_Preview_Planes();
+    if (frames_emptied) Calculate_Preview_Planes();
     Next_Status_Step(Medical_Step_Texts, 9);
     Next_Status_Step(Medical_Step_Texts, 9);
   }

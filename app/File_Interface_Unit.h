@@ -150,6 +150,9 @@ class T_DICOM_Data {
   // series, and the volume's geometry from the first file.
   bool Check_Series(bool silent, std::vector<TFile_Read>& reads, TSeries_Order& series);
   bool Set_Up_Volume(const DICOMdata& header, size_t file_count, bool silent);
+  // The reading pass of a medical load: the reads of `load` done, shown in order and added to the
+  // value range; false when the load ends. Frames after a damaged one of the same file are emptied.
+  bool Read_Slices(TSlice_Load& load, bool& frames_emptied);
   // Load_Slices with the bitmaps held back while the worker threads run (File_Interface_Slices.cpp).
   bool Run_Slice_Load(const TSlice_Load& load, std::vector<TSlice_Read_Outcome>& outcomes,
                       const std::function<bool(size_t read)>& consume);

@@ -669,7 +669,7 @@ struct TData_File {
   int fd = -1;
   int64_t size = 0;
   explicit TData_File(const std::string& name) {
-    const int f = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const int f = Open_Regular_File(name);  // never blocks on a FIFO or device
     if (f < 0) return;
     struct stat st {};
     if (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {

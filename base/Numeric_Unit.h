@@ -22,9 +22,10 @@ int64_t Trunc_To_Int64(double value, int64_t nan_value = 0);
 // Saturating narrowing of a 64-bit integer.
 int32_t Clamp_To_Int32(int64_t value);
 
-// Tolerant decimal parser (never consults the locale): optional blanks, optional sign, digits with one decimal separator that may be
+// Tolerant decimal parser: optional blanks, optional sign, digits with one decimal separator that may be
 // "." or ",", optional exponent introduced by "E" or "e", trailing blanks ignored. Any other text,
-// the empty text included, gives 0. Overflowing exponents give 0 too (no infinity leaks out).
+// the empty text included, gives 0. Overflowing exponents give 0 too (no infinity leaks out); values
+// too small for a double give 0 and count as numbers. The C locale is never consulted.
 double Str_To_Real(std::string_view text);
 
 // Like Str_To_Real, but reports whether the text formed a number.

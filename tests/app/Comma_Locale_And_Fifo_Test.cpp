@@ -15,31 +15,18 @@
 
 #include "app/File_Interface_Unit.h"
 #include "app/Image_Viewer_Model.h"
-#include "app/Main_Form_Logic.h"
+#include "app/Main_Form_Model.h"
 #include "base/Message_Sink_Unit.h"
 #include "support/Child_Process.h"
 #include "support/Comma_Locale.h"
+#include "support/Scratch_Folder.h"
 
 using namespace qrn;
-namespace fs = std::filesystem;
 
 namespace {
 
-struct Scratch {
-  fs::path path;
-  Scratch() {
-    std::string templ = (fs::temp_directory_path() / "qrn_study_hostile_XXXXXX").string();
-    if (::mkdtemp(templ.data())) path = templ;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
-
 // Writes DICOM files with the study tests' pydicom fixture: one "OUT key=value ..." per spec.
-void Write_Dicom(const Scratch& dir, const std::vector<std::string>& specs) {
+void Write_Dicom(const TScratch_Folder& dir, const std::vector<std::string>& specs) {
   const std::string list = dir / "specs.txt";
   std::ofstream out(list);
   for (const std::string& s : specs) out << s << "\n";
@@ -52,7 +39,7 @@ void Write_Dicom(const Scratch& dir, const std::vector<std::string>& specs) {
 }  // namespace
 
 TEST(Comma_Locale, StudySpacingAndOrder) {
-  Scratch dir;
+  TScratch_Folder dir{"qrn_study_hostile"};
   // Given out of order; 2.5 mm apart along z, 0.5 mm rows and 0.7 mm columns.
   const char* const zs[] = {"-153.1", "-158.1", "-155.6"};
   std::vector<std::string> files, specs;
@@ -93,7 +80,7 @@ TEST(Comma_Locale, StatusNumbersTakeTheSeparatorsGiven) {
 }
 
 TEST(Study_Fifo, EndsAtOnceWithARefusal) {
-  Scratch dir;
+  TScratch_Folder dir{"qrn_study_hostile"};
   const std::string a = dir / "a.dcm", b = dir / "b.dcm", fifo = dir / "fifo.dcm";
   Write_Dicom(dir, {a + " position=0\\0\\0", b + " position=0\\0\\1"});
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);

@@ -6,9 +6,10 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
-#include <unistd.h>
+#include "support/Scratch_Folder.h"
 
 namespace qrn::test {
 
@@ -22,11 +23,7 @@ class TComma_Locale {
   }
   ~TComma_Locale() {
     std::setlocale(LC_ALL, "C");
-    if (!dir_.empty()) {
-      std::error_code ec;
-      std::filesystem::remove_all(dir_, ec);
-      ::unsetenv("LOCPATH");
-    }
+    if (folder_) ::unsetenv("LOCPATH");
   }
   TComma_Locale(const TComma_Locale&) = delete;
   TComma_Locale& operator=(const TComma_Locale&) = delete;
@@ -39,26 +36,22 @@ class TComma_Locale {
 
  private:
   void Generate() {
-    std::string templ = (std::filesystem::temp_directory_path() / "qrn_locale_XXXXXX").string();
-    if (!::mkdtemp(templ.data())) {
-      error_ = "mkdtemp failed";
-      return;
-    }
-    dir_ = templ;
-    const std::string command = "localedef -i de_DE -f UTF-8 '" + dir_ + "/" + Name + "' >/dev/null 2>&1";
+    folder_ = std::make_unique<TScratch_Folder>("qrn_locale");
+    const std::string dir = folder_->Path().string();
+    const std::string command = "localedef -i de_DE -f UTF-8 '" + dir + "/" + Name + "' >/dev/null 2>&1";
     const int rc = std::system(command.c_str());
     // localedef exits with 1 when it only warned; the locale is written all the same.
-    if (rc == -1 || !std::filesystem::exists(dir_ + "/" + Name + "/LC_NUMERIC")) {
+    if (rc == -1 || !std::filesystem::exists(dir + "/" + Name + "/LC_NUMERIC")) {
       error_ = "localedef could not generate " + std::string(Name) + " (install the locales package)";
       return;
     }
-    ::setenv("LOCPATH", dir_.c_str(), 1);
+    ::setenv("LOCPATH", dir.c_str(), 1);
     if (!std::setlocale(LC_ALL, Name)) error_ = "setlocale refused the generated " + std::string(Name);
   }
 
   bool ok_ = false;
   std::string error_;
-  std::string dir_;
+  std::unique_ptr<TScratch_Folder> folder_;  // the generated locale, when the machine lacks it
 };
 
 }  // namespace qrn::test

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -98,4 +99,21 @@ TEST(Study_Fifo, EndsAtOnceWithARefusal) {
     EXPECT_NE(r.status, -SIGALRM) << "the study hung on the FIFO";
     EXPECT_EQ(r.status, 0) << list.size() << " files";
   }
+  // An Analyze header whose image file is a FIFO: the header reads, the voxels are never waited for.
+  std::string hdr(348, '\0');
+  const int32_t size = 348;
+  const int16_t dims[4] = {3, 4, 4, 1}, bits = 8;
+  std::memcpy(hdr.data(), &size, 4);
+  std::memcpy(hdr.data() + 40, dims, sizeof dims);
+  std::memcpy(hdr.data() + 72, &bits, 2);
+  std::ofstream(dir / "x.hdr", std::ios::binary) << hdr;
+  ASSERT_EQ(::mkfifo((dir / "x.img").c_str(), 0600), 0);
+  const test::TChild_Result r = test::Run_In_Child([&] {
+    TScripted_Message_Sink sink;
+    Set_Message_Sink(&sink);
+    T_DICOM_Data study;
+    return study.Open_Files({dir / "x.hdr"}, false) ? 1 : 0;
+  });
+  EXPECT_NE(r.status, -SIGALRM) << "the study hung on the FIFO image file";
+  EXPECT_EQ(r.status, 0);
 }

@@ -94,7 +94,7 @@ TEST(Qrn_Dump, ResearchFormatsPrintTheirRecordAndDataFile) {
   const std::string r = "d['record']";
   EXPECT_EQ(Json_Query(out, "d['pixel_file'].split('/')[-1], d['image_ok'], " + r + "['Dimension_X'], " + r +
                                 "['Dimension_Z'], " + r + "['Signed_Pixels'], d['info_text'].split(chr(13))[0]"),
-            "scaled+tlrc.BRIK True 47 43 1 \n"
+            "scaled+tlrc.BRIK True 47 43 1 type = string-attribute\n"
             "tiny.mnc True 20 10 0 MINC image\n"
             "phantom_EPI_asc_CLEAR_2_1.REC True 64 9 0 PAR/REC Format\n");
 }

@@ -11,15 +11,7 @@ if [ ! -f "$dir/done" ]; then
   /usr/bin/python3 "$root/bench/make_research_volumes.py" "$dir" 256
   touch "$dir/done"
 fi
-time_of() {  # best of three wall-clock seconds
-  local best=""
-  for _ in 1 2 3; do
-    local s e
-    s=$(date +%s.%N); "$@" >/dev/null 2>&1; e=$(date +%s.%N)
-    best=$(echo "$s $e $best" | awk '{t=$2-$1; if ($3=="" || t<$3) print t; else print $3}')
-  done
-  echo "$best"
-}
+source "$root/bench/bench_lib.sh"
 printf "%-10s %10s %10s %10s %8s %8s\n" format qrn-load cat nibabel qrn/cat qrn/nib
 while read -r name open data nib; do
   files=("$dir/$open")

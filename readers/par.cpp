@@ -57,10 +57,7 @@ double Export_Version(const std::string& line) {
 
 void Read_PAR_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::string& Info_Text, std::string& File_Name,
                      bool Silent, TReader_Tables& Tables) {
-  Clear_DICOM_Data(Header, Tables);
-  Header_OK = false;
-  Image_OK = true;
-  Info_Text.clear();
+  Start_Text_Read(Header, Header_OK, Image_OK, Info_Text, Tables);
   TText_Header t;
   if (!t.Load(File_Name, -1, Silent)) return;
   bool first_slice = true, recon_found = false;

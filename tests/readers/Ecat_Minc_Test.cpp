@@ -184,10 +184,7 @@ TEST(ECAT, ByteOrderFileTypesAndRefusals) {
     const TEcat_Read r = Ecat(s.Write(c.name, c.bytes));
     EXPECT_EQ(r.header_ok, c.header_ok);
     EXPECT_EQ(r.image_ok, c.image_ok);
-    if (c.message.empty())
-      EXPECT_TRUE(g.sink.shown.empty()) << g.Texts().front();
-    else
-      EXPECT_EQ(g.Texts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(g.Texts(), Expected_Messages(c.message));
     if (!c.last_line.empty()) EXPECT_EQ(Info_Lines(r.info + "\r").back(), c.last_line);
     if (c.name == "le.v") EXPECT_EQ(r.header.Little_Endian, 1);
   }
@@ -415,10 +412,7 @@ TEST(MINC, TypesSignsAndStepAttributes) {
     EXPECT_EQ(r.header.Voxel_Size_X, c.step_type == 6 ? 3.0 : 1.0);
     EXPECT_EQ(r.header.Dimension_Z, 1);
     EXPECT_EQ(r.header.Origin_X, 0);  // start 0: no origin
-    if (c.message.empty())
-      EXPECT_TRUE(g.sink.shown.empty()) << g.Texts().front();
-    else
-      EXPECT_EQ(g.Texts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(g.Texts(), Expected_Messages(c.message));
   }
 }
 
@@ -456,10 +450,7 @@ TEST(MINC, ShortDamagedAndImagelessFiles) {
     const TMinc_Read r = Minc(s.Write(c.name, c.bytes));
     EXPECT_EQ(r.header_ok, c.header_ok);
     EXPECT_EQ(r.image_ok, c.image_ok);
-    if (c.message.empty())
-      EXPECT_TRUE(g.sink.shown.empty()) << g.Texts().front();
-    else
-      EXPECT_EQ(g.Texts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(g.Texts(), Expected_Messages(c.message));
     if (c.name == "step0.mnc") EXPECT_EQ(r.header.Origin_X, 0);  // a step of 0 gives no origin
   }
   TMinc_Read missing = Minc(s.Path("missing.mnc"));

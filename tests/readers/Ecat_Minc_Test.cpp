@@ -65,7 +65,9 @@ std::string Ecat_File(const std::vector<TMatrix>& matrices, bool little = false,
     f.I32(at + 4, m.first);
     f.I32(at + 8, m.last);
     f.I32(at + 12, m.status);
+    size = std::max<int64_t>(size, int64_t(m.last) * 512);
     const int64_t sub = (int64_t(m.first) - 1) * 512;
+    if (sub < 0) continue;  // a matrix listed before the file's start has no subheader to write
     f.U16(sub + 0, m.data_type);
     f.U16(sub + 4, m.x);
     f.U16(sub + 6, m.y);
@@ -74,7 +76,6 @@ std::string Ecat_File(const std::vector<TMatrix>& matrices, bool little = false,
     f.F32(sub + 34, 0.2f);
     f.F32(sub + 38, 0.2f);
     f.F32(sub + 42, 0.3375f);
-    size = std::max<int64_t>(size, int64_t(m.last) * 512);
   }
   f.b.resize(size_t(std::max<int64_t>(size, int64_t(f.b.size()))), '\0');
   return f.b;

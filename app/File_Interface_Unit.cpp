@@ -962,7 +962,10 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
     if (silent) z_count = std::min(z_count, 1);
 
     TData_File file(r.file_name);
-    if (!file.Ok()) return false;
+    if (!file.Ok()) {  // e.g. the data file that a header names is missing
+      if (!silent) Show_Error_Message("ERROR", "File \"" + r.file_name + "\" not found.");
+      return false;
+    }
     int64_t offset = h.Data_Offset;
     for (int32_t k = 0; k < z_count; ++k) {
       const int32_t z = z_first + k;

@@ -205,6 +205,10 @@ TEST_F(Research_Fixture, FilesWithoutAReadableImageAreRefusedWithAMessage) {
     EXPECT_EQ(sink.shown.front().text, c.message);
     EXPECT_EQ(sink.shown.back().text, "File has wrong DICOM format.");
   }
+  // A header whose data file is missing (nibabel ships this AFNI data set compressed, as ".BRIK.gz").
+  sink.shown.clear();
+  EXPECT_FALSE(study.Open_Files({kNibabel + "example4d+orig.HEAD"}, false));
+  EXPECT_EQ(Texts(), "[File \"" + kNibabel + "example4d+orig.brik\" not found.] ");
   // MINC 2 files are HDF5, not netCDF: no reader takes them and the study refuses them.
   for (const char* name : {"minc2_1_scale.mnc", "minc2_4d.mnc", "small.mnc"}) {
     sink.shown.clear();

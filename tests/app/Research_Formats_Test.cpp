@@ -184,6 +184,23 @@ TEST_F(Research_Fixture, MedconInterfileAndEcatGiveTheWrittenGeometry) {
   EXPECT_EQ(study.Maximum_Value, -3000 + 11 * (23 * 17 * 6 - 1));
 }
 
+TEST_F(Research_Fixture, BigEndianVoxBoAndVFFVolumesLoadAsWritten) {
+  for (const auto& [name, slices] : {std::pair<const char*, int>{"vff", 6}, {"cub", 12}}) {
+    SCOPED_TRACE(name);
+    const std::vector<char> expected = Read_All((dir / (std::string(name) + ".expected")).string());
+    ASSERT_TRUE(study.Open_Files({(dir / ("vol." + std::string(name))).string()}, false)) << Texts();
+    EXPECT_EQ(study.Dimension_X, 23);
+    EXPECT_EQ(study.Dimension_Y, 17);
+    EXPECT_EQ(study.Dimension_Z, slices);
+    EXPECT_DOUBLE_EQ(study.Spacing_X, 1.5);
+    EXPECT_DOUBLE_EQ(study.Spacing_Z, 3.25);
+    ASSERT_EQ(expected.size(), size_t(study.Frame_Bytes) * size_t(study.Dimension_Z));
+    EXPECT_EQ(0, std::memcmp(expected.data(), study.Volume_Data, expected.size()));
+    // VoxBo's 16-bit integers are signed; the VFF header does not say.
+    EXPECT_EQ(study.Signed_Data, slices == 12);
+  }
+}
+
 TEST_F(Research_Fixture, FilesWithoutAReadableImageAreRefusedWithAMessage) {
   struct TRefusal {
     std::string file;

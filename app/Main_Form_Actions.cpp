@@ -132,11 +132,7 @@ void TMain_Form::Create_Actions() {
 
 void TMain_Form::File_Open_AExecute() {
   if (Busy) return;
-  Busy = true;
-  struct Clear {
-    bool& b;
-    ~Clear() { b = false; }
-  } clear{Busy};
+  const TBusy_Guard guard(Busy);
   std::vector<std::string> files;
   std::string folder = Open_Dialog.InitialDir;
   const bool chosen = Choose_Files ? Choose_Files(files, folder) : [&] {
@@ -171,9 +167,8 @@ const char* const TMain_Form::Help_Url = "https://en.wikipedia.org/wiki/DICOM";
 
 void TMain_Form::File_Help_AExecute() {
   if (Busy) return;
-  Busy = true;
+  const TBusy_Guard guard(Busy);
   Open_Url(Help_Url);
-  Busy = false;
 }
 
 void TMain_Form::File_Quit_AExecute() {

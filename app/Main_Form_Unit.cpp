@@ -542,7 +542,7 @@ void TMain_Form::FormCreate() {
   Image_Viewer_Frame->setObjectName(QStringLiteral("Image_Viewer_Frame"));
   Image_Viewer_Frame->hide();
   Set_Align(Image_Viewer_Frame, alClient);
-  Image_Viewer_Frame->Set_Host(Image_Viewer_Host());
+  Image_Viewer_Frame->Set_Port(this);
   Image_Viewer_Frame->Init_Cells();
   Viewer_Frames = {Image_Viewer_Frame, nullptr, nullptr};
   // 10. 1000 x 800, centred on the screen (division toward zero).
@@ -576,13 +576,7 @@ void TMain_Form::Start_TimerTimer() {
   started_ = true;
   TWait_Cursor wait;
   // The first load lets events run: no other handler may start meanwhile.
-  const bool saved_busy = Busy;
-  Busy = true;
-  struct TRestore {
-    bool& busy;
-    bool saved;
-    ~TRestore() { busy = saved; }
-  } restore{Busy, saved_busy};
+  const TBusy_Guard guard(Busy);
   const std::string argument = First_Argument();
   // 2. The program information window (splash) is not part of this program yet.
   // 3. The association question.

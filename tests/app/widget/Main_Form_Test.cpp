@@ -28,6 +28,7 @@
 #include "platform/Platform_Unit.h"
 #include "platform/Status_Bar_Unit.h"
 #include "platform/Xdg_Paths.h"
+#include "support/Scratch_Folder.h"
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -36,23 +37,15 @@ namespace {
 
 // Every test gets its own XDG folders and a scripted message sink.
 struct Main_Form_Fixture : ::testing::Test {
-  fs::path dir;
+  TScratch_Folder scratch{"qrn_mainform"};
+  const fs::path dir = scratch.Path();
   TScripted_Message_Sink sink;
   void SetUp() override {
-    char tmpl[] = "/tmp/qrn_mainform_XXXXXX";
-    dir = ::mkdtemp(tmpl);
-    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    scratch.Use_As_Xdg_Homes();
     Set_Message_Sink(&sink);
     sink.default_result = mrNo;
   }
-  void TearDown() override {
-    Set_Message_Sink(nullptr);
-    std::error_code ec;
-    fs::permissions(dir / "config" / "qrn", fs::perms::owner_all, ec);
-    fs::remove_all(dir, ec);
-  }
+  void TearDown() override { Set_Message_Sink(nullptr); }
   std::string Path(const std::string& name) const { return (dir / name).string(); }
 
   // A grey picture of width x height with the values 0, 10, 20, ...
@@ -493,6 +486,36 @@ TEST_F(Main_Form_Fixture, MainFormControlsAreRewrittenFromTheViewers) {
   form.Level_Window_Left_E->Set_Value(form.Level_Window_S->Left_Value() - 10);
   EXPECT_EQ(form.Level_Window_Level_E->Value(), form.Level_Window_S->Level());
   EXPECT_EQ(form.Image_Viewer_Frame->Window(), form.Level_Window_S->Window());
+}
+
+// Each of the eight edits moves its slider by the value typed, the slider's other edits follow, and the
+// values reach the active viewer (the image viewer's cell; the volume viewer's settings); not while busy.
+TEST_F(Main_Form_Fixture, MainFormEachSliderEditMovesItsSlider) {
+  TMain_Form form({}, "/opt/qrn/qrn");
+  Start(form);
+  form.Open_Files({Picture("p.png")});
+  TOXT_Level_Window_Slider* sliders[2] = {form.Level_Window_S, form.Transparency_S};
+  TOXT_Spin_Edit* edits[2][4] = {
+      {form.Level_Window_Level_E, form.Level_Window_Window_E, form.Level_Window_Left_E, form.Level_Window_Right_E},
+      {form.Transparency_Level_E, form.Transparency_Window_E, form.Transparency_Left_E, form.Transparency_Right_E}};
+  const int typed[4] = {130, 80, 80, 170};
+  for (int g = 0; g < 2; ++g)
+    for (int which = 0; which < 4; ++which) {
+      form.Active_Viewer = uint8_t(g);
+      sliders[g]->Set_Level_Window(120, 60);  // the edits follow through the slider's change event
+      edits[g][which]->Set_Value(typed[which]);
+      const TOXT_Level_Window_Slider& s = *sliders[g];
+      const int now[4] = {s.Level(), s.Window(), s.Left_Value(), s.Right_Value()};
+      EXPECT_EQ(now[which], typed[which]) << g << " " << which;
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(edits[g][k]->Value(), now[k]) << g << " " << which << " " << k;
+      const TVolume_Viewer_Settings& v = form.Volume_Viewer_State;
+      EXPECT_EQ(g == 0 ? form.Image_Viewer_Frame->Window() : v.Transparency_Left, now[g == 0 ? 1 : 2]);
+      EXPECT_EQ(g == 0 ? form.Image_Viewer_Frame->Level() : v.Transparency_Right, now[g == 0 ? 0 : 3]);
+    }
+  form.Busy = true;
+  form.Transparency_Level_E->Set_Value(140);
+  EXPECT_NE(form.Transparency_S->Level(), 140);
+  form.Busy = false;
 }
 
 TEST_F(Main_Form_Fixture, MainFormPresetsWithoutStoredWindowsKeepTheWholeRange) {

@@ -139,7 +139,10 @@ bool T_DICOM_Data::Read_Slices(TSlice_Load& load, bool& frames_emptied) {
       return true;
     }
     Show_Captured(out.Messages);
-    if (!out.Opened) return false;  // a file that cannot be opened ends the load, without a message
+    if (!out.Opened) {  // e.g. the data file that a header names is missing: the load ends
+      if (!load.Silent) Show_Error_Message("ERROR", "File \"" + read.File->file_name + "\" not found.");
+      return false;
+    }
     Minimum_Value = std::min(Minimum_Value, out.Minimum);
     Maximum_Value = std::max(Maximum_Value, out.Maximum);
     Show_Item_Progress(read.Slice, Dimension_Z);

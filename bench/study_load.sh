@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Benchmark of a study load beside `cat` of the same files, warm page cache: synthetic 16-bit DICOM series
 # of 512 x 512 slices (512 files in $QRN_BENCH_DIR, default /tmp/qrn-bench-series, and 2,000 files in the
-# same name with "-2000"; each written once) opened by qrn-load. Each series runs five alternating pairs (cat, then qrn-load) and reports the median
-# of the pairs' ratios: the load itself as qrn-load --time measures it over cat, and the whole qrn-load
+# same name with "-2000"; each written once) opened by qrn-load. Each series runs five alternating pairs
+# (cat, then qrn-load) and reports the median of the pairs' ratios: the load itself as qrn-load --time measures it over cat, and the whole qrn-load
 # process over cat; then the peak resident memory over voxels + preview grids, and the load average.
 # usage: bench/study_load.sh [BUILD_DIR]   (BUILD_DIR defaults to build/release)
 set -euo pipefail

@@ -290,24 +290,35 @@ TEST_F(Study_Fixture, StatusTextsAndProgressKeepTheirOrderWhileWorkersRead) {
   EXPECT_EQ(after.Width(), 9);  // drawn once the load is over
 }
 
-TEST_F(Study_Fixture, AFileThatCannotBeOpenedEndsTheLoadWithoutAMessage) {
+TEST_F(Study_Fixture, AFileThatCannotBeOpenedEndsTheLoadWhereItsSliceComes) {
   std::vector<std::string> files;
   for (int z = 0; z < 6; ++z) {
     files.push_back(dir / ("f" + std::to_string(z) + ".dcm"));
     Make_Dicom(files.back(), "position=0\\0\\" + std::to_string(z));
   }
   Write_Files();
-  // The check pass reads every header; the file of slice 3 is gone before its slice is read.
-  std::vector<std::string> events;
-  study.Status_Window_Factory = [&events](bool) { return std::make_unique<TRecording_Status>(events); };
-  Set_Message_Pump([&] {
-    if (study.Status_Step == 1) fs::remove(files[3]);
-  });
-  const bool loaded = study.Open_Files(files, false);
-  Set_Message_Pump(nullptr);
-  EXPECT_FALSE(loaded);
-  EXPECT_FALSE(fs::exists(files[3]));
-  EXPECT_TRUE(sink.shown.empty()) << ::testing::PrintToString(Texts());
-  // Slices 0 to 2 were read and shown; the load stopped at slice 3.
-  EXPECT_EQ(events.back(), "progress " + std::to_string(3 * 100 / 6 / 9 + 100 / 9));
+  for (bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "silent" : "shown");
+    // The check pass reads every header; the file of slice 3 is gone before its slice is read.
+    const std::string copy = dir / "f3.copy";
+    fs::copy_file(files[3], copy, fs::copy_options::overwrite_existing);
+    std::vector<std::string> events;
+    study.Status_Window_Factory = [&events](bool) { return std::make_unique<TRecording_Status>(events); };
+    Set_Message_Pump([&] {
+      if (study.Status_Step == 1) fs::remove(files[3]);
+    });
+    sink.shown.clear();
+    const bool loaded = study.Open_Files(files, silent);
+    Set_Message_Pump(nullptr);
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(fs::exists(files[3]));
+    fs::rename(copy, files[3]);
+    if (silent) {
+      EXPECT_TRUE(sink.shown.empty()) << ::testing::PrintToString(Texts());
+      continue;
+    }
+    EXPECT_EQ(Texts(), std::vector<std::string>{"File \"" + files[3] + "\" not found."});
+    // Slices 0 to 2 were read and shown; the load stopped at slice 3.
+    EXPECT_EQ(events.back(), "progress " + std::to_string(3 * 100 / 6 / 9 + 100 / 9));
+  }
 }

@@ -3,9 +3,12 @@
 // Read_Image_Header refuses a recognised format whose reader is not listed.
 
 #include "readers/dicom.h"
+#include "readers/dicom_tiff.h"
 
 namespace qrn {
 
-void Install_Format_Readers() {}
+void Install_Format_Readers() {
+  Register_Format_Reader(TFormat_Reader::TIFF, Read_TIFF_Entry);
+}
 
 }  // namespace qrn

@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -105,6 +106,14 @@ std::string Text_At(TRead_Window& w, int64_t offset, int max_len) {
   w.Seek(offset);
   uint8_t b = 0;
   while (static_cast<int>(s.size()) < max_len && w.Read_Byte(b) && b != 0) s.push_back(static_cast<char>(b));
+  return s;
+}
+
+std::string Raw_Text_At(TRead_Window& w, int64_t offset, int64_t n) {
+  if (offset < 0 || n <= 0 || offset >= w.Size()) return std::string();
+  std::string s(static_cast<size_t>(std::min(n, w.Size() - offset)), '\0');
+  w.Seek(offset);
+  s.resize(static_cast<size_t>(w.Read(s.data(), static_cast<int64_t>(s.size()))));
   return s;
 }
 

@@ -71,6 +71,9 @@ bool Bytes_At(TRead_Window& w, int64_t offset, std::string_view text);
 // The bytes at offset up to the first NUL, at most max_len of them (fewer at the end of the file).
 std::string Text_At(TRead_Window& w, int64_t offset, int max_len);
 
+// The n bytes at offset as they stand, zero bytes included; only those that lie inside the file.
+std::string Raw_Text_At(TRead_Window& w, int64_t offset, int64_t n);
+
 // A decimal number written as text from the current position: the number characters of the bytes up to
 // a NUL or "/" (read and consumed) or until 64 characters are collected; 0 when they form no number.
 double Read_Text_Number(TRead_Window& w);

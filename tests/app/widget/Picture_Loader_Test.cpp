@@ -92,7 +92,11 @@ TEST_F(Picture_Fixture, MedicalExtensionsAndSignatureAreNeverPictures) {
 
 TEST_F(Picture_Fixture, DicomFileWithAnotherExtensionFallsThroughToTheReaders) {
   const std::string file = Path("series.bin");
-  fs::copy_file("/usr/lib/python3/dist-packages/pydicom/data/test_files/CT_small.dcm", file);
+  // The sample without the TIFF header of its preamble (that would make it a TIFF file).
+  std::ifstream in("/usr/lib/python3/dist-packages/pydicom/data/test_files/CT_small.dcm", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  bytes.replace(0, 128, std::string(128, '\0'));
+  std::ofstream(file, std::ios::binary) << bytes;
   ASSERT_TRUE(study.Open_Files({file}, false));
   EXPECT_EQ(study.Dimension_X, 128);
   EXPECT_EQ(study.Bits_Allocated, 16);

@@ -3,12 +3,21 @@
 // Read_Image_Header refuses a recognised format whose reader is not listed.
 
 #include "readers/dicom.h"
+#include "readers/dicom_biorad.h"
+#include "readers/dicom_genesis.h"
+#include "readers/dicom_magnetom.h"
+#include "readers/dicom_picker.h"
 #include "readers/dicom_tiff.h"
 
 namespace qrn {
 
 void Install_Format_Readers() {
+  Register_Format_Reader(TFormat_Reader::Elscint, Read_Elscint_Entry);
+  Register_Format_Reader(TFormat_Reader::Genesis, Read_Genesis_Entry);
   Register_Format_Reader(TFormat_Reader::TIFF, Read_TIFF_Entry);
+  Register_Format_Reader(TFormat_Reader::BioRad, Read_BioRad_Entry);
+  Register_Format_Reader(TFormat_Reader::Magnetom, Read_Magnetom_Entry);
+  Register_Format_Reader(TFormat_Reader::Picker, Read_Picker_Entry);
 }
 
 }  // namespace qrn

@@ -3,6 +3,7 @@
 #include "readers/dicom_biorad.h"
 
 #include "base/Numeric_Unit.h"
+#include "readers/text_header.h"
 
 namespace qrn {
 
@@ -52,15 +53,6 @@ std::string Note_Value(const std::string& text) {
   return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-// A decimal number with "." or "," as separator; its longest valid prefix, 0 when none.
-double Note_Number(std::string value) {
-  for (char& ch : value)
-    if (ch == ',') ch = '.';
-  double v = 0;
-  Parse_Real_Prefix(value, v);
-  return v;
-}
-
 }  // namespace
 
 void Read_BioRad_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::string& Info_Text,
@@ -95,9 +87,9 @@ void Read_BioRad_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std:
       const std::string key = Upper(text.substr(0, Note_Key_Width));
       const std::string value = Note_Value(text);
       if (value.empty()) continue;
-      if (key == "AXIS_2") Header.Voxel_Size_X = Note_Number(value);
-      if (key == "AXIS_3") Header.Voxel_Size_Y = Note_Number(value);
-      if (key == "AXIS_4") Header.Voxel_Size_Z = Note_Number(value);
+      if (key == "AXIS_2") Header.Voxel_Size_X = Text_To_Real(value);
+      if (key == "AXIS_3") Header.Voxel_Size_Y = Text_To_Real(value);
+      if (key == "AXIS_4") Header.Voxel_Size_Z = Text_To_Real(value);
     }
     // A stack without a single pixel is no image.
     if (pixel_bytes > 0) {

@@ -984,9 +984,10 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
       } else if (h.Fragment_Length > 0) {
         ok = true;  // encapsulated data other than lossless JPEG: not decoded
       } else {
-        // Frames recorded at offsets of their own are read from there; others lie one after another.
+        // Frames recorded at offsets of their own (offset 0 included) are read from there; others lie one
+        // after another.
         const size_t frame = size_t(n == 1 ? k : 0);
-        if (int64_t(frame) < r.tables.Frame_Table_Count && r.tables.Frame_Offset_Table[frame] > 0)
+        if (int64_t(frame) < r.tables.Frame_Table_Count && r.tables.Frame_Offset_Table[frame] >= 0)
           offset = r.tables.Frame_Offset_Table[frame];
         if (Bits_Allocated == 12) {
           packed.resize(size_t(Slice_Bytes));

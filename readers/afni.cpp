@@ -44,10 +44,7 @@ int32_t Origin_In_Voxels(double origin, double size, int32_t dimension) {
 
 void Read_AFNI_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::string& Info_Text,
                       std::string& File_Name, bool Silent, TReader_Tables& Tables) {
-  Clear_DICOM_Data(Header, Tables);
-  Header_OK = false;
-  Image_OK = true;
-  Info_Text.clear();
+  Start_Text_Read(Header, Header_OK, Image_OK, Info_Text, Tables);
   if (Upper(Extract_File_Ext(File_Name)) != ".HEAD") return;
   double origin[3] = {Origin_Not_Given, Origin_Not_Given, Origin_Not_Given};
   TText_Header t;
@@ -106,10 +103,7 @@ void Read_AFNI_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
       Header.Voxel_Size_Y = std::fabs(Next_Number(t));
       Header.Voxel_Size_Z = std::fabs(Next_Number(t));
     }
-    if (!line.empty()) {
-      Info_Text += line;
-      Info_Text += Info_Line_End;
-    }
+    Append_Header_Line(Info_Text, line);
   }
   Header.Sample_Bits = Header.Bits_Allocated;
   Header.Origin_X = Origin_In_Voxels(origin[0], Header.Voxel_Size_X, Header.Dimension_X);

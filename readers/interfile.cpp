@@ -95,10 +95,7 @@ constexpr TKey_Row Interfile_Keys[] = {
 
 void Read_Interfile_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::string& Info_Text,
                            std::string& File_Name, bool Silent, TReader_Tables& Tables) {
-  Clear_DICOM_Data(Header, Tables);
-  Header_OK = false;
-  Image_OK = true;
-  Info_Text.clear();
+  Start_Text_Read(Header, Header_OK, Image_OK, Info_Text, Tables);
   TText_Header text;
   if (!text.Load(File_Name, -1, Silent)) {
     Image_OK = false;
@@ -148,10 +145,7 @@ void Read_Interfile_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, s
       }
     }
     if (!Header_OK) return;
-    if (!line.empty()) {
-      Info_Text += line;
-      Info_Text += Info_Line_End;
-    }
+    Append_Header_Line(Info_Text, line);
     if (text.At_End() || end) break;
   }
   Header.Sample_Bits = Header.Bits_Allocated;

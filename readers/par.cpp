@@ -1,5 +1,8 @@
 #include "readers/par.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "base/Numeric_Unit.h"
 #include "readers/reader_support.h"
 #include "readers/text_header.h"
@@ -53,17 +56,39 @@ double Export_Version(const std::string& line) {
   return Parse_Real_Prefix(std::string_view(upper).substr(v + 1), version) ? version : 0;
 }
 
+// Files of version 4 and later may store their images in any order (echoes, dynamics, labels
+// interleaved): the slices of the first volume are the first image of each slice number, found at its
+// place in the data file. When that is not the plain run of the first images, the slices' offsets go to
+// the frame tables.
+void Record_First_Volume(const DICOMdata& h, const std::vector<int32_t>& slice_numbers, TReader_Tables& tables) {
+  const int64_t z = h.Dimension_Z;
+  if (z < 1 || z > static_cast<int64_t>(slice_numbers.size())) return;
+  const int64_t frame = int64_t(h.Dimension_X) * h.Dimension_Y * ((int64_t(h.Bits_Allocated) + 7) / 8);
+  std::vector<int64_t> offsets(static_cast<size_t>(z), -1);
+  for (size_t line = 0; line < slice_numbers.size(); ++line) {
+    const int64_t s = slice_numbers[line];
+    if (s >= 1 && s <= z && offsets[size_t(s - 1)] < 0) offsets[size_t(s - 1)] = int64_t(line) * frame;
+  }
+  bool in_order = true;
+  for (int64_t k = 0; k < z; ++k) {
+    if (offsets[size_t(k)] < 0 || offsets[size_t(k)] > INT32_MAX) return;  // a slice without an image
+    in_order = in_order && offsets[size_t(k)] == k * frame;
+  }
+  if (in_order) return;
+  tables.Allocate_Frames(static_cast<int32_t>(z));
+  for (int64_t k = 0; k < z; ++k) tables.Frame_Offset_Table[size_t(k)] = static_cast<int32_t>(offsets[size_t(k)]);
+}
+
 }  // namespace
 
 void Read_PAR_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::string& Info_Text, std::string& File_Name,
                      bool Silent, TReader_Tables& Tables) {
-  Clear_DICOM_Data(Header, Tables);
-  Header_OK = false;
-  Image_OK = true;
-  Info_Text.clear();
+  Start_Text_Read(Header, Header_OK, Image_OK, Info_Text, Tables);
+  Tables.Release_Frames();  // this reader records frames of its own
   TText_Header t;
   if (!t.Load(File_Name, -1, Silent)) return;
   bool first_slice = true, recon_found = false;
+  std::vector<int32_t> slice_numbers;  // of the image lines, in file order (= order in the data file)
   float previous_slope = 0.0f, thickness = 1.0f, gap = 0.0f;
   const TImage_Columns* columns = &Columns_V3;
   while (!t.At_End()) {
@@ -78,6 +103,7 @@ void Read_PAR_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::st
       TPAR_Numbers numbers(line, 0);
       double v[30] = {};
       for (int c = 0; c < columns->Count; ++c) v[c] = numbers.Next();
+      slice_numbers.push_back(Round_To_Int32(v[0]));
       const float slope = static_cast<float>(v[columns->Slope - 1]);
       Header.Voxel_Size_X = v[columns->Spacing_X - 1];
       Header.Voxel_Size_Y = v[columns->Spacing_X];
@@ -130,6 +156,7 @@ void Read_PAR_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::st
   Header.Voxel_Size_Z = static_cast<double>(thickness + gap);
   Header.Sample_Bits = Header.Bits_Allocated;
   Image_OK = true;
+  if (columns == &Columns_V4 && recon_found) Record_First_Volume(Header, slice_numbers, Tables);
   TInfo_Lines info(Info_Text);
   info.Add("PAR/REC Format");
   info.Add("XYZ dim: ", Slash_Ints(Header.Dimension_X, Header.Dimension_Y, Header.Dimension_Z));

@@ -101,6 +101,20 @@ double Text_To_Real(std::string_view Text) {
   return v;
 }
 
+void Start_Text_Read(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::string& Info_Text,
+                     TReader_Tables& Tables) {
+  Clear_DICOM_Data(Header, Tables);
+  Header_OK = false;
+  Image_OK = true;
+  Info_Text.clear();
+}
+
+void Append_Header_Line(std::string& Info_Text, const std::string& Line) {
+  if (Line.empty()) return;
+  Info_Text += Line;
+  Info_Text += Info_Line_End;
+}
+
 int32_t Text_To_Int(std::string_view Text) { return Round_To_Int32(Text_To_Real(Text)); }
 
 }  // namespace qrn

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "readers/dicom_record.h"
+
 namespace qrn {
 
 // Characters that enter a key: "(", ")", "+", "-", "/", digits, "[", "]" and letters (Interfile, VoxBo,
@@ -66,6 +68,14 @@ bool Is_Number_Char(char C);
 // The tolerant number conversion: optional blanks, sign, digits with "." or "," as decimal separator,
 // optional exponent; the longest prefix that forms a number ("3e" reads 3, "1.5e+" 1.5); 0 when none.
 double Text_To_Real(std::string_view Text);
+
+// The start state of a text header read: the record reset (the palettes of Tables dropped), Header_OK
+// false, Image_OK true, the information text empty.
+void Start_Text_Read(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::string& Info_Text,
+                     TReader_Tables& Tables);
+
+// Appends a header line that is not empty to the information text, followed by a line end.
+void Append_Header_Line(std::string& Info_Text, const std::string& Line);
 
 // Nearest integer of a converted number, halves to even (never undefined behaviour).
 int32_t Text_To_Int(std::string_view Text);

@@ -65,10 +65,7 @@ constexpr TVoxBo_Type VoxBo_Types[] = {
 
 void Read_VoxBo_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::string& Info_Text,
                        const std::string& File_Name, bool Silent, TReader_Tables& Tables) {
-  Clear_DICOM_Data(Header, Tables);
-  Header_OK = false;
-  Image_OK = true;
-  Info_Text.clear();
+  Start_Text_Read(Header, Header_OK, Image_OK, Info_Text, Tables);
   TText_Header t;
   if (!t.Load(File_Name, VoxBo_Head_Bytes, Silent)) return;
   if (t.Buffer().find("\f\n") == std::string::npos && !t.Load(File_Name, -1, Silent)) return;
@@ -135,10 +132,7 @@ void Read_VoxBo_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::
       Header.Origin_Z = Round_To_Int32(v[2]);
     }
     if (!Header_OK) return;
-    if (!line.empty()) {
-      Info_Text += line;
-      Info_Text += Info_Line_End;
-    }
+    Append_Header_Line(Info_Text, line);
     if (t.At_End() || stop) break;
   }
   Header.Sample_Bits = Header.Bits_Allocated;
@@ -154,10 +148,7 @@ void Read_VoxBo_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::
 
 void Read_VFF_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::string& Info_Text,
                      const std::string& File_Name, bool Silent, TReader_Tables& Tables) {
-  Clear_DICOM_Data(Header, Tables);
-  Header_OK = false;
-  Image_OK = true;
-  Info_Text.clear();
+  Start_Text_Read(Header, Header_OK, Image_OK, Info_Text, Tables);
   Header.Little_Endian = 0;
   TText_Header t;
   if (!t.Load(File_Name, VFF_Head_Bytes, Silent)) return;
@@ -192,10 +183,7 @@ void Read_VFF_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::st
       Header.Voxel_Size_Z = v[2];
     }
     if (!Header_OK) return;
-    if (!line.empty()) {
-      Info_Text += line;
-      Info_Text += Info_Line_End;
-    }
+    Append_Header_Line(Info_Text, line);
   }
   Header.Sample_Bits = Header.Bits_Allocated;
   Image_OK = true;

@@ -142,6 +142,7 @@ TEST_F(Research_Fixture, RealFilesAgreeWithAnIndependentReaderVoxelForVoxel) {
       {"par", kNibabel + "phantom_EPI_asc_CLEAR_2_1.REC", kNibabel + "phantom_EPI_asc_CLEAR_2_1.PAR"},
       {"par", d + "v4.PAR", d + "v4.PAR"},
       {"par", d + "v41.REC", d + "v41.PAR"},
+      {"par", d + "asl.PAR", d + "asl.PAR"},  // echoes and labels interleaved: the first volume is scattered
       {"minc", kNibabel + "tiny.mnc", kNibabel + "tiny.mnc"},
       {"minc", kNibabel + "minc1_1_scale.mnc", kNibabel + "minc1_1_scale.mnc"},
       {"minc", kNibabel + "minc1_4d.mnc", kNibabel + "minc1_4d.mnc"},
@@ -191,6 +192,9 @@ TEST_F(Research_Fixture, FilesWithoutAReadableImageAreRefusedWithAMessage) {
   const std::vector<TRefusal> cases = {
       {kNibabel + "tinypet.v", "This ECAT file holds no valid image matrix."},
       {kNibabel + "phantom_varscale.PAR",
+       "Warning: PAR file conversion is being aborted: scaling slope varies between slices."},
+      // Magnitude, real, imaginary and phase images on their own scales.
+      {(dir / "echoes.PAR").string(),
        "Warning: PAR file conversion is being aborted: scaling slope varies between slices."},
   };
   for (const TRefusal& c : cases) {

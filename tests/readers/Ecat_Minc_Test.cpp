@@ -65,7 +65,9 @@ std::string Ecat_File(const std::vector<TMatrix>& matrices, bool little = false,
     f.I32(at + 4, m.first);
     f.I32(at + 8, m.last);
     f.I32(at + 12, m.status);
+    size = std::max<int64_t>(size, int64_t(m.last) * 512);
     const int64_t sub = (int64_t(m.first) - 1) * 512;
+    if (sub < 0) continue;  // a matrix listed before the file's start has no subheader to write
     f.U16(sub + 0, m.data_type);
     f.U16(sub + 4, m.x);
     f.U16(sub + 6, m.y);
@@ -74,7 +76,6 @@ std::string Ecat_File(const std::vector<TMatrix>& matrices, bool little = false,
     f.F32(sub + 34, 0.2f);
     f.F32(sub + 38, 0.2f);
     f.F32(sub + 42, 0.3375f);
-    size = std::max<int64_t>(size, int64_t(m.last) * 512);
   }
   f.b.resize(size_t(std::max<int64_t>(size, int64_t(f.b.size()))), '\0');
   return f.b;
@@ -184,10 +185,7 @@ TEST(ECAT, ByteOrderFileTypesAndRefusals) {
     const TEcat_Read r = Ecat(s.Write(c.name, c.bytes));
     EXPECT_EQ(r.header_ok, c.header_ok);
     EXPECT_EQ(r.image_ok, c.image_ok);
-    if (c.message.empty())
-      EXPECT_TRUE(g.sink.shown.empty()) << g.Texts().front();
-    else
-      EXPECT_EQ(g.Texts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(g.Texts(), Expected_Messages(c.message));
     if (!c.last_line.empty()) EXPECT_EQ(Info_Lines(r.info + "\r").back(), c.last_line);
     if (c.name == "le.v") EXPECT_EQ(r.header.Little_Endian, 1);
   }
@@ -415,10 +413,7 @@ TEST(MINC, TypesSignsAndStepAttributes) {
     EXPECT_EQ(r.header.Voxel_Size_X, c.step_type == 6 ? 3.0 : 1.0);
     EXPECT_EQ(r.header.Dimension_Z, 1);
     EXPECT_EQ(r.header.Origin_X, 0);  // start 0: no origin
-    if (c.message.empty())
-      EXPECT_TRUE(g.sink.shown.empty()) << g.Texts().front();
-    else
-      EXPECT_EQ(g.Texts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(g.Texts(), Expected_Messages(c.message));
   }
 }
 
@@ -456,10 +451,7 @@ TEST(MINC, ShortDamagedAndImagelessFiles) {
     const TMinc_Read r = Minc(s.Write(c.name, c.bytes));
     EXPECT_EQ(r.header_ok, c.header_ok);
     EXPECT_EQ(r.image_ok, c.image_ok);
-    if (c.message.empty())
-      EXPECT_TRUE(g.sink.shown.empty()) << g.Texts().front();
-    else
-      EXPECT_EQ(g.Texts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(g.Texts(), Expected_Messages(c.message));
     if (c.name == "step0.mnc") EXPECT_EQ(r.header.Origin_X, 0);  // a step of 0 gives no origin
   }
   TMinc_Read missing = Minc(s.Path("missing.mnc"));

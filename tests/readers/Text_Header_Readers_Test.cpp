@@ -202,10 +202,7 @@ TEST(Interfile, RefusalsAndWarnings) {
     EXPECT_EQ(r.header_ok, c.header_ok) << c.message;
     EXPECT_EQ(r.image_ok, c.image_ok) << c.message;
     EXPECT_EQ(r.header.Float_Data, c.float_data);
-    if (c.message.empty())
-      EXPECT_TRUE(g.sink.shown.empty()) << g.Texts().front();
-    else
-      EXPECT_EQ(g.Texts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(g.Texts(), Expected_Messages(c.message));
   }
   // A comment first: nothing read, no text.
   EXPECT_TRUE(Interfile(s.Write("c.h33", Crlf({"; comment", "!INTERFILE :="}))).info.empty());
@@ -382,10 +379,7 @@ TEST(VoxBo, DataTypesSizesAndRefusals) {
     EXPECT_EQ(r.header_ok, c.header_ok) << c.fields;
     EXPECT_EQ(r.header_ok && r.image_ok, c.image_ok) << c.fields;
     EXPECT_EQ(r.header.Bits_Allocated, c.bits) << c.fields;
-    if (c.message.empty())
-      EXPECT_TRUE(g.sink.shown.empty());
-    else
-      EXPECT_EQ(g.Texts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(g.Texts(), Expected_Messages(c.message));
   }
   {
     TSink_Guard g;

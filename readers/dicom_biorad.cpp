@@ -57,14 +57,8 @@ std::string Note_Value(const std::string& text) {
 
 void Read_BioRad_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::string& Info_Text,
                         const std::string& File_Name, bool Silent, TReader_Tables& Tables) {
-  Image_OK = true;
-  Header_OK = false;
   TRead_Window w;
-  if (!File_Exists(File_Name) || !w.Open(File_Name)) {
-    Image_OK = false;
-    return;
-  }
-  Clear_DICOM_Data(Header, Tables);
+  if (!Open_Reader_File(w, File_Name, Header, Header_OK, Image_OK, Tables)) return;
   const int64_t size = w.Size();
   if (size < BioRad_Minimum_Size) return;
 
@@ -99,14 +93,7 @@ void Read_BioRad_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std:
     }
   }
 
-  Info_Text.clear();
-  TInfo_Lines(Info_Text)
-      .Add("BioRad image")
-      .Add("XYZ dim:", Slash_Ints(Header.Dimension_X, Header.Dimension_Y, Header.Dimension_Z))
-      .Add("XYZ size [mm or micron]:", Slash_Fixed(Header.Voxel_Size_X, Header.Voxel_Size_Y, Header.Voxel_Size_Z, 2))
-      .Add("Bits per sample/Samples per pixel: ",
-           Format_Int(Header.Bits_Allocated) + "/" + Format_Int(Header.Samples_Per_Pixel))
-      .Add("Data offset:", Format_Int(Header.Data_Offset));
+  Put_Stack_Summary(Info_Text, "BioRad image", Header);
 }
 
 void Read_BioRad_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::string& Info_Text,

@@ -83,15 +83,9 @@ void Read_Image_Header_Block(TRead_Window& w, int64_t b, DICOMdata& h, double& t
 
 void Read_Genesis_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::string& Info_Text,
                          const std::string& File_Name, bool Silent, TReader_Tables& Tables) {
-  Image_OK = true;
-  Header_OK = false;
   double thickness = 0, gap = 0;
   TRead_Window w;
-  if (!File_Exists(File_Name) || !w.Open(File_Name)) {
-    Image_OK = false;
-    return;
-  }
-  Clear_DICOM_Data(Header, Tables);
+  if (!Open_Reader_File(w, File_Name, Header, Header_OK, Image_OK, Tables)) return;
   const int64_t size = w.Size();
   if (size < Minimum_Size) {
     Show_Reader_Message("This file is too small to be a Genesis DAT format image.", Silent);

@@ -70,14 +70,8 @@ std::string Two_Digits(int64_t v) {
 
 void Read_Magnetom_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::string& Info_Text,
                           const std::string& File_Name, bool Silent, TReader_Tables& Tables) {
-  Image_OK = true;
-  Header_OK = false;
   TRead_Window w;
-  if (!File_Exists(File_Name) || !w.Open(File_Name)) {
-    Image_OK = false;
-    return;
-  }
-  Clear_DICOM_Data(Header, Tables);
+  if (!Open_Reader_File(w, File_Name, Header, Header_OK, Image_OK, Tables)) return;
   const int64_t size = w.Size();
   if (size < Magnetom_Header_Size) {
     Show_Reader_Message("This file is to small to be a Siemens Magnetom Vision image.", Silent);
@@ -206,14 +200,8 @@ std::string Compression_Line(int64_t kind) {
 
 void Read_Elscint_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::string& Info_Text,
                          const std::string& File_Name, bool Silent, TReader_Tables& Tables) {
-  Image_OK = true;
-  Header_OK = false;
   TRead_Window w;
-  if (!File_Exists(File_Name) || !w.Open(File_Name)) {
-    Image_OK = false;
-    return;
-  }
-  Clear_DICOM_Data(Header, Tables);
+  if (!Open_Reader_File(w, File_Name, Header, Header_OK, Image_OK, Tables)) return;
   const int64_t size = w.Size();
   if (size < Elscint_Minimum_Size) {
     Show_Reader_Message("This file is too small to be a Elscint format image.", Silent);

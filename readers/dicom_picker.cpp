@@ -71,15 +71,9 @@ double Digits_Value(const std::string& text) {
 
 void Read_Picker_Header(bool Verbose, DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::string& Info_Text,
                         const std::string& File_Name, bool Silent, TReader_Tables& Tables) {
-  Image_OK = true;
-  Header_OK = false;
   double field_size = 0, numerator = 0, denominator = 0;
   TRead_Window w;
-  if (!File_Exists(File_Name) || !w.Open(File_Name)) {
-    Image_OK = false;
-    return;
-  }
-  Clear_DICOM_Data(Header, Tables);
+  if (!Open_Reader_File(w, File_Name, Header, Header_OK, Image_OK, Tables)) return;
   Info_Text.clear();
   const int64_t size = w.Size();
   if (size < Picker_Header_Size) {

@@ -113,16 +113,6 @@ bool Same_Page_Kind(const DICOMdata& a, const DICOMdata& b) {
          a.Samples_Per_Pixel == b.Samples_Per_Pixel && a.Planar_Configuration == b.Planar_Configuration;
 }
 
-void Put_Info(std::string& Info_Text, const DICOMdata& h) {
-  Info_Text.clear();
-  TInfo_Lines(Info_Text)
-      .Add("TIFF image")
-      .Add("XYZ dim:", Slash_Ints(h.Dimension_X, h.Dimension_Y, h.Dimension_Z))
-      .Add("XYZ size [mm or micron]:", Slash_Fixed(h.Voxel_Size_X, h.Voxel_Size_Y, h.Voxel_Size_Z, 2))
-      .Add("Bits per sample/Samples per pixel: ", Format_Int(h.Bits_Allocated) + "/" + Format_Int(h.Samples_Per_Pixel))
-      .Add("Data offset:", Format_Int(h.Data_Offset));
-}
-
 // One walk of the directory chain.
 struct TTiff_Walk {
   enum class TEnd { Done, Damaged, Compressed, Scattered };
@@ -268,7 +258,7 @@ void Read_TIFF_Header(DICOMdata& Header, bool& Allow_TIFF_Pages, bool& Header_OK
       case TTiff_Walk::TEnd::Compressed: Show_Reader_Message(Compressed_Text, Silent); return;
       case TTiff_Walk::TEnd::Scattered:
         Show_Reader_Message(Scattered_Text, Silent);
-        Put_Info(Info_Text, Header);
+        Put_Stack_Summary(Info_Text, "TIFF image", Header);
         return;
     }
     d = next;
@@ -302,7 +292,7 @@ void Read_TIFF_Header(DICOMdata& Header, bool& Allow_TIFF_Pages, bool& Header_OK
     }
   }
   Header_OK = true;
-  Put_Info(Info_Text, Header);
+  Put_Stack_Summary(Info_Text, "TIFF image", Header);
 }
 
 void Read_TIFF_Header(DICOMdata& Header, bool& Allow_TIFF_Pages, bool& Header_OK, bool& Image_OK,

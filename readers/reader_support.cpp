@@ -256,6 +256,20 @@ const TField* Find_Field(std::span<const TField> Fields, std::string_view Name) 
   return nullptr;
 }
 
+// ---- The start of a read ------------------------------------------------------------------------
+
+bool Open_Reader_File(TRead_Window& w, const std::string& File_Name, DICOMdata& Header, bool& Header_OK, bool& Image_OK,
+                      TReader_Tables& Tables) {
+  Image_OK = true;
+  Header_OK = false;
+  if (!File_Exists(File_Name) || !w.Open(File_Name)) {
+    Image_OK = false;
+    return false;
+  }
+  Clear_DICOM_Data(Header, Tables);
+  return true;
+}
+
 // ---- Information lines --------------------------------------------------------------------------
 
 TInfo_Lines& TInfo_Lines::Add(std::string_view label, std::string_view value) {
@@ -270,6 +284,16 @@ TInfo_Lines& TInfo_Lines::Add_Ended(std::string_view label, std::string_view val
   text_ += value;
   text_ += Info_Line_End;
   return *this;
+}
+
+void Put_Stack_Summary(std::string& Info_Text, std::string_view Title, const DICOMdata& h) {
+  Info_Text.clear();
+  TInfo_Lines(Info_Text)
+      .Add(Title)
+      .Add("XYZ dim:", Slash_Ints(h.Dimension_X, h.Dimension_Y, h.Dimension_Z))
+      .Add("XYZ size [mm or micron]:", Slash_Fixed(h.Voxel_Size_X, h.Voxel_Size_Y, h.Voxel_Size_Z, 2))
+      .Add("Bits per sample/Samples per pixel: ", Format_Int(h.Bits_Allocated) + "/" + Format_Int(h.Samples_Per_Pixel))
+      .Add("Data offset:", Format_Int(h.Data_Offset));
 }
 
 std::string Slash_Ints(int64_t a, int64_t b, int64_t c) {

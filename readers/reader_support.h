@@ -86,6 +86,14 @@ uint16_t Get_U16(const uint8_t* p, bool little);
 uint32_t Get_U32(const uint8_t* p, bool little);
 uint64_t Get_U64(const uint8_t* p, bool little);
 
+// ---- The start of a read ------------------------------------------------------------------------
+
+// What every fixed-header reader does first: Image_OK set and Header_OK clear; a file that does not exist
+// or cannot be opened clears Image_OK too and gives false, the record left as it was; otherwise the file
+// is open in w, the record reset, and the result true.
+bool Open_Reader_File(TRead_Window& w, const std::string& File_Name, DICOMdata& Header, bool& Header_OK, bool& Image_OK,
+                      TReader_Tables& Tables);
+
 // ---- Header layouts as field tables -------------------------------------------------------------
 
 enum class TField_Type : uint8_t { Text, I8, U8, I16, U16, I32, U32, F32, F64 };
@@ -138,6 +146,10 @@ class TInfo_Lines {
  private:
   std::string& text_;
 };
+
+// The five-line summary of a microscopy stack (TIFF, BioRad): the title, then "XYZ dim:", "XYZ size [mm or
+// micron]:", "Bits per sample/Samples per pixel: " and "Data offset:" lines; replaces the text.
+void Put_Stack_Summary(std::string& Info_Text, std::string_view Title, const DICOMdata& h);
 
 // "a/b/c" of integers, and of reals in fixed notation with the given decimals.
 std::string Slash_Ints(int64_t a, int64_t b, int64_t c);

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "base/Color_Unit.h"
-#include "base/Numeric_Unit.h"      // Str_To_Int_Default
-#include "platform/Message_Pump.h"  // Process_Messages
+#include "base/Message_Pump_Unit.h"  // Process_Messages
+#include "base/Numeric_Unit.h"       // Str_To_Int_Default
 
 namespace qrn {
 

@@ -1,5 +1,6 @@
 #pragma once
-// The study: the voxels of the opened files and everything the viewers need to show them.
+// The study: the voxels of the opened files and everything the viewers need to show them. The one header
+// of the study; its code is spread over File_Interface_<Concern>.cpp.
 // Toolkit-free: the status window, the message dialog, the picture decoder and the texture builder are
 // reached through the small interfaces below.
 
@@ -14,6 +15,11 @@
 #include "readers/dicom.h"
 
 namespace qrn {
+
+struct TFile_Read;
+struct TFrame_Format;
+struct TFrame_Scratch;
+struct TSeries_Order;
 
 // Progress display of a load (the status window in the program).
 class IStatus_Window {
@@ -114,9 +120,15 @@ class T_DICOM_Data {
   TColor32 Get_LUT_Color(const TColor_LUT& lut, int32_t value) const;
   void Get_Slice_Bitmap(uint8_t orientation, int32_t index, TBitmap32& bitmap, const TColor_LUT& lut) const;
   void Get_Preview_Bitmap(uint8_t orientation, int32_t index, TBitmap32& bitmap, const TColor_LUT& lut) const;
+  // Slices along an orientation (0 axial, 1 coronal, 2 sagittal; 0 for any other).
+  int32_t Slice_Count(int orientation) const;
   double Get_Plane_Scale_X(uint8_t orientation) const;
   double Get_Plane_Scale_Y(uint8_t orientation) const;
   int32_t Get_Scaled_Position(uint8_t orientation, int32_t index) const;
+
+  // Replaces the voxel buffer with Frame_Bytes x Dimension_Z + 4 zeroed bytes; false (reported unless
+  // silent) when there is not enough memory.
+  bool Allocate_Volume(bool silent);
 
   // Load steps (public for tests).
   bool Load_Medical_Files(bool silent);
@@ -130,12 +142,14 @@ class T_DICOM_Data {
   void Show_Item_Progress(int32_t item, int32_t count);
 
  private:
-  bool Allocate_Volume(bool silent);
   void Free_Volume();
   void Convert_Bitmap_Data(const TPicture& picture);
-  // Byte order, colour planes, MONOCHROME1 inversion, red/blue exchange, minimum and maximum.
-  void Post_Process_Slice(uint8_t* slice, const DICOMdata& header);
-  int32_t Slice_Count(uint8_t orientation) const;
+  // Parts of Load_Medical_Files (File_Interface_Medical.cpp): the header check and slice order of a
+  // series, the volume's geometry from the first file, and the frames of one file.
+  bool Check_Series(bool silent, std::vector<TFile_Read>& reads, TSeries_Order& series);
+  bool Set_Up_Volume(const DICOMdata& header, size_t file_count, bool silent);
+  bool Read_File_Frames(const TFile_Read& read, int32_t z_first, int32_t z_count, bool silent, TFrame_Scratch& scratch);
+  TFrame_Format Frame_Format() const;
 
   bool loading_ = false;
   size_t volume_size_ = 0;

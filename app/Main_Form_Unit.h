@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Main_Form_Logic.h"
+#include "app/Main_Form_Model.h"
 #include "platform/Image_List.h"
 
 class QWheelEvent;

@@ -4,10 +4,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "base/Message_Pump_Unit.h"
 #include "components/OXT_Control_Panel_Unit.h"
 #include "components/OXT_Progress_Bar_Unit.h"
 #include "platform/Align_Unit.h"
-#include "platform/Message_Pump.h"
 
 namespace qrn {
 

@@ -50,7 +50,7 @@ void Fill_Study(T_DICOM_Data& d, int slices) {
   d.Sample_Bytes = 2;
   d.Slice_Bytes = d.Frame_Bytes = 512 * 512 * 2;
   d.Calculate_Display_Size();
-  d.Volume_Data = static_cast<uint8_t*>(std::calloc(size_t(d.Frame_Bytes) * slices + 4, 1));
+  if (!d.Allocate_Volume(true)) std::abort();
   for (int z = 0; z < slices; ++z)
     for (int y = 0; y < 512; ++y)
       for (int x = 0; x < 512; ++x) {

@@ -2,15 +2,45 @@
 #
 # Sources are gathered by glob so that new units need no edit of a CMakeLists file.
 
+# qrn_model_library(NAME [FILES NAMES...] DEPS LIBS...): the toolkit-free half of the current folder: every
+# file whose name ends in _Model or carries _Model_ (Image_Viewer_Model.cpp, OXT_Level_Window_Slider_Model_Custom.cpp)
+# plus the units named in FILES (base names, globs allowed: File_Interface_*) for toolkit-free files that
+# carry a unit's name. It may link only base, readers and other model libraries, so no toolkit header is
+# on its include path: the build keeps the boundary. qrn_library in the same folder leaves these files out.
+function(qrn_model_library name)
+  cmake_parse_arguments(ARG "" "" "FILES;DEPS" ${ARGN})
+  foreach(_d ${ARG_DEPS})
+    if(NOT _d MATCHES "^qrn_(base|readers|[a-z]+_model)$")
+      message(FATAL_ERROR "${name} is toolkit-free and cannot link ${_d}")
+    endif()
+  endforeach()
+  file(GLOB _src CONFIGURE_DEPENDS *_Model.cpp *_Model.h *_Model_*.cpp *_Model_*.h)
+  foreach(_p ${ARG_FILES})
+    file(GLOB _unit CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${_p}.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${_p}.h)
+    if(NOT _unit)
+      message(FATAL_ERROR "${name}: no file matches ${_p}")
+    endif()
+    list(APPEND _src ${_unit})
+  endforeach()
+  list(REMOVE_DUPLICATES _src)
+  add_library(${name} STATIC ${_src})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  set(QRN_MODEL_SOURCES ${_src} PARENT_SCOPE)
+endfunction()
+
 # qrn_library(NAME DEPS...): a static library from every .cpp/.h/.qrc in the current folder
-# (sub-folders excluded), with the project root on the include path.
+# (sub-folders excluded, and the files of the folder's qrn_model_library), with the project root on the
+# include path.
 function(qrn_library name)
-  file(GLOB _src CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  if(QRN_MODEL_SOURCES)
+    list(REMOVE_ITEM _all ${QRN_MODEL_SOURCES})
+  endif()
+  set(_src ${_all})
   list(FILTER _src INCLUDE REGEX "\\.(cpp|qrc)$")
   if(_src)
-    file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
-         ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
     add_library(${name} STATIC ${_all})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARGN})
@@ -40,14 +70,14 @@ function(qrn_gtest name dir)
 endfunction()
 
 # qrn_widget_gtest(NAME DIR LIBS...): GoogleTest with a QApplication on the offscreen platform,
-# Fusion style and a pinned font; QtTest drives the widgets.
+# Fusion style, a pinned font and the Qt message pump and beep (qrn_platform); QtTest drives the widgets.
 function(qrn_widget_gtest name dir)
   file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT _src)
     return()
   endif()
   add_executable(${name} ${_src} ${PROJECT_SOURCE_DIR}/tests/support/Qt_Test_Main.cpp)
-  target_link_libraries(${name} PRIVATE ${ARGN} Qt6::Widgets Qt6::Test GTest::gtest)
+  target_link_libraries(${name} PRIVATE ${ARGN} qrn_platform Qt6::Widgets Qt6::Test GTest::gtest)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE QRN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   add_test(NAME ${name} COMMAND ${name})
@@ -61,8 +91,9 @@ function(qrn_gl_gtest name dir)
   if(NOT _src)
     return()
   endif()
+  find_package(Qt6 REQUIRED COMPONENTS OpenGLWidgets)
   add_executable(${name} ${_src} ${PROJECT_SOURCE_DIR}/tests/support/Qt_Test_Main.cpp)
-  target_link_libraries(${name} PRIVATE ${ARGN} Qt6::Widgets Qt6::OpenGLWidgets Qt6::Test GTest::gtest)
+  target_link_libraries(${name} PRIVATE ${ARGN} qrn_platform Qt6::Widgets Qt6::OpenGLWidgets Qt6::Test GTest::gtest)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   add_test(NAME ${name}
     COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)

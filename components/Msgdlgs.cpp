@@ -1,6 +1,6 @@
 #include "components/Msgdlgs.h"
 
-#include "platform/Beep_Unit.h"
+#include "base/Beep_Unit.h"
 
 #include <QApplication>
 #include <QCursor>

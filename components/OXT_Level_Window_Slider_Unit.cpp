@@ -377,8 +377,8 @@ void TSlider_Widget<TCore>::changeEvent(QEvent* event) {
   }
 }
 
-template class TSlider_Widget<TLevel_Window_Slider_Core>;
-template class TSlider_Widget<TCustom_Slider_Core>;
+template class TSlider_Widget<TLevel_Window_Slider_Model>;
+template class TSlider_Widget<TCustom_Slider_Model>;
 
 // ---------------------------------------------------------------------------------------------------------
 // Level/window slider

@@ -1,6 +1,6 @@
 #pragma once
 // The level/window slider (three thumbs on a picture ruler) and the single-thumb slider as widgets. The
-// values, layout and interaction live in the models of OXT_Level_Window_Slider_Core; these classes hold
+// values, layout and interaction live in the models of OXT_Level_Window_Slider_Model; these classes hold
 // the pictures, paint with QPainter and translate Qt's events.
 
 #include <QImage>
@@ -9,7 +9,7 @@
 #include <array>
 #include <functional>
 
-#include "components/OXT_Level_Window_Slider_Core.h"
+#include "components/OXT_Level_Window_Slider_Model.h"
 
 class QPainter;
 
@@ -76,10 +76,10 @@ class TSlider_Widget : public QWidget, public TCore {
   QImage ruler_bitmap_;
 };
 
-extern template class TSlider_Widget<TLevel_Window_Slider_Core>;
-extern template class TSlider_Widget<TCustom_Slider_Core>;
+extern template class TSlider_Widget<TLevel_Window_Slider_Model>;
+extern template class TSlider_Widget<TCustom_Slider_Model>;
 
-class TOXT_Level_Window_Slider : public TSlider_Widget<TLevel_Window_Slider_Core> {
+class TOXT_Level_Window_Slider : public TSlider_Widget<TLevel_Window_Slider_Model> {
   Q_OBJECT
 
  public:
@@ -105,7 +105,7 @@ class TOXT_Level_Window_Slider : public TSlider_Widget<TLevel_Window_Slider_Core
   void Hint_Changed(const std::string& hint) override;
 };
 
-class TOXT_Custom_Slider : public TSlider_Widget<TCustom_Slider_Core> {
+class TOXT_Custom_Slider : public TSlider_Widget<TCustom_Slider_Model> {
   Q_OBJECT
 
  public:

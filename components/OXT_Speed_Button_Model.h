@@ -1,20 +1,12 @@
 #pragma once
-// Display-free parts of the speed button: the shared glyph image lists and their cache, the glyph object
-// that cuts a glyph into state images, the face layout, and the button's state machine (mouse, groups,
-// hot tracking). Pictures are QImage; nothing here needs a display.
+// The speed button's model without a toolkit: the face layout of glyph and caption and the button's state
+// machine (mouse, groups, hot tracking).
 
-#include <QImage>
-#include <QPainter>
-#include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <string>
 #include <vector>
 
-#include "base/Color_Unit.h"
 #include "platform/Align_Model.h"
-#include "platform/Image_List.h"
 
 namespace qrn {
 
@@ -27,94 +19,14 @@ struct TPoint {
   bool operator==(const TPoint&) const = default;
 };
 
-// An image list whose slots are handed out and returned one by one; a returned slot is reused by the
-// next allocation.
-class TOXT_Glyph_List : public TImage_List {
- public:
-  TOXT_Glyph_List(int width, int height) : TImage_List(width, height) {}
-  int32_t Allocate_Slot();
-  int32_t Add_State_Image(const QImage& image, TColor mask_color);
-  void Free_Slot(int32_t index);
-  int32_t Used_Count() const { return used_count_; }
-  const std::vector<bool>& Used_Slots() const { return used_slots_; }
-
- private:
-  std::vector<bool> used_slots_;
-  int32_t used_count_ = 0;
-};
-
-// All glyph lists, one per image size.
-class TOXT_Glyph_Cache {
- public:
-  TOXT_Glyph_List* Get_List(int width, int height);
-  void Return_List(TOXT_Glyph_List* list);
-  bool Is_Empty() const { return lists_.empty(); }
-  int Count() const { return int(lists_.size()); }
-
- private:
-  std::vector<std::unique_ptr<TOXT_Glyph_List>> lists_;
-};
-
-// The one cache; null while no button glyph exists.
-extern TOXT_Glyph_Cache* Glyph_Cache;
-
-// A glyph picture with its transparent colour: the bottom-left pixel unless a fixed colour is set.
-struct TGlyph_Bitmap {
-  QImage Image;
-  bool Transparent_Fixed = false;
-  TColor Fixed_Color = 0;
-  TColor Transparent_Color() const;
-  bool Empty() const { return Image.isNull() || (Image.width() == 0 && Image.height() == 0); }
-};
-
 // The layout of glyph and caption on a button face.
 void Calc_Button_Layout(const TRect& client, TPoint offset, int32_t text_width, int32_t text_height,
                         int32_t glyph_width, int32_t glyph_height, TButtonLayout layout, int32_t margin_x,
                         int32_t margin_y, int32_t spacing, bool right_to_left, TPoint& glyph_pos, TRect& text_rect);
 
-class TOXT_Button_Glyph {
- public:
-  TOXT_Button_Glyph();
-  ~TOXT_Button_Glyph();
-  TOXT_Button_Glyph(const TOXT_Button_Glyph&) = delete;
-  TOXT_Button_Glyph& operator=(const TOXT_Button_Glyph&) = delete;
-
-  void Set_Glyph(const QImage& image);
-  // A glyph with a fixed transparent colour.
-  void Set_Glyph(const QImage& image, TColor transparent_color);
-  void Set_Glyph_Count(int n);
-  void Glyph_Changed();
-  void Release_State_Images();
-  int32_t Make_State_Image(int state);
-
-  void Draw_Glyph(QPainter& p, TPoint at, Button_State state, bool transparent);
-  // Text drawn centred in `r` (twice, embossed, when disabled).
-  static void Draw_Caption(QPainter& p, const QString& text, const TRect& r, Button_State state, bool right_to_left);
-  TRect Draw_Button_Face(QPainter& p, const TRect& client, TPoint offset, const QString& caption, TButtonLayout layout,
-                         int32_t margin_x, int32_t margin_y, int32_t spacing, Button_State state, bool transparent,
-                         bool right_to_left);
-
-  const TGlyph_Bitmap& Glyph_Bitmap() const { return bitmap_; }
-  TOXT_Glyph_List* Glyph_List() const { return list_; }
-  int32_t State_Index(int state) const { return state_index_[size_t(state)]; }
-  TColor Transparent_Color() const { return transparent_color_; }
-  int Glyph_Count() const { return glyph_count_; }
-  int Glyph_Width() const;
-  int Glyph_Height() const;
-
-  std::function<void()> On_Glyph_Change;
-
- private:
-  TGlyph_Bitmap bitmap_;
-  TOXT_Glyph_List* list_ = nullptr;
-  std::array<int32_t, 4> state_index_{-1, -1, -1, -1};
-  TColor transparent_color_ = 0x008080;  // olive
-  uint8_t glyph_count_ = 1;
-};
-
-// The button's state machine without a widget. The owner supplies the group (every button core among
+// The button's state machine without a widget. The owner supplies the group (every button model among
 // its parent's controls), the repaint, the click and whether the cursor is over the button.
-class TSpeed_Button_Core {
+class TSpeed_Button_Model {
  public:
   bool Down = false;
   bool Dragging = false;
@@ -132,7 +44,7 @@ class TSpeed_Button_Core {
   void Set_Down(bool v);
   void Update_Exclusive();
   // The group broadcast (group index, sender).
-  void Button_Pressed(int32_t group_index, TSpeed_Button_Core* sender);
+  void Button_Pressed(int32_t group_index, TSpeed_Button_Model* sender);
 
   // Left button only; the others are ignored.
   void Mouse_Down(bool left_button);
@@ -145,7 +57,7 @@ class TSpeed_Button_Core {
   // Step one of painting: the state the button is drawn in.
   void Paint_State();
 
-  std::function<std::vector<TSpeed_Button_Core*>()> Group;
+  std::function<std::vector<TSpeed_Button_Model*>()> Group;
   std::function<void()> Repaint;
   std::function<void()> Click;
   std::function<bool()> Cursor_Over;

@@ -18,7 +18,7 @@ TOXT_Speed_Button::TOXT_Speed_Button(QWidget* parent) : QWidget(parent) {
   core_.Click = [this] { Click(); };
   core_.Cursor_Over = [this] { return underMouse(); };
   core_.Group = [this] {
-    std::vector<TSpeed_Button_Core*> group;
+    std::vector<TSpeed_Button_Model*> group;
     for (QWidget* w : Child_Controls(parentWidget()))
       if (auto* b = dynamic_cast<TOXT_Speed_Button*>(w)) group.push_back(&b->core_);
     return group;

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "components/OXT_Speed_Button_Model.h"
+#include "components/OXT_Speed_Button_Glyph.h"
 #include "platform/Align_Unit.h"
 #include "platform/Component_State.h"
 
@@ -57,7 +57,7 @@ class TOXT_Speed_Button : public QWidget, public TComponent_State {
   bool Mouse_In_Control() const { return core_.Mouse_In_Control; }
   bool Dragging() const { return core_.Dragging; }
   TOXT_Button_Glyph& Glyph_Object() { return glyph_; }
-  TSpeed_Button_Core& Core() { return core_; }
+  TSpeed_Button_Model& Core() { return core_; }
 
   // The action's execute, else OnClick.
   void Click();
@@ -84,7 +84,7 @@ class TOXT_Speed_Button : public QWidget, public TComponent_State {
   void Update_Mnemonic();
 
   TOXT_Button_Glyph glyph_;
-  TSpeed_Button_Core core_;
+  TSpeed_Button_Model core_;
   bool show_caption_ = false;
   TButtonLayout layout_ = blGlyphLeft;
   int32_t spacing_ = 4;

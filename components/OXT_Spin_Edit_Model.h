@@ -8,11 +8,11 @@
 
 namespace qrn {
 
-class TSpin_Edit_Core {
+class TSpin_Edit_Model {
  public:
-  TSpin_Edit_Core();
+  TSpin_Edit_Model();
 
-  // The edit's text. The widget points these at its line edit; by default the core keeps its own.
+  // The edit's text. The widget points these at its line edit; by default the model keeps its own.
   std::function<std::string()> Read_Text;
   std::function<void(const std::string&)> Write_Text;
   // True while the owning form loads.

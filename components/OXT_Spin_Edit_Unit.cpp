@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "platform/Beep_Unit.h"
+#include "base/Beep_Unit.h"
 #include "platform/Canvas_Unit.h"
 #include "platform/System_Colors.h"
 

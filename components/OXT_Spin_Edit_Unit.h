@@ -72,7 +72,7 @@ class TOXT_Custom_Spin_Edit : public QLineEdit, public TComponent_State {
   void focusInEvent(QFocusEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
-  TSpin_Edit_Core core_;
+  TSpin_Edit_Model core_;
 
  private:
   void Place_Up_Down();

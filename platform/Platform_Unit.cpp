@@ -3,24 +3,23 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "base/Beep_Unit.h"
 #include "base/Message_Sink_Unit.h"
 
 namespace qrn {
 
 namespace {
-int g_process_depth = 0;
 TUrl_Opener g_url_opener;
 }  // namespace
 
-void Process_Messages() {
-  ++g_process_depth;
-  struct Leave {
-    ~Leave() { --g_process_depth; }
-  } leave;
-  if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+void Install_Qt_Message_Pump_And_Beep() {
+  Set_Message_Pump([] {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  });
+  Set_Beep_Sink([](unsigned) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
+  });
 }
-
-int Process_Messages_Depth() { return g_process_depth; }
 
 TWait_Cursor::TWait_Cursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 TWait_Cursor::~TWait_Cursor() { QApplication::restoreOverrideCursor(); }
@@ -60,7 +59,9 @@ void Guarded(const std::function<void()>& handler) {
   }
 }
 
-TQrn_Application::TQrn_Application(int& argc, char** argv) : QApplication(argc, argv) {}
+TQrn_Application::TQrn_Application(int& argc, char** argv) : QApplication(argc, argv) {
+  Install_Qt_Message_Pump_And_Beep();
+}
 
 bool TQrn_Application::notify(QObject* receiver, QEvent* event) {
   try {

@@ -1,6 +1,6 @@
 #pragma once
-// Stand-ins for the original platform's application services: the message pump step, the wait cursor,
-// shell opening of a web address, and the error reporter at the event-loop boundary.
+// Stand-ins for the original platform's application services: the Qt message pump and beep, the wait
+// cursor, shell opening of a web address, and the error reporter at the event-loop boundary.
 
 #include <exception>
 #include <functional>
@@ -8,9 +8,13 @@
 
 #include <QApplication>
 
-#include "platform/Message_Pump.h"
+#include "base/Message_Pump_Unit.h"
 
 namespace qrn {
+
+// Installs Qt's event processing as the message pump and the application's beep as the beep sink of
+// base/. The application object does it; test programs with a QApplication call it themselves.
+void Install_Qt_Message_Pump_And_Beep();
 
 // Shows the hourglass while it lives; the previous cursor returns on every exit path.
 class TWait_Cursor {
@@ -38,6 +42,7 @@ void Guarded(const std::function<void()>& handler);
 // crosses the Qt event loop.
 class TQrn_Application : public QApplication {
  public:
+  // Installs the Qt message pump and beep.
   TQrn_Application(int& argc, char** argv);
   bool notify(QObject* receiver, QEvent* event) override;
 };

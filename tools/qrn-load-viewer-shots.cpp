@@ -17,6 +17,7 @@
 #include "app/File_Interface_Unit.h"
 #include "app/Image_Canvas_Unit.h"
 #include "app/Image_Viewer_Frame_Unit.h"
+#include "platform/Platform_Unit.h"
 #include "tests/app/widget/Image_Viewer_Test_Host.h"
 
 using namespace qrn;
@@ -43,6 +44,7 @@ void Mouse(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  qrn::Install_Qt_Message_Pump_And_Beep();
   if (argc < 3) {
     std::fprintf(stderr, "usage: qrn-load-viewer-shots OUT_DIR FILE...\n");
     return 2;

@@ -1,7 +1,7 @@
 // qrn-load [--raw OUT] [--time] FILE...
 // Opens the file list as one study, with the status window and dialogs replaced by text on standard
 // error, and prints one JSON object describing the loaded volume. Exit 0 on a successful load, 1 on a
-// refused one, 2 on bad usage.
+// refused one, 2 on bad usage. Toolkit-free: it has no picture decoder, so ordinary pictures are refused.
 
 #include <chrono>
 #include <cstdio>
@@ -11,10 +11,8 @@
 #include <vector>
 
 #include <sys/resource.h>
-#include <QCoreApplication>
 
 #include "app/File_Interface_Unit.h"
-#include "app/Picture_Loader_Unit.h"
 #include "base/Message_Sink_Unit.h"
 
 using namespace qrn;
@@ -67,7 +65,6 @@ uint64_t Fnv1a(const uint8_t* p, size_t n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
   std::string raw_out;
   bool timing = false;
   std::vector<std::string> files;
@@ -89,7 +86,6 @@ int main(int argc, char** argv) {
   Text_Sink sink;
   Set_Message_Sink(&sink);
   T_DICOM_Data study;
-  study.Picture_Decoder = Decode_Picture;
   study.Status_Window_Factory = [](bool) { return std::make_unique<Text_Status>(); };
 
   const auto start = std::chrono::steady_clock::now();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/Message_Sink_Unit.h"
+#include "support/Scratch_Folder.h"
 
 using namespace qrn;
 
@@ -152,42 +153,16 @@ TEST(Diverse, TablesAndSmallRoutines) {
   EXPECT_EQ(Pixel_Type_Windows[1], 4096);
 }
 
-namespace {
-
-struct Scoped_Config_Home {
-  std::string dir;
-  std::string old;
-  bool had_old = false;
-  Scoped_Config_Home() {
-    char tmpl[] = "/tmp/qrn_cfg_XXXXXX";
-    dir = ::mkdtemp(tmpl);
-    if (const char* o = std::getenv("XDG_CONFIG_HOME")) {
-      old = o;
-      had_old = true;
-    }
-    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-  }
-  ~Scoped_Config_Home() {
-    if (had_old)
-      setenv("XDG_CONFIG_HOME", old.c_str(), 1);
-    else
-      unsetenv("XDG_CONFIG_HOME");
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-};
-
-}  // namespace
-
 TEST(Diverse, SettingsFileAccess) {
-  Scoped_Config_Home home;
+  TScratch_Folder home{"qrn_cfg"};
+  home.Use_As_Xdg_Homes();
   EXPECT_EQ(Read_Ini_String("TMain_Form", "Files_ID"), "");  // no file yet
   Write_Ini_String("TMain_Form", "Files_ID", "\"/a b/c.dcm\"");
   Write_Ini_String("TMain_Form", "Active_Viewer_ID", "1");
   EXPECT_EQ(Read_Ini_String("tmain_form", "files_id"), "\"/a b/c.dcm\"");
   EXPECT_EQ(Read_Ini_String("TMain_Form", "Active_Viewer_ID"), "1");
   EXPECT_EQ(Read_Ini_String("Other", "Active_Viewer_ID"), "");
-  EXPECT_TRUE(std::filesystem::exists(home.dir + "/qrn/qrn.ini"));
+  EXPECT_TRUE(std::filesystem::exists(home / "config/qrn/qrn.ini"));
   // A long value is cut to the read buffer of 55295 characters.
   Write_Ini_String("S", "long", std::string(60000, 'x'));
   EXPECT_EQ(Read_Ini_String("S", "long").size(), 55295u);

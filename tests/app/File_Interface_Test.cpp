@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "base/Message_Sink_Unit.h"
+#include "support/Scratch_Folder.h"
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -18,19 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kSource = QRN_SOURCE_DIR;
-
-struct Temp_Dir {
-  fs::path path;
-  Temp_Dir() {
-    char tmpl[] = "/tmp/qrn_study_XXXXXX";
-    path = ::mkdtemp(tmpl);
-  }
-  ~Temp_Dir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
 
 // Runs a command; the test fails when it does not succeed.
 void Run_Command(const std::string& command) {
@@ -62,10 +50,10 @@ int32_t Pattern(int x, int y, int z, int c, int seed = 0, int mod = 251, bool is
 struct Study_Fixture : ::testing::Test {
   TScripted_Message_Sink sink;
   T_DICOM_Data study;
-  Temp_Dir dir;
+  TScratch_Folder dir{"qrn_study"};
   Dicom_Batch batch;
   void Make_Dicom(const std::string& out, const std::string& args) { batch.Add(out, args); }
-  void Write_Files() { batch.Write(dir.path.string()); }
+  void Write_Files() { batch.Write(dir.Path().string()); }
   void SetUp() override { Set_Message_Sink(&sink); }
   void TearDown() override { Set_Message_Sink(nullptr); }
   std::vector<std::string> Texts() const {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include "support/Scratch_Folder.h"
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -13,16 +14,8 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Temp_Dir {
-  fs::path path;
-  Temp_Dir() {
-    char tmpl[] = "/tmp/qrn_ini_XXXXXX";
-    path = ::mkdtemp(tmpl);
-  }
-  ~Temp_Dir() {
-    std::error_code ec;
-    fs::permissions(path, fs::perms::owner_all, ec);
-    fs::remove_all(path, ec);
-  }
+  TScratch_Folder folder{"qrn_ini"};
+  const fs::path path = folder.Path();
 };
 
 std::string Slurp(const fs::path& p) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "components/OXT_Level_Window_Slider_Core.h"
+#include "components/OXT_Level_Window_Slider_Model.h"
 
 namespace qrn {
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "components/Fake_Slider_Timer.h"
-#include "components/OXT_Level_Window_Slider_Core.h"
+#include "components/OXT_Level_Window_Slider_Model.h"
 
 namespace qrn {
 namespace {
 
-class TTest_LW_Slider : public TLevel_Window_Slider_Core {
+class TTest_LW_Slider : public TLevel_Window_Slider_Model {
  public:
   TTest_LW_Slider() {
     auto timer = std::make_unique<TFake_Slider_Timer>();
@@ -33,7 +33,7 @@ class TTest_LW_Slider : public TLevel_Window_Slider_Core {
  protected:
   TSlider_Size Load_Picture(T_Slider_Image slot, const std::string& name) override {
     loaded.push_back(name);
-    return TLevel_Window_Slider_Core::Load_Picture(slot, name);
+    return TLevel_Window_Slider_Model::Load_Picture(slot, name);
   }
 };
 
@@ -41,7 +41,7 @@ struct TValues {
   int32_t level, window, left, right;
 };
 
-void Expect_Values(const TLevel_Window_Slider_Core& s, TValues v, const std::string& what) {
+void Expect_Values(const TLevel_Window_Slider_Model& s, TValues v, const std::string& what) {
   EXPECT_EQ(s.Level(), v.level) << what;
   EXPECT_EQ(s.Window(), v.window) << what;
   EXPECT_EQ(s.Left_Value(), v.left) << what;
@@ -68,7 +68,7 @@ TEST(OXT_Level_Window_Slider_Model, Defaults) {
 struct TSetter_Case {
   const char* name;
   T_Slider_Options options;
-  std::function<void(TLevel_Window_Slider_Core&)> action;
+  std::function<void(TLevel_Window_Slider_Model&)> action;
   TValues expected;
   int changes;
 };

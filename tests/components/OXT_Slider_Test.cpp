@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "components/Fake_Slider_Timer.h"
-#include "components/OXT_Level_Window_Slider_Core.h"
+#include "components/OXT_Level_Window_Slider_Model.h"
 
 namespace qrn {
 namespace {
 
-class TTest_Slider : public TCustom_Slider_Core {
+class TTest_Slider : public TCustom_Slider_Model {
  public:
   TTest_Slider() {
     auto timer = std::make_unique<TFake_Slider_Timer>();

@@ -4,14 +4,14 @@
 
 #include <climits>
 
-#include "platform/Beep_Unit.h"
+#include "base/Beep_Unit.h"
 
 using namespace qrn;
 
 namespace {
 
 struct Spin {
-  TSpin_Edit_Core core;
+  TSpin_Edit_Model core;
   int finals = 0;
   int beeps = 0;
   bool loading = false;

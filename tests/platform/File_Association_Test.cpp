@@ -10,6 +10,7 @@
 
 #include "base/Ini_File_Unit.h"
 #include "platform/Xdg_Paths.h"
+#include "support/Scratch_Folder.h"
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -17,18 +18,9 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Scoped_Xdg {
-  std::string root;
-  Scoped_Xdg() {
-    char tmpl[] = "/tmp/qrn_xdg_XXXXXX";
-    root = ::mkdtemp(tmpl);
-    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
-  }
-  ~Scoped_Xdg() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
+  TScratch_Folder folder{"qrn_xdg"};
+  const std::string root = folder.Path().string();
+  Scoped_Xdg() { folder.Use_As_Xdg_Homes(); }
 };
 
 std::string Slurp(const std::string& p) {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "base/Message_Sink_Unit.h"
+#include "support/Scratch_Folder.h"
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -20,18 +21,11 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Analyze_Fixture : ::testing::Test {
-  fs::path dir;
+  TScratch_Folder scratch{"qrn_analyze"};
+  const fs::path dir = scratch.Path();
   TScripted_Message_Sink sink;
-  void SetUp() override {
-    char tmpl[] = "/tmp/qrn_analyze_XXXXXX";
-    dir = ::mkdtemp(tmpl);
-    Set_Message_Sink(&sink);
-  }
-  void TearDown() override {
-    Set_Message_Sink(nullptr);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  void SetUp() override { Set_Message_Sink(&sink); }
+  void TearDown() override { Set_Message_Sink(nullptr); }
   std::string Path(const std::string& name) const { return (dir / name).string(); }
 };
 

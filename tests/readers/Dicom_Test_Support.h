@@ -15,6 +15,7 @@
 
 #include "base/Message_Sink_Unit.h"
 #include "readers/dicom.h"
+#include "support/Scratch_Folder.h"
 
 namespace qrn::test {
 
@@ -25,17 +26,7 @@ inline const std::string Pydicom_Files = "/usr/lib/python3/dist-packages/pydicom
 // A scratch folder, removed with the object.
 class TScratch {
  public:
-  TScratch() {
-    std::string templ = (fs::temp_directory_path() / "qrn_readers_XXXXXX").string();
-    char* made = ::mkdtemp(templ.data());
-    if (!made) throw std::runtime_error("mkdtemp failed");
-    dir_ = made;
-  }
-  ~TScratch() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Path(const std::string& name) const { return folder_ / name; }
   std::string Write(const std::string& name, const std::string& bytes) const {
     const std::string p = Path(name);
     std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -43,7 +34,7 @@ class TScratch {
   }
 
  private:
-  fs::path dir_;
+  TScratch_Folder folder_{"qrn_readers"};
 };
 
 inline std::string Read_File(const std::string& name) {

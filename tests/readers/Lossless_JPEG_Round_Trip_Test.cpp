@@ -13,12 +13,14 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/Message_Sink_Unit.h"
 #include "readers/Lossless_JPEG_Unit.h"
+#include "support/Scratch_Folder.h"
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -95,14 +97,9 @@ std::vector<std::pair<std::int64_t, std::int64_t>> Fragments(const std::vector<s
 // One temporary folder per test: the sources, and the encoded and reference-decoded files of one
 // source's cases. (ctest runs every test in its own process, so nothing is shared between tests.)
 struct TFixtures {
+  std::unique_ptr<TScratch_Folder> scratch;
   fs::path folder;
   std::map<std::string, TSource> sources;
-  ~TFixtures() {
-    if (!folder.empty() && !std::getenv("QRN_KEEP_FIXTURES")) {
-      std::error_code ec;
-      fs::remove_all(folder, ec);
-    }
-  }
 };
 
 std::string Run_Script(const fs::path& script, const std::string& text) {
@@ -117,10 +114,9 @@ std::string Run_Script(const fs::path& script, const std::string& text) {
 }
 
 std::string Make_Fixtures(TFixtures& fx, const std::vector<TCase>& cases) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string templ = (fs::path(tmp && *tmp ? tmp : "/tmp") / "qrn-ljpeg-XXXXXX").string();
-  if (!mkdtemp(templ.data())) return "cannot create a temporary folder";
-  fx.folder = templ;
+  fx.scratch = std::make_unique<TScratch_Folder>("qrn-ljpeg");
+  if (std::getenv("QRN_KEEP_FIXTURES")) fx.scratch->Keep();
+  fx.folder = fx.scratch->Path();
   for (const char* tool : {"dcmcjpeg", "dcmdjpeg", "gdcmconv"}) {
     if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) != 0)
       return std::string(tool) + " is missing (install dcmtk and libgdcm-tools: scripts/setup.sh)";

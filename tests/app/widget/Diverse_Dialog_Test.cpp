@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "app/Diverse_Unit.h"
+#include "base/Beep_Unit.h"
 #include "components/Message_Service.h"
 #include "components/Msgdlgs.h"
-#include "platform/Beep_Unit.h"
 
 namespace qrn {
 namespace {

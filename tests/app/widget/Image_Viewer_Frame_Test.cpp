@@ -556,7 +556,7 @@ void Fill_Study(T_DICOM_Data& d, int x, int y, int z, bool is_signed, double sx,
   d.Slice_Bytes = d.Frame_Bytes = x * y * 2;
   d.Is_Volume = z > 1;
   d.Calculate_Display_Size();
-  d.Volume_Data = static_cast<uint8_t*>(std::calloc(size_t(d.Frame_Bytes) * z + 4, 1));
+  ASSERT_TRUE(d.Allocate_Volume(true));
   for (int k = 0; k < z; ++k)
     for (int j = 0; j < y; ++j)
       for (int i = 0; i < x; ++i) d.Set_Voxel(i, j, k, value(i, j, k));

@@ -28,6 +28,7 @@
 #include "platform/Platform_Unit.h"
 #include "platform/Status_Bar_Unit.h"
 #include "platform/Xdg_Paths.h"
+#include "support/Scratch_Folder.h"
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -36,23 +37,15 @@ namespace {
 
 // Every test gets its own XDG folders and a scripted message sink.
 struct Main_Form_Fixture : ::testing::Test {
-  fs::path dir;
+  TScratch_Folder scratch{"qrn_mainform"};
+  const fs::path dir = scratch.Path();
   TScripted_Message_Sink sink;
   void SetUp() override {
-    char tmpl[] = "/tmp/qrn_mainform_XXXXXX";
-    dir = ::mkdtemp(tmpl);
-    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    scratch.Use_As_Xdg_Homes();
     Set_Message_Sink(&sink);
     sink.default_result = mrNo;
   }
-  void TearDown() override {
-    Set_Message_Sink(nullptr);
-    std::error_code ec;
-    fs::permissions(dir / "config" / "qrn", fs::perms::owner_all, ec);
-    fs::remove_all(dir, ec);
-  }
+  void TearDown() override { Set_Message_Sink(nullptr); }
   std::string Path(const std::string& name) const { return (dir / name).string(); }
 
   // A grey picture of width x height with the values 0, 10, 20, ...

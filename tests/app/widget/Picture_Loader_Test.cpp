@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include "base/Message_Sink_Unit.h"
+#include "support/Scratch_Folder.h"
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -16,20 +17,15 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Picture_Fixture : ::testing::Test {
-  fs::path dir;
+  TScratch_Folder scratch{"qrn_pic"};
+  const fs::path dir = scratch.Path();
   TScripted_Message_Sink sink;
   T_DICOM_Data study;
   void SetUp() override {
-    char tmpl[] = "/tmp/qrn_pic_XXXXXX";
-    dir = ::mkdtemp(tmpl);
     Set_Message_Sink(&sink);
     study.Picture_Decoder = Decode_Picture;
   }
-  void TearDown() override {
-    Set_Message_Sink(nullptr);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  void TearDown() override { Set_Message_Sink(nullptr); }
   std::string Path(const std::string& name) const { return (dir / name).string(); }
 };
 

@@ -1,7 +1,7 @@
 // The message dialog: layout numbers, button flags, results for Enter and Escape, Help, beeps, cursor.
 
 #include "components/Msgdlgs.h"
-#include "platform/Beep_Unit.h"
+#include "base/Beep_Unit.h"
 
 #include <QApplication>
 #include <QFontMetrics>

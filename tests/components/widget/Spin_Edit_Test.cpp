@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Beep_Unit.h"
+#include "base/Beep_Unit.h"
 
 using namespace qrn;
 

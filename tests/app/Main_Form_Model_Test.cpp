@@ -1,4 +1,4 @@
-#include "app/Main_Form_Logic.h"
+#include "app/Main_Form_Model.h"
 
 #include <map>
 #include <set>

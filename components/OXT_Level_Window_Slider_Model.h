@@ -150,12 +150,12 @@ bool Slider_Step_Target(int32_t value, int direction, int32_t increment, int32_t
 
 // Behaviour and state shared by both sliders: pictures (sizes only), options, bevel, range bookkeeping,
 // the host hooks and the repeat timer.
-class TSlider_Core_Base : public TComponent_State {
+class TSlider_Model_Base : public TComponent_State {
  public:
-  TSlider_Core_Base();
-  virtual ~TSlider_Core_Base();
-  TSlider_Core_Base(const TSlider_Core_Base&) = delete;
-  TSlider_Core_Base& operator=(const TSlider_Core_Base&) = delete;
+  TSlider_Model_Base();
+  virtual ~TSlider_Model_Base();
+  TSlider_Model_Base(const TSlider_Model_Base&) = delete;
+  TSlider_Model_Base& operator=(const TSlider_Model_Base&) = delete;
 
   int32_t MinValue() const { return min_value_; }
   int32_t MaxValue() const { return max_value_; }
@@ -209,7 +209,7 @@ class TSlider_Core_Base : public TComponent_State {
   // After a stored form was applied: user pictures are written again and the layout runs.
   void Loaded() override;
 
-  // Host hooks; the plain core does nothing (or reports no capture/focus).
+  // Host hooks; the plain model does nothing (or reports no capture/focus).
   virtual void Invalidate() {}
   virtual void Invalidate_Rect(const TSlider_Rect& r) {}
   virtual void Repaint_Now() {}
@@ -291,9 +291,9 @@ class TSlider_Core_Base : public TComponent_State {
 };
 
 // The three-thumb level/window slider.
-class TLevel_Window_Slider_Core : public TSlider_Core_Base {
+class TLevel_Window_Slider_Model : public TSlider_Model_Base {
  public:
-  TLevel_Window_Slider_Core();
+  TLevel_Window_Slider_Model();
 
   int32_t Level() const { return level_; }
   int32_t Window() const { return window_; }
@@ -391,9 +391,9 @@ class TLevel_Window_Slider_Core : public TSlider_Core_Base {
 };
 
 // The one-thumb slider.
-class TCustom_Slider_Core : public TSlider_Core_Base {
+class TCustom_Slider_Model : public TSlider_Model_Base {
  public:
-  TCustom_Slider_Core();
+  TCustom_Slider_Model();
 
   int32_t Value() const { return value_; }
   void Set_Value(int32_t value);

@@ -2,6 +2,9 @@
 // Damaged files through the dispatcher: every prefix and byte flips of a sample. Whatever a reader accepts
 // must be an image the study can show: integer samples of at most 16 bits, frames inside the file.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "Dicom_Test_Support.h"
 
 namespace qrn::test {
@@ -16,23 +19,30 @@ inline void Check_Accepted(const TRead_Result& r, int64_t size, const std::strin
   }
 }
 
-// Reads every prefix of `bytes` and the file with each byte (at a stride) inverted, under `name`.
+// Reads the file with each byte (at a stride) inverted and every prefix of it (at the same stride), under
+// `name`. The file is written once and changed in place: a byte flipped and restored, the prefixes cut
+// from the longest down, so thousands of variants cost no rewrite each.
 inline void Torture(const std::string& name, const std::string& bytes, size_t stride) {
   TScratch s;
   TSink_Guard g;  // nothing reaches a dialog
   TRead_Options o;
   o.silent = false;
-  const std::string path = s.Path(name);
-  for (size_t n = 0; n <= bytes.size(); n += (n < 1024 ? 1 : stride)) {
-    s.Write(name, bytes.substr(0, n));
-    Check_Accepted(Read_Header(path, o), int64_t(n), name + " prefix " + std::to_string(n));
-  }
+  const std::string path = s.Write(name, bytes);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0) << path;
+  auto put = [&](size_t at, char b) { ASSERT_EQ(::pwrite(fd, &b, 1, off_t(at)), 1); };
   for (size_t i = 0; i < bytes.size(); i += (i < 1024 ? 1 : stride)) {
-    std::string flipped = bytes;
-    flipped[i] = char(~flipped[i]);
-    s.Write(name, flipped);
-    Check_Accepted(Read_Header(path, o), int64_t(flipped.size()), name + " flip " + std::to_string(i));
+    put(i, char(~bytes[i]));
+    Check_Accepted(Read_Header(path, o), int64_t(bytes.size()), name + " flip " + std::to_string(i));
+    put(i, bytes[i]);
   }
+  std::vector<size_t> lengths;
+  for (size_t n = 0; n <= bytes.size(); n += (n < 1024 ? 1 : stride)) lengths.push_back(n);
+  for (auto n = lengths.rbegin(); n != lengths.rend(); ++n) {
+    ASSERT_EQ(::ftruncate(fd, off_t(*n)), 0);
+    Check_Accepted(Read_Header(path, o), int64_t(*n), name + " prefix " + std::to_string(*n));
+  }
+  ::close(fd);
 }
 
 }  // namespace qrn::test

@@ -42,8 +42,8 @@ TEST(Scanner_Robustness, PrefixesAndByteFlips) {
       {"ge.img", Genesis_File(20, 12), 3},
       {"dat.img", Genesis_DAT_File(), 3},
       {"magnetom.ima", Magnetom_File(16, 1), 3},
-      {"elscint.img", Elscint_File(256, 256), 997},
-      {"picker.img", Picker_File(), 991},
+      {"elscint.img", Elscint_File(256, 256), 61},
+      {"picker.img", Picker_File(), 59},
       {"stack.PIC", BioRad_File(8, 6, 3, false, {"AXIS_2 001 0.0 0.25 microns", "AXIS_4 001 0.0 1.5 microns"}), 1},
   };
   for (const TSample& sample : samples) {

@@ -51,6 +51,23 @@ TReader Picker(bool verbose) {
 
 std::string Padded(const std::string& s, size_t n) { return s + std::string(n - s.size(), '\0'); }
 
+// A refused file: the header flag cleared, the image flag kept, and exactly this message.
+struct TRefusal {
+  const char* name;
+  std::string bytes;
+  std::string message;
+};
+
+void Expect_Refusals(const TReader& reader, const std::vector<TRefusal>& cases) {
+  for (const TRefusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TOutcome o = Read_With(reader, c.bytes);
+    EXPECT_FALSE(o.header_ok);
+    EXPECT_TRUE(o.image_ok);
+    EXPECT_EQ(o.messages, std::vector<std::string>{c.message});
+  }
+}
+
 // Every reader: a missing file clears both flags without a message and leaves the record alone.
 TEST(Scanner_Readers, MissingFileClearsBothFlagsQuietly) {
   for (const TReader& reader : {Genesis, Magnetom, Elscint, BioRad, Picker(true)}) {
@@ -172,11 +189,6 @@ TEST(Genesis_Reader, CompressionAndPacking) {
 }
 
 TEST(Genesis_Reader, RefusalsAndTheirMessages) {
-  struct TCase {
-    const char* name;
-    std::string bytes;
-    std::string message;
-  };
   TBytes modality = Genesis_Block(20000, 3180, 8000, 2158);
   modality.Text(419, "PT ");
   TBytes no_label = Genesis_Block(20000, 3100, 8000, 2158);
@@ -185,23 +197,19 @@ TEST(Genesis_Reader, RefusalsAndTheirMessages) {
   TBytes negative = Genesis_Block(20000, 3228, -4000, 2186);
   TBytes wide = Genesis_Block(20000, 0, 7900, 0);
   wide.I32(16, 32);
-  const std::vector<TCase> cases = {
-      {"3239 bytes", std::string(3239, '\0'), "This file is too small to be a Genesis DAT format image."},
-      {"modality", modality.bytes, "Is this a Genesis DAT image? The modality is PT . Expected 'MR' or 'CT'."},
-      {"no label", no_label.bytes,
-       "This image does not have the required label 'IMGF'. This is not a Genesis DAT image."},
-      {"data at the end of the file", outside.bytes,
-       "The pixel data of this Genesis image would start outside the file."},
-      {"data before the file", negative.bytes, "The pixel data of this Genesis image would start outside the file."},
-      {"32-bit pixels", wide.bytes, "This software can only read 8/16-bit Genesis images."},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const TOutcome o = Read_With(Genesis, c.bytes);
-    EXPECT_FALSE(o.header_ok);
-    EXPECT_TRUE(o.image_ok);
-    EXPECT_EQ(o.messages, std::vector<std::string>{c.message});
-  }
+  Expect_Refusals(
+      Genesis,
+      {
+          {"3239 bytes", std::string(3239, '\0'), "This file is too small to be a Genesis DAT format image."},
+          {"modality", modality.bytes, "Is this a Genesis DAT image? The modality is PT . Expected 'MR' or 'CT'."},
+          {"no label", no_label.bytes,
+           "This image does not have the required label 'IMGF'. This is not a Genesis DAT image."},
+          {"data at the end of the file", outside.bytes,
+           "The pixel data of this Genesis image would start outside the file."},
+          {"data before the file", negative.bytes,
+           "The pixel data of this Genesis image would start outside the file."},
+          {"32-bit pixels", wide.bytes, "This software can only read 8/16-bit Genesis images."},
+      });
 }
 
 TEST(Genesis_Reader, HeaderOffsetsOutsideTheFileReadAsZero) {
@@ -278,11 +286,6 @@ TEST(Magnetom_Reader, GapMarkersAndNegativeSums) {
 }
 
 TEST(Magnetom_Reader, RefusalsAndTheirMessages) {
-  struct TCase {
-    const char* name;
-    std::string bytes;
-    std::string message;
-  };
   std::string vendor = Magnetom_File(16, 1);
   vendor.replace(96, 4, "PHIL");
   auto matrix = [](int32_t m) {
@@ -292,22 +295,18 @@ TEST(Magnetom_Reader, RefusalsAndTheirMessages) {
     return f.bytes;
   };
   const std::string cannot_hold = " that its pixel data cannot hold.";
-  const std::vector<TCase> cases = {
-      {"6143 bytes", Magnetom_File(16, 1).substr(0, 6143),
-       "This file is to small to be a Siemens Magnetom Vision image."},
-      {"vendor", vendor, "Is this a Siemens Magnetom Vision image [Manufacturer tag should be 'SIEMENS']."},
-      {"matrix 0", matrix(0), "This Siemens Magnetom Vision image gives a matrix size of 0" + cannot_hold},
-      {"matrix -16", matrix(-16), "This Siemens Magnetom Vision image gives a matrix size of -16" + cannot_hold},
-      {"matrix 17", matrix(17), "This Siemens Magnetom Vision image gives a matrix size of 17" + cannot_hold},
-      {"matrix 65536", matrix(65536), "This Siemens Magnetom Vision image gives a matrix size of 65536" + cannot_hold},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const TOutcome o = Read_With(Magnetom, c.bytes);
-    EXPECT_FALSE(o.header_ok);
-    EXPECT_TRUE(o.image_ok);
-    EXPECT_EQ(o.messages, std::vector<std::string>{c.message});
-  }
+  Expect_Refusals(
+      Magnetom,
+      {
+          {"6143 bytes", Magnetom_File(16, 1).substr(0, 6143),
+           "This file is to small to be a Siemens Magnetom Vision image."},
+          {"vendor", vendor, "Is this a Siemens Magnetom Vision image [Manufacturer tag should be 'SIEMENS']."},
+          {"matrix 0", matrix(0), "This Siemens Magnetom Vision image gives a matrix size of 0" + cannot_hold},
+          {"matrix -16", matrix(-16), "This Siemens Magnetom Vision image gives a matrix size of -16" + cannot_hold},
+          {"matrix 17", matrix(17), "This Siemens Magnetom Vision image gives a matrix size of 17" + cannot_hold},
+          {"matrix 65536", matrix(65536),
+           "This Siemens Magnetom Vision image gives a matrix size of 65536" + cannot_hold},
+      });
 }
 
 // ---- Elscint ----------------------------------------------------------------------------------------------
@@ -353,29 +352,20 @@ TEST(Elscint_Reader, FieldsCompressionAndText) {
 }
 
 TEST(Elscint_Reader, RefusalsAndTheirMessages) {
-  struct TCase {
-    const char* name;
-    std::string bytes;
-    std::string message;
-  };
   std::string signature = Elscint_File(256, 256);
   signature[0] = 0;
   std::string empty_matrix = Elscint_File(256, 256);
   empty_matrix[370] = empty_matrix[371] = 0;
-  const std::vector<TCase> cases = {
-      {"3239 bytes", Elscint_File(256, 256).substr(0, 3239), "This file is too small to be a Elscint format image."},
-      {"signature", signature, "Unable to read this file: it does start with the Elscint signature."},
-      {"no columns", empty_matrix, "This Elscint image gives a matrix size of 0/256 that its pixel data cannot hold."},
-      {"pixels cut short", Elscint_File(256, 256).substr(0, 396 + 131071),
-       "This Elscint image gives a matrix size of 256/256 that its pixel data cannot hold."},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const TOutcome o = Read_With(Elscint, c.bytes);
-    EXPECT_FALSE(o.header_ok);
-    EXPECT_TRUE(o.image_ok);
-    EXPECT_EQ(o.messages, std::vector<std::string>{c.message});
-  }
+  Expect_Refusals(Elscint,
+                  {
+                      {"3239 bytes", Elscint_File(256, 256).substr(0, 3239),
+                       "This file is too small to be a Elscint format image."},
+                      {"signature", signature, "Unable to read this file: it does start with the Elscint signature."},
+                      {"no columns", empty_matrix,
+                       "This Elscint image gives a matrix size of 0/256 that its pixel data cannot hold."},
+                      {"pixels cut short", Elscint_File(256, 256).substr(0, 396 + 131071),
+                       "This Elscint image gives a matrix size of 256/256 that its pixel data cannot hold."},
+                  });
   // Compressed pixels need not fill the matrix.
   EXPECT_TRUE(Read_With(Elscint, Elscint_File(256, 256, 22).substr(0, 4000)).header_ok);
 }
@@ -444,27 +434,16 @@ TEST(Picker_Reader, AbsentOrUnusableDatabases) {
 }
 
 TEST(Picker_Reader, RefusalsAndTheirMessages) {
-  struct TCase {
-    const char* name;
-    std::string bytes;
-    std::string message;
-  };
   std::string start = Picker_File();
   start[3] = '*';
   std::string size = Picker_File();
   size.push_back('\0');
-  const std::vector<TCase> cases = {
-      {"8191 bytes", Picker_File().substr(0, 8191), "This file is to small to be a Picker image."},
-      {"start", start, "Is this a Picker image? Expected '*** ' at the start of the file."},
-      {"size", size, "This file is the incorrect size to be a Picker image."},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const TOutcome o = Read_With(Picker(true), c.bytes);
-    EXPECT_FALSE(o.header_ok);
-    EXPECT_TRUE(o.image_ok);
-    EXPECT_EQ(o.messages, std::vector<std::string>{c.message});
-  }
+  Expect_Refusals(Picker(true),
+                  {
+                      {"8191 bytes", Picker_File().substr(0, 8191), "This file is to small to be a Picker image."},
+                      {"start", start, "Is this a Picker image? Expected '*** ' at the start of the file."},
+                      {"size", size, "This file is the incorrect size to be a Picker image."},
+                  });
 }
 
 // ---- BioRad PIC ------------------------------------------------------------------------------------------

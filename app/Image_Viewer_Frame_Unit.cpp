@@ -1,16 +1,12 @@
+// The image viewer frame: the cells, the update bracket, layouts and the active cell, the properties of the
+// active cell, rendering, rotate and flip. Its input is in Image_Viewer_Frame_Mouse.cpp.
+
 #include "app/Image_Viewer_Frame_Unit.h"
 
-#include <QCursor>
-#include <QEvent>
-#include <QFontMetrics>
-#include <QLocale>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QWheelEvent>
 #include <algorithm>
 
+#include "app/File_Interface_Unit.h"
 #include "app/Image_Canvas_Unit.h"
 #include "components/OXT_Control_Panel_Unit.h"
 #include "platform/Align_Unit.h"
@@ -20,46 +16,12 @@ namespace qrn {
 
 namespace {
 
-// Stands in while there is neither an installed host nor a main window: no study, controls inert.
-class TNo_Host final : public IImage_Viewer_Host {
- public:
-  bool Data_Loaded() const override { return false; }
-  int32_t Slice_Count(uint8_t) const override { return 0; }
-  TPixel_Type Pixel_Type() const override { return 5; }
-  bool Signed_Data() const override { return false; }
-  int32_t Samples_Per_Pixel() const override { return 0; }
-  int32_t Display_Dimension(int) const override { return 0; }
-  double Iso_Spacing(int) const override { return 0.0; }
-  double Get_Plane_Scale_X(uint8_t) const override { return 0.0; }
-  double Get_Plane_Scale_Y(uint8_t) const override { return 0.0; }
-  void Get_Slice_Bitmap(uint8_t, int32_t, TBitmap32&, const TColor_LUT&) const override {}
-  int32_t Level_Window_Level() const override { return 128; }
-  int32_t Level_Window_Window() const override { return 256; }
-  void Set_Level_Window_Level(int32_t) override {}
-  void Set_Level_Window_Window(int32_t) override {}
-  bool Level_Window_Enabled() const override { return false; }
-  int32_t Image_Selection_Value() const override { return 1; }
-  void Set_Image_Selection_Value(int32_t) override {}
-  bool Image_Selection_Enabled() const override { return false; }
-  void Set_Zoom_Edit_Value(int32_t) override {}
-  bool Is_Measuring() const override { return false; }
-  void Release_Grid_And_Measure_Buttons() override {}
-  void Show_Position(int32_t, int32_t, double, double) override {}
-  void Show_Current_Index() override {}
-  void Select_Image_Cell(int32_t) override {}
-};
-
-TNo_Host& No_Host() {
-  static TNo_Host host;
-  return host;
+int32_t Display_Dimension(const T_DICOM_Data& d, int axis) {
+  const int32_t dims[3] = {d.Display_Dimension_X, d.Display_Dimension_Y, d.Display_Dimension_Z};
+  return axis >= 0 && axis < 3 ? dims[axis] : 0;
 }
 
 constexpr TColor Active_Cell_Color = 0x0020FFFF;
-constexpr TColor32 Measure_Line_Color = 0x80FFFF00;
-constexpr TColor32 Measure_Point_Color = 0xFFFF0000;
-constexpr TColor32 Measure_Text_Color = 0xFFFFFF00;
-
-std::string To_Std(const QString& s) { return s.toStdString(); }
 
 }  // namespace
 
@@ -133,11 +95,7 @@ TImage_Viewer_Frame::TImage_Viewer_Frame(QWidget* parent) : QWidget(parent) {
 
 TImage_Viewer_Frame::~TImage_Viewer_Frame() = default;
 
-IImage_Viewer_Host* TImage_Viewer_Frame::Host() const {
-  if (host_) return host_;
-  if (IImage_Viewer_Host* h = Default_Image_Viewer_Host()) return h;
-  return &No_Host();
-}
+int32_t TImage_Viewer_Frame::Slice_Count(TSlice_Kind kind) const { return study_ ? study_->Slice_Count(kind) : 0; }
 
 // ---------------------------------------------------------------------------------------------------
 // Update bracket, initialisation, layout, active cell
@@ -156,21 +114,15 @@ void TImage_Viewer_Frame::End_Update() {
 }
 
 void TImage_Viewer_Frame::Init_Cells() {
-  IImage_Viewer_Host* host = Host();
   Updating_ = true;
   Measuring = false;
-  const TPixel_Type type = host->Pixel_Type();
-  const uint8_t lut_kind = type < Pixel_Type_Count ? Pixel_Type_LUT_Kinds[type] : 0;
+  const TPixel_Type type = study_ ? study_->Get_Pixel_Type() : 5;
+  TImage_View view;
+  view.Level = Port().Level_Window_Level();
+  view.Window = Port().Level_Window_Window();
+  view.LUT_Kind = type < Pixel_Type_Count ? Pixel_Type_LUT_Kinds[type] : 0;
   for (TImage_Viewer_Cell& cell : Cells) {
-    cell.Slice_Kind = 0;
-    cell.Position = -1;
-    cell.Interpolated = false;
-    cell.Zoom = Image_Fit_Zoom;
-    cell.Level = host->Level_Window_Level();
-    cell.Window = host->Level_Window_Window();
-    cell.LUT_Kind = lut_kind;
-    cell.Inverted = false;
-    cell.Grid = false;
+    cell.View = view;
     cell.Measure_Ready = false;
   }
   for (int i = Image_Viewer_Cell_Count - 1; i >= 0; --i) {
@@ -182,14 +134,15 @@ void TImage_Viewer_Frame::Init_Cells() {
     for (const auto& layer : cell.Image->Layers()) layer->Set_Visible(false);
     cell.Image->Changed();
   }
-  if (host->Samples_Per_Pixel() == 1)
+  const int32_t samples = study_ ? study_->Samples_Per_Pixel : 0;
+  if (samples == 1)
     Grid_Color = 0x800000FF;
-  else if (host->Samples_Per_Pixel() == 3)
+  else if (samples == 3)
     Grid_Color = 0x80FFFFFF;
   Set_Active_Cell(0);
   Updating_ = false;
   Update_Count = 0;
-  if (host->Data_Loaded() && Active()) Set_Position(host->Slice_Count(Active()->Slice_Kind) / 2);
+  if (study_ && Active()) Set_Position(Slice_Count(Active()->View.Slice_Kind) / 2);
 }
 
 void TImage_Viewer_Frame::Set_Layout_Kind(uint8_t kind) {
@@ -223,17 +176,8 @@ void TImage_Viewer_Frame::Set_Active_Cell(int32_t index) {
   Cells[size_t(index)].Panel->Set_Color(Active_Cell_Color);
   Active_Cell = index;
   TImage_Viewer_Cell& cell = Cells[size_t(index)];
-  if (cell.Position == -1 && Host()->Data_Loaded() && previous >= 0) {
-    const TImage_Viewer_Cell& from = Cells[size_t(previous)];
-    cell.Slice_Kind = from.Slice_Kind;
-    cell.Position = from.Position;
-    cell.Interpolated = from.Interpolated;
-    cell.Zoom = from.Zoom;
-    cell.Level = from.Level;
-    cell.Window = from.Window;
-    cell.LUT_Kind = from.LUT_Kind;
-    cell.Inverted = from.Inverted;
-    cell.Grid = from.Grid;
+  if (cell.View.Position == -1 && study_ && previous >= 0) {
+    cell.View = Cells[size_t(previous)].View;
     Render_Active_Cell();
   }
 }
@@ -243,39 +187,53 @@ TImage_Canvas* TImage_Viewer_Frame::Get_Active_Image() const { return Active() ?
 // ---------------------------------------------------------------------------------------------------
 // Properties of the active cell
 
-TSlice_Kind TImage_Viewer_Frame::Slice_Kind() const { return Active() ? Active()->Slice_Kind : 4; }
+TImage_View TImage_Viewer_Frame::View() const { return Active() ? Active()->View : TImage_View{}; }
+
+void TImage_Viewer_Frame::Set_View(const TImage_View& view) {
+  Set_Slice_Kind(view.Slice_Kind);
+  Set_Position(view.Position);
+  Set_Zoom_Factor(view.Zoom);
+  Set_Interpolated_Enabled(view.Interpolated);
+  Set_Grid_Enabled(view.Grid);
+  Set_Level(view.Level);
+  Set_Window(view.Window);
+  Set_LUT_Kind(view.LUT_Kind);
+  Set_Inverted_Color(view.Inverted);
+}
+
+TSlice_Kind TImage_Viewer_Frame::Slice_Kind() const { return Active() ? Active()->View.Slice_Kind : 4; }
 
 void TImage_Viewer_Frame::Set_Slice_Kind(TSlice_Kind value) {
   TImage_Viewer_Cell* cell = Active();
-  if (!cell || value > 2 || value == cell->Slice_Kind) return;
-  cell->Slice_Kind = value;
-  cell->Position = std::min(cell->Position, Host()->Slice_Count(value) - 1);
+  if (!cell || value > 2 || value == cell->View.Slice_Kind) return;
+  cell->View.Slice_Kind = value;
+  cell->View.Position = std::min(cell->View.Position, Slice_Count(value) - 1);
   cell->Measure_Ready = false;
   Render_Active_Cell();
-  Host()->Show_Current_Index();
+  Port().Show_Current_Index();
 }
 
-int32_t TImage_Viewer_Frame::Position() const { return Active() ? Active()->Position : -1; }
+int32_t TImage_Viewer_Frame::Position() const { return Active() ? Active()->View.Position : -1; }
 
 void TImage_Viewer_Frame::Set_Position(int32_t value) {
   TImage_Viewer_Cell* cell = Active();
   if (!cell) return;
   // A slice outside the orientation (a stored position of another study) shows the nearest one.
-  value = std::clamp(value, -1, std::max(-1, Host()->Slice_Count(cell->Slice_Kind) - 1));
-  if (value == cell->Position) return;
-  cell->Position = value;
+  value = std::clamp(value, -1, std::max(-1, Slice_Count(cell->View.Slice_Kind) - 1));
+  if (value == cell->View.Position) return;
+  cell->View.Position = value;
   Render_Active_Cell();
-  Host()->Show_Current_Index();
+  Port().Show_Current_Index();
 }
 
-double TImage_Viewer_Frame::Zoom_Factor() const { return Active() ? Active()->Zoom : -1.0; }
+double TImage_Viewer_Frame::Zoom_Factor() const { return Active() ? Active()->View.Zoom : -1.0; }
 
 void TImage_Viewer_Frame::Set_Zoom_Factor(double value) {
   TImage_Viewer_Cell* cell = Active();
   if (!cell || cell->Image->Bitmap().Empty()) return;
-  cell->Zoom = Sanitize_Zoom(value);
+  cell->View.Zoom = Sanitize_Zoom(value);
   cell->Image->Begin_Update();
-  if (cell->Zoom != Image_Fit_Zoom) {
+  if (cell->View.Zoom != Image_Fit_Zoom) {
     cell->Image->Set_Fit_Mode(false);
     cell->Scroll_Box->setWidgetResizable(false);
     Apply_Zoom(*cell);
@@ -285,38 +243,38 @@ void TImage_Viewer_Frame::Set_Zoom_Factor(double value) {
   cell->Image->End_Update();
 }
 
-bool TImage_Viewer_Frame::Interpolated_Enabled() const { return Active() ? Active()->Interpolated : false; }
+bool TImage_Viewer_Frame::Interpolated_Enabled() const { return Active() ? Active()->View.Interpolated : false; }
 
 void TImage_Viewer_Frame::Set_Interpolated_Enabled(bool value) {
-  Set_Active_Setting(&TImage_Viewer_Cell::Interpolated, value);
+  Set_Active_Setting(&TImage_View::Interpolated, value);
 }
 
-bool TImage_Viewer_Frame::Grid_Enabled() const { return Active() ? Active()->Grid : false; }
+bool TImage_Viewer_Frame::Grid_Enabled() const { return Active() ? Active()->View.Grid : false; }
 
-void TImage_Viewer_Frame::Set_Grid_Enabled(bool value) { Set_Active_Setting(&TImage_Viewer_Cell::Grid, value); }
+void TImage_Viewer_Frame::Set_Grid_Enabled(bool value) { Set_Active_Setting(&TImage_View::Grid, value); }
 
-int32_t TImage_Viewer_Frame::Level() const { return Active() ? Active()->Level : -1; }
+int32_t TImage_Viewer_Frame::Level() const { return Active() ? Active()->View.Level : -1; }
 
-void TImage_Viewer_Frame::Set_Level(int32_t value) { Set_Active_Setting(&TImage_Viewer_Cell::Level, value); }
+void TImage_Viewer_Frame::Set_Level(int32_t value) { Set_Active_Setting(&TImage_View::Level, value); }
 
-int32_t TImage_Viewer_Frame::Window() const { return Active() ? Active()->Window : -1; }
+int32_t TImage_Viewer_Frame::Window() const { return Active() ? Active()->View.Window : -1; }
 
-void TImage_Viewer_Frame::Set_Window(int32_t value) { Set_Active_Setting(&TImage_Viewer_Cell::Window, value); }
+void TImage_Viewer_Frame::Set_Window(int32_t value) { Set_Active_Setting(&TImage_View::Window, value); }
 
-uint8_t TImage_Viewer_Frame::LUT_Kind() const { return Active() ? Active()->LUT_Kind : 3; }
+uint8_t TImage_Viewer_Frame::LUT_Kind() const { return Active() ? Active()->View.LUT_Kind : 3; }
 
-void TImage_Viewer_Frame::Set_LUT_Kind(uint8_t value) { Set_Active_Setting(&TImage_Viewer_Cell::LUT_Kind, value); }
+void TImage_Viewer_Frame::Set_LUT_Kind(uint8_t value) { Set_Active_Setting(&TImage_View::LUT_Kind, value); }
 
-bool TImage_Viewer_Frame::Inverted_Color() const { return Active() ? Active()->Inverted : false; }
+bool TImage_Viewer_Frame::Inverted_Color() const { return Active() ? Active()->View.Inverted : false; }
 
-void TImage_Viewer_Frame::Set_Inverted_Color(bool value) { Set_Active_Setting(&TImage_Viewer_Cell::Inverted, value); }
+void TImage_Viewer_Frame::Set_Inverted_Color(bool value) { Set_Active_Setting(&TImage_View::Inverted, value); }
 
 // ---------------------------------------------------------------------------------------------------
 // Rendering
 
 void TImage_Viewer_Frame::Apply_Zoom(TImage_Viewer_Cell& cell) {
   const TBitmap32& bmp = cell.Image->Bitmap();
-  const QSize size(Zoomed_Extent(bmp.Width(), cell.Zoom), Zoomed_Extent(bmp.Height(), cell.Zoom));
+  const QSize size(Zoomed_Extent(bmp.Width(), cell.View.Zoom), Zoomed_Extent(bmp.Height(), cell.View.Zoom));
   if (cell.Image->size() != size) cell.Image->resize(size);
   Image_SB_Resize(cell.Scroll_Box);
 }
@@ -327,14 +285,14 @@ void TImage_Viewer_Frame::Fit_Image(TImage_Viewer_Cell& cell) {
   cell.Image->resize(cell.Scroll_Box->viewport()->size());
   Image_SB_Resize(cell.Scroll_Box);
   const TBitmap32& bmp = cell.Image->Bitmap();
-  cell.Zoom = Fit_Zoom(cell.Image->width(), cell.Image->height(), bmp.Width(), bmp.Height());
+  cell.View.Zoom = Fit_Zoom(cell.Image->width(), cell.Image->height(), bmp.Width(), bmp.Height());
 }
 
 void TImage_Viewer_Frame::Update_Grid(TImage_Viewer_Cell& cell) {
-  IImage_Viewer_Host* host = Host();
   TImage_Layer* layer = cell.Grid_Layer;
-  const double sx = host->Get_Plane_Scale_X(cell.Slice_Kind), sy = host->Get_Plane_Scale_Y(cell.Slice_Kind);
-  if (!cell.Grid || !(sx > 0.0) || !(sy > 0.0)) {
+  const double sx = study_ ? study_->Get_Plane_Scale_X(cell.View.Slice_Kind) : 0.0;
+  const double sy = study_ ? study_->Get_Plane_Scale_Y(cell.View.Slice_Kind) : 0.0;
+  if (!cell.View.Grid || !(sx > 0.0) || !(sy > 0.0)) {
     layer->Set_Visible(false);
     return;
   }
@@ -353,9 +311,8 @@ void TImage_Viewer_Frame::Update_Grid(TImage_Viewer_Cell& cell) {
 void TImage_Viewer_Frame::Render_Active_Cell() {
   TImage_Viewer_Cell* cell = Active();
   if (Updating_ || !cell) return;
-  IImage_Viewer_Host* host = Host();
   TImage_Canvas* image = cell->Image;
-  if (!host->Data_Loaded()) {
+  if (!study_) {
     image->Set_Fit_Mode(false);
     cell->Scroll_Box->setWidgetResizable(false);
     image->resize(0, 0);
@@ -363,18 +320,19 @@ void TImage_Viewer_Frame::Render_Active_Cell() {
     return;
   }
   image->Begin_Update();
-  image->Set_Interpolated(cell->Interpolated);
-  Build_Color_LUT(cell->LUT, cell->LUT_Kind, host->Pixel_Type(), cell->Level, cell->Window, cell->Inverted,
-                  host->Signed_Data());
+  image->Set_Interpolated(cell->View.Interpolated);
+  const TImage_View& view = cell->View;
+  Build_Color_LUT(cell->LUT, view.LUT_Kind, study_->Get_Pixel_Type(), view.Level, view.Window, view.Inverted,
+                  study_->Signed_Data);
 
-  const auto axes = Get_Plane_Axes(cell->Slice_Kind);
-  const int32_t w = std::max(0, host->Display_Dimension(axes.first));
-  const int32_t h = std::max(0, host->Display_Dimension(axes.second));
+  const auto axes = Get_Plane_Axes(view.Slice_Kind);
+  const int32_t w = std::max(0, Display_Dimension(*study_, axes.first));
+  const int32_t h = std::max(0, Display_Dimension(*study_, axes.second));
   TBitmap32& bmp = image->Bitmap();
   if (bmp.Width() != w || bmp.Height() != h) bmp.Set_Size(w, h);
-  host->Get_Slice_Bitmap(cell->Slice_Kind, cell->Position, bmp, cell->LUT);
+  study_->Get_Slice_Bitmap(view.Slice_Kind, view.Position, bmp, cell->LUT);
 
-  if (cell->Zoom != Image_Fit_Zoom) {
+  if (cell->View.Zoom != Image_Fit_Zoom) {
     if (!image->Fit_Mode()) Apply_Zoom(*cell);
   } else {
     Fit_Image(*cell);
@@ -396,8 +354,8 @@ void TImage_Viewer_Frame::Render_Active_Cell() {
 
 // Rotating and flipping release the grid and measuring and hide the layers before the bitmap turns.
 TImage_Canvas* TImage_Viewer_Frame::Begin_Reorientation(TImage_Viewer_Cell& cell) {
-  Host()->Release_Grid_And_Measure_Buttons();
-  cell.Grid = false;
+  Port().Release_Grid_And_Measure_Buttons();
+  cell.View.Grid = false;
   Measuring = false;
   TImage_Canvas* image = cell.Image;
   image->Begin_Update();
@@ -436,307 +394,6 @@ TImage_Canvas* TImage_Viewer_Frame::Get_Cell_Image(QWidget* panel) const {
   for (const TImage_Viewer_Cell& cell : Cells)
     if (cell.Panel == panel) return cell.Image;
   return nullptr;
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Event handlers
-
-int TImage_Viewer_Frame::Cell_Of(const QObject* object) const {
-  for (int i = 0; i < Image_Viewer_Cell_Count; ++i) {
-    const TImage_Viewer_Cell& c = Cells[size_t(i)];
-    if (object == c.Panel || object == c.Scroll_Box || object == c.Image || object == c.Scroll_Box->viewport())
-      return i;
-  }
-  return -1;
-}
-
-void TImage_Viewer_Frame::Image_SB_Resize(QScrollArea* box) {
-  const int i = Cell_Of(box);
-  if (i < 0) return;
-  TImage_Canvas* image = Cells[size_t(i)].Image;
-  const QSize view = box->viewport()->size();
-  int x = image->x(), y = image->y();
-  if (view.width() >= image->width()) {
-    box->horizontalScrollBar()->setValue(0);
-    x = std::max((view.width() - image->width()) / 2, 0);
-  }
-  if (view.height() >= image->height()) {
-    box->verticalScrollBar()->setValue(0);
-    y = std::max((view.height() - image->height()) / 2, 0);
-  }
-  if (QPoint(x, y) != image->pos()) image->move(x, y);
-}
-
-void TImage_Viewer_Frame::Image_Click(TImage_Canvas* image, QPoint global) {
-  mouse_global_ = global;
-  IImage_Viewer_Host* host = Host();
-  if (!host->Is_Measuring()) {
-    Image_DblClick(image);
-    return;
-  }
-  TImage_Viewer_Cell* cell = Active();
-  if (!cell) return;
-  if (!Measuring) {
-    Measuring = true;
-    cell->Image->setCursor(Qt::CrossCursor);
-    Measure_Cell = Active_Cell;
-    Measure_Start = Get_Mouse_Bitmap_Position(cell->Image);
-    Measure_End = QPoint(-1, -1);
-    cell->Measure_Layer->Set_Visible(true);
-    cell->Band_Layer->Set_Visible(true);
-    return;
-  }
-  cell->Band_Layer->Begin_Update();
-  cell->Measure_Layer->Begin_Update();
-  Draw_Distance(cell->Band_Layer, true, false);
-  Measure_End = Get_Mouse_Bitmap_Position(cell->Image);
-  Draw_Distance(cell->Measure_Layer, false, true);
-  cell->Measure_Ready = false;
-  cell->Measure_Layer->End_Update();
-  cell->Band_Layer->End_Update();
-  cell->Image->setCursor(Qt::ArrowCursor);
-  Measuring = false;
-}
-
-void TImage_Viewer_Frame::Image_DblClick(TImage_Canvas* image) {
-  const int i = Cell_Of(image);
-  if (i >= 0) Scrollbox_DblClick(Cells[size_t(i)].Scroll_Box);
-}
-
-void TImage_Viewer_Frame::Scrollbox_DblClick(QScrollArea* box) {
-  const int i = Cell_Of(box);
-  if (i >= 0) Panel_DblClick(Cells[size_t(i)].Panel);
-}
-
-void TImage_Viewer_Frame::Panel_DblClick(QWidget* panel) {
-  for (int i = 0; i < Image_Viewer_Cell_Count; ++i) {
-    if (Cells[size_t(i)].Panel == panel) {
-      Host()->Select_Image_Cell(i);
-      return;
-    }
-  }
-}
-
-void TImage_Viewer_Frame::Image_Mouse_Move(TImage_Canvas* image, Qt::MouseButtons buttons, QPoint global) {
-  mouse_global_ = global;
-  IImage_Viewer_Host* host = Host();
-  TImage_Viewer_Cell* cell = Active();
-  if (cell && image == cell->Image) {
-    const QPoint b = Get_Mouse_Bitmap_Position(image);
-    const int32_t x = b.x(), y = image->Bitmap().Height() - 1 - b.y();
-    const auto axes = Get_Plane_Axes(cell->Slice_Kind);
-    const double hx = host->Iso_Spacing(axes.first), hy = host->Iso_Spacing(axes.second);
-    // Without a spacing there are no millimetres to show.
-    host->Show_Position(x, y, hx > 0.0 ? x * hx : -1.0, hy > 0.0 ? y * hy : -1.0);
-    if ((buttons & Qt::LeftButton) && host->Level_Window_Enabled() && !host->Is_Measuring()) {
-      const int32_t dx = x - Last_Mouse.x(), dy = y - Last_Mouse.y();
-      host->Set_Level_Window_Level(host->Level_Window_Level() - dy);
-      host->Set_Level_Window_Window(host->Level_Window_Window() + dx);
-    }
-    if ((buttons & Qt::RightButton) && host->Image_Selection_Enabled()) {
-      const int32_t step = Page_Step(Paging_Accumulator, x - Last_Mouse.x());
-      if (step != 0) host->Set_Image_Selection_Value(host->Image_Selection_Value() + step);
-    }
-    Last_Mouse = QPoint(x, y);
-  }
-  if (!host->Is_Measuring()) return;
-  cell = Active();
-  if (!cell) return;
-  if (Measuring && Measure_Cell == Active_Cell) {
-    cell->Band_Layer->Begin_Update();
-    Draw_Distance(cell->Band_Layer, true, false);
-    Measure_End = Get_Mouse_Bitmap_Position(cell->Image);
-    Draw_Distance(cell->Band_Layer, false, false);
-    cell->Measure_Ready = false;
-    cell->Band_Layer->End_Update();
-  } else {
-    cell->Image->setCursor(Qt::ArrowCursor);
-    Measuring = false;
-  }
-}
-
-void TImage_Viewer_Frame::Image_Mouse_Leave(TImage_Canvas*) {
-  Host()->Show_Position(-1, -1, -1.0, -1.0);
-  if (TImage_Viewer_Cell* cell = Active()) {
-    cell->Image->setCursor(Qt::ArrowCursor);
-    cell->Band_Layer->Bitmap.Fill(0);
-    cell->Band_Layer->Changed();
-  }
-  Measuring = false;
-}
-
-bool TImage_Viewer_Frame::FrameMouseWheel(int32_t delta) {
-  // Fine-grained wheels send parts of a notch: they count once they add up to whole notches.
-  const int32_t notches = wheel_.Add(delta);
-  if (notches == 0) return true;
-  const double zoom = Active() ? Active()->Zoom : -1.0;
-  Host()->Set_Zoom_Edit_Value(Wheel_Zoom(zoom, notches));
-  return true;
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Measuring
-
-QPoint TImage_Viewer_Frame::Get_Mouse_Bitmap_Position(TImage_Canvas* image) const {
-  if (!image) return QPoint(-1, -1);
-  return image->Control_To_Bitmap(image->mapFromGlobal(mouse_global_));
-}
-
-double TImage_Viewer_Frame::Measured_Distance(QPoint start, QPoint end) const {
-  const TImage_Viewer_Cell* cell = Active();
-  const double scale = cell ? Host()->Get_Plane_Scale_X(cell->Slice_Kind) : 0.0;
-  return Measure_Distance(start.x(), start.y(), end.x(), end.y(), scale);
-}
-
-void TImage_Viewer_Frame::Draw_Distance(TImage_Layer* layer, bool erase, bool blend) {
-  const TImage_Viewer_Cell* cell = Active();
-  if (!layer || !cell) return;
-  const QLocale locale;
-  QString group = locale.groupSeparator();
-  if (locale.numberOptions() & QLocale::OmitGroupSeparator) group.clear();
-  const QString text = QString::fromStdString(
-      Format_Distance(Measured_Distance(Measure_Start, Measure_End), To_Std(locale.decimalPoint()), To_Std(group)));
-  const int32_t h = QFontMetrics(cell->Image->font()).height();
-  if (erase) {
-    if (Measure_End.x() == -1 || Measure_End.y() == -1) return;
-    Draw_Distance_Text(layer, Measure_End.x() + 2, Measure_End.y() - h, text, blend, 0);
-    Draw_Line(layer->Bitmap, Measure_Start.x(), Measure_Start.y(), Measure_End.x(), Measure_End.y(), 0, blend);
-    Put_Pixel(layer->Bitmap, Measure_Start.x(), Measure_Start.y(), 0, blend);
-    Put_Pixel(layer->Bitmap, Measure_End.x(), Measure_End.y(), 0, blend);
-  } else {
-    Draw_Distance_Text(layer, Measure_End.x() + 2, Measure_End.y() - h, text, blend, Measure_Text_Color);
-    Draw_Line(layer->Bitmap, Measure_Start.x(), Measure_Start.y(), Measure_End.x(), Measure_End.y(), Measure_Line_Color,
-              blend);
-    Put_Pixel(layer->Bitmap, Measure_Start.x(), Measure_Start.y(), Measure_Point_Color, blend);
-    Put_Pixel(layer->Bitmap, Measure_End.x(), Measure_End.y(), Measure_Point_Color, blend);
-  }
-  layer->Changed();
-}
-
-void TImage_Viewer_Frame::Draw_Distance_Text(TImage_Layer* layer, int32_t x, int32_t y, const QString& text, bool blend,
-                                             TColor32 color) {
-  const TImage_Viewer_Cell* cell = Active();
-  if (!layer || !cell) return;
-  QFont font = cell->Image->font();
-  font.setPointSize(Measure_Font_Size(cell->Zoom));
-  font.setStyleStrategy(QFont::NoAntialias);
-  const QString label = QStringLiteral(" ") + text + QStringLiteral(" ");
-  const QFontMetrics metrics(font);
-  const int tw = std::max(1, metrics.horizontalAdvance(label)), th = std::max(1, metrics.height());
-  QImage temp(tw, th, QImage::Format_ARGB32);
-  temp.fill(0);
-  {
-    QPainter p(&temp);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(QRect(0, 0, tw, th), Qt::AlignLeft | Qt::AlignTop, label);
-  }
-  TBitmap32& dst = layer->Bitmap;
-  for (int j = 0; j < th; ++j) {
-    const uint32_t* line = reinterpret_cast<const uint32_t*>(temp.constScanLine(j));
-    for (int i = 0; i < tw; ++i) {
-      const TColor32 c = line[i] != 0 ? color : 0;
-      if (blend)
-        Put_Pixel(dst, x + i, y + j, c, true);
-      else
-        Put_Pixel(dst, x + i, y + j, c, false);
-    }
-  }
-  layer->Changed();
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Qt events
-
-void TImage_Viewer_Frame::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  Frame_Shown();
-}
-
-void TImage_Viewer_Frame::hideEvent(QHideEvent* event) {
-  QWidget::hideEvent(event);
-  Frame_Hidden();
-}
-
-bool TImage_Viewer_Frame::eventFilter(QObject* watched, QEvent* event) {
-  const int i = Cell_Of(watched);
-  if (i < 0) return QWidget::eventFilter(watched, event);
-  TImage_Viewer_Cell& cell = Cells[size_t(i)];
-  switch (event->type()) {
-    case QEvent::Wheel: {
-      auto* e = static_cast<QWheelEvent*>(event);
-      FrameMouseWheel(e->angleDelta().y());
-      e->accept();
-      return true;
-    }
-    case QEvent::MouseMove:
-      if (watched == cell.Image) {
-        auto* e = static_cast<QMouseEvent*>(event);
-        Image_Mouse_Move(cell.Image, e->buttons(), e->globalPosition().toPoint());
-        return true;
-      }
-      break;
-    case QEvent::MouseButtonPress:
-      if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) pressed_image_ = nullptr;
-      if (watched == cell.Image) {
-        auto* e = static_cast<QMouseEvent*>(event);
-        mouse_global_ = e->globalPosition().toPoint();
-        if (e->button() == Qt::LeftButton) pressed_image_ = cell.Image;
-        return true;
-      }
-      break;
-    case QEvent::MouseButtonRelease: {
-      auto* e = static_cast<QMouseEvent*>(event);
-      if (e->button() != Qt::LeftButton) return watched == cell.Image;
-      if (watched == cell.Image) {
-        const bool click = pressed_image_ == cell.Image && double_clicked_image_ != cell.Image &&
-                           cell.Image->rect().contains(e->position().toPoint());
-        pressed_image_ = nullptr;
-        double_clicked_image_ = nullptr;
-        if (click) Image_Click(cell.Image, e->globalPosition().toPoint());
-        return true;
-      }
-      if (watched == cell.Scroll_Box->viewport() || watched == cell.Scroll_Box) {
-        Scrollbox_Click(cell.Scroll_Box);
-        return true;
-      }
-      if (watched == cell.Panel) {
-        Panel_Click(cell.Panel);
-        return true;
-      }
-      break;
-    }
-    case QEvent::MouseButtonDblClick:
-      if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) break;
-      if (watched == cell.Image) {
-        double_clicked_image_ = cell.Image;
-        pressed_image_ = cell.Image;
-        Image_DblClick(cell.Image);
-        return true;
-      }
-      if (watched == cell.Scroll_Box->viewport() || watched == cell.Scroll_Box) {
-        Scrollbox_DblClick(cell.Scroll_Box);
-        return true;
-      }
-      if (watched == cell.Panel) {
-        Panel_DblClick(cell.Panel);
-        return true;
-      }
-      break;
-    case QEvent::Leave:
-      if (watched == cell.Image) Image_Mouse_Leave(cell.Image);
-      break;
-    case QEvent::Resize:
-      // A fitted image follows its box: its zoom stays the percentage it is shown at.
-      if (watched == cell.Image && cell.Image->Fit_Mode()) {
-        const TBitmap32& bmp = cell.Image->Bitmap();
-        if (!bmp.Empty() && cell.Image->width() > 0 && cell.Image->height() > 0)
-          cell.Zoom = Fit_Zoom(cell.Image->width(), cell.Image->height(), bmp.Width(), bmp.Height());
-      }
-      break;
-    default: break;
-  }
-  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace qrn

@@ -1,6 +1,8 @@
 #pragma once
 // The 2D slice viewer: 16 image cells in a 4 x 4 grid, of which a layout kind shows 1, 2, 4, 6, 9 or 16.
 // One cell is active; the main window's controls edit it and only it is rendered on a change.
+// It reads the study directly and reaches the main window's controls through its port
+// (app/Viewer_Port_Model.h says how a viewer frame is wired).
 
 #include <QPoint>
 #include <QWidget>
@@ -10,6 +12,7 @@
 #include <cstddef>  // size_t for the bitmap header
 #include "app/Diverse_Unit.h"
 #include "app/Image_Viewer_Model.h"
+#include "app/Viewer_Port_Model.h"
 #include "base/Bitmap32_Unit.h"
 #include "base/Color_Unit.h"
 
@@ -17,57 +20,12 @@ class QScrollArea;
 
 namespace qrn {
 
+class T_DICOM_Data;
 class TOXT_Control_Panel;
 class TImage_Canvas;
 class TImage_Layer;
 
-// What the frame needs of the study and of the main window. The program's host reaches both through
-// `Main_Form` (Default_Image_Viewer_Host); tests install their own.
-class IImage_Viewer_Host {
- public:
-  virtual ~IImage_Viewer_Host() = default;
-
-  // --- the study ---
-  // The main window holds a loaded study.
-  virtual bool Data_Loaded() const = 0;
-  virtual int32_t Slice_Count(uint8_t slice_kind) const = 0;
-  virtual TPixel_Type Pixel_Type() const = 0;
-  virtual bool Signed_Data() const = 0;
-  virtual int32_t Samples_Per_Pixel() const = 0;
-  virtual int32_t Display_Dimension(int axis) const = 0;  // 0 x, 1 y, 2 z
-  virtual double Iso_Spacing(int axis) const = 0;         // 0 x, 1 y, 2 z
-  virtual double Get_Plane_Scale_X(uint8_t slice_kind) const = 0;
-  virtual double Get_Plane_Scale_Y(uint8_t slice_kind) const = 0;
-  // The slice in display size through `lut` (0xAARRGGBB; colour voxels come with alpha 0).
-  virtual void Get_Slice_Bitmap(uint8_t slice_kind, int32_t index, TBitmap32& bitmap, const TColor_LUT& lut) const = 0;
-
-  // --- the main window's controls ---
-  // Level/window slider: its values (the setters fire its change event) and whether it is enabled.
-  virtual int32_t Level_Window_Level() const = 0;
-  virtual int32_t Level_Window_Window() const = 0;
-  virtual void Set_Level_Window_Level(int32_t value) = 0;
-  virtual void Set_Level_Window_Window(int32_t value) = 0;
-  virtual bool Level_Window_Enabled() const = 0;
-  // The image position control (1-based slice number; the setter fires its change event).
-  virtual int32_t Image_Selection_Value() const = 0;
-  virtual void Set_Image_Selection_Value(int32_t value) = 0;
-  virtual bool Image_Selection_Enabled() const = 0;
-  // Writes the zoom edit, which applies the value through its final-change handler.
-  virtual void Set_Zoom_Edit_Value(int32_t value) = 0;
-  // The measuring tool button is down.
-  virtual bool Is_Measuring() const = 0;
-  // Releases the grid and the measuring tool buttons.
-  virtual void Release_Grid_And_Measure_Buttons() = 0;
-  // Status bar read-outs.
-  virtual void Show_Position(int32_t x, int32_t y, double x_mm, double y_mm) = 0;
-  virtual void Show_Current_Index() = 0;
-  // Makes cell `index` active and rewrites the controls.
-  virtual void Select_Image_Cell(int32_t index) = 0;
-};
-
-// The host that goes through `Main_Form` (null while there is no main window).
-IImage_Viewer_Host* Default_Image_Viewer_Host();
-
+// One cell: its widgets and layers, and its view settings.
 struct TImage_Viewer_Cell {
   TOXT_Control_Panel* Panel = nullptr;
   QScrollArea* Scroll_Box = nullptr;
@@ -76,28 +34,17 @@ struct TImage_Viewer_Cell {
   TImage_Layer* Measure_Layer = nullptr;
   TImage_Layer* Band_Layer = nullptr;
   bool Measure_Ready = false;
-  TSlice_Kind Slice_Kind = 0;
-  int32_t Position = -1;  // -1 = empty cell
-  bool Interpolated = false;
-  double Zoom = -2.0;  // percent; -2 = fit the cell
-  int32_t Level = 0;
-  int32_t Window = 0;
-  uint8_t LUT_Kind = 0;
-  TColor_LUT LUT{};
-  bool Inverted = false;
-  bool Grid = false;
+  TImage_View View;
+  TColor_LUT LUT{};  // built from View at each render
 };
 
 constexpr int Image_Viewer_Cell_Count = 16;
 
-class TImage_Viewer_Frame : public QWidget {
+// The study and the port come through TViewer_Seam (Set_Study, Set_Port).
+class TImage_Viewer_Frame : public QWidget, public TViewer_Seam {
  public:
   explicit TImage_Viewer_Frame(QWidget* parent = nullptr);
   ~TImage_Viewer_Frame() override;
-
-  // The host the frame talks to (Default_Image_Viewer_Host when none was set).
-  void Set_Host(IImage_Viewer_Host* host) { host_ = host; }
-  IImage_Viewer_Host* Host() const;
 
   void Begin_Update();
   void End_Update();
@@ -110,6 +57,11 @@ class TImage_Viewer_Frame : public QWidget {
   void Set_Active_Cell(int32_t index);
   int32_t Get_Active_Cell() const { return Active_Cell; }
   TImage_Canvas* Get_Active_Image() const;
+
+  // The active cell's view (a default view without one); setting it applies the view through the
+  // setters below, in their order.
+  TImage_View View() const;
+  void Set_View(const TImage_View& view);
 
   // Properties of the active cell (defaults without one: 4, -1, -1.0, false, false, -1, -1, 3, false).
   TSlice_Kind Slice_Kind() const;
@@ -189,18 +141,18 @@ class TImage_Viewer_Frame : public QWidget {
   const TImage_Viewer_Cell* Active() const { return Active_Cell >= 0 ? &Cells[size_t(Active_Cell)] : nullptr; }
   // Writes one setting of the active cell and renders it again when the value changed.
   template <typename T>
-  void Set_Active_Setting(T TImage_Viewer_Cell::*setting, T value) {
+  void Set_Active_Setting(T TImage_View::*setting, T value) {
     TImage_Viewer_Cell* cell = Active();
-    if (!cell || cell->*setting == value) return;
-    cell->*setting = value;
+    if (!cell || cell->View.*setting == value) return;
+    cell->View.*setting = value;
     Render_Active_Cell();
   }
+  int32_t Slice_Count(TSlice_Kind kind) const;
   TImage_Canvas* Begin_Reorientation(TImage_Viewer_Cell& cell);
   void Apply_Zoom(TImage_Viewer_Cell& cell);
   void Fit_Image(TImage_Viewer_Cell& cell);
   void Update_Grid(TImage_Viewer_Cell& cell);
 
-  IImage_Viewer_Host* host_ = nullptr;
   bool Updating_ = false;
   uint8_t Layout_Kind_ = 0;
   TWheel_Accumulator wheel_;

@@ -1,5 +1,5 @@
 #pragma once
-// Toolkit-free arithmetic of the image viewer: layout table, zoom and fit, drawn rectangle and
+// Toolkit-free half of the image viewer: a cell's view settings, layout table, zoom and fit, drawn rectangle and
 // coordinate mapping, grid lines, wheel and paging accumulation, measuring label, rotate and flip.
 
 #include <cstdint>
@@ -15,12 +15,29 @@ constexpr int Image_Viewer_Layout_Count = 7;
 // Layout kind -> shown cells (row-major 4 x 4).
 extern const bool Layout_Table[Image_Viewer_Layout_Count][16];
 
+// Smallest zoom percentage a cell takes; the fit zoom makes the image fit its cell.
+constexpr double Image_Min_Zoom = 1.0;
+constexpr double Image_Fit_Zoom = -2.0;
+
+// What one image cell shows and how. A cell that becomes active while empty takes the previous active
+// cell's view whole; the settings file keeps the active cell's.
+struct TImage_View {
+  uint8_t Slice_Kind = 0;  // TSlice_Kind: 0 axial, 1 coronal, 2 sagittal
+  int32_t Position = -1;   // slice index; -1 = empty cell
+  bool Interpolated = false;
+  double Zoom = Image_Fit_Zoom;  // percent; after a fit the effective percentage
+  int32_t Level = 0;
+  int32_t Window = 0;
+  uint8_t LUT_Kind = 0;
+  bool Inverted = false;
+  bool Grid = false;
+  bool operator==(const TImage_View&) const = default;
+};
+
 // The widest size a widget can take; zoomed image sizes are capped to it.
 constexpr int32_t Image_Max_Extent = 16777215;
 
-// Smallest zoom percentage a cell takes; values at or below 0 (other than fit) and NaN become it.
-constexpr double Image_Min_Zoom = 1.0;
-constexpr double Image_Fit_Zoom = -2.0;
+// `zoom`, or Image_Min_Zoom for values at or below 0 (other than fit) and NaN.
 double Sanitize_Zoom(double zoom);
 
 // floor(size x zoom / 100), at least 0 and at most Image_Max_Extent.

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "app/Informationen_Unit.h"
 #include "app/Main_Form_Glyphs.h"
 #include "app/Main_Form_Unit.h"
 #include "platform/Action_Images.h"
@@ -132,11 +133,7 @@ void TMain_Form::Create_Actions() {
 
 void TMain_Form::File_Open_AExecute() {
   if (Busy) return;
-  Busy = true;
-  struct Clear {
-    bool& b;
-    ~Clear() { b = false; }
-  } clear{Busy};
+  const TBusy_Guard guard(Busy);
   std::vector<std::string> files;
   std::string folder = Open_Dialog.InitialDir;
   const bool chosen = Choose_Files ? Choose_Files(files, folder) : [&] {
@@ -153,8 +150,8 @@ void TMain_Form::File_Open_AExecute() {
   Open_Files(Open_Dialog.Files);
 }
 
-// The TIFF export, printing and the program information window are not part of this program yet: their
-// actions keep the busy guard and do nothing.
+// The TIFF export and printing are not part of this program yet: their actions keep the busy guard and
+// do nothing.
 void TMain_Form::File_Save_AExecute() {
   if (Busy) return;
 }
@@ -165,15 +162,19 @@ void TMain_Form::File_Print_AExecute() {
 
 void TMain_Form::File_Program_Information_AExecute() {
   if (Busy) return;
+  Busy = true;
+  auto* form = new TInformationen_Form(this);
+  form->show();
+  form->Set_Confirm_Visible(true);
+  Busy = false;
 }
 
 const char* const TMain_Form::Help_Url = "https://en.wikipedia.org/wiki/DICOM";
 
 void TMain_Form::File_Help_AExecute() {
   if (Busy) return;
-  Busy = true;
+  const TBusy_Guard guard(Busy);
   Open_Url(Help_Url);
-  Busy = false;
 }
 
 void TMain_Form::File_Quit_AExecute() {

@@ -20,76 +20,6 @@
 
 namespace qrn {
 
-namespace {
-
-struct TBusy_Hold {
-  explicit TBusy_Hold(bool& busy) : busy_(busy), saved_(busy) { busy_ = true; }
-  ~TBusy_Hold() { busy_ = saved_; }
-  bool& busy_;
-  bool saved_;
-};
-
-// The busy guard of a handler: returns false when the handler must not run; clears Busy on every way out.
-#define QRN_BUSY_GUARD() \
-  if (Busy) return;      \
-  TBusy_Hold busy_hold_(Busy)
-
-// The image viewer's view of the study and of the main window's controls.
-class TMain_Form_Image_Host : public IImage_Viewer_Host {
- public:
-  explicit TMain_Form_Image_Host(TMain_Form& form) : f_(form) {}
-  const T_DICOM_Data& D() const { return *f_.DICOM_Data; }
-  bool Data_Loaded() const override { return f_.Data_Loaded; }
-  int32_t Slice_Count(uint8_t kind) const override {
-    return kind == 0   ? D().Slice_Count_Axial
-           : kind == 1 ? D().Slice_Count_Coronal
-           : kind == 2 ? D().Slice_Count_Sagittal
-                       : 0;
-  }
-  TPixel_Type Pixel_Type() const override { return D().Get_Pixel_Type(); }
-  bool Signed_Data() const override { return D().Signed_Data; }
-  int32_t Samples_Per_Pixel() const override { return D().Samples_Per_Pixel; }
-  int32_t Display_Dimension(int axis) const override {
-    return axis == 0   ? D().Display_Dimension_X
-           : axis == 1 ? D().Display_Dimension_Y
-           : axis == 2 ? D().Display_Dimension_Z
-                       : 0;
-  }
-  double Iso_Spacing(int axis) const override { return axis >= 0 && axis < 3 ? D().Iso_Spacing[axis] : 0.0; }
-  double Get_Plane_Scale_X(uint8_t kind) const override { return D().Get_Plane_Scale_X(kind); }
-  double Get_Plane_Scale_Y(uint8_t kind) const override { return D().Get_Plane_Scale_Y(kind); }
-  void Get_Slice_Bitmap(uint8_t kind, int32_t index, TBitmap32& bitmap, const TColor_LUT& lut) const override {
-    D().Get_Slice_Bitmap(kind, index, bitmap, lut);
-  }
-  int32_t Level_Window_Level() const override { return f_.Level_Window_S->Level(); }
-  int32_t Level_Window_Window() const override { return f_.Level_Window_S->Window(); }
-  void Set_Level_Window_Level(int32_t v) override { f_.Level_Window_S->Set_Level(v); }
-  void Set_Level_Window_Window(int32_t v) override { f_.Level_Window_S->Set_Window(v); }
-  bool Level_Window_Enabled() const override { return f_.Level_Window_S->isEnabled(); }
-  int32_t Image_Selection_Value() const override { return f_.Image_Selection_BSE->Value(); }
-  void Set_Image_Selection_Value(int32_t v) override { f_.Image_Selection_BSE->Set_Value(v); }
-  bool Image_Selection_Enabled() const override { return f_.Image_Selection_BSE->isEnabled(); }
-  void Set_Zoom_Edit_Value(int32_t v) override { f_.Zoom_E->Set_Value(v); }
-  bool Is_Measuring() const override { return f_.Is_Measuring(); }
-  void Release_Grid_And_Measure_Buttons() override {
-    f_.Tools_Grid_Visible_B->Set_Down(false);
-    f_.Tools_Measure_Distance_B->Set_Down(false);
-  }
-  void Show_Position(int32_t x, int32_t y, double x_mm, double y_mm) override { f_.Show_Position(x, y, x_mm, y_mm); }
-  void Show_Current_Index() override { f_.Show_Current_Index(); }
-  void Select_Image_Cell(int32_t index) override { f_.Select_Image_Cell(index); }
-
- private:
-  TMain_Form& f_;
-};
-
-}  // namespace
-
-IImage_Viewer_Host* TMain_Form::Image_Viewer_Host() {
-  if (!image_host_) image_host_ = std::make_unique<TMain_Form_Image_Host>(*this);
-  return image_host_.get();
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Wiring
 
@@ -225,32 +155,57 @@ void TMain_Form::Show_Viewer(uint8_t viewer) {
 // ---------------------------------------------------------------------------------------------------
 // Writing the controls from the active viewer
 
-void TMain_Form::Set_Level_Window_Edits(bool level, bool window, bool left, bool right) {
-  if (level) Level_Window_Level_E->Set_Value(Level_Window_S->Level());
-  if (window) Level_Window_Window_E->Set_Value(Level_Window_S->Window());
-  if (left) Level_Window_Left_E->Set_Value(Level_Window_S->Left_Value());
-  if (right) Level_Window_Right_E->Set_Value(Level_Window_S->Right_Value());
+TMain_Form::TSlider_Edits TMain_Form::Level_Window_Group() const {
+  return {Level_Window_S, {Level_Window_Level_E, Level_Window_Window_E, Level_Window_Left_E, Level_Window_Right_E}};
 }
 
-void TMain_Form::Set_Transparency_Edits(bool level, bool window, bool left, bool right) {
-  if (level) Transparency_Level_E->Set_Value(Transparency_S->Level());
-  if (window) Transparency_Window_E->Set_Value(Transparency_S->Window());
-  if (left) Transparency_Left_E->Set_Value(Transparency_S->Left_Value());
-  if (right) Transparency_Right_E->Set_Value(Transparency_S->Right_Value());
+TMain_Form::TSlider_Edits TMain_Form::Transparency_Group() const {
+  return {Transparency_S, {Transparency_Level_E, Transparency_Window_E, Transparency_Left_E, Transparency_Right_E}};
+}
+
+int32_t TMain_Form::Slider_Value(const TOXT_Level_Window_Slider& slider, TSlider_Value which) {
+  switch (which) {
+    case svLevel: return slider.Level();
+    case svWindow: return slider.Window();
+    case svLeft: return slider.Left_Value();
+    default: return slider.Right_Value();
+  }
+}
+
+void TMain_Form::Set_Slider_Value(TOXT_Level_Window_Slider& slider, TSlider_Value which, int32_t value) {
+  switch (which) {
+    case svLevel: slider.Set_Level(value); break;
+    case svWindow: slider.Set_Window(value); break;
+    case svLeft: slider.Set_Left_Value(value); break;
+    default: slider.Set_Right_Value(value); break;
+  }
+}
+
+void TMain_Form::Write_Slider_Edits(const TSlider_Edits& group, bool level, bool window, bool left, bool right) {
+  const bool write[4] = {level, window, left, right};
+  for (int i = svLevel; i <= svRight; ++i)
+    if (write[i]) group.Edits[size_t(i)]->Set_Value(Slider_Value(*group.Slider, TSlider_Value(i)));
+}
+
+void TMain_Form::Slider_Edit_Final_Change(const TSlider_Edits& group, TSlider_Value which,
+                                          void (TMain_Form::*apply)()) {
+  const int32_t value = group.Edits[which]->Value();
+  if (Busy || value == Slider_Value(*group.Slider, which)) return;
+  const TBusy_Guard guard(Busy);
+  Set_Slider_Value(*group.Slider, which, value);
+  const bool ends = which == svLevel || which == svWindow;
+  Write_Slider_Edits(group, !ends, !ends, which != svLeft, which != svRight);
+  (this->*apply)();
 }
 
 void TMain_Form::Update_Controls() {
-  TBusy_Hold hold(Busy);
+  const TBusy_Guard guard(Busy);
   if (Active_Viewer == vkImage) {
     TImage_Viewer_Frame* f = Image_Viewer_Frame;
     const TSlice_Kind kind = f->Slice_Kind();
     if (kind <= 2) Image_Selection_TC->Set_TabIndex(kind);
     const T_DICOM_Data& d = *DICOM_Data;
-    const int32_t count = kind == 0   ? d.Slice_Count_Axial
-                          : kind == 1 ? d.Slice_Count_Coronal
-                          : kind == 2 ? d.Slice_Count_Sagittal
-                                      : 1;
-    Image_Selection_BSE->Set_MaxValue(count);
+    Image_Selection_BSE->Set_MaxValue(kind <= 2 ? d.Slice_Count(kind) : 1);
     Image_Selection_BSE->Set_Value(f->Position() + 1);
     const uint8_t layout = f->Layout_Kind();
     if (layout >= 1 && layout <= 6) Layout_Buttons[layout]->Set_Down(true);
@@ -266,7 +221,7 @@ void TMain_Form::Update_Controls() {
     Tools_Measure_Distance_B->Set_Enabled(mm);
     Level_Window_S->Set_Level(f->Level());
     Level_Window_S->Set_Window(f->Window());
-    Set_Level_Window_Edits(true, true, true, true);
+    Write_Slider_Edits(Level_Window_Group(), true, true, true, true);
     const int lut = f->LUT_Kind() <= 2 ? f->LUT_Kind() : 0;
     Set_LUT_Kind_Index(lut);
     Set_Ruler_Kind(lut);
@@ -300,13 +255,13 @@ void TMain_Form::Update_Controls() {
     Clipping_Roll_BSE->Set_Value(v.Roll_Angle);
     Level_Window_S->Set_Level(v.Level);
     Level_Window_S->Set_Window(v.Window);
-    Set_Level_Window_Edits(true, true, true, true);
+    Write_Slider_Edits(Level_Window_Group(), true, true, true, true);
     Set_LUT_Kind_Index(v.LUT_Kind);
     Set_Ruler_Kind(v.LUT_Kind);
     Level_Window_Inversion_B->Set_Down(v.Color_Inversion);
     Transparency_S->Set_Left_Value(v.Transparency_Left);
     Transparency_S->Set_Right_Value(v.Transparency_Right);
-    Set_Transparency_Edits(true, true, true, true);
+    Write_Slider_Edits(Transparency_Group(), true, true, true, true);
     Lighting_Enable_B->Set_Down(v.Lighting_Enabled);
     Lighting_Ambient_E->Set_Value(v.Lighting_Ambient);
     Lighting_Diffuse_E->Set_Value(v.Lighting_Diffuse);
@@ -319,7 +274,7 @@ void TMain_Form::Update_Controls() {
 }
 
 void TMain_Form::Update_Zoom_Controls() {
-  TBusy_Hold hold(Busy);
+  const TBusy_Guard guard(Busy);
   Zoom_E->Set_Value(Round_To_Int32(Image_Viewer_Frame->Zoom_Factor(), -2));
   Zoom_1_1_B->Set_Down(Zoom_E->Value() == 100);
   Zoom_Fit_B->Set_Down(false);
@@ -328,7 +283,8 @@ void TMain_Form::Update_Zoom_Controls() {
 void TMain_Form::Image_Selection_TCChanging(int, bool& allow_change) { allow_change = Data_Loaded; }
 
 void TMain_Form::Image_Selection_TCChange() {
-  QRN_BUSY_GUARD();
+  if (Busy) return;
+  const TBusy_Guard guard(Busy);
   Image_Viewer_Frame->Set_Slice_Kind(TSlice_Kind(Image_Selection_TC->TabIndex()));
   Update_Controls();
 }
@@ -339,10 +295,24 @@ void TMain_Form::Select_Image_Cell(int32_t index) {
   Update_Controls();
 }
 
+// ---------------------------------------------------------------------------------------------------
+// The viewer frames' port: the controls and read-outs they reach
+
+int32_t TMain_Form::Level_Window_Level() const { return Level_Window_S->Level(); }
+int32_t TMain_Form::Level_Window_Window() const { return Level_Window_S->Window(); }
+void TMain_Form::Set_Level_Window_Level(int32_t value) { Level_Window_S->Set_Level(value); }
+void TMain_Form::Set_Level_Window_Window(int32_t value) { Level_Window_S->Set_Window(value); }
+bool TMain_Form::Level_Window_Enabled() const { return Level_Window_S->isEnabled(); }
+int32_t TMain_Form::Image_Selection_Value() const { return Image_Selection_BSE->Value(); }
+void TMain_Form::Set_Image_Selection_Value(int32_t value) { Image_Selection_BSE->Set_Value(value); }
+bool TMain_Form::Image_Selection_Enabled() const { return Image_Selection_BSE->isEnabled(); }
+void TMain_Form::Set_Zoom_Edit_Value(int32_t value) { Zoom_E->Set_Value(value); }
 bool TMain_Form::Is_Measuring() const { return Tools_Measure_Distance_B && Tools_Measure_Distance_B->Down(); }
 
-// ---------------------------------------------------------------------------------------------------
-// Status bar read-outs
+void TMain_Form::Release_Grid_And_Measure_Buttons() {
+  Tools_Grid_Visible_B->Set_Down(false);
+  Tools_Measure_Distance_B->Set_Down(false);
+}
 
 void TMain_Form::Show_Position(int32_t x, int32_t y, double x_mm, double y_mm) {
   const TNumber_Format f = Locale_Number_Format();
@@ -362,14 +332,14 @@ void TMain_Form::Show_Frames_Per_Second(double rate) {
 // Level/window
 
 void TMain_Form::Apply_Level_Window_Preset() {
-  TBusy_Hold hold(Busy);
+  const TBusy_Guard guard(Busy);
   const T_DICOM_Data& d = *DICOM_Data;
   Preset_Index = Normalize_Preset_Index(Preset_Index, d.Level_Presets, d.Window_Presets);
   if (Preset_Index == -1)
     Level_Window_S->Set_Left_Right_Value(d.Minimum_Value, d.Maximum_Value);
   else
     Level_Window_S->Set_Level_Window(d.Level_Presets[Preset_Index], d.Window_Presets[Preset_Index]);
-  Set_Level_Window_Edits(true, true, true, true);
+  Write_Slider_Edits(Level_Window_Group(), true, true, true, true);
   Transparency_S->Set_Level_Window(Level_Window_S->Level(), Level_Window_S->Window());
   if (Active_Viewer == vkImage) {
     TImage_Viewer_Frame* f = Image_Viewer_Frame;
@@ -389,7 +359,8 @@ void TMain_Form::Apply_Level_Window_Preset() {
 }
 
 void TMain_Form::Level_Window_Reset_AExecute() {
-  QRN_BUSY_GUARD();
+  if (Busy) return;
+  const TBusy_Guard guard(Busy);
   Preset_Index += 1;
   Apply_Level_Window_Preset();
 }
@@ -414,45 +385,30 @@ void TMain_Form::Level_Window_SChange() {
   if (Level_Window_Level_E->Value() == Level_Window_S->Level() &&
       Level_Window_Window_E->Value() == Level_Window_S->Window())
     return;
-  TBusy_Hold hold(Busy);
-  Set_Level_Window_Edits(true, true, true, true);
+  const TBusy_Guard guard(Busy);
+  Write_Slider_Edits(Level_Window_Group(), true, true, true, true);
   Apply_Level_Window();
 }
 
 void TMain_Form::Level_Window_Level_EFinalChange() {
-  if (Busy || Level_Window_Level_E->Value() == Level_Window_S->Level()) return;
-  TBusy_Hold hold(Busy);
-  Level_Window_S->Set_Level(Level_Window_Level_E->Value());
-  Set_Level_Window_Edits(false, false, true, true);
-  Apply_Level_Window();
+  Slider_Edit_Final_Change(Level_Window_Group(), svLevel, &TMain_Form::Apply_Level_Window);
 }
 
 void TMain_Form::Level_Window_Window_EFinalChange() {
-  if (Busy || Level_Window_Window_E->Value() == Level_Window_S->Window()) return;
-  TBusy_Hold hold(Busy);
-  Level_Window_S->Set_Window(Level_Window_Window_E->Value());
-  Set_Level_Window_Edits(false, false, true, true);
-  Apply_Level_Window();
+  Slider_Edit_Final_Change(Level_Window_Group(), svWindow, &TMain_Form::Apply_Level_Window);
 }
 
 void TMain_Form::Level_Window_Left_EFinalChange() {
-  if (Busy || Level_Window_Left_E->Value() == Level_Window_S->Left_Value()) return;
-  TBusy_Hold hold(Busy);
-  Level_Window_S->Set_Left_Value(Level_Window_Left_E->Value());
-  Set_Level_Window_Edits(true, true, false, true);
-  Apply_Level_Window();
+  Slider_Edit_Final_Change(Level_Window_Group(), svLeft, &TMain_Form::Apply_Level_Window);
 }
 
 void TMain_Form::Level_Window_Right_EFinalChange() {
-  if (Busy || Level_Window_Right_E->Value() == Level_Window_S->Right_Value()) return;
-  TBusy_Hold hold(Busy);
-  Level_Window_S->Set_Right_Value(Level_Window_Right_E->Value());
-  Set_Level_Window_Edits(true, true, true, false);
-  Apply_Level_Window();
+  Slider_Edit_Final_Change(Level_Window_Group(), svRight, &TMain_Form::Apply_Level_Window);
 }
 
 void TMain_Form::Level_Window_Invert_Color_AExecute() {
-  QRN_BUSY_GUARD();
+  if (Busy) return;
+  const TBusy_Guard guard(Busy);
   if (Active_Viewer == vkImage)
     Image_Viewer_Frame->Set_Inverted_Color(Level_Window_Inversion_B->Down());
   else if (Active_Viewer == vkVolume)
@@ -460,7 +416,8 @@ void TMain_Form::Level_Window_Invert_Color_AExecute() {
 }
 
 void TMain_Form::Level_Window_LUT_Kind_CBChange() {
-  QRN_BUSY_GUARD();
+  if (Busy) return;
+  const TBusy_Guard guard(Busy);
   const int index = std::max(0, Level_Window_LUT_Kind_CB->currentIndex());
   Set_Ruler_Kind(index);
   if (Active_Viewer == vkImage)
@@ -479,7 +436,8 @@ void TMain_Form::Hand_Transparency_To_Volume_Viewer() {
 }
 
 void TMain_Form::Transparency_Reset_AExecute() {
-  QRN_BUSY_GUARD();
+  if (Busy) return;
+  const TBusy_Guard guard(Busy);
   const auto [left, right] = Transparency_Reset_Range(DICOM_Data->Minimum_Value, DICOM_Data->Maximum_Value);
   Transparency_S->Set_Left_Right_Value(left, right);
   // Whichever viewer is active.
@@ -488,42 +446,27 @@ void TMain_Form::Transparency_Reset_AExecute() {
 }
 
 void TMain_Form::Transparency_SChange() {
-  QRN_BUSY_GUARD();
+  if (Busy) return;
+  const TBusy_Guard guard(Busy);
   Transparency_S->update();
-  Set_Transparency_Edits(true, true, true, true);
+  Write_Slider_Edits(Transparency_Group(), true, true, true, true);
   Hand_Transparency_To_Volume_Viewer();
 }
 
 void TMain_Form::Transparency_Level_EFinalChange() {
-  if (Busy || Transparency_Level_E->Value() == Transparency_S->Level()) return;
-  TBusy_Hold hold(Busy);
-  Transparency_S->Set_Level(Transparency_Level_E->Value());
-  Set_Transparency_Edits(false, false, true, true);
-  Hand_Transparency_To_Volume_Viewer();
+  Slider_Edit_Final_Change(Transparency_Group(), svLevel, &TMain_Form::Hand_Transparency_To_Volume_Viewer);
 }
 
 void TMain_Form::Transparency_Window_EFinalChange() {
-  if (Busy || Transparency_Window_E->Value() == Transparency_S->Window()) return;
-  TBusy_Hold hold(Busy);
-  Transparency_S->Set_Window(Transparency_Window_E->Value());
-  Set_Transparency_Edits(false, false, true, true);
-  Hand_Transparency_To_Volume_Viewer();
+  Slider_Edit_Final_Change(Transparency_Group(), svWindow, &TMain_Form::Hand_Transparency_To_Volume_Viewer);
 }
 
 void TMain_Form::Transparency_Left_EFinalChange() {
-  if (Busy || Transparency_Left_E->Value() == Transparency_S->Left_Value()) return;
-  TBusy_Hold hold(Busy);
-  Transparency_S->Set_Left_Value(Transparency_Left_E->Value());
-  Set_Transparency_Edits(true, true, false, true);
-  Hand_Transparency_To_Volume_Viewer();
+  Slider_Edit_Final_Change(Transparency_Group(), svLeft, &TMain_Form::Hand_Transparency_To_Volume_Viewer);
 }
 
 void TMain_Form::Transparency_Right_EFinalChange() {
-  if (Busy || Transparency_Right_E->Value() == Transparency_S->Right_Value()) return;
-  TBusy_Hold hold(Busy);
-  Transparency_S->Set_Right_Value(Transparency_Right_E->Value());
-  Set_Transparency_Edits(true, true, true, false);
-  Hand_Transparency_To_Volume_Viewer();
+  Slider_Edit_Final_Change(Transparency_Group(), svRight, &TMain_Form::Hand_Transparency_To_Volume_Viewer);
 }
 
 }  // namespace qrn

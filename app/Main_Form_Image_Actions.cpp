@@ -10,99 +10,101 @@
 
 namespace qrn {
 
-namespace {
-
-struct TBusy_Clear {
-  explicit TBusy_Clear(bool& busy) : busy_(busy) { busy_ = true; }
-  ~TBusy_Clear() { busy_ = false; }
-  bool& busy_;
-};
-
-}  // namespace
-
-#define QRN_IMAGE_ACTION() \
-  if (Busy) return;        \
-  TBusy_Clear busy_clear_(Busy)
-
 static void Set_Layout(TMain_Form& form, uint8_t kind) {
   form.Image_Viewer_Frame->Set_Layout_Kind(kind);
   form.Update_Controls();
 }
 
 void TMain_Form::Layout_1_AExecute() {
-  QRN_IMAGE_ACTION();
+  if (Busy) return;
+  const TBusy_Guard guard(Busy);
   Set_Layout(*this, 1);
 }
 void TMain_Form::Layout_2_AExecute() {
-  QRN_IMAGE_ACTION();
+  if (Busy) return;
+  const TBusy_Guard guard(Busy);
   Set_Layout(*this, 2);
 }
 void TMain_Form::Layout_4_AExecute() {
-  QRN_IMAGE_ACTION();
+  if (Busy) return;
+  const TBusy_Guard guard(Busy);
   Set_Layout(*this, 3);
 }
 void TMain_Form::Layout_6_AExecute() {
-  QRN_IMAGE_ACTION();
+  if (Busy) return;
+  const TBusy_Guard guard(Busy);
   Set_Layout(*this, 4);
 }
 void TMain_Form::Layout_9_AExecute() {
-  QRN_IMAGE_ACTION();
+  if (Busy) return;
+  const TBusy_Guard guard(Busy);
   Set_Layout(*this, 5);
 }
 void TMain_Form::Layout_16_AExecute() {
-  QRN_IMAGE_ACTION();
+  if (Busy) return;
+  const TBusy_Guard guard(Busy);
   Set_Layout(*this, 6);
 }
 
 void TMain_Form::Zoom_1_1_AExecute() {
-  QRN_IMAGE_ACTION();
+  if (Busy) return;
+  const TBusy_Guard guard(Busy);
   Image_Viewer_Frame->Set_Zoom_Factor(100.0);
   Update_Zoom_Controls();
 }
 
 void TMain_Form::Zoom_Fit_AExecute() {
-  QRN_IMAGE_ACTION();
+  if (Busy) return;
+  const TBusy_Guard guard(Busy);
   Image_Viewer_Frame->Set_Zoom_Factor(-2.0);
   Update_Zoom_Controls();
 }
 
 // In fit mode the frame already reports the effective percentage, so the steps start from it.
 void TMain_Form::Zoom_Larger_AExecute() {
-  QRN_IMAGE_ACTION();
+  if (Busy) return;
+  const TBusy_Guard guard(Busy);
   Image_Viewer_Frame->Set_Zoom_Factor(Image_Viewer_Frame->Zoom_Factor() * 110.0 / 100.0);
   Update_Zoom_Controls();
 }
 
 void TMain_Form::Zoom_Smaller_AExecute() {
-  QRN_IMAGE_ACTION();
+  if (Busy) return;
+  const TBusy_Guard guard(Busy);
   Image_Viewer_Frame->Set_Zoom_Factor(Image_Viewer_Frame->Zoom_Factor() * 90.0 / 100.0);
   Update_Zoom_Controls();
 }
 
 void TMain_Form::Zoom_Interpolate_AExecute() {
-  QRN_IMAGE_ACTION();
+  if (Busy) return;
+  const TBusy_Guard guard(Busy);
   Image_Viewer_Frame->Set_Interpolated_Enabled(Zoom_Interpolate_B->Down());
 }
 
 void TMain_Form::Orientation_Rotate_Left_AExecute() {
-  QRN_IMAGE_ACTION();
+  if (Busy) return;
+  const TBusy_Guard guard(Busy);
   Image_Viewer_Frame->Rotate(0);
 }
 void TMain_Form::Orientation_Rotate_Right_AExecute() {
-  QRN_IMAGE_ACTION();
+  if (Busy) return;
+  const TBusy_Guard guard(Busy);
   Image_Viewer_Frame->Rotate(1);
 }
 void TMain_Form::Orientation_Flip_Horizontal_AExecute() {
-  QRN_IMAGE_ACTION();
+  if (Busy) return;
+  const TBusy_Guard guard(Busy);
   Image_Viewer_Frame->Flip(0);
 }
 void TMain_Form::Orientation_Flip_Vertical_AExecute() {
-  QRN_IMAGE_ACTION();
+  if (Busy) return;
+  const TBusy_Guard guard(Busy);
   Image_Viewer_Frame->Flip(1);
 }
 
 void TMain_Form::Tools_Grid_Visible_AExecute() {
-  QRN_IMAGE_ACTION();
+  if (Busy) return;
+  const TBusy_Guard guard(Busy);
   if (Active_Viewer == 0)
     Image_Viewer_Frame->Set_Grid_Enabled(Tools_Grid_Visible_B->Down());
   else if (Active_Viewer == 1)
@@ -110,22 +112,28 @@ void TMain_Form::Tools_Grid_Visible_AExecute() {
 }
 
 // Measuring is the state of its button, which the image viewer asks through Is_Measuring.
-void TMain_Form::Tools_Measure_Distance_AExecute() { QRN_IMAGE_ACTION(); }
+void TMain_Form::Tools_Measure_Distance_AExecute() {
+  if (Busy) return;
+  const TBusy_Guard guard(Busy);
+}
 
 // The image selection window is not part of the program yet.
 void TMain_Form::Image_Selection_Select_Active_Image_AExecute() {
-  QRN_IMAGE_ACTION();
+  if (Busy) return;
+  const TBusy_Guard guard(Busy);
   if (!DICOM_Data->Is_Volume) return;
 }
 
 void TMain_Form::Zoom_EFinalChange() {
-  QRN_IMAGE_ACTION();
+  if (Busy) return;
+  const TBusy_Guard guard(Busy);
   Image_Viewer_Frame->Set_Zoom_Factor(double(Zoom_E->Value()));
   Update_Zoom_Controls();
 }
 
 void TMain_Form::Image_Selection_BSEFinalChange() {
-  QRN_IMAGE_ACTION();
+  if (Busy) return;
+  const TBusy_Guard guard(Busy);
   Image_Viewer_Frame->Set_Position(Image_Selection_BSE->Value() - 1);
 }
 

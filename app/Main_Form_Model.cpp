@@ -93,17 +93,17 @@ TViewer_Settings Read_Viewer_Settings_From(const TSetting_Reader& read, const TC
   TViewer_Settings s;
   auto get = [&](TSetting_Key key) { return Read_Setting(read, key); };
   auto flag = [&](TSetting_Key key) { return Read_Setting(read, key) != 0; };
-  TImage_Viewer_Settings& im = s.Image;
-  im.Slice_Kind = get(Image_Viewer_Slice_Kind_ID);
+  TImage_View& im = s.Image.View;
+  im.Slice_Kind = uint8_t(get(Image_Viewer_Slice_Kind_ID));  // 0..2
   im.Position = get(Image_Viewer_Position_ID);
-  im.Layout_Kind = get(Image_Viewer_Layout_Kind_ID);
-  im.Zoom_Factor = double(get(Image_Viewer_Zoom_Factor_ID));
-  im.Interpolated_Enabled = flag(Image_Viewer_Interpolated_Enabled_ID);
-  im.Grid_Enabled = flag(Image_Viewer_Grid_Enabled_ID);
+  s.Image.Layout_Kind = get(Image_Viewer_Layout_Kind_ID);
+  im.Zoom = double(get(Image_Viewer_Zoom_Factor_ID));
+  im.Interpolated = flag(Image_Viewer_Interpolated_Enabled_ID);
+  im.Grid = flag(Image_Viewer_Grid_Enabled_ID);
   im.Level = get(Image_Viewer_Level_ID);
   im.Window = get(Image_Viewer_Window_ID);
-  im.LUT_Kind = get(Image_Viewer_LUT_Kind_ID);
-  im.Inverted_Color = flag(Image_Viewer_Inverted_Color_ID);
+  im.LUT_Kind = uint8_t(get(Image_Viewer_LUT_Kind_ID));  // 0..2
+  im.Inverted = flag(Image_Viewer_Inverted_Color_ID);
 
   TVolume_Viewer_Settings& v = s.Volume;
   v = volume_before;
@@ -156,16 +156,16 @@ std::vector<std::pair<std::string, std::string>> Settings_Texts(const std::vecto
   values[Active_Viewer_ID] = num(active_viewer);
   values[Image_Viewer_Level_Window_LR_Kind_ID] = b(adjust_main_thumb);
   values[Volume_Viewer_Texture_Resolution_ID] = num(v.Texture_Resolution);
-  values[Image_Viewer_Slice_Kind_ID] = num(im.Slice_Kind);
-  values[Image_Viewer_Position_ID] = num(im.Position);
+  values[Image_Viewer_Slice_Kind_ID] = num(im.View.Slice_Kind);
+  values[Image_Viewer_Position_ID] = num(im.View.Position);
   values[Image_Viewer_Layout_Kind_ID] = num(im.Layout_Kind);
-  values[Image_Viewer_Interpolated_Enabled_ID] = b(im.Interpolated_Enabled);
-  values[Image_Viewer_Zoom_Factor_ID] = num(Round_To_Int32(im.Zoom_Factor, -2));
-  values[Image_Viewer_Grid_Enabled_ID] = b(im.Grid_Enabled);
-  values[Image_Viewer_Level_ID] = num(im.Level);
-  values[Image_Viewer_Window_ID] = num(im.Window);
-  values[Image_Viewer_LUT_Kind_ID] = num(im.LUT_Kind);
-  values[Image_Viewer_Inverted_Color_ID] = b(im.Inverted_Color);
+  values[Image_Viewer_Interpolated_Enabled_ID] = b(im.View.Interpolated);
+  values[Image_Viewer_Zoom_Factor_ID] = num(Round_To_Int32(im.View.Zoom, -2));
+  values[Image_Viewer_Grid_Enabled_ID] = b(im.View.Grid);
+  values[Image_Viewer_Level_ID] = num(im.View.Level);
+  values[Image_Viewer_Window_ID] = num(im.View.Window);
+  values[Image_Viewer_LUT_Kind_ID] = num(im.View.LUT_Kind);
+  values[Image_Viewer_Inverted_Color_ID] = b(im.View.Inverted);
   values[Volume_Viewer_Frame_Enabled_ID] = b(v.Frame_Visible);
   values[Volume_Viewer_FPS_Enabled_ID] = b(v.FPS_Visible);
   values[Volume_Viewer_MIP_Enabled_ID] = b(v.MIP_Enabled);

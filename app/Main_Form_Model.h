@@ -10,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/Image_Viewer_Model.h"
+#include "app/Volume_Viewer_Model.h"
+
 namespace qrn {
 
 // ---------------------------------------------------------------------------------------------------
@@ -99,45 +102,10 @@ struct TStart_Settings {
 };
 TStart_Settings Read_Start_Settings_From(const TSetting_Reader& read);
 
-// The image viewer's active cell.
+// The image viewer's active cell and layout as the settings file keeps them (defaults of a missing file).
 struct TImage_Viewer_Settings {
-  int32_t Slice_Kind = 0;
-  int32_t Position = 0;
+  TImage_View View{.Position = 0, .Level = 128, .Window = 256};
   int32_t Layout_Kind = 1;
-  bool Interpolated_Enabled = false;
-  double Zoom_Factor = -2.0;
-  bool Grid_Enabled = false;
-  int32_t Level = 128;
-  int32_t Window = 256;
-  int32_t LUT_Kind = 0;
-  bool Inverted_Color = false;
-};
-
-// The whole volume viewer state that the settings file keeps.
-struct TVolume_Viewer_Settings {
-  int32_t Texture_Resolution = 0;
-  bool Frame_Visible = false;
-  bool FPS_Visible = false;
-  bool MIP_Enabled = false;
-  int32_t Rotating_Volume_Quality = 64;
-  int32_t Volume_Quality = 373;
-  std::array<int32_t, 6> Clipping_Planes{};  // X0, X1, Y0, Y1, Z0, Z1 (0-based)
-  int32_t Pitch_Angle = 0, Turn_Angle = 0, Roll_Angle = 0;
-  int32_t Level = 128, Window = 256;
-  int32_t LUT_Kind = 0;
-  bool Color_Inversion = false;
-  int32_t Transparency_Left = 0, Transparency_Right = 128;
-  bool Lighting_Enabled = false;
-  int32_t Lighting_Ambient = 10, Lighting_Diffuse = 90;
-  bool Stereo_Enabled = false;
-  int32_t Stereo_Eye_Distance = 100;
-  int32_t Stereo_Kind = 0;
-  int32_t Splitter_0 = 0;
-  bool Grid_Visible = false;
-  std::array<bool, 3> Slice_Visible{true, true, true};
-  std::array<int32_t, 3> Slice_Position{};
-  bool Slice_Transparency_Enabled = true;
-  int32_t Slice_Transparency = 100;
 };
 
 // Defaults of step 2 that the current controls give.

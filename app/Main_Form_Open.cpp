@@ -25,14 +25,6 @@ bool Is_Existing_File(const std::string& name) {
   return !name.empty() && std::filesystem::is_regular_file(std::filesystem::path(name), ec);
 }
 
-// Saves Busy, sets it, and puts the saved value back on every way out.
-struct TBusy_Hold {
-  explicit TBusy_Hold(bool& busy) : busy_(busy), saved_(busy) { busy_ = true; }
-  ~TBusy_Hold() { busy_ = saved_; }
-  bool& busy_;
-  bool saved_;
-};
-
 }  // namespace
 
 TNumber_Format Locale_Number_Format() {
@@ -46,6 +38,8 @@ TNumber_Format Locale_Number_Format() {
 void TMain_Form::Set_Groups_Enabled(bool enabled) {
   for (QWidget* child : Child_Controls(Control_1_P)) Set_Control_Enabled(child, enabled);
   Data_Loaded = enabled;
+  // The viewers see the study while one is loaded.
+  Image_Viewer_Frame->Set_Study(enabled ? DICOM_Data : nullptr);
 }
 
 void TMain_Form::Open_Files(const std::vector<std::string>& files) {
@@ -64,7 +58,7 @@ void TMain_Form::Open_Files(const std::vector<std::string>& files) {
         Set_Ruler_Kind(0);
       }
       {
-        TBusy_Hold hold(Busy);
+        const TBusy_Guard guard(Busy);
         Axis_Axial_BSE->Set_MinValue(1);
         Axis_Axial_BSE->Set_MaxValue(d.Slice_Count_Axial);
         Axis_Coronal_BSE->Set_MinValue(1);
@@ -94,7 +88,7 @@ void TMain_Form::Open_Files(const std::vector<std::string>& files) {
       File_Save_B->Set_Enabled(false);
       File_Print_B->Set_Enabled(false);
       {
-        TBusy_Hold hold(Busy);
+        const TBusy_Guard guard(Busy);
         for (TOXT_Button_Slider_Edit* axis : {Axis_Axial_BSE, Axis_Coronal_BSE, Axis_Sagittal_BSE}) {
           axis->Set_MinValue(1);
           axis->Set_MaxValue(1);

@@ -39,19 +39,9 @@ void TMain_Form::Read_Viewer_Settings() {
   d.Information_Splitter = Information_Viewer_Splitter;
   const TViewer_Settings s = Read_Viewer_Settings_From(Read_Key, d, Volume_Viewer_State);
 
-  // The image viewer's active cell, in the order of the file.
-  TImage_Viewer_Frame* f = Image_Viewer_Frame;
-  const TImage_Viewer_Settings& im = s.Image;
-  f->Set_Slice_Kind(TSlice_Kind(im.Slice_Kind));
-  f->Set_Position(im.Position);
-  f->Set_Layout_Kind(uint8_t(im.Layout_Kind));
-  f->Set_Zoom_Factor(im.Zoom_Factor);
-  f->Set_Interpolated_Enabled(im.Interpolated_Enabled);
-  f->Set_Grid_Enabled(im.Grid_Enabled);
-  f->Set_Level(im.Level);
-  f->Set_Window(im.Window);
-  f->Set_LUT_Kind(uint8_t(im.LUT_Kind));
-  f->Set_Inverted_Color(im.Inverted_Color);
+  // The image viewer's layout, then its active cell.
+  Image_Viewer_Frame->Set_Layout_Kind(uint8_t(s.Image.Layout_Kind));
+  Image_Viewer_Frame->Set_View(s.Image.View);
 
   Volume_Viewer_State = s.Volume;
   Information_Viewer_Splitter = s.Information_Splitter;
@@ -62,17 +52,8 @@ TVolume_Viewer_Settings TMain_Form::Volume_Viewer_Settings_Now() const { return 
 void TMain_Form::Write_Settings() {
   TImage_Viewer_Settings im;
   if (Image_Viewer_Frame && Image_Viewer_Frame->Get_Active_Cell() >= 0) {
-    const TImage_Viewer_Frame* f = Image_Viewer_Frame;
-    im.Slice_Kind = f->Slice_Kind();
-    im.Position = f->Position();
-    im.Layout_Kind = f->Layout_Kind();
-    im.Interpolated_Enabled = f->Interpolated_Enabled();
-    im.Zoom_Factor = f->Zoom_Factor();
-    im.Grid_Enabled = f->Grid_Enabled();
-    im.Level = f->Level();
-    im.Window = f->Window();
-    im.LUT_Kind = f->LUT_Kind();
-    im.Inverted_Color = f->Inverted_Color();
+    im.View = Image_Viewer_Frame->View();
+    im.Layout_Kind = Image_Viewer_Frame->Layout_Kind();
   }
   const bool adjust = Level_Window_S->Options().Contains(soAdjustMainThumb);
   const auto texts = Settings_Texts(Open_Dialog.Files, Active_Viewer, adjust, im, Volume_Viewer_Settings_Now(),

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -19,6 +21,7 @@
 #include "app/Diverse_Unit.h"
 #include "app/File_Interface_Unit.h"
 #include "app/Image_Viewer_Frame_Unit.h"
+#include "app/Informationen_Unit.h"
 #include "app/Main_Form_Glyphs.h"
 #include "app/Picture_Loader_Unit.h"
 #include "app/Status_Unit.h"
@@ -30,6 +33,7 @@
 #include "components/OXT_Spin_Edit_Unit.h"
 #include "components/OXT_Tab_Control_Unit.h"
 #include "platform/Align_Unit.h"
+#include "platform/Hint_Timing.h"
 #include "platform/Platform_Unit.h"
 #include "platform/Status_Bar_Unit.h"
 #include "platform/Xdg_Paths.h"
@@ -170,6 +174,7 @@ void TMain_Form::Create_Layout() {
   Viewer_TC->Set_TabHints(
       {QStringLiteral("Image Viewer"), QStringLiteral("Volume Viewer"), QStringLiteral("Information Viewer")});
   Viewer_TC->Set_Show_Tab_Text(false);
+  Viewer_TC->Set_HotTrack(true);
   Viewer_TC->Set_TabIndex(0);
   Set_Align(Viewer_TC, alClient);
 
@@ -243,10 +248,9 @@ void TMain_Form::Create_Controls() {
     field->Set_MaxValue(max);
     field->Set_Value(value);
     field->Set_Slider_Increment(step);
-    if (group_index) {
-      field->Set_Button_Group_Index(group_index);
-      field->Button()->Set_AllowAllUp(true);
-    }
+    // A toggle of its own group, a plain button (0), or the control's own button (-1).
+    if (group_index >= 0) field->Set_Button_Group_Index(group_index);
+    if (group_index > 0) field->Button()->Set_AllowAllUp(true);
     field->Set_Button_Action(action);
     field->Set_Button_Down(down);
     field->setToolTip(QString::fromUtf8(hint));
@@ -293,15 +297,20 @@ void TMain_Form::Create_Controls() {
   group(Image_Selection_GB, "Image_Selection_GB", "Image Selection");
   Image_Selection_TC = new TOXT_Tab_Control(Image_Selection_GB);
   Image_Selection_TC->setObjectName(QStringLiteral("Image_Selection_TC"));
+  Image_Selection_TC->Set_Images(&Image_List);
   Image_Selection_TC->Set_Tabs({QStringLiteral("Axial"), QStringLiteral("Coronal"), QStringLiteral("Sagittal")});
+  Image_Selection_TC->Set_ImageIndexes(
+      {QString::number(gAxial), QString::number(gCoronal), QString::number(gSagittal)});
   Image_Selection_TC->Set_TabHints(
       {QStringLiteral("Axial slice"), QStringLiteral("Coronal slice"), QStringLiteral("Sagittal slice")});
+  Image_Selection_TC->Set_Show_Tab_Text(false);
+  Image_Selection_TC->Set_HotTrack(true);
   Image_Selection_TC->Set_TabIndex(0);
-  Image_Selection_TC->resize(200, 24);
+  Image_Selection_TC->resize(200, 27);  // the icon tabs and the page's top edge
   Append(Image_Selection_TC, false);
   Set_Align(Image_Selection_TC, alTop);
   bse(Image_Selection_GB, Image_Selection_BSE, "Image_Selection_BSE", "Current image",
-      Image_Selection_Select_Active_Image_A, 1, 1, 1, 0, false, 9);
+      Image_Selection_Select_Active_Image_A, 1, 1, 1, -1, false, 9);
 
   // Layout: one radio group
   group(Layout_GB, "Layout_GB", "Layout");
@@ -369,6 +378,7 @@ void TMain_Form::Create_Controls() {
   group(Level_Window_GB, "Level_Window_GB", "Level/Window");
   {
     lw_slider(Level_Window_GB, Level_Window_S, "Level_Window");
+    Level_Window_S->Set_Increment(1);
     Level_Window_S->Set_Level_Window(128, 256);
     lw_edits(Level_Window_GB, "Level_Window", Level_Window_Left_E, Level_Window_Level_E, Level_Window_Window_E,
              Level_Window_Right_E);
@@ -511,6 +521,8 @@ void TMain_Form::FormCreate() {
         else
           Application_Deactivate();
       });
+  // 2. Hint timings.
+  Set_Hint_Timing({500, 20000, 10});
   // 3. The lookup-table kinds.
   Draw_LUT_Glyphs(LUT_Image_List);
   {
@@ -542,7 +554,7 @@ void TMain_Form::FormCreate() {
   Image_Viewer_Frame->setObjectName(QStringLiteral("Image_Viewer_Frame"));
   Image_Viewer_Frame->hide();
   Set_Align(Image_Viewer_Frame, alClient);
-  Image_Viewer_Frame->Set_Host(Image_Viewer_Host());
+  Image_Viewer_Frame->Set_Port(this);
   Image_Viewer_Frame->Init_Cells();
   Viewer_Frames = {Image_Viewer_Frame, nullptr, nullptr};
   // 10. 1000 x 800, centred on the screen (division toward zero).
@@ -576,19 +588,34 @@ void TMain_Form::Start_TimerTimer() {
   started_ = true;
   TWait_Cursor wait;
   // The first load lets events run: no other handler may start meanwhile.
-  const bool saved_busy = Busy;
-  Busy = true;
-  struct TRestore {
-    bool& busy;
-    bool saved;
-    ~TRestore() { busy = saved; }
-  } restore{Busy, saved_busy};
+  const TBusy_Guard guard(Busy);
   const std::string argument = First_Argument();
-  // 2. The program information window (splash) is not part of this program yet.
+  // 2. The program information window; 12. it is freed (with an argument) or gets its OK button, on
+  // every exit path.
+  QPointer<TInformationen_Form> splash = new TInformationen_Form(this);
+  struct TSplash_End {
+    QPointer<TInformationen_Form>& form;
+    bool freed;
+    ~TSplash_End() {
+      if (!form) return;
+      if (freed) {
+        delete form;
+        return;
+      }
+      form->activateWindow();
+      form->Bestaetigen_B->setFocus();
+      form->Set_Confirm_Visible(true);
+    }
+  } splash_end{splash, !argument.empty()};
   // 3. The association question.
   if (Is_Association_Switch(argument, Path_Exists)) {
     if (Ask_Yes_No("Associate DICOM (*.dcm) file extension", "Do you want to associate *.dcm files with QRN?"))
       Register_File_Type(".dcm", program_path_);
+  }
+  // 4. The splash.
+  if (argument.empty()) {
+    splash->Set_Confirm_Visible(false);
+    splash->show();
   }
   // 5. Start settings.
   Read_Start_Settings();

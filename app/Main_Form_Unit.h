@@ -7,7 +7,8 @@
 //   Main_Form_Actions.cpp   the action list (captions, hints, glyphs, shortcuts) and the file actions
 //   Main_Form_Settings.cpp  reading and writing the settings file
 //   Main_Form_Open.cpp      opening a study and the no-data state
-//   Main_Form_Controls.cpp  viewer switching, Update_Controls, status bar, level/window and transparency
+//   Main_Form_Controls.cpp  viewer switching, Update_Controls, the viewers' port (controls, status bar),
+//                           level/window and transparency
 // The image viewer action handlers live with the image viewer (Main_Form_Image_Actions.cpp).
 
 #include <QAction>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "app/Main_Form_Model.h"
+#include "app/Viewer_Port_Model.h"
 #include "platform/Image_List.h"
 
 class QWheelEvent;
@@ -43,7 +45,20 @@ class TImage_Viewer_Frame;
 class TVolume_Viewer_Frame;
 class TInformation_Viewer_Frame;
 class TStatus_Bar;
-class IImage_Viewer_Host;
+
+// The busy guard of the main window: sets the flag for a scope and puts its earlier value back on every
+// way out. A guarded handler returns at once while the flag is set and holds a guard while it runs.
+class TBusy_Guard {
+ public:
+  explicit TBusy_Guard(bool& busy) : busy_(busy), saved_(busy) { busy_ = true; }
+  ~TBusy_Guard() { busy_ = saved_; }
+  TBusy_Guard(const TBusy_Guard&) = delete;
+  TBusy_Guard& operator=(const TBusy_Guard&) = delete;
+
+ private:
+  bool& busy_;
+  bool saved_;
+};
 
 // The open-file dialog of the main window is never shown: it only keeps the current file list and folder.
 struct TOpen_Dialog {
@@ -53,7 +68,8 @@ struct TOpen_Dialog {
   std::string Title = "Open medical file";
 };
 
-class TMain_Form : public QWidget {
+// The main window is the viewer frames' port to its controls (IViewer_Port).
+class TMain_Form : public QWidget, public IViewer_Port {
   Q_OBJECT
  public:
   // `arguments` are the command-line arguments after the program name; `program_path` is the program's
@@ -260,8 +276,8 @@ class TMain_Form : public QWidget {
   TInformation_Viewer_Frame* Information_Viewer_Frame = nullptr;  // a later addition; null for now
   std::array<TOXT_Speed_Button*, 7> Layout_Buttons{};             // by layout kind 1..6; [0] empty
 
-  // The volume viewer's stored state, kept from the settings file to the next write until the volume
-  // viewer exists; Open_Files writes its clipping planes.
+  // The volume viewer's settings, kept from the settings file to the next write until the volume viewer
+  // exists (it takes them over then); Open_Files writes its clipping planes.
   TVolume_Viewer_Settings Volume_Viewer_State;
   // The information viewer's splitter width, kept likewise.
   int32_t Information_Viewer_Splitter = 0;
@@ -273,11 +289,23 @@ class TMain_Form : public QWidget {
   void Show_Image_Viewer();
   void Show_Volume_Viewer();
   void Show_Information_Viewer();
-  void Show_Position(int32_t x, int32_t y, double x_mm, double y_mm);
-  void Show_Current_Index();
   void Show_Frames_Per_Second(double rate);
-  void Select_Image_Cell(int32_t index);
-  bool Is_Measuring() const;
+
+  // ---- the viewer frames' port to the controls ----
+  int32_t Level_Window_Level() const override;
+  int32_t Level_Window_Window() const override;
+  void Set_Level_Window_Level(int32_t value) override;
+  void Set_Level_Window_Window(int32_t value) override;
+  bool Level_Window_Enabled() const override;
+  int32_t Image_Selection_Value() const override;
+  void Set_Image_Selection_Value(int32_t value) override;
+  bool Image_Selection_Enabled() const override;
+  void Set_Zoom_Edit_Value(int32_t value) override;
+  bool Is_Measuring() const override;
+  void Release_Grid_And_Measure_Buttons() override;
+  void Show_Position(int32_t x, int32_t y, double x_mm, double y_mm) override;
+  void Show_Current_Index() override;
+  void Select_Image_Cell(int32_t index) override;
   void Apply_Level_Window_Preset();
   void Apply_Level_Window();
   void Read_Start_Settings();
@@ -371,13 +399,25 @@ class TMain_Form : public QWidget {
   void Set_Groups_Enabled(bool enabled);
   void Write_Status_Panels();
   void Clear_Status_Panels();
-  void Set_Level_Window_Edits(bool level, bool window, bool left, bool right);
-  void Set_Transparency_Edits(bool level, bool window, bool left, bool right);
+  // A three-thumb slider with its four edits (the level/window and the transparency group).
+  enum TSlider_Value { svLevel, svWindow, svLeft, svRight };
+  struct TSlider_Edits {
+    TOXT_Level_Window_Slider* Slider;
+    std::array<TOXT_Spin_Edit*, 4> Edits;  // by TSlider_Value
+  };
+  static int32_t Slider_Value(const TOXT_Level_Window_Slider& slider, TSlider_Value which);
+  static void Set_Slider_Value(TOXT_Level_Window_Slider& slider, TSlider_Value which, int32_t value);
+  TSlider_Edits Level_Window_Group() const;
+  TSlider_Edits Transparency_Group() const;
+  // Writes the slider's values into the edits of `group` whose flag is set.
+  void Write_Slider_Edits(const TSlider_Edits& group, bool level, bool window, bool left, bool right);
+  // The final change of one edit: the slider takes the edit's value, the edits of the other kind follow
+  // (ends after level or window, level and window after an end), then `apply` hands the values on.
+  void Slider_Edit_Final_Change(const TSlider_Edits& group, TSlider_Value which, void (TMain_Form::*apply)());
   void Set_Ruler_Kind(int lut_kind);
   void Set_LUT_Kind_Index(int index);
   void Hand_Transparency_To_Volume_Viewer();
   void Close_If_Pending();
-  IImage_Viewer_Host* Image_Viewer_Host();
   TVolume_Viewer_Settings Volume_Viewer_Settings_Now() const;
 
   std::vector<std::string> arguments_;
@@ -387,7 +427,6 @@ class TMain_Form : public QWidget {
   bool close_pending_ = false;
   bool shown_once_ = false;
   QMetaObject::Connection activation_connection_;
-  std::unique_ptr<IImage_Viewer_Host> image_host_;
 };
 
 // The number format of the user's locale for the status bar.

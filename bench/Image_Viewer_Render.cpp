@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
   host.Slider_Level = 1024;
   host.Slider_Window = 2048;
   TImage_Viewer_Frame frame;
-  frame.Set_Host(&host);
+  frame.Set_Port(&host);
+  frame.Set_Study(&study);
   frame.resize(1100, 1100);
   frame.show();
   QApplication::processEvents();

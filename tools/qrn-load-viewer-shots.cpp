@@ -72,8 +72,7 @@ int main(int argc, char** argv) {
       study.Window_Presets[0] != -1 ? study.Window_Presets[0] : study.Maximum_Value - study.Minimum_Value;
   host.Selection_Enabled = true;
   TImage_Viewer_Frame frame;
-  frame.Set_Host(&host);
-  host.Frame = &frame;
+  host.Attach(frame);
   frame.resize(800, 800);
   frame.show();
   QApplication::processEvents();

@@ -45,10 +45,10 @@ TEST(MainFormSettings, FreshStartGivesTheDefaults) {
   d.Information_Splitter = 240;
   const TViewer_Settings s = Read_Viewer_Settings_From(read, d, TVolume_Viewer_Settings{});
   EXPECT_EQ(s.Image.Layout_Kind, 1);
-  EXPECT_EQ(s.Image.Zoom_Factor, -2.0);
-  EXPECT_EQ(s.Image.Level, 128);
-  EXPECT_EQ(s.Image.Window, 256);
-  EXPECT_EQ(s.Image.LUT_Kind, 0);
+  EXPECT_EQ(s.Image.View.Zoom, -2.0);
+  EXPECT_EQ(s.Image.View.Level, 128);
+  EXPECT_EQ(s.Image.View.Window, 256);
+  EXPECT_EQ(s.Image.View.LUT_Kind, 0);
   EXPECT_EQ(s.Volume.Volume_Quality, 373);
   EXPECT_EQ(s.Volume.Rotating_Volume_Quality, 64);
   EXPECT_EQ(s.Volume.Transparency_Left, 0);
@@ -98,15 +98,15 @@ TEST(MainFormSettings, InvalidAndOutOfRangeValuesFallBack) {
 
 TEST(MainFormSettings, WrittenTextsRoundTrip) {
   TImage_Viewer_Settings im;
-  im.Slice_Kind = 2;
-  im.Position = 17;
+  im.View.Slice_Kind = 2;
+  im.View.Position = 17;
   im.Layout_Kind = 4;
-  im.Zoom_Factor = 123.6;
-  im.Grid_Enabled = true;
-  im.Level = -1000;
-  im.Window = 400;
-  im.LUT_Kind = 2;
-  im.Inverted_Color = true;
+  im.View.Zoom = 123.6;
+  im.View.Grid = true;
+  im.View.Level = -1000;
+  im.View.Window = 400;
+  im.View.LUT_Kind = 2;
+  im.View.Inverted = true;
   TVolume_Viewer_Settings v;
   v.Texture_Resolution = 2;
   v.Clipping_Planes = {9, 1, 2, 8, 3, 7};
@@ -131,19 +131,26 @@ TEST(MainFormSettings, WrittenTextsRoundTrip) {
   EXPECT_TRUE(start.Adjust_Main_Thumb);
   EXPECT_EQ(start.Texture_Resolution, 2);
   const TViewer_Settings s = Read_Viewer_Settings_From(read, TComputed_Defaults{}, TVolume_Viewer_Settings{});
-  EXPECT_EQ(s.Image.Slice_Kind, 2);
-  EXPECT_EQ(s.Image.Position, 17);
+  EXPECT_EQ(s.Image.View.Slice_Kind, 2);
+  EXPECT_EQ(s.Image.View.Position, 17);
   EXPECT_EQ(s.Image.Layout_Kind, 4);
-  EXPECT_EQ(s.Image.Zoom_Factor, 124.0);
-  EXPECT_TRUE(s.Image.Grid_Enabled);
-  EXPECT_EQ(s.Image.Level, -1000);
-  EXPECT_EQ(s.Image.LUT_Kind, 2);
-  EXPECT_TRUE(s.Image.Inverted_Color);
+  EXPECT_EQ(s.Image.View.Zoom, 124.0);
+  EXPECT_TRUE(s.Image.View.Grid);
+  EXPECT_EQ(s.Image.View.Level, -1000);
+  EXPECT_EQ(s.Image.View.LUT_Kind, 2);
+  EXPECT_TRUE(s.Image.View.Inverted);
   EXPECT_EQ(s.Volume.Clipping_Planes, v.Clipping_Planes);
   EXPECT_EQ(s.Volume.Stereo_Kind, 3);
   EXPECT_EQ(s.Volume.Slice_Visible, v.Slice_Visible);
   EXPECT_EQ(s.Volume.Splitter_0, 77);
   EXPECT_EQ(s.Information_Splitter, 321);
+  // Every volume viewer field comes back (the texture resolution belongs to step 1), and a whole-number
+  // zoom gives the same cell view back.
+  TVolume_Viewer_Settings volume = s.Volume;
+  volume.Texture_Resolution = start.Texture_Resolution;
+  EXPECT_TRUE(volume == v);
+  im.View.Zoom = 124.0;
+  EXPECT_TRUE(s.Image.View == im.View);
 }
 
 TEST(MainFormCommandLine, ExistingPathsAreTakenWhole) {

@@ -31,8 +31,7 @@ struct Frame_Fixture {
   explicit Frame_Fixture(int x = 12, int y = 9, int z = 7, int32_t (*value)(int, int, int) = Gradient) {
     host.Make_Volume(x, y, z, 16, false, value);
     frame = std::make_unique<TImage_Viewer_Frame>();
-    frame->Set_Host(&host);
-    host.Frame = frame.get();
+    host.Attach(*frame);
     frame->resize(600, 600);
     frame->show();
     QApplication::processEvents();
@@ -48,7 +47,8 @@ struct Frame_Fixture {
 
 TColor_LUT Lut_Of(const TImage_Viewer_Cell& c, const TTest_Host& h) {
   TColor_LUT lut{};
-  Build_Color_LUT(lut, c.LUT_Kind, h.Pixel_Type(), c.Level, c.Window, c.Inverted, h.Signed_Data());
+  Build_Color_LUT(lut, c.View.LUT_Kind, h.Study->Get_Pixel_Type(), c.View.Level, c.View.Window, c.View.Inverted,
+                  h.Study->Signed_Data);
   return lut;
 }
 
@@ -94,12 +94,16 @@ TEST(Image_Viewer_Frame, InitCellsShowsTheMiddleSliceFitted) {
   EXPECT_EQ(f.frame->Grid_Color, 0x800000FFu);
   EXPECT_GE(f.host.Index_Shows, 1);
   EXPECT_EQ(f.Image()->size(), f.Active().Scroll_Box->viewport()->size());
-  EXPECT_DOUBLE_EQ(f.frame->Zoom_Factor(), Fit_Zoom(f.Image()->width(), f.Image()->height(), 12, 9));
+  // Fitted, the zoom is the bound side's percentage: the image's width over 12 columns when the 12 x 9
+  // slice meets the sides first, else its height over 9 rows.
+  const int w = f.Image()->width(), h = f.Image()->height();
+  ASSERT_GT(w, 100);
+  EXPECT_DOUBLE_EQ(f.frame->Zoom_Factor(), w * 9 <= h * 12 ? w * 100.0 / 12 : h * 100.0 / 9);
   // Without an active cell the properties answer their defaults; no data: the image collapses.
   TImage_Viewer_Frame bare;
   EXPECT_EQ(bare.Get_Active_Cell(), 0);  // the first layout makes cell 0 active
   TTest_Host empty;
-  bare.Set_Host(&empty);
+  empty.Attach(bare);
   bare.Init_Cells();
   EXPECT_EQ(bare.Position(), -1);
   bare.Render_Active_Cell();
@@ -142,14 +146,15 @@ TEST(Image_Viewer_Frame, EmptyCellTakesOverThePreviousSettings) {
   EXPECT_EQ(f.frame->Cells[0].Panel->Color(), clBtnFace);
   EXPECT_EQ(f.frame->Cells[1].Panel->Color(), TColor(0x0020FFFF));
   const TImage_Viewer_Cell& c = f.frame->Cells[1];
-  EXPECT_EQ(c.Slice_Kind, 1);
-  EXPECT_EQ(c.Position, 5);
-  EXPECT_EQ(c.Level, 500);
-  EXPECT_EQ(c.Window, 900);
-  EXPECT_EQ(c.LUT_Kind, 2);
-  EXPECT_TRUE(c.Inverted);
-  EXPECT_TRUE(c.Interpolated);
-  EXPECT_EQ(c.Zoom, 150.0);
+  EXPECT_TRUE(c.View == f.frame->Cells[0].View);
+  EXPECT_EQ(c.View.Slice_Kind, 1);
+  EXPECT_EQ(c.View.Position, 5);
+  EXPECT_EQ(c.View.Level, 500);
+  EXPECT_EQ(c.View.Window, 900);
+  EXPECT_EQ(c.View.LUT_Kind, 2);
+  EXPECT_TRUE(c.View.Inverted);
+  EXPECT_TRUE(c.View.Interpolated);
+  EXPECT_EQ(c.View.Zoom, 150.0);
   EXPECT_EQ(c.Image->size(), QSize(18, 10));  // 12 x 7 coronal at 150 %
   // The same picture as cell 0.
   const TBitmap32& a = f.frame->Cells[0].Image->Bitmap();
@@ -214,8 +219,7 @@ TEST(Image_Viewer_Frame, ColourStudiesShowOpaqueAndGridIsWhite) {
                    [](int x, int y, int z) { return int32_t((x * 60) | (y * 80) << 8 | (z * 100) << 16); });
   host.Colour = true;
   TImage_Viewer_Frame frame;
-  frame.Set_Host(&host);
-  host.Frame = &frame;
+  host.Attach(frame);
   frame.resize(300, 300);
   frame.show();
   QApplication::processEvents();
@@ -296,7 +300,7 @@ TEST(Image_Viewer_Frame, InterpolationSmoothsAndKeepsFlatAreas) {
 
 TEST(Image_Viewer_Frame, GridEveryTwentyPixelsAtHalfAMillimetre) {
   Frame_Fixture f(100, 60, 2);
-  f.host.Spacing = 0.5;
+  f.host.Set_Spacing(0.5);
   f.frame->Set_Grid_Enabled(true);
   TImage_Layer* grid = f.Active().Grid_Layer;
   ASSERT_TRUE(grid->Visible());
@@ -315,7 +319,7 @@ TEST(Image_Viewer_Frame, GridEveryTwentyPixelsAtHalfAMillimetre) {
   EXPECT_NE(shown.pixel(20, 5), lut[size_t(f.host.Slice_Value(0, p, 20, 5) + LUT_Offset)] | 0xFF000000u);
   EXPECT_EQ(shown.pixel(21, 5), lut[size_t(f.host.Slice_Value(0, p, 21, 5) + LUT_Offset)] | 0xFF000000u);
   // No spacing: no grid.
-  f.host.Spacing = 0.0;
+  f.host.Set_Spacing(0.0);
   f.frame->Render_Active_Cell();
   EXPECT_FALSE(grid->Visible());
 }
@@ -347,7 +351,7 @@ TEST(Image_Viewer_Frame, RotateAndFlipTurnOnlyThePictureUntilTheNextRender) {
 
 TEST(Image_Viewer_Frame, ReadOutWithYFlippedInPixelsAndMillimetres) {
   Frame_Fixture f(20, 10, 3);
-  f.host.Spacing = 0.5;
+  f.host.Set_Spacing(0.5);
   f.frame->Set_Zoom_Factor(200);
   QTest::mouseMove(f.Image(), QPoint(7, 3));  // bitmap (3, 1)
   EXPECT_EQ(f.host.Pos_X, 3);
@@ -359,7 +363,7 @@ TEST(Image_Viewer_Frame, ReadOutWithYFlippedInPixelsAndMillimetres) {
   QApplication::sendEvent(f.Image(), &leave);
   EXPECT_EQ(f.host.Pos_X, -1);
   // Without a spacing there are no millimetres.
-  f.host.Spacing = 0.0;
+  f.host.Set_Spacing(0.0);
   QTest::mouseMove(f.Image(), QPoint(9, 3));
   EXPECT_EQ(f.host.Pos_X, 4);
   EXPECT_EQ(f.host.Pos_X_mm, -1.0);
@@ -456,7 +460,7 @@ TEST(Image_Viewer_Frame, ClickSelectsTheCell) {
 
 TEST(Image_Viewer_Frame, MeasuringThirtyFortyPixelsAtHalfAMillimetre) {
   Frame_Fixture f(100, 80, 2);
-  f.host.Spacing = 0.5;
+  f.host.Set_Spacing(0.5);
   f.frame->Set_Zoom_Factor(100);
   f.host.Measuring_Tool = true;
   TImage_Canvas* image = f.Image();
@@ -525,7 +529,7 @@ TEST(Image_Viewer_Frame, LeavingOrReleasingTheToolCancelsAMeasurement) {
 
 TEST(Image_Viewer_Frame, PrintPictureHoldsTheVisibleLayers) {
   Frame_Fixture f(40, 30, 2);
-  f.host.Spacing = 1.0;
+  f.host.Set_Spacing(1.0);
   f.frame->Set_Grid_Enabled(true);
   const QImage plain = [&] {
     f.frame->Set_Grid_Enabled(false);
@@ -576,8 +580,7 @@ TEST(Image_Viewer_Frame, RendersTheStudysSliceBitmapsPixelByPixel) {
     host.Study = &study;
     host.Loaded = true;
     TImage_Viewer_Frame frame;
-    frame.Set_Host(&host);
-    host.Frame = &frame;
+    host.Attach(frame);
     frame.resize(400, 400);
     frame.show();
     QApplication::processEvents();
@@ -595,7 +598,7 @@ TEST(Image_Viewer_Frame, RendersTheStudysSliceBitmapsPixelByPixel) {
         frame.Set_Zoom_Factor(300);
         const TImage_Viewer_Cell& cell = frame.Cells[size_t(frame.Get_Active_Cell())];
         TColor_LUT lut{};
-        Build_Color_LUT(lut, lut_kind, 2, cell.Level, 1500, false, is_signed);
+        Build_Color_LUT(lut, lut_kind, 2, cell.View.Level, 1500, false, is_signed);
         TBitmap32 expected;
         study.Get_Slice_Bitmap(kind, 2, expected, lut);
         const auto axes = Get_Plane_Axes(kind);
@@ -628,8 +631,7 @@ TEST(Image_Viewer_Frame, StudyDisplayGridSizesTheBitmap) {
   host.Study = &study;
   host.Loaded = true;
   TImage_Viewer_Frame frame;
-  frame.Set_Host(&host);
-  host.Frame = &frame;
+  host.Attach(frame);
   frame.resize(300, 300);
   frame.show();
   QApplication::processEvents();

@@ -1,6 +1,7 @@
 #pragma once
-// A host for the image viewer frame in tests: a synthetic volume and the main window's controls as plain
-// values, with a record of what the frame asked for.
+// The surroundings of an image viewer frame in tests: a study (a synthetic volume filled in place, or a
+// real study object) and the main window's controls as plain values, with a record of what the frame
+// asked for.
 
 #include <QPoint>
 #include <cstdint>
@@ -13,9 +14,10 @@
 
 namespace qrn::test {
 
-class TTest_Host : public IImage_Viewer_Host {
+class TTest_Host : public IViewer_Port {
  public:
-  // A volume of x x y x z voxels; value(x, y, z) gives the stored values.
+  // A volume of x x y x z voxels; value(x, y, z) gives the stored values (with Colour set before Attach:
+  // 0x00BBGGRR colours of 8-bit samples).
   void Make_Volume(int32_t x, int32_t y, int32_t z, int32_t bits, bool is_signed, int32_t (*value)(int, int, int)) {
     Dims[0] = x;
     Dims[1] = y;
@@ -41,58 +43,24 @@ class TTest_Host : public IImage_Viewer_Host {
     }
   }
 
-  // With Study set, the study questions go to the real study object instead of the synthetic volume.
-  const T_DICOM_Data* Study = nullptr;
+  // Installs the study and this port in `frame`: the real study when Study is set, else the synthetic
+  // volume (none while nothing is Loaded).
+  void Attach(TImage_Viewer_Frame& frame) {
+    Frame = &frame;
+    frame.Set_Port(this);
+    if (!Study && Loaded) Build_Synthetic_Study();
+    frame.Set_Study(Loaded ? Study : nullptr);
+  }
 
-  bool Data_Loaded() const override { return Loaded; }
-  int32_t Slice_Count(uint8_t kind) const override {
-    if (Study)
-      return kind == 0   ? Study->Slice_Count_Axial
-             : kind == 1 ? Study->Slice_Count_Coronal
-             : kind == 2 ? Study->Slice_Count_Sagittal
-                         : 0;
-    return kind == 0 ? Dims[2] : kind == 1 ? Dims[1] : kind == 2 ? Dims[0] : 0;
+  // Voxel size of the synthetic study in millimetres on all three axes (0: unknown).
+  void Set_Spacing(double mm) {
+    Spacing = mm;
+    Synthetic.Spacing_X = Synthetic.Spacing_Y = Synthetic.Spacing_Z = mm;
+    for (double& s : Synthetic.Iso_Spacing) s = mm;
   }
-  TPixel_Type Pixel_Type() const override {
-    if (Study) return Study->Get_Pixel_Type();
-    return Colour ? 5 : Bits == 8 ? 0 : Bits == 12 ? 1 : 2;
-  }
-  bool Signed_Data() const override { return Study ? Study->Signed_Data : Signed; }
-  int32_t Samples_Per_Pixel() const override { return Study ? Study->Samples_Per_Pixel : Colour ? 3 : 1; }
-  int32_t Display_Dimension(int axis) const override {
-    if (Study)
-      return axis == 0   ? Study->Display_Dimension_X
-             : axis == 1 ? Study->Display_Dimension_Y
-             : axis == 2 ? Study->Display_Dimension_Z
-                         : 0;
-    return axis >= 0 && axis < 3 ? Dims[axis] : 0;
-  }
-  double Iso_Spacing(int axis) const override {
-    if (Study) return axis >= 0 && axis < 3 ? Study->Iso_Spacing[axis] : 0.0;
-    return axis >= 0 && axis < 3 ? Spacing : 0.0;
-  }
-  double Get_Plane_Scale_X(uint8_t kind) const override {
-    return Study ? Study->Get_Plane_Scale_X(kind) : Iso_Spacing(Get_Plane_Axes(kind).first);
-  }
-  double Get_Plane_Scale_Y(uint8_t kind) const override {
-    return Study ? Study->Get_Plane_Scale_Y(kind) : Iso_Spacing(Get_Plane_Axes(kind).second);
-  }
-  void Get_Slice_Bitmap(uint8_t kind, int32_t index, TBitmap32& bitmap, const TColor_LUT& lut) const override {
-    ++Slice_Calls;
-    if (Study) {
-      Study->Get_Slice_Bitmap(kind, index, bitmap, lut);
-      return;
-    }
-    if (kind > 2 || index < 0 || index >= Slice_Count(kind)) return;
-    const auto axes = Get_Plane_Axes(kind);
-    const int w = Dims[axes.first], h = Dims[axes.second];
-    if (bitmap.Width() != w || bitmap.Height() != h) bitmap.Set_Size(w, h);
-    for (int v = 0; v < h; ++v)
-      for (int u = 0; u < w; ++u) {
-        const int32_t raw = Slice_Value(kind, index, u, v);
-        bitmap.Set_Pixel(u, v, Colour ? TColor32(raw) : lut[size_t(raw + LUT_Offset)]);
-      }
-  }
+
+  // The study shown: set by hand to a real study, or by Attach to the synthetic one.
+  const T_DICOM_Data* Study = nullptr;
 
   int32_t Level_Window_Level() const override { return Slider_Level; }
   int32_t Level_Window_Window() const override { return Slider_Window; }
@@ -140,7 +108,7 @@ class TTest_Host : public IImage_Viewer_Host {
   bool Colour = false;
   double Spacing = 1.0;
   std::vector<int32_t> Voxels;
-  mutable int Slice_Calls = 0;
+  T_DICOM_Data Synthetic;
 
   int32_t Slider_Level = 128, Slider_Window = 256;
   bool Slider_Enabled = true;
@@ -153,6 +121,30 @@ class TTest_Host : public IImage_Viewer_Host {
   double Pos_X_mm = -2, Pos_Y_mm = -2;
   int Index_Shows = 0;
   std::vector<int32_t> Selected;
+
+ private:
+  // Fills Synthetic in place from Voxels: grey samples of Bits bits (two bytes above 8), or RGB colours.
+  void Build_Synthetic_Study() {
+    T_DICOM_Data& d = Synthetic;
+    d.Dimension_X = Dims[0];
+    d.Dimension_Y = Dims[1];
+    d.Dimension_Z = Dims[2];
+    d.Samples_Per_Pixel = Colour ? 3 : 1;
+    d.Bits_Allocated = Colour || Bits == 8 ? 8 : 16;
+    d.Bits_Stored = Colour ? 8 : Bits;
+    d.Bits_Per_Pixel = Colour ? 24 : Bits;
+    d.Sample_Bytes = d.Bits_Allocated / 8;
+    d.Signed_Data = Signed;
+    d.Slice_Bytes = d.Frame_Bytes = Dims[0] * Dims[1] * d.Sample_Bytes * d.Samples_Per_Pixel;
+    d.Is_Volume = Dims[2] > 1;
+    Set_Spacing(Spacing);
+    d.Calculate_Display_Size();
+    if (!d.Allocate_Volume(true)) return;
+    for (int k = 0; k < Dims[2]; ++k)
+      for (int j = 0; j < Dims[1]; ++j)
+        for (int i = 0; i < Dims[0]; ++i) d.Set_Voxel(i, j, k, Voxel(i, j, k));
+    Study = &Synthetic;
+  }
 };
 
 }  // namespace qrn::test

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QStyle>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <cstdlib>
 #include <filesystem>
@@ -488,6 +490,36 @@ TEST_F(Main_Form_Fixture, MainFormControlsAreRewrittenFromTheViewers) {
   EXPECT_EQ(form.Image_Viewer_Frame->Window(), form.Level_Window_S->Window());
 }
 
+// Each of the eight edits moves its slider by the value typed, the slider's other edits follow, and the
+// values reach the active viewer (the image viewer's cell; the volume viewer's settings); not while busy.
+TEST_F(Main_Form_Fixture, MainFormEachSliderEditMovesItsSlider) {
+  TMain_Form form({}, "/opt/qrn/qrn");
+  Start(form);
+  form.Open_Files({Picture("p.png")});
+  TOXT_Level_Window_Slider* sliders[2] = {form.Level_Window_S, form.Transparency_S};
+  TOXT_Spin_Edit* edits[2][4] = {
+      {form.Level_Window_Level_E, form.Level_Window_Window_E, form.Level_Window_Left_E, form.Level_Window_Right_E},
+      {form.Transparency_Level_E, form.Transparency_Window_E, form.Transparency_Left_E, form.Transparency_Right_E}};
+  const int typed[4] = {130, 80, 80, 170};
+  for (int g = 0; g < 2; ++g)
+    for (int which = 0; which < 4; ++which) {
+      form.Active_Viewer = uint8_t(g);
+      sliders[g]->Set_Level_Window(120, 60);  // the edits follow through the slider's change event
+      edits[g][which]->Set_Value(typed[which]);
+      const TOXT_Level_Window_Slider& s = *sliders[g];
+      const int now[4] = {s.Level(), s.Window(), s.Left_Value(), s.Right_Value()};
+      EXPECT_EQ(now[which], typed[which]) << g << " " << which;
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(edits[g][k]->Value(), now[k]) << g << " " << which << " " << k;
+      const TVolume_Viewer_Settings& v = form.Volume_Viewer_State;
+      EXPECT_EQ(g == 0 ? form.Image_Viewer_Frame->Window() : v.Transparency_Left, now[g == 0 ? 1 : 2]);
+      EXPECT_EQ(g == 0 ? form.Image_Viewer_Frame->Level() : v.Transparency_Right, now[g == 0 ? 0 : 3]);
+    }
+  form.Busy = true;
+  form.Transparency_Level_E->Set_Value(140);
+  EXPECT_NE(form.Transparency_S->Level(), 140);
+  form.Busy = false;
+}
+
 TEST_F(Main_Form_Fixture, MainFormPresetsWithoutStoredWindowsKeepTheWholeRange) {
   TMain_Form form({}, "/opt/qrn/qrn");
   Start(form);
@@ -668,4 +700,138 @@ TEST_F(Main_Form_Fixture, MainFormWritesFromCodeRunNoUserHandlers) {
   EXPECT_EQ(form.Image_Viewer_Frame->Interpolated_Enabled(), form.Zoom_Interpolate_B->Down());
   QTest::mouseClick(form.Layout_6_B, Qt::LeftButton);
   EXPECT_EQ(form.Image_Viewer_Frame->Layout_Kind(), 4);
+}
+
+// ---- design values of the controls, tab controls, hint timings ----
+
+TEST_F(Main_Form_Fixture, MainFormLevelWindowSlidersStartAtTheirDesignValues) {
+  TMain_Form form({}, "/opt/qrn/qrn");
+  struct Row {
+    TOXT_Level_Window_Slider* s;
+    int min, max, increment, level, window, left, right;
+  };
+  // Transparency_S has no designed increment: it keeps the control's default.
+  const Row rows[] = {
+      {form.Level_Window_S, 0, 255, 1, 128, 256, 0, 255},
+      {form.Transparency_S, 0, 255, 10, 89, 79, 50, 128},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.s->objectName().toStdString());
+    EXPECT_EQ(r.s->MinValue(), r.min);
+    EXPECT_EQ(r.s->MaxValue(), r.max);
+    EXPECT_EQ(r.s->Increment(), r.increment);
+    EXPECT_EQ(r.s->Level(), r.level);
+    EXPECT_EQ(r.s->Window(), r.window);
+    EXPECT_EQ(r.s->Left_Value(), r.left);
+    EXPECT_EQ(r.s->Right_Value(), r.right);
+    EXPECT_EQ(r.s->Options(),
+              (T_Slider_Options{soShowFocus, soJump, soShowRangeLine, soAdjustMainThumb, soToggleThumb}));
+  }
+  EXPECT_EQ(form.Level_Window_S->toolTip(), QStringLiteral("L: 128,  W: 256,  (0 ... [0 ... 255] ... 255)"));
+  // One arrow key moves the level by one grey value, not by ten.
+  QTest::keyClick(form.Level_Window_S, Qt::Key_Right);
+  EXPECT_EQ(form.Level_Window_S->Level(), 129);
+  EXPECT_EQ(form.Level_Window_S->Window(), 256);
+}
+
+TEST_F(Main_Form_Fixture, MainFormButtonSliderEditsAndSpinEditsStartAtTheirDesignValues) {
+  TMain_Form form({}, "/opt/qrn/qrn");
+  struct Row {
+    TOXT_Button_Slider_Edit* c;
+    int min, max, value, step;
+    int toggle;  // 1 toggle, 0 plain, -1 not designed (the control's default)
+    bool down;
+  };
+  const Row rows[] = {
+      {form.Image_Selection_BSE, 1, 1, 1, 9, -1, false},
+      {form.Axis_Axial_BSE, 1, 1, 1, 9, true, true},
+      {form.Axis_Coronal_BSE, 1, 1, 1, 9, true, true},
+      {form.Axis_Sagittal_BSE, 1, 1, 1, 9, true, true},
+      {form.Axis_Transparency_BSE, 0, 100, 100, 9, true, true},
+      {form.Clipping_Volume_Quality_BSE, 1, 1000, 20, 1, false, false},
+      {form.Clipping_Rotating_Volume_Quality_BSE, 1, 1000, 20, 1, false, false},
+      {form.Clipping_Plane_X_0_BSE, 1, 1, 1, 1, false, false},
+      {form.Clipping_Plane_X_1_BSE, 1, 1, 1, 1, false, false},
+      {form.Clipping_Plane_Y_0_BSE, 1, 1, 1, 1, false, false},
+      {form.Clipping_Plane_Y_1_BSE, 1, 1, 1, 1, false, false},
+      {form.Clipping_Plane_Z_0_BSE, 1, 1, 1, 1, false, false},
+      {form.Clipping_Plane_Z_1_BSE, 1, 1, 1, 1, false, false},
+      {form.Clipping_Pitch_BSE, -90, 90, 0, 1, false, false},
+      {form.Clipping_Turn_BSE, -90, 90, 0, 1, false, false},
+      {form.Clipping_Roll_BSE, -90, 90, 0, 1, false, false},
+      {form.Stereo_Eye_Distance_BSE, 1, 200, 100, 1, true, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.c->objectName().toStdString());
+    EXPECT_EQ(r.c->MinValue(), r.min);
+    EXPECT_EQ(r.c->MaxValue(), r.max);
+    EXPECT_EQ(r.c->Value(), r.value);
+    EXPECT_EQ(r.c->Slider_Increment(), r.step);
+    if (r.toggle >= 0) {
+      EXPECT_EQ(r.c->Button_Group_Index() != 0, r.toggle == 1);
+    }
+    EXPECT_EQ(r.c->Button_Down(), r.down);
+  }
+  struct Edit_Row {
+    TOXT_Spin_Edit* e;
+    int min, max, increment, value;
+  };
+  // MinValue = MaxValue: no range limit.
+  const Edit_Row edits[] = {
+      {form.Zoom_E, 0, 0, 1, 0},
+      {form.Lighting_Ambient_E, 0, 100, 1, 25},
+      {form.Lighting_Diffuse_E, 0, 100, 1, 80},
+      {form.Level_Window_Level_E, 0, 0, 1, 0},
+      {form.Level_Window_Window_E, 0, 0, 1, 0},
+      {form.Level_Window_Left_E, 0, 0, 1, 0},
+      {form.Level_Window_Right_E, 0, 0, 1, 0},
+      {form.Transparency_Level_E, 0, 0, 1, 0},
+      {form.Transparency_Window_E, 0, 0, 1, 0},
+      {form.Transparency_Left_E, 0, 0, 1, 0},
+      {form.Transparency_Right_E, 0, 0, 1, 0},
+  };
+  for (const Edit_Row& r : edits) {
+    SCOPED_TRACE(r.e->objectName().toStdString());
+    EXPECT_EQ(r.e->MinValue(), r.min);
+    EXPECT_EQ(r.e->MaxValue(), r.max);
+    EXPECT_EQ(r.e->Increment(), r.increment);
+    EXPECT_EQ(r.e->Value(), r.value);
+  }
+}
+
+TEST_F(Main_Form_Fixture, MainFormBothTabControlsShowIconsOnlyWithHotTracking) {
+  TMain_Form form({}, "/opt/qrn/qrn");
+  for (TOXT_Tab_Control* tc : {form.Viewer_TC, form.Image_Selection_TC}) {
+    SCOPED_TRACE(tc->objectName().toStdString());
+    EXPECT_FALSE(tc->Show_Tab_Text());
+    EXPECT_TRUE(tc->HotTrack());
+    ASSERT_EQ(tc->Tabs().Count(), 3);
+    EXPECT_EQ(tc->Images(), &form.Image_List);
+    for (int i = 0; i < 3; ++i) EXPECT_GE(tc->Tab_Image_Index(i), 0) << i;
+  }
+  EXPECT_EQ(form.Image_Selection_TC->Tabs().Strings(), (QStringList{"Axial", "Coronal", "Sagittal"}));
+  EXPECT_EQ(form.Image_Selection_TC->TabHints(), (QStringList{"Axial slice", "Coronal slice", "Sagittal slice"}));
+}
+
+TEST_F(Main_Form_Fixture, MainFormHintTimingsOfTheApplication) {
+  TMain_Form form({}, "/opt/qrn/qrn");
+  form.ensurePolished();
+  form.Level_Window_S->ensurePolished();
+  const QStyle* style = QApplication::style();
+  QToolTip::hideText();
+  ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000));
+  // 500 ms before a hint shows, 20 s shown.
+  EXPECT_EQ(style->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, form.Level_Window_S), 500);
+  EXPECT_EQ(form.Level_Window_S->toolTipDuration(), 20000);
+  EXPECT_EQ(form.File_Open_B->toolTipDuration(), 20000);
+  // A control made later gets the same time.
+  QWidget later(&form);
+  later.ensurePolished();
+  EXPECT_EQ(later.toolTipDuration(), 20000);
+  // While a hint is showing, the next one follows after 10 ms.
+  form.show();
+  QToolTip::showText(form.mapToGlobal(QPoint(20, 20)), QStringLiteral("Hint"), &form);
+  ASSERT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(style->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, form.Level_Window_S), 10);
+  QToolTip::hideText();
 }

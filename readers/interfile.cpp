@@ -1,5 +1,7 @@
 #include "readers/interfile.h"
 
+#include <algorithm>
+
 #include "base/Numeric_Unit.h"
 #include "readers/reader_support.h"
 #include "readers/text_header.h"
@@ -30,17 +32,19 @@ std::string Without_Blanks(std::string s) {
 }
 
 // The data file named by the header, in the header's folder. A name that does not exist as written is
-// looked up without regard to letter case, and without trailing blanks.
+// looked up without regard to letter case, then without trailing blanks, then with the backslashes of a
+// name written on Windows read as folder separators.
 std::string Data_File_Name(const std::string& header_name, const std::string& value) {
   const size_t slash = header_name.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : header_name.substr(0, slash + 1);
-  std::string name = folder + value;
-  std::string found;
-  if (Find_Companion_File(name, found)) return found;
-  std::string trimmed = name;
+  std::string trimmed = value;
   while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
-  if (trimmed != name && Find_Companion_File(trimmed, found)) return found;
-  return name;
+  std::string separated = trimmed;
+  std::replace(separated.begin(), separated.end(), '\\', '/');
+  std::string found;
+  for (const std::string& candidate : {value, trimmed, separated})
+    if (Find_Companion_File(folder + candidate, found)) return found;
+  return folder + value;
 }
 
 enum class TKey_Effect {

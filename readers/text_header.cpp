@@ -92,13 +92,13 @@ bool Is_Number_Char(char C) {
 }
 
 double Text_To_Real(std::string_view Text) {
-  // "," is a decimal separator as "." is; only the first one can belong to a number.
-  std::string text(Text);
-  const size_t comma = text.find(',');
-  if (comma != std::string::npos && text.find('.') > comma) text[comma] = '.';
   double v = 0;
-  if (!Parse_Real_Prefix(text, v)) return 0;
-  return v;
+  // "," is a decimal separator as "." is; only the first one can belong to a number.
+  const size_t comma = Text.find(',');
+  if (comma == std::string_view::npos || Text.find('.') < comma) return Parse_Real_Prefix(Text, v) ? v : 0;
+  std::string text(Text);
+  text[comma] = '.';
+  return Parse_Real_Prefix(text, v) ? v : 0;
 }
 
 void Start_Text_Read(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::string& Info_Text,

@@ -49,6 +49,19 @@ void VFF_Numbers(const std::string& line, size_t from, double (&out)[3]) {
   }
 }
 
+// Three numbers of a header line as the volume's size (nearest integers) or its voxel size.
+void Set_Dimensions(DICOMdata& h, const double (&v)[3]) {
+  h.Dimension_X = Round_To_Int32(v[0]);
+  h.Dimension_Y = Round_To_Int32(v[1]);
+  h.Dimension_Z = Round_To_Int32(v[2]);
+}
+
+void Set_Voxel_Sizes(DICOMdata& h, const double (&v)[3]) {
+  h.Voxel_Size_X = v[0];
+  h.Voxel_Size_Y = v[1];
+  h.Voxel_Size_Z = v[2];
+}
+
 struct TVoxBo_Type {
   const char* Name;
   int32_t Bits;
@@ -115,15 +128,11 @@ void Read_VoxBo_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::
     } else if (k.Key == "VOXDIMS(XYZ)") {
       double v[3];
       VoxBo_Numbers(line, k.Value_Start, v);
-      Header.Dimension_X = Round_To_Int32(v[0]);
-      Header.Dimension_Y = Round_To_Int32(v[1]);
-      Header.Dimension_Z = Round_To_Int32(v[2]);
+      Set_Dimensions(Header, v);
     } else if (k.Key == "VOXSIZES(XYZ)") {
       double v[3];
       VoxBo_Numbers(line, k.Value_Start, v);
-      Header.Voxel_Size_X = v[0];
-      Header.Voxel_Size_Y = v[1];
-      Header.Voxel_Size_Z = v[2];
+      Set_Voxel_Sizes(Header, v);
     } else if (k.Key == "ORIGIN(XYZ)") {
       double v[3];
       VoxBo_Numbers(line, k.Value_Start, v);
@@ -172,15 +181,11 @@ void Read_VFF_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::st
     } else if (key.Key == "SIZE") {
       double v[3] = {1.0, 1.0, 1.0};
       VFF_Numbers(line, key.Value_Start, v);
-      Header.Dimension_X = Round_To_Int32(v[0]);
-      Header.Dimension_Y = Round_To_Int32(v[1]);
-      Header.Dimension_Z = Round_To_Int32(v[2]);
+      Set_Dimensions(Header, v);
     } else if (key.Key == "ASPECT") {
       double v[3] = {1.0, 1.0, 1.0};
       VFF_Numbers(line, key.Value_Start, v);
-      Header.Voxel_Size_X = v[0];
-      Header.Voxel_Size_Y = v[1];
-      Header.Voxel_Size_Z = v[2];
+      Set_Voxel_Sizes(Header, v);
     }
     if (!Header_OK) return;
     Append_Header_Line(Info_Text, line);

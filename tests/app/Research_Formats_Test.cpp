@@ -184,6 +184,23 @@ TEST_F(Research_Fixture, MedconInterfileAndEcatGiveTheWrittenGeometry) {
   EXPECT_EQ(study.Maximum_Value, -3000 + 11 * (23 * 17 * 6 - 1));
 }
 
+TEST_F(Research_Fixture, BigEndianVoxBoAndVFFVolumesLoadAsWritten) {
+  for (const auto& [name, slices] : {std::pair<const char*, int>{"vff", 6}, {"cub", 12}}) {
+    SCOPED_TRACE(name);
+    const std::vector<char> expected = Read_All((dir / (std::string(name) + ".expected")).string());
+    ASSERT_TRUE(study.Open_Files({(dir / ("vol." + std::string(name))).string()}, false)) << Texts();
+    EXPECT_EQ(study.Dimension_X, 23);
+    EXPECT_EQ(study.Dimension_Y, 17);
+    EXPECT_EQ(study.Dimension_Z, slices);
+    EXPECT_DOUBLE_EQ(study.Spacing_X, 1.5);
+    EXPECT_DOUBLE_EQ(study.Spacing_Z, 3.25);
+    ASSERT_EQ(expected.size(), size_t(study.Frame_Bytes) * size_t(study.Dimension_Z));
+    EXPECT_EQ(0, std::memcmp(expected.data(), study.Volume_Data, expected.size()));
+    // VoxBo's 16-bit integers are signed; the VFF header does not say.
+    EXPECT_EQ(study.Signed_Data, slices == 12);
+  }
+}
+
 TEST_F(Research_Fixture, FilesWithoutAReadableImageAreRefusedWithAMessage) {
   struct TRefusal {
     std::string file;
@@ -205,6 +222,10 @@ TEST_F(Research_Fixture, FilesWithoutAReadableImageAreRefusedWithAMessage) {
     EXPECT_EQ(sink.shown.front().text, c.message);
     EXPECT_EQ(sink.shown.back().text, "File has wrong DICOM format.");
   }
+  // A header whose data file is missing (nibabel ships this AFNI data set compressed, as ".BRIK.gz").
+  sink.shown.clear();
+  EXPECT_FALSE(study.Open_Files({kNibabel + "example4d+orig.HEAD"}, false));
+  EXPECT_EQ(Texts(), "[File \"" + kNibabel + "example4d+orig.brik\" not found.] ");
   // MINC 2 files are HDF5, not netCDF: no reader takes them and the study refuses them.
   for (const char* name : {"minc2_1_scale.mnc", "minc2_4d.mnc", "small.mnc"}) {
     sink.shown.clear();

@@ -138,6 +138,21 @@ TEST(Interfile, TheTenLineHeader) {
   EXPECT_EQ(Interfile(h).file_name, s.Path("brain.img"));
 }
 
+TEST(Interfile, DataFileNamesWrittenElsewhere) {
+  TScratch s;
+  TSink_Guard g;
+  // The value is upper-cased; its last element is then found without regard to letter case.
+  fs::create_directory(s.Path("SUB"));
+  const std::string data = s.Write("SUB/brain.img", "x");
+  const std::string blanks = s.Write("blank.img", "x");
+  EXPECT_EQ(Interfile(s.Write("a.h33", Crlf({"!INTERFILE :=", "name of data file := sub\\Brain.IMG"}))).file_name,
+            data);
+  EXPECT_EQ(Interfile(s.Write("b.h33", Crlf({"!INTERFILE :=", "name of data file := blank.img  "}))).file_name, blanks);
+  // Nothing found: the name as the header gives it.
+  EXPECT_EQ(Interfile(s.Write("c.h33", Crlf({"!INTERFILE :=", "name of data file := none.img "}))).file_name,
+            s.Path("NONE.IMG "));
+}
+
 TEST(Interfile, KeyTable) {
   TScratch s;
   TSink_Guard g;

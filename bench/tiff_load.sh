@@ -27,9 +27,12 @@ cat "$file" >/dev/null
 t_cat=$(time_of cat "$file")
 # qrn-load reports the time of the load itself (its checksum of the volume is not counted).
 t_qrn=$(for _ in 1 2 3; do "$build/tools/qrn-load" --time "$file" 2>/dev/null | sed -n 's/.*"seconds": \([0-9.e-]*\).*/\1/p'; done | sort -g | head -1)
+# Every page (the pages were written one by one, so tifffile sees one series per page).
 t_tf=$(time_of /usr/bin/python3 -c "
 import sys, tifffile
-v = tifffile.imread(sys.argv[1])
+with tifffile.TiffFile(sys.argv[1]) as t:
+    v = t.asarray(key=slice(None))
+assert v.shape == (200, 512, 512)
 " "$file")
 echo "qrn-load ${t_qrn}s  cat ${t_cat}s  tifffile ${t_tf}s"
 awk -v q="$t_qrn" -v c="$t_cat" -v t="$t_tf" 'BEGIN { printf "qrn/cat %.2f  qrn/tifffile %.2f\n", q/c, q/t }'

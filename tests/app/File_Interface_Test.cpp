@@ -360,12 +360,14 @@ TEST_F(Study_Fixture, PydicomSamplesAgreeVoxelForVoxel) {
   }
 }
 
-// The sample as shipped: its preamble is a TIFF header whose directory lies past the end of the file, so
-// the TIFF reader takes it and finds no image.
-TEST_F(Study_Fixture, DicomFileWithATiffPreambleIsATiffFileWithoutImage) {
-  EXPECT_FALSE(study.Open_Files({"/usr/lib/python3/dist-packages/pydicom/data/test_files/CT_small.dcm"}, false));
-  EXPECT_EQ(Texts(), (std::vector<std::string>{"TIFF Read Error: The file holds no image.",
-                                               "DICOM header segment has wrong format."}));
+// The sample as shipped: its preamble is a TIFF header whose directory lies past the end of the file, and
+// "DICM" stands at 128, so it is read as DICOM.
+TEST_F(Study_Fixture, DicomFileWithATiffPreambleIsReadAsDicom) {
+  ASSERT_TRUE(study.Open_Files({"/usr/lib/python3/dist-packages/pydicom/data/test_files/CT_small.dcm"}, false));
+  EXPECT_TRUE(Texts().empty());
+  EXPECT_EQ(study.Slice_Count(0), 1);
+  EXPECT_EQ(study.Header.Dimension_X, 128);
+  EXPECT_EQ(study.Header.Dimension_Y, 128);
 }
 
 TEST_F(Study_Fixture, AnalyzePairReadsTheSameWhateverWasOpenedBefore) {

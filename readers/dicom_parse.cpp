@@ -706,13 +706,11 @@ void TDICOM_Parser::Handle() {
 void TDICOM_Parser::Finish_Element() {
   const int64_t size = w_.Size();
   const int64_t pos = w_.Position();
+  // Only a length that passes the end of the file is cut to 16 bits; a long value inside the file (a
+  // vendor's private header) is skipped like any other.
   if (pos + unread_ > size) {
     length_ &= 0xFFFF;
     unread_ &= 0xFFFF;
-  }
-  if (unread_ > 65535) {
-    Fail();
-    return;
   }
   if (!done_ && length_ > 0 && unread_ > 0) {
     if (pos + unread_ > size) {

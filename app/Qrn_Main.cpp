@@ -2,12 +2,14 @@
 
 #include "app/Main_Form_Unit.h"
 #include "components/Message_Service.h"
+#include "platform/Interface_Font.h"
 #include "platform/Platform_Unit.h"
 
 int main(int argc, char** argv) {
   qrn::TQrn_Application app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("qrn"));
   QApplication::setApplicationDisplayName(QStringLiteral("QRN - Orvantis"));
+  QApplication::setFont(qrn::Interface_Font());
   qrn::TQt_Message_Service& messages = qrn::Install_Qt_Message_Service();
 
   auto* form = new qrn::TMain_Form();

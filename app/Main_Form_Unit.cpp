@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -19,6 +21,8 @@
 #include "app/Diverse_Unit.h"
 #include "app/File_Interface_Unit.h"
 #include "app/Image_Viewer_Frame_Unit.h"
+#include "app/Information_Viewer_Frame_Unit.h"
+#include "app/Informationen_Unit.h"
 #include "app/Main_Form_Glyphs.h"
 #include "app/Picture_Loader_Unit.h"
 #include "app/Status_Unit.h"
@@ -29,6 +33,7 @@
 #include "components/OXT_Level_Window_Slider_Unit.h"
 #include "components/OXT_Speed_Button_Unit.h"
 #include "components/OXT_Spin_Edit_Unit.h"
+#include "components/OXT_Store_Unit.h"
 #include "components/OXT_Tab_Control_Unit.h"
 #include "platform/Align_Unit.h"
 #include "platform/Hint_Timing.h"
@@ -101,6 +106,7 @@ TMain_Form::TMain_Form(const std::vector<std::string>& arguments, const std::str
   Create_Layout();
   Create_Controls();
   Connect_Controls();
+  Create_Form_Storage();
   Start_Timer = new QTimer(this);
   Start_Timer->setObjectName(QStringLiteral("Start_Timer"));
   Start_Timer->setInterval(100);
@@ -555,14 +561,20 @@ void TMain_Form::FormCreate() {
     if (visible) form->Show_Status();
     return form;
   };
-  // 8.-9. The viewer frames (the volume and information viewers are not built yet).
+  // 8.-9. The viewer frames (the volume viewer is not built yet).
   Image_Viewer_Frame = new TImage_Viewer_Frame(Display_P);
   Image_Viewer_Frame->setObjectName(QStringLiteral("Image_Viewer_Frame"));
   Image_Viewer_Frame->hide();
   Set_Align(Image_Viewer_Frame, alClient);
   Image_Viewer_Frame->Set_Port(this);
   Image_Viewer_Frame->Init_Cells();
-  Viewer_Frames = {Image_Viewer_Frame, nullptr, nullptr};
+  Information_Viewer_Frame = new TInformation_Viewer_Frame(Display_P);
+  Information_Viewer_Frame->setObjectName(QStringLiteral("Information_Viewer_Frame"));
+  Information_Viewer_Frame->hide();
+  Set_Align(Information_Viewer_Frame, alClient);
+  Information_Viewer_Frame->Set_Port(this);
+  Information_Viewer_Frame->Show_Data();
+  Viewer_Frames = {Image_Viewer_Frame, nullptr, Information_Viewer_Frame};
   // 10. 1000 x 800, centred on the screen (division toward zero).
   resize(1000, 800);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -596,11 +608,32 @@ void TMain_Form::Start_TimerTimer() {
   // The first load lets events run: no other handler may start meanwhile.
   const TBusy_Guard guard(Busy);
   const std::string argument = First_Argument();
-  // 2. The program information window (splash) is not part of this program yet.
+  // 2. The program information window; 12. it is freed (with an argument) or gets its OK button, on
+  // every exit path.
+  QPointer<TInformationen_Form> splash = new TInformationen_Form(this);
+  struct TSplash_End {
+    QPointer<TInformationen_Form>& form;
+    bool freed;
+    ~TSplash_End() {
+      if (!form) return;
+      if (freed) {
+        delete form;
+        return;
+      }
+      form->activateWindow();
+      form->Bestaetigen_B->setFocus();
+      form->Set_Confirm_Visible(true);
+    }
+  } splash_end{splash, !argument.empty()};
   // 3. The association question.
   if (Is_Association_Switch(argument, Path_Exists)) {
     if (Ask_Yes_No("Associate DICOM (*.dcm) file extension", "Do you want to associate *.dcm files with QRN?"))
       Register_File_Type(".dcm", program_path_);
+  }
+  // 4. The splash.
+  if (argument.empty()) {
+    splash->Set_Confirm_Visible(false);
+    splash->show();
   }
   // 5. Start settings.
   Read_Start_Settings();
@@ -675,6 +708,7 @@ void TMain_Form::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  Form_Storage->Form_Close();
   QWidget::closeEvent(event);
 }
 
@@ -689,6 +723,7 @@ void TMain_Form::FormDestroy() {
   destroyed_ = true;
   Start_Timer->stop();
   disconnect(activation_connection_);
+  Form_Storage->Form_Destroy();
   // 1. Settings (a write error is reported; the rest of the shut-down runs).
   Write_Settings();
   // 2. The texture cache files of this process.
@@ -702,6 +737,8 @@ void TMain_Form::FormDestroy() {
   // 3. The frames, then the study.
   delete Image_Viewer_Frame;
   Image_Viewer_Frame = nullptr;
+  delete Information_Viewer_Frame;
+  Information_Viewer_Frame = nullptr;
   Viewer_Frames = {};
   delete DICOM_Data;
   DICOM_Data = nullptr;

@@ -10,6 +10,7 @@
 
 #include "app/File_Interface_Internal.h"
 #include "readers/Lossless_JPEG_Unit.h"
+#include "readers/reader_support.h"
 
 namespace qrn {
 
@@ -25,7 +26,7 @@ TFrame_Encoding Frame_Encoding_Of(const DICOMdata& h, const TFrame_Format& forma
 TFrame_Source::TFrame_Source(const std::string& file_name, const DICOMdata& header, const TReader_Tables& tables,
                              const TFrame_Format& format, bool silent)
     : header_(header), tables_(tables), format_(format), encoding_(Frame_Encoding_Of(header, format)), silent_(silent) {
-  const int f = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
+  const int f = Open_Regular_File(file_name);  // never blocks on a FIFO or device
   if (f < 0) return;
   struct stat st {};
   if (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {

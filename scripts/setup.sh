@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-dejavu-extra
   python3 python3-pydicom python3-nibabel python3-numpy
   dcmtk libgdcm-tools libtiff-tools openssl
+  locales
 )
 
 missing=()

@@ -286,7 +286,7 @@ class TMain_Form : public QWidget, public IViewer_Port {
   // ---- operations used by the other units ----
   void Open_Files(const std::vector<std::string>& files);
   void Update_Controls();
-  void Update_Zoom_Controls();
+  void Update_Zoom_Controls() override;
   void Show_Image_Viewer();
   void Show_Volume_Viewer();
   void Show_Information_Viewer();
@@ -424,6 +424,7 @@ class TMain_Form : public QWidget, public IViewer_Port {
 
   std::vector<std::string> arguments_;
   std::string program_path_;
+  std::vector<std::string> stored_files_;  // the file list of the settings file
   bool started_ = false;
   bool destroyed_ = false;
   bool close_pending_ = false;

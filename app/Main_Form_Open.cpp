@@ -6,6 +6,7 @@
 #include "app/File_Interface_Unit.h"
 #include "app/Image_Viewer_Frame_Unit.h"
 #include "app/Main_Form_Unit.h"
+#include "app/Volume_Viewer_Frame_Unit.h"
 #include "components/OXT_Button_Slider_Edit_Unit.h"
 #include "components/OXT_Control_Panel_Unit.h"
 #include "components/OXT_GroupBoxEx.h"
@@ -46,7 +47,10 @@ void TMain_Form::Open_Files(const std::vector<std::string>& files) {
   {
     TWait_Cursor wait;
     T_DICOM_Data& d = *DICOM_Data;
+    Volume_Textures_Ready = false;
+    if (Volume_Viewer_Frame) Volume_Viewer_Frame->Begin_Update();  // no render of a study in mid-load
     const bool success = !files.empty() && Is_Existing_File(files.front()) && d.Open_Files(files, false);
+    if (Volume_Viewer_Frame) Volume_Viewer_Frame->End_Update();
     if (success) {
       Set_Groups_Enabled(true);
       File_Save_B->Set_Enabled(true);
@@ -77,6 +81,7 @@ void TMain_Form::Open_Files(const std::vector<std::string>& files) {
       Image_Viewer_Frame->Init_Cells();
       Preset_Index = 0;
       Apply_Level_Window_Preset();
+      Setup_Volume_Viewer();
       if (d.Is_Volume)
         Viewer_TCChange();
       else
@@ -106,6 +111,7 @@ void TMain_Form::Open_Files(const std::vector<std::string>& files) {
       Preset_Index = -1;
       Apply_Level_Window_Preset();
       Image_Viewer_Frame->Init_Cells();
+      Setup_Volume_Viewer();
       Show_Image_Viewer();
       Clear_Status_Panels();
     }

@@ -1,8 +1,10 @@
 // The settings file of the main window: read in two steps at start-up, written at shut-down.
 
 #include <QSignalBlocker>
+#include <algorithm>
 
 #include "app/Diverse_Unit.h"
+#include "app/File_Interface_Unit.h"
 #include "app/Image_Viewer_Frame_Unit.h"
 #include "app/Main_Form_Unit.h"
 #include "base/Ini_File_Unit.h"
@@ -44,6 +46,8 @@ void TMain_Form::Read_Viewer_Settings() {
   Image_Viewer_Frame->Set_View(s.Image.View);
 
   Volume_Viewer_State = s.Volume;
+  if (!Data_Loaded) DICOM_Data->Texture_Resolution = uint8_t(std::clamp(Volume_Viewer_State.Texture_Resolution, 0, 2));
+  Hand_Settings_To_Volume_Viewer();
   Information_Viewer_Splitter = s.Information_Splitter;
 }
 

@@ -3,8 +3,10 @@
 #include "app/Main_Form_Unit.h"
 #include "components/Message_Service.h"
 #include "platform/Platform_Unit.h"
+#include "scene/Scene_Unit.h"
 
 int main(int argc, char** argv) {
+  qrn::Set_Scene_Surface_Format();
   qrn::TQrn_Application app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("qrn"));
   QApplication::setApplicationDisplayName(QStringLiteral("QRN - Orvantis"));

@@ -17,7 +17,7 @@ const char* const Volume_No_3D_Textures_Text =
     "The graphics card does not support 3D textures - Volume Rendering disabled.";
 const char* const Volume_No_Shader_Text = "The graphics card does not support Cg (C for Graphics)";
 
-TRender_Readiness Check_Render_Ready(bool updating, bool data_loaded, bool textures_3d, bool shaders) {
+TRender_Readiness Render_Readiness(bool updating, bool data_loaded, bool textures_3d, bool shaders) {
   TRender_Readiness r;
   if (!updating && data_loaded && textures_3d && shaders) {
     r.Ready = true;

@@ -54,7 +54,7 @@ struct TRender_Readiness {
   bool Set_Text = false;
   std::string Text;
 };
-TRender_Readiness Check_Render_Ready(bool updating, bool data_loaded, bool textures_3d, bool shaders);
+TRender_Readiness Render_Readiness(bool updating, bool data_loaded, bool textures_3d, bool shaders);
 
 // ---------------------------------------------------------------------------------------------------
 // Transfer function

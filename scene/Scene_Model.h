@@ -86,6 +86,10 @@ class TScene_Node {
   void Roll(double degrees);
   void Reset_Rotation();
 
+  // Draws the node itself with the model-view already set to its absolute matrix (the OpenGL node kinds
+  // override it; a plain node is a grouping transform and draws nothing).
+  virtual void Render() {}
+
  private:
   TScene_Node* parent_ = nullptr;
   std::vector<std::unique_ptr<TScene_Node>> children_;

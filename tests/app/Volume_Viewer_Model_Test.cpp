@@ -39,7 +39,7 @@ TEST(Volume_Viewer_Model, ReadinessTextsInPrecedence) {
       {true, false, true, true, false, true, Volume_No_File_Text},
   };
   for (const Case& c : cases) {
-    const TRender_Readiness r = Check_Render_Ready(c.updating, c.loaded, c.tex, c.glsl);
+    const TRender_Readiness r = Render_Readiness(c.updating, c.loaded, c.tex, c.glsl);
     EXPECT_EQ(r.Ready, c.ready);
     EXPECT_EQ(r.Set_Text, c.set);
     EXPECT_EQ(r.Text, c.text);

@@ -136,7 +136,7 @@ TGraphics_Support Probe_Graphics() {
 }
 
 TVolume_Viewer_Frame::~TVolume_Viewer_Frame() {
-  if (gl_ && Volume_GL_Scene_Viewer->context()) {
+  if (gl_ && Volume_GL_Scene_Viewer && Volume_GL_Scene_Viewer->context()) {
     Volume_GL_Scene_Viewer->makeCurrent();
     for (GLuint* t : {&gl_->Gradient_Texture, &gl_->Intensity_Texture, &gl_->LUT_Texture})
       if (*t) glDeleteTextures(1, t);

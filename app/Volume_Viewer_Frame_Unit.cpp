@@ -39,8 +39,16 @@ TVolume_Viewer_Frame::TVolume_Viewer_Frame(QWidget* parent, const TGraphics_Supp
   splitter->setHandleWidth(6);
   splitter->setChildrenCollapsible(true);
   layout->addWidget(splitter);
-  Volume_GL_Scene_Viewer = new TScene_Viewer(splitter);
-  Volume_GL_Scene_Viewer->setObjectName(QStringLiteral("Volume_GL_Scene_Viewer"));
+  Textures_3D_Supported = support.Textures_3D;
+  Cg_Supported = support.Shaders;
+  QWidget* view = nullptr;
+  if (Textures_3D_Supported) {
+    Volume_GL_Scene_Viewer = new TScene_Viewer(splitter);
+    view = Volume_GL_Scene_Viewer;
+  } else {
+    view = new QWidget(splitter);
+  }
+  view->setObjectName(QStringLiteral("Volume_GL_Scene_Viewer"));
   Small_View_Panel = new QWidget(splitter);
   Small_View_Panel->setObjectName(QStringLiteral("Display_1_1_P"));
   auto* row = new QHBoxLayout(Small_View_Panel);
@@ -51,24 +59,29 @@ TVolume_Viewer_Frame::TVolume_Viewer_Frame(QWidget* parent, const TGraphics_Supp
   QWidget* histogram = Colour_Panel(Small_View_Panel, "Histogram_P", QColor(128, 0, 128));
   histogram->setFixedWidth(200);
   row->addWidget(histogram);
-  splitter->addWidget(Volume_GL_Scene_Viewer);
+  splitter->addWidget(view);
   splitter->addWidget(Small_View_Panel);
   splitter->setStretchFactor(0, 1);
   splitter->setSizes({500, 137});
 
   Build_Scene();
-  Volume_GL_Scene_Viewer->On_Paint = [this] { Paint(); };
-
-  Textures_3D_Supported = support.Textures_3D;
-  Cg_Supported = support.Shaders;
-  if (!Textures_3D_Supported) {
-    Volume_GL_Scene_Viewer->hide();
+  if (Volume_GL_Scene_Viewer) {
+    Volume_GL_Scene_Viewer->Root = scene_.get();
+    Volume_GL_Scene_Viewer->Camera = Volume_Camera;
+    Volume_GL_Scene_Viewer->On_Paint = [this] { Paint(); };
+  } else {
+    view->hide();
     Show_Message("System requirements", Volume_No_3D_Textures_Text);
   }
 }
 
+void TVolume_Viewer_Frame::Invalidate() {
+  if (Volume_GL_Scene_Viewer) Volume_GL_Scene_Viewer->update();
+}
+
 void TVolume_Viewer_Frame::Build_Scene() {
-  TScene_Node& root = Volume_GL_Scene_Viewer->Root;
+  scene_ = std::make_unique<TScene_Node>("Scene");
+  TScene_Node& root = *scene_;
   Volume_Target_Cube = root.Add(std::make_unique<TScene_Node>("Volume_Target_Cube"));
   Volume_Target_Cube->Position = {100, 220, 127};
   auto* start = root.Add(std::make_unique<TDirect_GL>("Start_Render_Object"));
@@ -128,7 +141,6 @@ void TVolume_Viewer_Frame::Build_Scene() {
   Volume_Camera = cameras_[0].get();
   Right_Camera = cameras_[1].get();
   Left_Camera = cameras_[2].get();
-  Volume_GL_Scene_Viewer->Camera = Volume_Camera;
 }
 
 void TVolume_Viewer_Frame::Begin_Update() {
@@ -164,7 +176,7 @@ void TVolume_Viewer_Frame::Set_Settings(const TVolume_Viewer_Settings& s) {
 
 void TVolume_Viewer_Frame::Reload_Textures() {
   Gradient_Reload = Intensity_Reload = true;
-  Volume_GL_Scene_Viewer->update();
+  Invalidate();
 }
 
 void TVolume_Viewer_Frame::Setup_Volume_View(const TVolume_Viewer_Settings& settings) {
@@ -234,10 +246,14 @@ void TVolume_Viewer_Frame::Setup_Volume_View(const TVolume_Viewer_Settings& sett
 bool TVolume_Viewer_Frame::Check_Render_Ready() {
   const TRender_Readiness r = Render_Readiness(Updating, Study() != nullptr, Textures_3D_Supported, Cg_Supported);
   if (r.Ready) {
-    Volume_GL_Scene_Viewer->Hud_Visible = false;
+    Hud_Visible = false;
   } else if (r.Set_Text) {
-    Volume_GL_Scene_Viewer->Hud_Text = QString::fromStdString(r.Text);
-    Volume_GL_Scene_Viewer->Hud_Visible = true;
+    Hud_Text = r.Text;
+    Hud_Visible = true;
+  }
+  if (Volume_GL_Scene_Viewer) {
+    Volume_GL_Scene_Viewer->Hud_Text = QString::fromStdString(Hud_Text);
+    Volume_GL_Scene_Viewer->Hud_Visible = Hud_Visible;
   }
   return r.Ready;
 }
@@ -302,7 +318,7 @@ void TVolume_Viewer_Frame::Update_Volume_View() {
       *grid_axis[k] = at + (i == 0 ? 0.3 : -0.3);
     }
   }
-  Volume_GL_Scene_Viewer->update();
+  Invalidate();
 }
 
 }  // namespace qrn

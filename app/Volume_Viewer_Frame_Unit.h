@@ -49,6 +49,8 @@ class TVolume_Viewer_Frame : public QWidget, public TViewer_Seam {
   void Reset_Clipping_Rotation();
   void Update_Stereo_Cameras();
   void Update_Color_LUT();
+  // Redraws the 3D view.
+  void Invalidate();
 
   // The viewer's settings, and taking them over whole (the transfer function, rendering modes, clipping
   // box and stereo follow at the next render).
@@ -63,9 +65,12 @@ class TVolume_Viewer_Frame : public QWidget, public TViewer_Seam {
   int32_t Current_Quality = 64;
   bool Lighting_Active = false;
   uint32_t Stereo_Pass = 0;
+  std::string Hud_Text;  // the readiness text (Recorder_Text) and whether it shows
+  bool Hud_Visible = false;
   std::array<uint32_t, 256> Color_Texels{};  // the transfer function as uploaded (0xAARRGGBB)
 
-  // Scene objects other frames and tests reach.
+  // Scene objects other frames and tests reach. The scene viewer exists only where the graphics system
+  // has 3D textures (an OpenGL widget cannot even be shown on a platform without OpenGL).
   TScene_Viewer* Volume_GL_Scene_Viewer = nullptr;
   TCamera* Volume_Camera = nullptr;
   TCamera* Left_Camera = nullptr;
@@ -98,6 +103,7 @@ class TVolume_Viewer_Frame : public QWidget, public TViewer_Seam {
   int32_t Update_Count = 0;
   std::array<int32_t, 6> Previous_Clipping_Plane{};
   bool Gradient_Reload = false, Intensity_Reload = false, LUT_Changed = false;
+  std::unique_ptr<TScene_Node> scene_;
   std::array<std::unique_ptr<TCamera>, 3> cameras_;
   std::unique_ptr<TGL_Resources> gl_;
 };

@@ -125,7 +125,8 @@ void TScene_Viewer::Render_Scene(const TCamera& camera) {
   glDepthMask(GL_TRUE);
   glDisable(GL_CULL_FACE);
   glShadeModel(GL_SMOOTH);
-  for (const auto& child : Root.Children()) Render_Node(*child);
+  if (Root)
+    for (const auto& child : Root->Children()) Render_Node(*child);
   ++frames_;
 }
 

@@ -75,7 +75,7 @@ class TScene_Viewer : public QOpenGLWidget {
   explicit TScene_Viewer(QWidget* parent = nullptr);
   ~TScene_Viewer() override;
 
-  TScene_Node Root;
+  TScene_Node* Root = nullptr;  // the tree drawn (not owned)
   TCamera* Camera = nullptr;
   QColor Background{0, 0, 0x20};
   std::function<void()> On_Paint;

@@ -16,6 +16,8 @@
 
 namespace qrn {
 
+int32_t Texture_Build_Threads = 0;
+
 namespace {
 
 const char* const Texture_File_Names[2] = {"Texture_Gradient_Data", "Texture_Intensity_Data"};
@@ -43,7 +45,8 @@ void Parallel_Items(int32_t count, const Work& work, const Progress& progress) {
       if (report) progress(d - 1);
     }
   };
-  const unsigned n = std::max(1u, std::min(std::thread::hardware_concurrency(), 16u));
+  const unsigned n = Texture_Build_Threads > 0 ? unsigned(Texture_Build_Threads)
+                                               : std::max(1u, std::min(std::thread::hardware_concurrency(), 16u));
   std::vector<std::thread> helpers;
   for (unsigned t = 1; t < n && int32_t(t) < count; ++t) helpers.emplace_back(run, false);
   run(true);

@@ -44,6 +44,8 @@ using TPicture_Decoder = std::function<bool(const std::string& file_name, TPictu
 
 // Texture resolution edges (low, medium, high).
 extern const int32_t Texture_Sizes[3];
+// Threads of the 3D texture build: 0 for one per core (the result is the same for any number).
+extern int32_t Texture_Build_Threads;
 
 extern const char* const Medical_Step_Texts[9];
 extern const char* const Picture_Step_Texts[3];

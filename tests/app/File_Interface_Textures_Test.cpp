@@ -133,6 +133,22 @@ TEST_F(Texture_Fixture, InPlaneAxesAreMirrored) {
   EXPECT_EQ(left[1], 128);
 }
 
+TEST_F(Texture_Fixture, OneThreadAndManyBuildTheSameFiles) {
+  Make_Volume(70, 50, 30, 2);
+  for (int z = 0; z < 30; ++z)
+    for (int y = 0; y < 50; ++y)
+      for (int x = 0; x < 70; ++x) study.Set_Voxel(x, y, z, (x * 37 + y * 11 + z * 101) % 3000);
+  study.Maximum_Value = 2999;
+  Texture_Build_Threads = 1;
+  ASSERT_TRUE(study.Calculate_3D_Texture());
+  const std::vector<uint8_t> g1 = Read(0), i1 = Read(1);
+  Texture_Build_Threads = 7;
+  ASSERT_TRUE(study.Calculate_3D_Texture());
+  Texture_Build_Threads = 0;
+  EXPECT_TRUE(Read(0) == g1);
+  EXPECT_TRUE(Read(1) == i1);
+}
+
 TEST_F(Texture_Fixture, SameResolutionDoesNothingOtherRebuildsBehindAStatusWindow) {
   Make_Volume(8, 8, 8, 1);
   study.Maximum_Value = 255;

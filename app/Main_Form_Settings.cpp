@@ -30,6 +30,8 @@ void TMain_Form::Read_Start_Settings() {
   Level_Window_S->Set_Options(s.Adjust_Main_Thumb ? options + soAdjustMainThumb : options - soAdjustMainThumb);
   // The volume viewer's texture resolution (kept until the volume viewer exists).
   Volume_Viewer_State.Texture_Resolution = s.Texture_Resolution;
+  // The study builds the textures of the first load at this resolution.
+  DICOM_Data->Texture_Resolution = uint8_t(std::clamp(s.Texture_Resolution, 0, 2));
 }
 
 void TMain_Form::Read_Viewer_Settings() {
@@ -46,7 +48,6 @@ void TMain_Form::Read_Viewer_Settings() {
   Image_Viewer_Frame->Set_View(s.Image.View);
 
   Volume_Viewer_State = s.Volume;
-  if (!Data_Loaded) DICOM_Data->Texture_Resolution = uint8_t(std::clamp(Volume_Viewer_State.Texture_Resolution, 0, 2));
   Hand_Settings_To_Volume_Viewer();
   Information_Viewer_Splitter = s.Information_Splitter;
 }

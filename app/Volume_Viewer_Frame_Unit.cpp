@@ -150,10 +150,7 @@ void TVolume_Viewer_Frame::Begin_Update() {
 
 void TVolume_Viewer_Frame::End_Update() {
   --Update_Count;
-  if (Update_Count < 1) {
-    Updating = false;
-    Update_Volume_View();
-  }
+  if (Update_Count < 1) Updating = false;
 }
 
 TVolume_Viewer_Settings TVolume_Viewer_Frame::Settings() const { return s_; }
@@ -237,7 +234,6 @@ void TVolume_Viewer_Frame::Setup_Volume_View(const TVolume_Viewer_Settings& sett
   s_.Slice_Position = {d->Slice_Count_Axial / 2, d->Slice_Count_Coronal / 2, d->Slice_Count_Sagittal / 2};
   // 14.
   Updating = false;
-  Update_Count = 0;
   Current_Quality = s_.Rotating_Volume_Quality;
   Lighting_Active = s_.Lighting_Enabled;
   Update_Volume_View();

@@ -119,9 +119,21 @@ bool T_DICOM_Data::Calculate_3D_Texture() {
           Z,
           [&](int32_t z) {
             std::vector<uint8_t> s(size_t(X) * size_t(Y)), out(std::max(g_plane, e_plane));
-            for (int32_t y = 0; y < Y; ++y)
-              for (int32_t x = 0; x < X; ++x)
-                s[size_t(y) * size_t(X) + size_t(x)] = uint8_t(Get_LUT_Color(*lut, Get_Voxel(x, y, z)) & 0xFF);
+            const size_t count = size_t(X) * size_t(Y);
+            const uint8_t* v = Volume_Data + int64_t(z) * Frame_Bytes;
+            const TColor32* grey = lut->data() + LUT_Offset;  // every 8- and 16-bit value has an entry
+            if (Samples_Per_Pixel == 1 && Sample_Bytes == 1) {
+              for (size_t i = 0; i < count; ++i) s[i] = uint8_t(grey[v[i]] & 0xFF);
+            } else if (Samples_Per_Pixel == 1 && Sample_Bytes == 2) {
+              for (size_t i = 0; i < count; ++i) {
+                const uint16_t w = uint16_t(v[2 * i] | (v[2 * i + 1] << 8));
+                s[i] = uint8_t(grey[Signed_Data ? int32_t(int16_t(w)) : int32_t(w)] & 0xFF);
+              }
+            } else {
+              for (int32_t y = 0; y < Y; ++y)
+                for (int32_t x = 0; x < X; ++x)
+                  s[size_t(y) * size_t(X) + size_t(x)] = uint8_t(Get_LUT_Color(*lut, Get_Voxel(x, y, z)) & 0xFF);
+            }
             auto store = [&](const TPlane_Stretch& st, int32_t w, std::vector<uint8_t>& temp) {
               st.Run(s.data(), out.data());
               uint8_t* dst = temp.data() + size_t(z) * size_t(w) * size_t(w);

@@ -204,7 +204,6 @@ void TVolume_Viewer_Frame::Setup_Volume_View(const TVolume_Viewer_Settings& sett
   s_.Stereo_Kind = 0;
   // 6. The clipping box.
   Volume_Clipping_Frame_Cube->Visible = s_.Frame_Visible;
-  Volume_Clipping_Frame_Cube->Reset_Rotation();
   Update_Clipping_Box();
   Center_Target_On_Clipping_Box();
   Update_Stereo_Cameras();

@@ -203,6 +203,35 @@ TEST_F(Volume_Fixture, AmbientOnlyLightingMatchesThePlainPicture) {
   EXPECT_NE(diffuse, lit);
 }
 
+TEST_F(Volume_Fixture, ZeroDisplayEdgeAndConstantVolumeDrawWithoutFault) {
+  // A zero spacing leaves a display edge of 0: nothing of the volume is drawn.
+  study.Display_Dimension_Z = 0;
+  frame->Setup_Volume_View(settings);
+  QImage img = Render([](TVolume_Viewer_Settings&) {});
+  int other = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) other += img.pixel(x, y) != Background;
+  EXPECT_EQ(other, 0);
+  // Every voxel one value (minimum = maximum): the textures build, and the transfer function scales the
+  // value range as one unit.
+  study.Display_Dimension_Z = 32;
+  for (int z = 0; z < 32; ++z)
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) study.Set_Voxel(x, y, z, 100);
+  study.Minimum_Value = study.Maximum_Value = 100;
+  ASSERT_TRUE(study.Calculate_3D_Texture());
+  frame->Setup_Volume_View(settings);
+  img = Render([](TVolume_Viewer_Settings& s) {
+    s.Level = 100;
+    s.Window = 1;
+    s.Transparency_Left = 0;
+    s.Transparency_Right = 100;
+  });
+  EXPECT_TRUE(frame->Check_Render_Ready());
+  EXPECT_EQ(img.pixel(2, 2), Background);
+  EXPECT_EQ(frame->Color_Texels, Build_Transfer_Function(0, 100, 1, false, 0, 100, 100, 101));
+}
+
 TEST_F(Volume_Fixture, WithoutAStudyTheHudSaysNoFileOpen) {
   frame->Set_Study(nullptr);
   const QImage img = Render([](TVolume_Viewer_Settings&) {});

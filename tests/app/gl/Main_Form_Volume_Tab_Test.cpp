@@ -3,6 +3,7 @@
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -19,16 +20,47 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A DICOM volume written by the study's fixture script.
+std::string Make_Volume(const TScratch_Folder& scratch) {
+  const std::string file = scratch / "vol.dcm";
+  const std::string cmd = std::string("/usr/bin/python3 ") + QRN_SOURCE_DIR + "/tests/app/fixtures/make_dicom.py '" +
+                          file + "' rows=24 cols=20 frames=16 spacing=1\\\\1 spacing_between=1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  return file;
+}
+
+TEST(Main_Form_Volume_Tab, UnwritableTextureFilesAreReportedAndTheStudyStaysIn2D) {
+  TScratch_Folder scratch{"qrn_volume_tab"};
+  scratch.Use_As_Xdg_Homes();
+  TScripted_Message_Sink sink;
+  sink.default_result = mrNo;
+  Set_Message_Sink(&sink);
+  const std::string file = Make_Volume(scratch);
+  {
+    TMain_Form form({}, "/opt/qrn/qrn");
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Started(); }, 5000));
+    std::ofstream(scratch / "plain") << "x";
+    form.DICOM_Data->Texture_Folder = scratch / "plain/textures";
+    form.Open_Files({file});
+    ASSERT_TRUE(form.Data_Loaded);
+    ASSERT_EQ(sink.shown.size(), 1u);
+    EXPECT_NE(sink.shown[0].text.find("could not be written"), std::string::npos);
+    QTest::mouseClick(form.Viewer_TC, Qt::LeftButton, {}, form.Viewer_TC->Tab_Rect(1).center());
+    EXPECT_EQ(form.Viewer_TC->TabIndex(), 0);
+    EXPECT_EQ(form.Active_Viewer, 0);
+    form.close();
+  }
+  Set_Message_Sink(nullptr);
+}
+
 TEST(Main_Form_Volume_Tab, VolumeTabShowsTheRenderedVolumeAndShutDownRemovesTheTextureFiles) {
   TScratch_Folder scratch{"qrn_volume_tab"};
   scratch.Use_As_Xdg_Homes();
   TScripted_Message_Sink sink;
   sink.default_result = mrNo;
   Set_Message_Sink(&sink);
-  const std::string file = scratch / "vol.dcm";
-  const std::string cmd = std::string("/usr/bin/python3 ") + QRN_SOURCE_DIR + "/tests/app/fixtures/make_dicom.py '" +
-                          file + "' rows=24 cols=20 frames=16 spacing=1\\\\1 spacing_between=1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  const std::string file = Make_Volume(scratch);
   std::string folder;
   {
     TMain_Form form({}, "/opt/qrn/qrn");

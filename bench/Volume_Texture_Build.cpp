@@ -32,6 +32,13 @@ struct Step_Clock : IStatus_Window {
   void Set_Progress(int32_t) override {}
 };
 
+// CPU seconds of the whole process (all threads), user and system.
+double Cpu_Seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 long Peak_Rss_Kib() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -76,16 +83,18 @@ int main(int argc, char** argv) {
     for (int r = 0; r < 3; ++r) {
       d.Texture_Resolution = uint8_t(r == 0 ? 1 : 0);  // so that the change runs
       marks.clear();
+      const double c0 = Cpu_Seconds();
       const auto t0 = Clock::now();
       if (!d.Change_Texture_Resolution(uint8_t(r))) return 1;
       const auto t1 = Clock::now();
+      const double cpu_ms = (Cpu_Seconds() - c0) * 1000;
       auto ms = [](Clock::time_point a, Clock::time_point b) {
         return std::chrono::duration<double, std::milli>(b - a).count();
       };
       // marks: step 5 text, then steps 6, 7, 8.
-      std::printf("%s, resolution %d: %8.1f ms (xy %.1f, z %.1f, gradient %.1f); peak RSS %ld MiB\n",
+      std::printf("%s, resolution %d: %8.1f ms (xy %.1f, z %.1f, gradient %.1f), CPU %.1f ms; peak RSS %ld MiB\n",
                   threads ? "1 thread " : "all cores", r, ms(t0, t1), ms(marks[1].second, marks[2].second),
-                  ms(marks[2].second, marks[3].second), ms(marks[3].second, t1), Peak_Rss_Kib() / 1024);
+                  ms(marks[2].second, marks[3].second), ms(marks[3].second, t1), cpu_ms, Peak_Rss_Kib() / 1024);
       if (r == 1) {
         static std::vector<char> g, i;
         if (threads == 0) {

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "app/Informationen_Unit.h"
 #include "app/Main_Form_Glyphs.h"
 #include "app/Main_Form_Unit.h"
 #include "platform/Action_Images.h"
@@ -149,8 +150,8 @@ void TMain_Form::File_Open_AExecute() {
   Open_Files(Open_Dialog.Files);
 }
 
-// The TIFF export, printing and the program information window are not part of this program yet: their
-// actions keep the busy guard and do nothing.
+// The TIFF export and printing are not part of this program yet: their actions keep the busy guard and
+// do nothing.
 void TMain_Form::File_Save_AExecute() {
   if (Busy) return;
 }
@@ -161,6 +162,11 @@ void TMain_Form::File_Print_AExecute() {
 
 void TMain_Form::File_Program_Information_AExecute() {
   if (Busy) return;
+  Busy = true;
+  auto* form = new TInformationen_Form(this);
+  form->show();
+  form->Set_Confirm_Visible(true);
+  Busy = false;
 }
 
 const char* const TMain_Form::Help_Url = "https://en.wikipedia.org/wiki/DICOM";

@@ -6,6 +6,7 @@
 #include "app/Diverse_Unit.h"
 #include "app/File_Interface_Unit.h"
 #include "app/Image_Viewer_Frame_Unit.h"
+#include "app/Information_Viewer_Frame_Unit.h"
 #include "app/Main_Form_Unit.h"
 #include "base/Ini_File_Unit.h"
 #include "base/Message_Sink_Unit.h"
@@ -40,7 +41,7 @@ void TMain_Form::Read_Viewer_Settings() {
                        Clipping_Plane_Y_0_BSE->MinValue() - 1, Clipping_Plane_Y_1_BSE->MaxValue() - 1,
                        Clipping_Plane_Z_0_BSE->MinValue() - 1, Clipping_Plane_Z_1_BSE->MaxValue() - 1};
   d.Volume_Splitter_0 = Volume_Viewer_State.Splitter_0;
-  d.Information_Splitter = Information_Viewer_Splitter;
+  d.Information_Splitter = Information_Viewer_Frame->Text_Width();
   const TViewer_Settings s = Read_Viewer_Settings_From(Read_Key, d, Volume_Viewer_State);
 
   // The image viewer's layout, then its active cell.
@@ -49,7 +50,7 @@ void TMain_Form::Read_Viewer_Settings() {
 
   Volume_Viewer_State = s.Volume;
   Hand_Settings_To_Volume_Viewer();
-  Information_Viewer_Splitter = s.Information_Splitter;
+  Information_Viewer_Frame->Set_Text_Width(s.Information_Splitter);
 }
 
 TVolume_Viewer_Settings TMain_Form::Volume_Viewer_Settings_Now() const { return Volume_Viewer_State; }
@@ -62,7 +63,7 @@ void TMain_Form::Write_Settings() {
   }
   const bool adjust = Level_Window_S->Options().Contains(soAdjustMainThumb);
   const auto texts = Settings_Texts(Open_Dialog.Files, Active_Viewer, adjust, im, Volume_Viewer_Settings_Now(),
-                                    Information_Viewer_Splitter);
+                                    Information_Viewer_Frame ? Information_Viewer_Frame->Text_Width() : 0);
   try {
     for (const auto& [key, value] : texts) Write_Ini_String(Settings_Section, key, value);
   } catch (const std::exception& e) {

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -19,6 +21,8 @@
 #include "app/Diverse_Unit.h"
 #include "app/File_Interface_Unit.h"
 #include "app/Image_Viewer_Frame_Unit.h"
+#include "app/Information_Viewer_Frame_Unit.h"
+#include "app/Informationen_Unit.h"
 #include "app/Main_Form_Glyphs.h"
 #include "app/Picture_Loader_Unit.h"
 #include "app/Status_Unit.h"
@@ -29,8 +33,10 @@
 #include "components/OXT_Level_Window_Slider_Unit.h"
 #include "components/OXT_Speed_Button_Unit.h"
 #include "components/OXT_Spin_Edit_Unit.h"
+#include "components/OXT_Store_Unit.h"
 #include "components/OXT_Tab_Control_Unit.h"
 #include "platform/Align_Unit.h"
+#include "platform/Hint_Timing.h"
 #include "platform/Platform_Unit.h"
 #include "platform/Status_Bar_Unit.h"
 #include "platform/Xdg_Paths.h"
@@ -92,6 +98,7 @@ TMain_Form::TMain_Form(const std::vector<std::string>& arguments, const std::str
   Create_Layout();
   Create_Controls();
   Connect_Controls();
+  Create_Form_Storage();
   Start_Timer = new QTimer(this);
   Start_Timer->setObjectName(QStringLiteral("Start_Timer"));
   Start_Timer->setInterval(100);
@@ -171,6 +178,7 @@ void TMain_Form::Create_Layout() {
   Viewer_TC->Set_TabHints(
       {QStringLiteral("Image Viewer"), QStringLiteral("Volume Viewer"), QStringLiteral("Information Viewer")});
   Viewer_TC->Set_Show_Tab_Text(false);
+  Viewer_TC->Set_HotTrack(true);
   Viewer_TC->Set_TabIndex(0);
   Set_Align(Viewer_TC, alClient);
 
@@ -244,10 +252,9 @@ void TMain_Form::Create_Controls() {
     field->Set_MaxValue(max);
     field->Set_Value(value);
     field->Set_Slider_Increment(step);
-    if (group_index) {
-      field->Set_Button_Group_Index(group_index);
-      field->Button()->Set_AllowAllUp(true);
-    }
+    // A toggle of its own group, a plain button (0), or the control's own button (-1).
+    if (group_index >= 0) field->Set_Button_Group_Index(group_index);
+    if (group_index > 0) field->Button()->Set_AllowAllUp(true);
     field->Set_Button_Action(action);
     field->Set_Button_Down(down);
     field->setToolTip(QString::fromUtf8(hint));
@@ -294,15 +301,20 @@ void TMain_Form::Create_Controls() {
   group(Image_Selection_GB, "Image_Selection_GB", "Image Selection");
   Image_Selection_TC = new TOXT_Tab_Control(Image_Selection_GB);
   Image_Selection_TC->setObjectName(QStringLiteral("Image_Selection_TC"));
+  Image_Selection_TC->Set_Images(&Image_List);
   Image_Selection_TC->Set_Tabs({QStringLiteral("Axial"), QStringLiteral("Coronal"), QStringLiteral("Sagittal")});
+  Image_Selection_TC->Set_ImageIndexes(
+      {QString::number(gAxial), QString::number(gCoronal), QString::number(gSagittal)});
   Image_Selection_TC->Set_TabHints(
       {QStringLiteral("Axial slice"), QStringLiteral("Coronal slice"), QStringLiteral("Sagittal slice")});
+  Image_Selection_TC->Set_Show_Tab_Text(false);
+  Image_Selection_TC->Set_HotTrack(true);
   Image_Selection_TC->Set_TabIndex(0);
-  Image_Selection_TC->resize(200, 24);
+  Image_Selection_TC->resize(200, 27);  // the icon tabs and the page's top edge
   Append(Image_Selection_TC, false);
   Set_Align(Image_Selection_TC, alTop);
   bse(Image_Selection_GB, Image_Selection_BSE, "Image_Selection_BSE", "Current image",
-      Image_Selection_Select_Active_Image_A, 1, 1, 1, 0, false, 9);
+      Image_Selection_Select_Active_Image_A, 1, 1, 1, -1, false, 9);
 
   // Layout: one radio group
   group(Layout_GB, "Layout_GB", "Layout");
@@ -370,6 +382,7 @@ void TMain_Form::Create_Controls() {
   group(Level_Window_GB, "Level_Window_GB", "Level/Window");
   {
     lw_slider(Level_Window_GB, Level_Window_S, "Level_Window");
+    Level_Window_S->Set_Increment(1);
     Level_Window_S->Set_Level_Window(128, 256);
     lw_edits(Level_Window_GB, "Level_Window", Level_Window_Left_E, Level_Window_Level_E, Level_Window_Window_E,
              Level_Window_Right_E);
@@ -512,6 +525,8 @@ void TMain_Form::FormCreate() {
         else
           Application_Deactivate();
       });
+  // 2. Hint timings.
+  Set_Hint_Timing({500, 20000, 10});
   // 3. The lookup-table kinds.
   Draw_LUT_Glyphs(LUT_Image_List);
   {
@@ -540,7 +555,7 @@ void TMain_Form::FormCreate() {
   };
   DICOM_Data->Texture_Folder = Texture_Cache_Dir();
   DICOM_Data->Texture_Builder = [this](T_DICOM_Data& d) { Volume_Textures_Ready = d.Calculate_3D_Texture(); };
-  // 8.-9. The viewer frames (the information viewer is not built yet).
+  // 8.-9. The viewer frames.
   Image_Viewer_Frame = new TImage_Viewer_Frame(Display_P);
   Image_Viewer_Frame->setObjectName(QStringLiteral("Image_Viewer_Frame"));
   Image_Viewer_Frame->hide();
@@ -552,7 +567,13 @@ void TMain_Form::FormCreate() {
   Set_Align(Volume_Viewer_Frame, alClient);
   Volume_Viewer_Frame->Set_Port(this);
   DICOM_Data->Textures_Available = Volume_Viewer_Frame->Textures_3D_Supported;
-  Viewer_Frames = {Image_Viewer_Frame, Volume_Viewer_Frame, nullptr};
+  Information_Viewer_Frame = new TInformation_Viewer_Frame(Display_P);
+  Information_Viewer_Frame->setObjectName(QStringLiteral("Information_Viewer_Frame"));
+  Information_Viewer_Frame->hide();
+  Set_Align(Information_Viewer_Frame, alClient);
+  Information_Viewer_Frame->Set_Port(this);
+  Information_Viewer_Frame->Show_Data();
+  Viewer_Frames = {Image_Viewer_Frame, Volume_Viewer_Frame, Information_Viewer_Frame};
   Setup_Volume_Viewer();
   // 10. 1000 x 800, centred on the screen (division toward zero).
   resize(1000, 800);
@@ -587,11 +608,32 @@ void TMain_Form::Start_TimerTimer() {
   // The first load lets events run: no other handler may start meanwhile.
   const TBusy_Guard guard(Busy);
   const std::string argument = First_Argument();
-  // 2. The program information window (splash) is not part of this program yet.
+  // 2. The program information window; 12. it is freed (with an argument) or gets its OK button, on
+  // every exit path.
+  QPointer<TInformationen_Form> splash = new TInformationen_Form(this);
+  struct TSplash_End {
+    QPointer<TInformationen_Form>& form;
+    bool freed;
+    ~TSplash_End() {
+      if (!form) return;
+      if (freed) {
+        delete form;
+        return;
+      }
+      form->activateWindow();
+      form->Bestaetigen_B->setFocus();
+      form->Set_Confirm_Visible(true);
+    }
+  } splash_end{splash, !argument.empty()};
   // 3. The association question.
   if (Is_Association_Switch(argument, Path_Exists)) {
     if (Ask_Yes_No("Associate DICOM (*.dcm) file extension", "Do you want to associate *.dcm files with QRN?"))
       Register_File_Type(".dcm", program_path_);
+  }
+  // 4. The splash.
+  if (argument.empty()) {
+    splash->Set_Confirm_Visible(false);
+    splash->show();
   }
   // 5. Start settings.
   Read_Start_Settings();
@@ -662,6 +704,7 @@ void TMain_Form::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  Form_Storage->Form_Close();
   QWidget::closeEvent(event);
 }
 
@@ -676,6 +719,7 @@ void TMain_Form::FormDestroy() {
   destroyed_ = true;
   Start_Timer->stop();
   disconnect(activation_connection_);
+  Form_Storage->Form_Destroy();
   // 1. Settings (a write error is reported; the rest of the shut-down runs).
   Write_Settings();
   // 2. The texture cache files of this process.
@@ -691,6 +735,8 @@ void TMain_Form::FormDestroy() {
   Image_Viewer_Frame = nullptr;
   delete Volume_Viewer_Frame;
   Volume_Viewer_Frame = nullptr;
+  delete Information_Viewer_Frame;
+  Information_Viewer_Frame = nullptr;
   Viewer_Frames = {};
   delete DICOM_Data;
   DICOM_Data = nullptr;

@@ -1,9 +1,12 @@
 // Program entry: unit initialisations, the application object, the main window, the message loop.
 
 #include "app/Main_Form_Unit.h"
+#include "components/Crypt_Unit.h"
 #include "components/Message_Service.h"
 #include "platform/Platform_Unit.h"
 #include "scene/Scene_Unit.h"
+
+#include <optional>
 
 int main(int argc, char** argv) {
   qrn::Set_Scene_Surface_Format();
@@ -11,6 +14,14 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("qrn"));
   QApplication::setApplicationDisplayName(QStringLiteral("QRN - Orvantis"));
   qrn::TQt_Message_Service& messages = qrn::Install_Qt_Message_Service();
+  // The cipher object's creation runs its self-test; a failure ends the program here.
+  std::optional<qrn::TCrypt_Unit> crypt_unit;
+  try {
+    crypt_unit.emplace();
+  } catch (const std::exception& e) {
+    qrn::Report_Exception(e);
+    return 1;
+  }
 
   auto* form = new qrn::TMain_Form();
   form->setAttribute(Qt::WA_DeleteOnClose);

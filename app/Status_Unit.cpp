@@ -43,10 +43,11 @@ TStatus_Form::TStatus_Form(QWidget* owner)
   Status_0_P->resize(388, 54);
   Status_0_P->Set_Align(alBottom);
 
+  // The panel stacks its children by their top edges: the label above the bar's panel.
   Status_L = new QLabel(QStringLiteral("Status"), Status_0_P);
   Status_L->setObjectName(QStringLiteral("Status_L"));
   Status_L->setAlignment(Qt::AlignCenter);
-  Status_L->resize(380, 16);
+  Status_L->setGeometry(4, 2, 380, 16);
   Set_Align(Status_L, alTop);
 
   Status_1_P = new TOXT_Control_Panel(Status_0_P);
@@ -56,7 +57,7 @@ TStatus_Form::TStatus_Form(QWidget* owner)
   Status_1_P->Set_BevelOuter(bvLowered);
   Status_1_P->Set_MarginLeft(4);
   Status_1_P->Set_MarginRight(4);
-  Status_1_P->resize(380, 25);
+  Status_1_P->setGeometry(4, 25, 380, 25);
   Status_1_P->Set_Align(alBottom);
 
   Status_G = new TOXT_Progress_Bar(Status_1_P);

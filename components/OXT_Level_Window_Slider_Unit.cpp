@@ -6,11 +6,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <climits>
 
 #include "components/OXT_Slider_Pictures.h"
+#include "platform/Canvas_Unit.h"
 #include "platform/System_Colors.h"
 
 namespace qrn {
@@ -66,14 +65,6 @@ void Draw_Bevel(const QWidget* w, QPainter& p, QRect& r, TBevelCut style) {
   p.drawLine(r.right(), r.top(), r.right(), r.bottom());
   p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
   r.adjust(1, 1, -1, -1);
-}
-
-void Draw_Focus(QWidget* w, QPainter& p, const QRect& r) {
-  QStyleOptionFocusRect option;
-  option.initFrom(w);
-  option.rect = r;
-  option.backgroundColor = w->palette().color(w->backgroundRole());
-  w->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, w);
 }
 
 // Draws `source` of `picture` at `at`, leaving its bottom-left colour out when `transparent`.
@@ -239,6 +230,25 @@ TSlider_Size TSlider_Widget<TCore>::Load_Picture(T_Slider_Image slot, const std:
 }
 
 template <class TCore>
+TColor TSlider_Widget<TCore>::Color() const {
+  return parent_color_ ? Control_Color(parentWidget()) : Control_Color(this);
+}
+
+template <class TCore>
+void TSlider_Widget<TCore>::Set_Color(TColor color) {
+  parent_color_ = false;
+  Set_Control_Color(this, color);
+  update();
+}
+
+template <class TCore>
+void TSlider_Widget<TCore>::Set_ParentColor(bool value) {
+  if (value == parent_color_) return;
+  parent_color_ = value;
+  update();
+}
+
+template <class TCore>
 void TSlider_Widget<TCore>::Invalidate() {
   update();
 }
@@ -288,7 +298,7 @@ template <class TCore>
 TSlider_Rect TSlider_Widget<TCore>::Paint_Background(QPainter& p, int focus_inset_y) {
   QRect r = rect();
   Draw_Bevel(this, p, r, this->BevelStyle());
-  p.fillRect(r, palette().color(backgroundRole()));
+  p.fillRect(r, To_QColor(Color()));
   const T_Slider_Options options = this->Options();
   if (ruler_bitmap_.width() > 0)
     Draw_Picture(p, QPoint(this->Ruler_Origin().X, this->Ruler_Origin().Y), ruler_bitmap_, ruler_bitmap_.rect(),
@@ -296,7 +306,7 @@ TSlider_Rect TSlider_Widget<TCore>::Paint_Background(QPainter& p, int focus_inse
   TSlider_Rect b;
   this->Get_Bounds_Rect(b);
   if (options.Contains(soShowFocus) && this->Focused())
-    Draw_Focus(this, p, QRect(b.Left + 2, b.Top + focus_inset_y, b.Width() - 4, b.Height() - 2 * focus_inset_y));
+    Draw_Focus_Rect(p, {b.Left + 2, b.Top + focus_inset_y, b.Right - 2, b.Bottom - focus_inset_y});
   if (options.Contains(soShowPoints)) {
     if (OnDrawPoints)
       OnDrawPoints(p);

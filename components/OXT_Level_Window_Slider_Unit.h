@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 
+#include "base/Color_Unit.h"
 #include "components/OXT_Level_Window_Slider_Model.h"
 
 class QPainter;
@@ -40,6 +41,11 @@ class TSlider_Widget : public QWidget, public TCore {
   void Set_Image(T_Slider_Image slot, const QImage& picture);
   // The ruler as built for the current size.
   const QImage& Ruler_Bitmap() const { return ruler_bitmap_; }
+  // The background colour: the parent's while ParentColor is set (the default); an own colour clears it.
+  TColor Color() const;
+  void Set_Color(TColor color);
+  bool ParentColor() const { return parent_color_; }
+  void Set_ParentColor(bool value);
 
   // Draws the tick marks instead of the default ones when assigned.
   std::function<void(QPainter&)> OnDrawPoints;
@@ -74,6 +80,7 @@ class TSlider_Widget : public QWidget, public TCore {
 
   std::array<QImage, Slider_Image_Count> images_;
   QImage ruler_bitmap_;
+  bool parent_color_ = true;
 };
 
 extern template class TSlider_Widget<TLevel_Window_Slider_Model>;

@@ -113,6 +113,7 @@ void TOXT_Speed_Button::Set_Action(QAction* action) {
   if (action_) QObject::disconnect(action_link_);
   action_ = action;
   if (action) {
+    action_checked_ = action->isChecked();
     action_link_ = connect(action, &QAction::changed, this, [this] { Action_Change(); });
     Action_Change();
   }
@@ -123,7 +124,12 @@ void TOXT_Speed_Button::Action_Change() {
   Set_Caption(action_->text().toStdString());
   Set_Enabled(action_->isEnabled());
   setToolTip(action_->toolTip());
-  Set_Down(action_->isChecked());
+  // Only a new check state reaches Down: other changes of the action leave a latched button alone.
+  const bool checked = action_->isChecked();
+  if (checked != action_checked_) {
+    action_checked_ = checked;
+    Set_Down(checked);
+  }
   const TImage_List* images = Action_Images(action_);
   const int index = Action_Image_Index(action_);
   if (images && index >= 0 && index < images->Count()) Copy_Action_Image();

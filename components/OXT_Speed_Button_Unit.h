@@ -93,6 +93,7 @@ class TOXT_Speed_Button : public QWidget, public TComponent_State {
   std::string caption_;
   QPointer<QAction> action_;
   QMetaObject::Connection action_link_;
+  bool action_checked_ = false;  // the action's check state as last passed on
   int shortcut_id_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 
 #include "base/Beep_Unit.h"
 #include "platform/Canvas_Unit.h"
@@ -22,6 +23,17 @@ TOXT_Up_Down::TOXT_Up_Down(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setCursor(Qt::ArrowCursor);
   resize(15, 17);
+  connect(&repeat_, &QTimer::timeout, this, [this] { Repeat(); });
+}
+
+int TOXT_Up_Down::Half_At(QPoint p) const {
+  if (!rect().contains(p)) return -1;
+  return p.y() < height() / 2 ? 0 : 1;
+}
+
+void TOXT_Up_Down::Repeat() {
+  repeat_.setInterval(style()->styleHint(QStyle::SH_SpinBox_ClickAutoRepeatRate, nullptr, this));
+  if (pressed_ >= 0 && over_pressed_ && OnClick) OnClick(pressed_ == 0 ? btNext : btPrev);
 }
 
 void TOXT_Up_Down::paintEvent(QPaintEvent*) {
@@ -31,13 +43,14 @@ void TOXT_Up_Down::paintEvent(QPaintEvent*) {
   for (int i = 0; i < 2; ++i) {
     TRect r = halves[i];
     Fill_Rect(p, r, clBtnFace);
-    if (pressed_ == i)
+    const bool down = pressed_ == i && over_pressed_;
+    if (down)
       Frame_3D(p, r, clBtnShadow, clBtnHighlight, 1);
     else
       Frame_3D(p, r, clBtnHighlight, cl3DDkShadow, 1);
     const QColor arrow = isEnabled() ? To_QColor(clBtnText) : To_QColor(clGrayText);
-    const int cx = (halves[i].Left + halves[i].Right) / 2 + (pressed_ == i ? 1 : 0);
-    const int cy = (halves[i].Top + halves[i].Bottom) / 2 + (pressed_ == i ? 1 : 0);
+    const int cx = (halves[i].Left + halves[i].Right) / 2 + (down ? 1 : 0);
+    const int cy = (halves[i].Top + halves[i].Bottom) / 2 + (down ? 1 : 0);
     // A three-row arrow: 1, 3 and 5 pixels wide.
     for (int row = 0; row < 3; ++row) {
       const int y = i == 0 ? cy - 1 + row : cy + 1 - row;
@@ -49,12 +62,24 @@ void TOXT_Up_Down::paintEvent(QPaintEvent*) {
 void TOXT_Up_Down::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   pressed_ = e->position().y() < height() / 2 ? 0 : 1;
+  over_pressed_ = true;
   update();
+  repeat_.start(style()->styleHint(QStyle::SH_SpinBox_ClickAutoRepeatThreshold, nullptr, this));
   if (OnClick) OnClick(pressed_ == 0 ? btNext : btPrev);
 }
 
+void TOXT_Up_Down::mouseMoveEvent(QMouseEvent* e) {
+  if (pressed_ < 0) return;
+  const bool over = Half_At(e->position().toPoint()) == pressed_;
+  if (over == over_pressed_) return;
+  over_pressed_ = over;
+  update();
+}
+
 void TOXT_Up_Down::mouseReleaseEvent(QMouseEvent*) {
+  repeat_.stop();
   pressed_ = -1;
+  over_pressed_ = false;
   update();
 }
 

@@ -3,6 +3,7 @@
 // its right edge. OnFinalChange is the event the application listens to.
 
 #include <QLineEdit>
+#include <QTimer>
 #include <functional>
 
 #include "base/Color_Unit.h"
@@ -13,7 +14,8 @@
 
 namespace qrn {
 
-// The up-down button: "next" in the upper half, "previous" in the lower half.
+// The up-down button: "next" in the upper half, "previous" in the lower half. A held half clicks again
+// and again (after the style's spin box delay, at its rate) while the mouse stays on it.
 class TOXT_Up_Down : public QWidget {
  public:
   enum TUDBtnType { btNext, btPrev };
@@ -23,10 +25,16 @@ class TOXT_Up_Down : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  int Half_At(QPoint p) const;
+  void Repeat();
+
   int pressed_ = -1;
+  bool over_pressed_ = false;
+  QTimer repeat_;
 };
 
 class TOXT_Custom_Spin_Edit : public QLineEdit, public TComponent_State {

@@ -641,7 +641,8 @@ void TOXT_Custom_Tab_Control::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TOXT_Custom_Tab_Control::leaveEvent(QEvent* event) {
-  Set_Hot(-1);
+  // Only hot tracking forgets the hot tab, without an event or a hint.
+  if (hot_track_ && tracker_.Set_Hot(-1)) update();
   QWidget::leaveEvent(event);
 }
 

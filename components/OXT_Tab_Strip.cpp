@@ -105,9 +105,13 @@ TTab_Rect TTab_Strip_Layout::Tab_Rect(int index) const {
 }
 
 TTab_Rect TTab_Strip_Layout::Draw_Rect(int index) const {
-  TTab_Rect r = Tab_Rect(index);
-  if (index < 0 || index >= Count()) return r;
-  if (options_.buttons) return {r.Left + kFrame, r.Top + kFrame, r.Right - kFrame, r.Bottom - kFrame};
+  if (index < 0 || index >= Count()) return {};
+  if (options_.buttons) {
+    const TTab_Rect r = Tab_Rect(index);
+    return {r.Left + kFrame, r.Top + kFrame, r.Right - kFrame, r.Bottom - kFrame};
+  }
+  // Unraised: the selected tab's part is an unselected one's reaching further into the page.
+  TTab_Rect r = rects_[size_t(index)];
   const bool far_side = options_.position == tpBottomRight;
   if (!options_.vertical) {
     r.Left += kFrame;
@@ -124,13 +128,17 @@ TTab_Rect TTab_Strip_Layout::Draw_Rect(int index) const {
     else
       r.Right -= kFrame;
   }
-  if (index != selected_) {
-    int dx = 0, dy = 0;
-    if (!options_.vertical)
-      dy = far_side ? -2 : 1;
-    else
-      dx = far_side ? -2 : 1;
-    r = {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+  int dx = 0, dy = 0;
+  if (!options_.vertical)
+    dy = far_side ? -2 : 1;
+  else
+    dx = far_side ? -2 : 1;
+  r = {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+  if (index == selected_) {
+    if (!options_.vertical && !far_side) r.Bottom += kInto_Page;
+    if (!options_.vertical && far_side) r.Top -= kInto_Page;
+    if (options_.vertical && !far_side) r.Right += kInto_Page;
+    if (options_.vertical && far_side) r.Left -= kInto_Page;
   }
   return r;
 }

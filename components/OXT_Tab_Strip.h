@@ -20,9 +20,11 @@
 //   - Display area (the page): the client rectangle less the tab band and the page's border: 4 pixels at
 //     the sides away from the tabs, 2 pixels between the tab band and the page. Buttons have no border:
 //     the page starts right after the band. Without tabs (Show_Tabs False) it is (0, -2, width, height).
-//   - The part of a tab that the owner drawing fills is the tab less 2 pixels of frame on the three sides
-//     away from the page; an unselected tab's part is then shifted by (0, +1) at the top, (0, -2) at the
-//     bottom, (+1, 0) on the left and (-2, 0) on the right.
+//   - The part of a tab that the owner drawing fills is the unraised tab less 2 pixels of frame on the
+//     three sides away from the page, shifted by (0, +1) at the top, (0, -2) at the bottom, (+1, 0) on the
+//     left and (-2, 0) on the right; the selected tab's part reaches 2 pixels further into the page. So a
+//     selected tab's icon (one pixel up and right of the unselected place by the drawing rule) sits one
+//     pixel higher and one pixel further right than on the same tab unselected.
 
 #include <QString>
 #include <optional>
@@ -53,6 +55,7 @@ constexpr int kButton_Gap = 3;   // between buttons and rows of buttons
 constexpr int kPage_Border = 4;  // page border at the sides away from the tabs
 constexpr int kBand_Gap = 2;     // between the tab band and the page
 constexpr int kFrame = 2;        // tab frame left out of the owner-drawn part
+constexpr int kInto_Page = 2;    // the selected tab's owner-drawn part reaches this far into the page
 }  // namespace tab_metrics
 
 struct TTab_Strip_Options {

@@ -48,4 +48,22 @@ void Fill_Checker(QPainter& p, const TRect& r, TColor a, TColor b) {
   p.restore();
 }
 
+void Draw_Focus_Rect(QPainter& p, const TRect& r) {
+  if (r.Width() <= 0 || r.Height() <= 0) return;
+  p.save();
+  p.setCompositionMode(QPainter::RasterOp_NotDestination);
+  auto dot = [&](int x, int y) {
+    if ((x - r.Left + y - r.Top) % 2 == 0) p.fillRect(QRect(x, y, 1, 1), Qt::black);
+  };
+  for (int x = r.Left; x < r.Right; ++x) {
+    dot(x, r.Top);
+    if (r.Bottom - 1 > r.Top) dot(x, r.Bottom - 1);
+  }
+  for (int y = r.Top + 1; y < r.Bottom - 1; ++y) {
+    dot(r.Left, y);
+    if (r.Right - 1 > r.Left) dot(r.Right - 1, y);
+  }
+  p.restore();
+}
+
 }  // namespace qrn

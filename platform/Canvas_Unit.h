@@ -21,5 +21,8 @@ void Frame_3D(QPainter& p, TRect& r, TColor top_left, TColor bottom_right, int w
 void Frame_Rect(QPainter& p, const TRect& r, TColor color);
 // The checker pattern of two colours, pixel by pixel.
 void Fill_Checker(QPainter& p, const TRect& r, TColor a, TColor b);
+// The focus rectangle: a dotted outline along the inside of `r`, every other pixel inverted (starting
+// with the top-left corner), whatever the style draws for focus.
+void Draw_Focus_Rect(QPainter& p, const TRect& r);
 
 }  // namespace qrn

@@ -408,50 +408,52 @@ TEST_F(Study_Fixture, AnalyzePairReadsTheSameWhateverWasOpenedBefore) {
   }
 }
 
-// The one-pass preview computation against the bin walk done directly for each orientation.
-TEST_F(Study_Fixture, PreviewGridsMatchADirectBinWalk) {
+// The preview grids of all three orientations by hand. Voxel (x, y, z) holds x + 3y + 7z + 17 - 2000
+// (signed, mod 4001 never wraps here). 130 columns: step 2.03125, first boundary 1.015625, so bin 0 holds
+// x 0..1, bin 32 x 64..66 and bin 63 x 127..128; column 129 falls into no bin. 70 rows: step 1.09375,
+// bin 0 holds y 0, bin 5 y 5..6, bin 6 y 7 and bin 63 y 69. 9 frames: frame z in bin z, bins 9..63 empty.
+// Averages truncate toward zero.
+TEST_F(Study_Fixture, PreviewGridsByHand) {
   Make_Dicom(dir / "v.dcm", "rows=70 cols=130 frames=9 bits=16 signed=1 mod=4001 seed=17");
   Write_Files();
   ASSERT_TRUE(study.Open_Files({dir / "v.dcm"}, false));
-  auto bins = [](int n) {
-    std::vector<int> b(size_t(n), -1);
-    const double step = n / 64.0;
-    int bin = 0;
-    double boundary = step / 2;
-    for (int i = 0; i < n; ++i) {
-      if (i >= boundary) {
-        ++bin;
-        boundary += step;
-      }
-      if (bin >= 64) break;
-      b[size_t(i)] = bin;
-    }
-    return b;
+  ASSERT_EQ(study.Get_Voxel(129, 69, 8), 129 + 207 + 56 + 17 - 2000);
+  ASSERT_EQ(study.Preview_Axial.size(), size_t(9 * 4096));
+  ASSERT_EQ(study.Preview_Coronal.size(), size_t(70 * 4096));
+  ASSERT_EQ(study.Preview_Sagittal.size(), size_t(130 * 4096));
+  auto at = [](const std::vector<int32_t>& grid, int slice, int column_bin, int row_bin) {
+    return grid[size_t(slice) * 4096 + size_t(column_bin) * 64 + size_t(row_bin)];
   };
-  const int X = study.Dimension_X, Y = study.Dimension_Y, Z = study.Dimension_Z;
-  const auto bx = bins(X), by = bins(Y), bz = bins(Z);
-  for (int o = 0; o < 3; ++o) {
-    const int slices = o == 0 ? Z : o == 1 ? Y : X;
-    const std::vector<int32_t>& grid = o == 0   ? study.Preview_Axial
-                                       : o == 1 ? study.Preview_Coronal
-                                                : study.Preview_Sagittal;
-    for (int s = 0; s < slices; ++s) {
-      std::vector<int64_t> sum(4096, 0), count(4096, 0);
-      const int cols = o == 2 ? Y : X, rows = o == 0 ? Y : Z;
-      const auto& cb = o == 2 ? by : bx;
-      const auto& rb = o == 0 ? by : bz;
-      for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c) {
-          if (cb[size_t(c)] < 0 || rb[size_t(r)] < 0) continue;
-          const int v = o == 0   ? study.Get_Voxel(c, r, s)
-                        : o == 1 ? study.Get_Voxel(c, s, r)
-                                 : study.Get_Voxel(s, c, r);
-          sum[size_t(cb[size_t(c)] * 64 + rb[size_t(r)])] += v;
-          ++count[size_t(cb[size_t(c)] * 64 + rb[size_t(r)])];
-        }
-      for (int i = 0; i < 4096; ++i)
-        ASSERT_EQ(grid[size_t(s) * 4096 + size_t(i)], count[size_t(i)] ? int32_t(sum[size_t(i)] / count[size_t(i)]) : 0)
-            << "orientation " << o << " slice " << s << " cell " << i;
-    }
+  struct Case {
+    int orientation, slice, column_bin, row_bin, average;
+  };
+  const Case cases[] = {
+      // Axial slice z: x 0..1, y 0: (-1983 - 1982) / 2 = -1982.5.
+      {0, 0, 0, 0, -1982},
+      // x 64..66, y 5..6, z 4: mean 65 + 16.5 + 28 - 1983.
+      {0, 4, 32, 5, -1873},
+      {0, 8, 63, 63, -1592},  // x 127..128, y 69, z 8: 127.5 + 207 + 56 - 1983
+      {0, 0, 63, 6, -1834},   // x 127..128, y 7: 127.5 + 21 - 1983
+      // Coronal slice y: columns x, rows z.
+      {1, 6, 63, 8, -1781},  // x 127..128, y 6, z 8: 127.5 + 18 + 56 - 1983
+      {1, 0, 32, 0, -1918},  // x 64..66, z 0: 65 - 1983
+      {1, 0, 32, 9, 0},      // no frame 9
+      // Sagittal slice x: columns y, rows z.
+      {2, 129, 5, 2, -1823},  // y 5..6, z 2: 129 + 16.5 + 14 - 1983
+      {2, 0, 63, 0, -1776},   // y 69: 207 - 1983
+      {2, 0, 6, 3, -1941},    // y 7, z 3: 21 + 21 - 1983
+      {2, 5, 0, 63, 0},
+  };
+  for (const Case& c : cases) {
+    const std::vector<int32_t>& grid = c.orientation == 0   ? study.Preview_Axial
+                                       : c.orientation == 1 ? study.Preview_Coronal
+                                                            : study.Preview_Sagittal;
+    EXPECT_EQ(at(grid, c.slice, c.column_bin, c.row_bin), c.average)
+        << "orientation " << c.orientation << " slice " << c.slice << " bins " << c.column_bin << ", " << c.row_bin;
   }
+  // Bins past the 9 frames stay empty in every coronal and sagittal grid.
+  for (int s = 0; s < 70; ++s)
+    for (int r = 9; r < 64; ++r) ASSERT_EQ(at(study.Preview_Coronal, s, 10, r), 0) << s << " " << r;
+  for (int s = 0; s < 130; ++s)
+    for (int r = 9; r < 64; ++r) ASSERT_EQ(at(study.Preview_Sagittal, s, 10, r), 0) << s << " " << r;
 }

@@ -228,6 +228,39 @@ TEST(Image_Viewer_Model, StretchOfARegionEqualsThatPartOfTheWhole) {
   }
 }
 
+// Taps by hand. Lanczos-3 is sinc(x) sinc(x / 3): 0.607927 at 0.5, -0.135095 at 1.5, 0.024317 at 2.5
+// (sum of the six 0.994299). Enlarging 8 samples to 12, output 7 is centred at 7.5 x 8 / 12 - 0.5 = 4.5,
+// halfway between samples 4 and 5: taps 2..7. Shrinking 16 samples to 8 widens the kernel to twice the
+// span: output 3 is centred at 3.5 x 2 - 0.5 = 6.5, taps 1..12 at the offsets (i - 6.5) / 2.
+TEST(Image_Viewer_Model, LanczosTapsByHand) {
+  struct Case {
+    int32_t n, drawn, d;
+    int32_t first;
+    std::vector<float> weights;
+  };
+  const Case cases[] = {
+      {8, 12, 7, 2, {0.024457f, -0.13587f, 0.611413f, 0.611413f, -0.13587f, 0.024457f}},
+      {16,
+       8,
+       3,
+       1,
+       {0.003689f, 0.015056f, -0.033999f, -0.066637f, 0.135505f, 0.446385f, 0.446385f, 0.135505f, -0.066637f,
+        -0.033999f, 0.015056f, 0.003689f}},
+      // Beyond the ends the end samples repeat: output 0 of 2 -> 3 is centred at -1/6; the kernel at the
+      // offsets of samples -3 .. 0 (0.003288, -0.042491, 0.167652, 0.950089) folds onto sample 0, at 1 and 2
+      // (-0.104926, 0.024801) onto sample 1.
+      {2, 3, 0, 0, {1.080253f, -0.080253f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.n << " -> " << c.drawn << " at " << c.d);
+    const auto taps = Lanczos_Taps(c.n, c.drawn, c.d, 1);
+    ASSERT_EQ(taps.size(), 1u);
+    EXPECT_EQ(taps[0].First, c.first);
+    ASSERT_EQ(taps[0].Weights.size(), c.weights.size());
+    for (size_t i = 0; i < c.weights.size(); ++i) EXPECT_NEAR(taps[0].Weights[i], c.weights[i], 2e-6f) << i;
+  }
+}
+
 // Larger bitmaps take the fixed-width tap table; it must give what the plain per-tap sums give.
 TEST(Image_Viewer_Model, LanczosRegionsOfLargerBitmapsMatchTheDirectSum) {
   const TBitmap32 src = Ramp(40, 30);

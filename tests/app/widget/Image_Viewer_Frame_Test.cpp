@@ -94,7 +94,11 @@ TEST(Image_Viewer_Frame, InitCellsShowsTheMiddleSliceFitted) {
   EXPECT_EQ(f.frame->Grid_Color, 0x800000FFu);
   EXPECT_GE(f.host.Index_Shows, 1);
   EXPECT_EQ(f.Image()->size(), f.Active().Scroll_Box->viewport()->size());
-  EXPECT_DOUBLE_EQ(f.frame->Zoom_Factor(), Fit_Zoom(f.Image()->width(), f.Image()->height(), 12, 9));
+  // Fitted, the zoom is the bound side's percentage: the image's width over 12 columns when the 12 x 9
+  // slice meets the sides first, else its height over 9 rows.
+  const int w = f.Image()->width(), h = f.Image()->height();
+  ASSERT_GT(w, 100);
+  EXPECT_DOUBLE_EQ(f.frame->Zoom_Factor(), w * 9 <= h * 12 ? w * 100.0 / 12 : h * 100.0 / 9);
   // Without an active cell the properties answer their defaults; no data: the image collapses.
   TImage_Viewer_Frame bare;
   EXPECT_EQ(bare.Get_Active_Cell(), 0);  // the first layout makes cell 0 active

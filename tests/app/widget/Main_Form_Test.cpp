@@ -1,8 +1,13 @@
 #include "app/Main_Form_Unit.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
+#include <QStyle>
 #include <QTest>
+#include <QTextEdit>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <cstdlib>
 #include <filesystem>
@@ -15,11 +20,13 @@
 
 #include "app/File_Interface_Unit.h"
 #include "app/Image_Viewer_Frame_Unit.h"
+#include "app/Information_Viewer_Frame_Unit.h"
 #include "app/Volume_Viewer_Frame_Unit.h"
 #include "base/Ini_File_Unit.h"
 #include "base/Message_Sink_Unit.h"
 #include "components/OXT_Button_Slider_Edit_Unit.h"
 #include "components/OXT_Control_Panel_Unit.h"
+#include "components/OXT_DBGrid_Unit.h"
 #include "components/OXT_GroupBoxEx.h"
 #include "components/OXT_Level_Window_Slider_Unit.h"
 #include "components/OXT_Speed_Button_Unit.h"
@@ -199,9 +206,16 @@ TEST_F(Main_Form_Fixture, MainFormStartWithoutArgumentsAndEmptySettings) {
   }
   // The shut-down wrote every key in table order with its default.
   const TIni_File ini = Settings();
-  const std::vector<std::string> keys = ini.Section_Keys("TMain_Form");
-  ASSERT_EQ(keys.size(), 51u);
+  const std::vector<std::string> all_keys = ini.Section_Keys("TMain_Form");
+  // The form storage's keys come first (it saves before the settings are written).
+  const std::vector<std::string> placement = {
+      "FormVersion", "Flags",   "ShowCmd",           "PixelsPerInch",        "MinMaxPos",
+      "NormPos",     "Visible", "Control_0_P_Width", "Open_Dialog_FileName", "Open_Dialog_InitialDir"};
+  ASSERT_EQ(all_keys.size(), 51u + placement.size());
+  EXPECT_EQ(std::vector<std::string>(all_keys.begin(), all_keys.begin() + 10), placement);
+  const std::vector<std::string> keys(all_keys.begin() + 10, all_keys.end());
   for (int i = 0; i < 51; ++i) EXPECT_EQ(keys[size_t(i)], Setting_Keys[i].Name);
+  EXPECT_EQ(ini.Read_String("TMain_Form", "Control_0_P_Width"), "224");
   EXPECT_EQ(ini.Read_String("TMain_Form", "Files_ID"), "");
   EXPECT_EQ(ini.Read_String("TMain_Form", "Active_Viewer_ID"), "0");
   EXPECT_EQ(ini.Read_String("TMain_Form", "Image_Viewer_Level_Window_LR_Kind_ID"), "0");
@@ -325,6 +339,34 @@ TEST_F(Main_Form_Fixture, MainFormSettingsRoundTripFileListAndImageViewer) {
   }
 }
 
+TEST_F(Main_Form_Fixture, MainFormPlacementAndPanelWidthSurviveARestart) {
+  {
+    TMain_Form form({}, "/opt/qrn/qrn");
+    Start(form);
+    form.setGeometry(30, 40, 900, 700);
+    form.Control_0_P->resize(260, form.Control_0_P->height());
+    form.Open_Dialog.InitialDir = "/data/ct";
+    form.close();
+  }
+  EXPECT_EQ(Settings().Read_String("TMain_Form", "NormPos"), "30,40,930,740");
+  {
+    TMain_Form again({}, "/opt/qrn/qrn");
+    Start(again);
+    EXPECT_EQ(again.geometry(), QRect(30, 40, 900, 700));
+    EXPECT_EQ(again.Control_0_P->width(), 260);
+    EXPECT_EQ(again.Viewer_TC->width(), 260 - 2 * (again.Viewer_TC->x()));  // the panel's content follows
+    EXPECT_EQ(again.Open_Dialog.InitialDir, "/data/ct");
+  }
+  // Stored on a screen that is gone: back on the primary screen, the panel width kept.
+  TIni_File ini = Settings();
+  ini.Write_String("TMain_Form", "NormPos", "4000,3000,4900,3700");
+  ini.Save();
+  TMain_Form moved({}, "/opt/qrn/qrn");
+  Start(moved);
+  EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().intersects(moved.geometry()));
+  EXPECT_EQ(moved.Control_0_P->width(), 260);
+}
+
 TEST_F(Main_Form_Fixture, MainFormSettingsWriteErrorIsReportedAndShutDownGoesOn) {
   if (::geteuid() == 0) {
     // Root writes into read-only folders; make the settings folder a file instead.
@@ -336,14 +378,16 @@ TEST_F(Main_Form_Fixture, MainFormSettingsWriteErrorIsReportedAndShutDownGoesOn)
     Start(form);
     sink.shown.clear();
   }
-  ASSERT_EQ(sink.shown.size(), 1u);
-  EXPECT_EQ(sink.shown[0].caption, "ERROR");
-  EXPECT_NE(sink.shown[0].text.find("qrn.ini"), std::string::npos);
+  // The form storage, the settings and the information viewer's column layout each report that they
+  // could not write.
+  ASSERT_EQ(sink.shown.size(), 3u);
+  EXPECT_EQ(sink.shown[1].caption, "ERROR");
+  for (const auto& shown : sink.shown) EXPECT_NE(shown.text.find("qrn.ini"), std::string::npos);
 }
 
 // ---- opening ----
 
-TEST_F(Main_Form_Fixture, MainFormOpeningAPictureShowsTheImageViewerOnly) {
+TEST_F(Main_Form_Fixture, MainFormOpeningAPictureRefusesTheVolumeViewer) {
   TMain_Form form({}, "/opt/qrn/qrn");
   Start(form);
   form.Open_Files({Picture("p.png", 40, 30)});
@@ -373,12 +417,46 @@ TEST_F(Main_Form_Fixture, MainFormOpeningAPictureShowsTheImageViewerOnly) {
   };
   QTest::keyClick(form.Viewer_TC, Qt::Key_Right);
   EXPECT_NE(std::find(asked.begin(), asked.end(), 1), asked.end());
-  asked.clear();
-  QTest::keyClick(form.Viewer_TC, Qt::Key_F, Qt::AltModifier);  // "In&formation"
-  EXPECT_NE(std::find(asked.begin(), asked.end(), 2), asked.end());
   EXPECT_EQ(form.Viewer_TC->TabIndex(), 0);
   EXPECT_EQ(form.Active_Viewer, 0);
   EXPECT_TRUE(form.Image_Viewer_Frame->isVisible());
+  // The information tab is allowed with data.
+  asked.clear();
+  QTest::keyClick(form.Viewer_TC, Qt::Key_F, Qt::AltModifier);  // "In&formation"
+  EXPECT_NE(std::find(asked.begin(), asked.end(), 2), asked.end());
+  EXPECT_EQ(form.Viewer_TC->TabIndex(), 2);
+  EXPECT_EQ(form.Active_Viewer, 2);
+  EXPECT_FALSE(form.Image_Viewer_Frame->isVisible());
+  EXPECT_TRUE(form.Information_Viewer_Frame->isVisible());
+  EXPECT_EQ(Visible_Groups(form), Viewer_Groups[2]);
+}
+
+TEST_F(Main_Form_Fixture, MainFormInformationTabShowsEveryLoadAndKeepsItsSplitter) {
+  const std::string file = "/usr/lib/python3/dist-packages/pydicom/data/test_files/CT_small.dcm";
+  ASSERT_TRUE(fs::exists(file)) << "python3-pydicom is needed";
+  {
+    TMain_Form form({}, "/opt/qrn/qrn");
+    Start(form);
+    // Without data the viewer says so.
+    EXPECT_TRUE(form.Information_Viewer_Frame->Text_RE->toPlainText().endsWith(QStringLiteral("No data available")));
+    form.Open_Files({file});
+    ASSERT_TRUE(form.Data_Loaded);
+    QTest::mouseClick(form.Viewer_TC, Qt::LeftButton, {}, form.Viewer_TC->Tab_Rect(2).center());
+    EXPECT_EQ(form.Active_Viewer, 2);
+    EXPECT_TRUE(form.Information_Viewer_Frame->isVisible());
+    QAbstractItemModel* m = form.Information_Viewer_Frame->Mem_Grid->model();
+    ASSERT_GT(m->rowCount(), 100);
+    EXPECT_EQ(m->index(0, 0).data().toString(), QStringLiteral("0002"));
+    EXPECT_TRUE(form.Information_Viewer_Frame->Text_RE->toPlainText().contains(QStringLiteral("Modality\t : CT")));
+    form.Information_Viewer_Frame->Set_Text_Width(333);
+    // A failed load leaves no old header behind.
+    form.Open_Files({Path("missing.dcm")});
+    EXPECT_EQ(m->rowCount(), 0);
+  }
+  EXPECT_EQ(Settings().Read_String("TMain_Form", "Information_Viewer_Splitter_ID"), "333");
+  TMain_Form again({}, "/opt/qrn/qrn");
+  Start(again);
+  EXPECT_EQ(again.Information_Viewer_Frame->Text_Width(), 333);
 }
 
 TEST_F(Main_Form_Fixture, MainFormOpeningATinyVolume) {
@@ -725,4 +803,138 @@ TEST_F(Main_Form_Fixture, MainFormWritesFromCodeRunNoUserHandlers) {
   EXPECT_EQ(form.Image_Viewer_Frame->Interpolated_Enabled(), form.Zoom_Interpolate_B->Down());
   QTest::mouseClick(form.Layout_6_B, Qt::LeftButton);
   EXPECT_EQ(form.Image_Viewer_Frame->Layout_Kind(), 4);
+}
+
+// ---- design values of the controls, tab controls, hint timings ----
+
+TEST_F(Main_Form_Fixture, MainFormLevelWindowSlidersStartAtTheirDesignValues) {
+  TMain_Form form({}, "/opt/qrn/qrn");
+  struct Row {
+    TOXT_Level_Window_Slider* s;
+    int min, max, increment, level, window, left, right;
+  };
+  // Transparency_S has no designed increment: it keeps the control's default.
+  const Row rows[] = {
+      {form.Level_Window_S, 0, 255, 1, 128, 256, 0, 255},
+      {form.Transparency_S, 0, 255, 10, 89, 79, 50, 128},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.s->objectName().toStdString());
+    EXPECT_EQ(r.s->MinValue(), r.min);
+    EXPECT_EQ(r.s->MaxValue(), r.max);
+    EXPECT_EQ(r.s->Increment(), r.increment);
+    EXPECT_EQ(r.s->Level(), r.level);
+    EXPECT_EQ(r.s->Window(), r.window);
+    EXPECT_EQ(r.s->Left_Value(), r.left);
+    EXPECT_EQ(r.s->Right_Value(), r.right);
+    EXPECT_EQ(r.s->Options(),
+              (T_Slider_Options{soShowFocus, soJump, soShowRangeLine, soAdjustMainThumb, soToggleThumb}));
+  }
+  EXPECT_EQ(form.Level_Window_S->toolTip(), QStringLiteral("L: 128,  W: 256,  (0 ... [0 ... 255] ... 255)"));
+  // One arrow key moves the level by one grey value, not by ten.
+  QTest::keyClick(form.Level_Window_S, Qt::Key_Right);
+  EXPECT_EQ(form.Level_Window_S->Level(), 129);
+  EXPECT_EQ(form.Level_Window_S->Window(), 256);
+}
+
+TEST_F(Main_Form_Fixture, MainFormButtonSliderEditsAndSpinEditsStartAtTheirDesignValues) {
+  TMain_Form form({}, "/opt/qrn/qrn");
+  struct Row {
+    TOXT_Button_Slider_Edit* c;
+    int min, max, value, step;
+    int toggle;  // 1 toggle, 0 plain, -1 not designed (the control's default)
+    bool down;
+  };
+  const Row rows[] = {
+      {form.Image_Selection_BSE, 1, 1, 1, 9, -1, false},
+      {form.Axis_Axial_BSE, 1, 1, 1, 9, true, true},
+      {form.Axis_Coronal_BSE, 1, 1, 1, 9, true, true},
+      {form.Axis_Sagittal_BSE, 1, 1, 1, 9, true, true},
+      {form.Axis_Transparency_BSE, 0, 100, 100, 9, true, true},
+      {form.Clipping_Volume_Quality_BSE, 1, 1000, 20, 1, false, false},
+      {form.Clipping_Rotating_Volume_Quality_BSE, 1, 1000, 20, 1, false, false},
+      {form.Clipping_Plane_X_0_BSE, 1, 1, 1, 1, false, false},
+      {form.Clipping_Plane_X_1_BSE, 1, 1, 1, 1, false, false},
+      {form.Clipping_Plane_Y_0_BSE, 1, 1, 1, 1, false, false},
+      {form.Clipping_Plane_Y_1_BSE, 1, 1, 1, 1, false, false},
+      {form.Clipping_Plane_Z_0_BSE, 1, 1, 1, 1, false, false},
+      {form.Clipping_Plane_Z_1_BSE, 1, 1, 1, 1, false, false},
+      {form.Clipping_Pitch_BSE, -90, 90, 0, 1, false, false},
+      {form.Clipping_Turn_BSE, -90, 90, 0, 1, false, false},
+      {form.Clipping_Roll_BSE, -90, 90, 0, 1, false, false},
+      {form.Stereo_Eye_Distance_BSE, 1, 200, 100, 1, true, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.c->objectName().toStdString());
+    EXPECT_EQ(r.c->MinValue(), r.min);
+    EXPECT_EQ(r.c->MaxValue(), r.max);
+    EXPECT_EQ(r.c->Value(), r.value);
+    EXPECT_EQ(r.c->Slider_Increment(), r.step);
+    if (r.toggle >= 0) {
+      EXPECT_EQ(r.c->Button_Group_Index() != 0, r.toggle == 1);
+    }
+    EXPECT_EQ(r.c->Button_Down(), r.down);
+  }
+  struct Edit_Row {
+    TOXT_Spin_Edit* e;
+    int min, max, increment, value;
+  };
+  // MinValue = MaxValue: no range limit.
+  const Edit_Row edits[] = {
+      {form.Zoom_E, 0, 0, 1, 0},
+      {form.Lighting_Ambient_E, 0, 100, 1, 25},
+      {form.Lighting_Diffuse_E, 0, 100, 1, 80},
+      {form.Level_Window_Level_E, 0, 0, 1, 0},
+      {form.Level_Window_Window_E, 0, 0, 1, 0},
+      {form.Level_Window_Left_E, 0, 0, 1, 0},
+      {form.Level_Window_Right_E, 0, 0, 1, 0},
+      {form.Transparency_Level_E, 0, 0, 1, 0},
+      {form.Transparency_Window_E, 0, 0, 1, 0},
+      {form.Transparency_Left_E, 0, 0, 1, 0},
+      {form.Transparency_Right_E, 0, 0, 1, 0},
+  };
+  for (const Edit_Row& r : edits) {
+    SCOPED_TRACE(r.e->objectName().toStdString());
+    EXPECT_EQ(r.e->MinValue(), r.min);
+    EXPECT_EQ(r.e->MaxValue(), r.max);
+    EXPECT_EQ(r.e->Increment(), r.increment);
+    EXPECT_EQ(r.e->Value(), r.value);
+  }
+}
+
+TEST_F(Main_Form_Fixture, MainFormBothTabControlsShowIconsOnlyWithHotTracking) {
+  TMain_Form form({}, "/opt/qrn/qrn");
+  for (TOXT_Tab_Control* tc : {form.Viewer_TC, form.Image_Selection_TC}) {
+    SCOPED_TRACE(tc->objectName().toStdString());
+    EXPECT_FALSE(tc->Show_Tab_Text());
+    EXPECT_TRUE(tc->HotTrack());
+    ASSERT_EQ(tc->Tabs().Count(), 3);
+    EXPECT_EQ(tc->Images(), &form.Image_List);
+    for (int i = 0; i < 3; ++i) EXPECT_GE(tc->Tab_Image_Index(i), 0) << i;
+  }
+  EXPECT_EQ(form.Image_Selection_TC->Tabs().Strings(), (QStringList{"Axial", "Coronal", "Sagittal"}));
+  EXPECT_EQ(form.Image_Selection_TC->TabHints(), (QStringList{"Axial slice", "Coronal slice", "Sagittal slice"}));
+}
+
+TEST_F(Main_Form_Fixture, MainFormHintTimingsOfTheApplication) {
+  TMain_Form form({}, "/opt/qrn/qrn");
+  form.ensurePolished();
+  form.Level_Window_S->ensurePolished();
+  const QStyle* style = QApplication::style();
+  QToolTip::hideText();
+  ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000));
+  // 500 ms before a hint shows, 20 s shown.
+  EXPECT_EQ(style->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, form.Level_Window_S), 500);
+  EXPECT_EQ(form.Level_Window_S->toolTipDuration(), 20000);
+  EXPECT_EQ(form.File_Open_B->toolTipDuration(), 20000);
+  // A control made later gets the same time.
+  QWidget later(&form);
+  later.ensurePolished();
+  EXPECT_EQ(later.toolTipDuration(), 20000);
+  // While a hint is showing, the next one follows after 10 ms.
+  form.show();
+  QToolTip::showText(form.mapToGlobal(QPoint(20, 20)), QStringLiteral("Hint"), &form);
+  ASSERT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(style->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, form.Level_Window_S), 10);
+  QToolTip::hideText();
 }

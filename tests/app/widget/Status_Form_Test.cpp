@@ -24,6 +24,9 @@ TEST(StatusForm, LayoutAndOperations) {
   EXPECT_EQ(form.Status_0_P->height(), 54);
   EXPECT_LT(form.Status_Text_P->y(), form.Status_0_P->y());
   EXPECT_EQ(form.Status_1_P->height(), 25);
+  // Inside the status panel the label is at the top and the progress bar's panel at the bottom.
+  EXPECT_EQ(form.Status_L->height(), 16);
+  EXPECT_LT(form.Status_L->geometry().bottom(), form.Status_1_P->y());
 }
 
 TEST(StatusForm, ProgressRepaintsOnlyOnChangeButAlwaysRunsEvents) {

@@ -113,8 +113,8 @@ TEST(OXTTabStrip, BottomAndVerticalPlacement) {
 TEST(OXTTabStrip, DrawRectOfTopTabs) {
   TTab_Strip_Layout l;
   l.Layout(Widths({30, 40}), 13, 0, 0, 1, 300, 200, {});
-  EXPECT_EQ(l.Draw_Rect(0), (TTab_Rect{4, 5, 42, 23}));  // frame off, then down by 1
-  EXPECT_EQ(l.Draw_Rect(1), (TTab_Rect{44, 2, 96, 23}));
+  EXPECT_EQ(l.Draw_Rect(0), (TTab_Rect{4, 5, 42, 23}));   // frame off, then down by 1
+  EXPECT_EQ(l.Draw_Rect(1), (TTab_Rect{46, 5, 94, 25}));  // the same from its unraised outline, 2 further into the page
 }
 
 TEST(OXTTabStrip, HiddenTabsGiveTheWholeClientArea) {

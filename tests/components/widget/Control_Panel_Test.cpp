@@ -129,6 +129,7 @@ TEST(ControlPanelWidget, BadLayoutIndexRaisesWithClassNameAndChangesNothing) {
   TOXT_Custom_Control_Panel custom;
   try {
     custom.Get_Layout_Value(9);
+    FAIL() << "no exception for 9";
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), "TOXT_Custom_Control_Panel: Unkown property index (9)!");
   }

@@ -261,14 +261,31 @@ TEST(MsgdlgsService, SinkShowsTheDialog) {
   Set_Beep_Sink(nullptr);
 }
 
-TEST(MsgdlgsScreenshot, GrabToTmp) {
+// The dialog as painted: the question icon inside (10, 10, 32, 32), ink in the message and on the buttons,
+// plain face elsewhere.
+TEST(MsgdlgsScreenshot, PaintsIconTextAndButtons) {
   auto d = Make(mdtConfirmation, mdbYes | mdbNo, QStringLiteral("Sollen die Dateien verknüpft werden?"),
                 QStringLiteral("Frage"));
   d->show();
   QApplication::processEvents();
   const QImage img = d->grab().toImage();
-  EXPECT_EQ(img.size(), d->size() * d->devicePixelRatio());
-  EXPECT_TRUE(img.save(QStringLiteral("/tmp/qrn_message_dialog.png")));
+  ASSERT_EQ(img.size(), d->size() * d->devicePixelRatio());
+  img.save(QStringLiteral("/tmp/qrn_message_dialog.png"));
+  const QRgb face = img.pixel(3, 3);
+  auto ink = [&](const QRect& r) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) n += img.pixel(x, y) != face;
+    return n;
+  };
+  EXPECT_GT(ink(QRect(10, 10, 32, 32)), 100);
+  auto* label = d->findChild<QWidget*>(QStringLiteral("Message"));
+  ASSERT_TRUE(label);
+  EXPECT_GT(ink(label->geometry()), 30);
+  for (const char* name : {"btnYes", "btnNo"}) EXPECT_GT(ink(Button(d.get(), name)->geometry()), 30) << name;
+  // Nothing between the icon and the message, nor below the buttons.
+  EXPECT_EQ(ink(QRect(43, 10, 13, 32)), 0);
+  EXPECT_EQ(ink(QRect(0, d->height() - 7, d->width(), 7)), 0);
 }
 
 }  // namespace

@@ -219,18 +219,28 @@ TEST(OXTTabControl, ImageIndexesAndIcons) {
   EXPECT_EQ(f.tc->Tab_Rect(2).width(), 12);
 
   f.tc->Set_Show_Tab_Text(false);
+  // Tab height max(text, 16) + 7 = 23; tabs 0 and 1 are 12 + 16 + 6 = 34 wide: outlines (2, 2, 36, 25) and
+  // (36, 2, 70, 25). An unselected tab's part is the outline less its frame, one pixel down: tab 1
+  // (38, 5, 68, 26), icon at (38 + 5, 5 + 21 / 2 - 8 + 1) = (43, 8). The selected tab's part reaches 2
+  // pixels further into the page: tab 0 (4, 5, 34, 28), icon at (4 + 5 + 1, 5 + 23 / 2 - 8 - 1) = (10, 7).
+  auto icon_at = [&](const QImage& img, int x, int y, QColor c) {
+    return QColor(img.pixel(x, y)) == c && QColor(img.pixel(x - 1, y)) != c && QColor(img.pixel(x, y - 1)) != c &&
+           QColor(img.pixel(x + 15, y + 15)) == c && QColor(img.pixel(x + 16, y + 15)) != c &&
+           QColor(img.pixel(x + 15, y + 16)) != c;
+  };
   const QImage img = f.Grab();
-  // Tab 1 (unselected) shows the red icon where the content layout puts it.
-  const TTab_Rect r1 = f.tc->Strip_Layout().Draw_Rect(1);
-  const TTab_Content c1 = Tab_Content_Layout(r1, false, false, true, 16, 16, 0, 0);
-  EXPECT_EQ(QColor(img.pixel(c1.icon_x + 8, c1.icon_y + 8)), QColor(Qt::red));
-  EXPECT_EQ(QColor(img.pixel(c1.icon_x - 1, c1.icon_y + 8)), QColor(160, 160, 164));
-  const TTab_Rect r0 = f.tc->Strip_Layout().Draw_Rect(0);
-  const TTab_Content c0 = Tab_Content_Layout(r0, true, false, true, 16, 16, 0, 0);
-  EXPECT_EQ(QColor(img.pixel(c0.icon_x, c0.icon_y)), QColor(Qt::blue));
+  EXPECT_TRUE(icon_at(img, 10, 7, Qt::blue));  // tab 0, selected
+  EXPECT_TRUE(icon_at(img, 43, 8, Qt::red));   // tab 1
+  EXPECT_EQ(QColor(img.pixel(42, 8)), QColor(160, 160, 164));
+  // The selected tab's icon sits one pixel higher and one further right than the same tab's unselected.
+  f.tc->Set_TabIndex(1);
+  const QImage other = f.Grab();
+  EXPECT_TRUE(icon_at(other, 9, 8, Qt::blue));
+  EXPECT_TRUE(icon_at(other, 44, 7, Qt::red));
+  f.tc->Set_TabIndex(0);
   // A change of the list repaints with the new picture.
   images.Replace(0, blue);
-  EXPECT_EQ(QColor(f.Grab().pixel(c1.icon_x + 8, c1.icon_y + 8)), QColor(Qt::blue));
+  EXPECT_TRUE(icon_at(f.Grab(), 43, 8, Qt::blue));
   f.tc->Set_Images(nullptr);
 }
 
@@ -332,16 +342,51 @@ TEST(OXTTabControl, RotatedCaptionsOnVerticalTabs) {
   EXPECT_GT(ink, 20);
 }
 
-TEST(OXTTabControl, Screenshot) {
+TEST(OXTTabControl, HotTabCaptionInTheHighlightColour) {
   Fixture f(
       {QStringLiteral("&Axial"), QStringLiteral("&Coronal"), QStringLiteral("&Sagittal"), QStringLiteral("Volumen")});
   f.tc->Set_HotTrack(true);
   f.Watch();
   f.refused = {3};
   f.tc->Set_TabIndex(1);
-  const QImage img = f.Grab();
-  EXPECT_FALSE(img.isNull());
-  EXPECT_TRUE(img.save(QStringLiteral("/tmp/qrn_tab_control.png")));
+  // Caption pixels of the navy highlight colour (smoothed into the tab's grey at the edges).
+  const QColor highlight = To_QColor(clHighlight);
+  ASSERT_GT(highlight.blue() - highlight.red(), 80);
+  auto highlighted = [&](int tab) {
+    const QImage img = f.Grab();
+    const TTab_Rect r = f.tc->Strip_Layout().Draw_Rect(tab);
+    int n = 0;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x)
+        if (QColor(img.pixel(x, y)).blue() - QColor(img.pixel(x, y)).red() > 40) ++n;
+    return n;
+  };
+  EXPECT_EQ(highlighted(2), 0);
+  QTest::mouseMove(f.tc, f.Centre(2));
+  EXPECT_GT(highlighted(2), 5);
+  EXPECT_EQ(highlighted(0), 0);
+  QTest::mouseMove(f.tc, f.Centre(3));  // the refused tab is tracked too
+  EXPECT_EQ(highlighted(2), 0);
+  EXPECT_GT(highlighted(3), 5);
+}
+
+// Leaving the control clears the hot tab (without an event) only with HotTrack, so coming back onto the
+// same tab reports it again only then.
+TEST(OXTTabControl, TabTrackAfterLeavingOnlyWithHotTrack) {
+  for (bool hot : {false, true}) {
+    SCOPED_TRACE(hot);
+    Fixture f;
+    f.tc->Set_HotTrack(hot);
+    std::vector<int> tracked;
+    QTest::mouseMove(f.tc, QPoint(150, 150));  // off the tabs: no hot tab, as at the start
+    f.tc->OnTabTrack = [&](TOXT_Custom_Tab_Control*, int i) { tracked.push_back(i); };
+    QTest::mouseMove(f.tc, f.Centre(1));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(f.tc, &leave);
+    EXPECT_EQ(tracked, std::vector<int>{1});
+    QTest::mouseMove(f.tc, f.Centre(1) + QPoint(1, 0));
+    EXPECT_EQ(tracked, hot ? (std::vector<int>{1, 1}) : (std::vector<int>{1}));
+  }
 }
 
 }  // namespace

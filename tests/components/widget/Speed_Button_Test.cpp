@@ -205,3 +205,29 @@ TEST(SpeedButtonWidget, DoubleClickOnLatchedButton) {
   QTest::mouseRelease(row.b[1], Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_EQ(row.Downs(), "-D-");
 }
+
+// A change of the action's check state reaches Down; its other changes leave a latched button alone.
+TEST(SpeedButtonWidget, DownFollowsTheActionsCheckStateNotItsOtherChanges) {
+  TOXT_Control_Panel panel;
+  auto* b = new TOXT_Speed_Button(&panel);
+  b->Set_GroupIndex(1);
+  b->Set_AllowAllUp(true);
+  QAction action(QStringLiteral("Grid"), nullptr);
+  b->Set_Action(&action);
+  b->Set_Down(true);  // latched by the user; the action is not checked
+  action.setToolTip(QStringLiteral("Display grid"));
+  action.setEnabled(false);
+  action.setEnabled(true);
+  action.setText(QStringLiteral("Grid_A"));
+  EXPECT_TRUE(b->Down());
+  EXPECT_EQ(b->toolTip(), QStringLiteral("Display grid"));
+  EXPECT_EQ(b->Caption(), "Grid_A");
+  action.setCheckable(true);
+  b->Set_Down(false);
+  action.setChecked(true);
+  EXPECT_TRUE(b->Down());
+  action.setToolTip(QStringLiteral("Grid"));
+  EXPECT_TRUE(b->Down());
+  action.setChecked(false);
+  EXPECT_FALSE(b->Down());
+}

@@ -159,3 +159,20 @@ TEST(SpinEditWidget, CutAndPasteOnlyWhenEditable) {
   EXPECT_EQ(f.spin->text(), QStringLiteral("77"));
   EXPECT_EQ(f.finals, 0);
 }
+
+// Holding an arrow of the up-down button repeats its step until the button is released.
+TEST(SpinEditWidget, UpDownRepeatsWhileHeld) {
+  Form f;
+  TOXT_Up_Down* ud = f.spin->Up_Down();
+  const QPoint up(ud->width() / 2, 2), down(ud->width() / 2, ud->height() - 3);
+  QTest::mousePress(ud, Qt::LeftButton, {}, up);
+  EXPECT_EQ(f.spin->Value(), 6);  // the press itself steps once
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.spin->Value() >= 9; }, 5000));
+  QTest::mouseRelease(ud, Qt::LeftButton, {}, up);
+  const int32_t held = f.spin->Value();
+  QTest::qWait(400);
+  EXPECT_EQ(f.spin->Value(), held);
+  QTest::mousePress(ud, Qt::LeftButton, {}, down);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.spin->Value() <= held - 3; }, 5000));
+  QTest::mouseRelease(ud, Qt::LeftButton, {}, down);
+}

@@ -89,8 +89,7 @@ bool T_DICOM_Data::Check_Series(bool silent, std::vector<TFile_Read>& reads, TSe
     return false;
   }
   Spacing_Z = series.Spacing;
-  for (int32_t g = 0; g < series.Gaps && !silent; ++g)
-    Show_Error_Message("ERROR", "Volume interrupted. Slices are missing.");
+  if (series.Gaps > 0 && !silent) Show_Error_Message("ERROR", "Volume interrupted. Slices are missing.");
   return true;
 }
 
@@ -146,7 +145,10 @@ bool T_DICOM_Data::Read_Slices(TSlice_Load& load, bool& frames_emptied) {
     Minimum_Value = std::min(Minimum_Value, out.Minimum);
     Maximum_Value = std::max(Maximum_Value, out.Maximum);
     Show_Item_Progress(read.Slice, Dimension_Z);
-    if (!out.Complete) damaged = read.File;
+    if (!out.Complete) {
+      damaged = read.File;
+      damaged_files_.push_back(read.File->file_name);
+    }
     return true;
   };
   if (!Run_Slice_Load(load, outcomes, consume)) return false;
@@ -159,6 +161,7 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
   Status_Steps = 9;
   Status_Step = 0;
   Same_Series = true;
+  damaged_files_.clear();
   Minimum_Value = 65536;
   Maximum_Value = -65536;
   const size_t n = File_List.size();
@@ -176,7 +179,6 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
   TSlice_Load load;
   const TFile_Read* last = nullptr;  // the last file in slice order that was not refused
   bool last_refused = false;
-  const size_t first = series.Order[0];
   for (size_t i = 0; i < series.Order.size(); ++i) {
     const size_t f = series.Order[i];
     TFile_Read& r = reads[n < 2 ? 0 : f];
@@ -199,8 +201,7 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
     int32_t z_first = 0, z_count = Dimension_Z;
     if (n > 1) {
       z_count = 1;
-      z_first = Slice_Of(series.Positions[f] - series.Positions[first], Spacing_Z, i);
-      if (z_first < 0 || z_first >= Dimension_Z) continue;  // outside the volume: never written
+      z_first = series.Slices[i];
     }
     if (silent) z_count = std::min(z_count, 1);
     for (int32_t k = 0; k < z_count; ++k) load.Reads.push_back({&r, k, z_first + k});
@@ -221,6 +222,14 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
   }
   Header = last->header;
   Header_Text = last->text;
+  if (!damaged_files_.empty() && !silent) {
+    const std::string first = "\"" + damaged_files_.front() + "\"";
+    Show_Error_Message("ERROR", damaged_files_.size() == 1
+                                    ? "Image data of file " + first + " are incomplete; the missing part stays empty."
+                                    : "Image data of " + std::to_string(damaged_files_.size()) +
+                                          " files are incomplete, the first is " + first +
+                                          "; the missing parts stay empty.");
+  }
 
   Next_Status_Step(Medical_Step_Texts, 9);
   Is_Volume = volume;

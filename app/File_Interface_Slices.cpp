@@ -236,7 +236,13 @@ class TSlice_Loader {
     out.Opened = w.source->Ok();
     if (!out.Opened) return;
     out.Complete = w.source->Read_Frame(r.Frame, slice, w.scratch);
-    Post_Process_Frame(slice, r.File->header, load_.Format, out.Minimum, out.Maximum);
+    if (w.source->Encoding() == TFrame_Encoding::Not_Decoded) {
+      // Never read: the slice stays zero, which counts in the value range.
+      out.Minimum = std::min(out.Minimum, 0);
+      out.Maximum = std::max(out.Maximum, 0);
+    } else {
+      Post_Process_Frame(slice, r.File->header, load_.Format, out.Minimum, out.Maximum);
+    }
   }
 
   const TSlice_Load& load_;

@@ -24,8 +24,9 @@ struct TReference {
   int32_t Slices = 0;
   std::vector<uint8_t> Voxels;
   int32_t Minimum = 65536, Maximum = -65536;
-  std::vector<int32_t> Grids[3];  // axial, coronal, sagittal
-  std::vector<std::string> Messages;
+  std::vector<int32_t> Grids[3];      // axial, coronal, sagittal
+  std::vector<std::string> Messages;  // the decoders'
+  bool Damaged = false;               // a frame fell short: the load warns
 
   int32_t Voxel(int x, int y, int z) const {
     const TFrame_Format& f = Format;
@@ -110,18 +111,21 @@ TReference Reference_Load(const std::vector<std::string>& files, bool silent) {
   TFrame_Scratch scratch;
   for (size_t i = 0; i < order.Order.size(); ++i) {
     const TFile_Read& h = reads[order.Order[i]];
-    int32_t z = 0, count = silent ? 1 : r.Slices;
-    if (files.size() > 1) {
-      z = Slice_Of(order.Positions[order.Order[i]] - order.Positions[order.Order[0]], order.Spacing, i);
-      count = 1;
-      if (z < 0 || z >= r.Slices) continue;
-    }
+    const int32_t z = files.size() > 1 ? order.Slices[i] : 0, count = files.size() > 1 || silent ? 1 : r.Slices;
     const TFrame_Source source(h.file_name, h.header, h.tables, f, silent);
     for (int32_t k = 0; k < count; ++k) {
       uint8_t* slice = r.Voxels.data() + size_t(z + k) * size_t(f.Frame_Bytes);
       const bool ok = source.Read_Frame(k, slice, scratch);
-      Post_Process_Frame(slice, h.header, f, r.Minimum, r.Maximum);
-      if (!ok) break;
+      if (source.Encoding() == TFrame_Encoding::Not_Decoded) {
+        r.Minimum = std::min(r.Minimum, 0);
+        r.Maximum = std::max(r.Maximum, 0);
+      } else {
+        Post_Process_Frame(slice, h.header, f, r.Minimum, r.Maximum);
+      }
+      if (!ok) {
+        r.Damaged = true;
+        break;
+      }
     }
   }
   if (!silent && r.Slices > 1) Reference_Previews(r);
@@ -159,7 +163,7 @@ TEST_F(Study_Fixture, LoadEqualsThePlainSingleThreadedReference) {
   std::reverse(ct.begin(), ct.end());
   cases.push_back({"ct", ct, false});
   cases.push_back({"ct silent", ct, true});
-  // A gap and two files at one position: both are read into the same slice, in slice order.
+  // A gap and two files at one position: an irregular series, each file in a slice of its own.
   std::vector<std::string> gaps;
   int seed = 0;
   for (const char* z : {"0", "1", "1", "2", "4"}) {
@@ -210,10 +214,14 @@ TEST_F(Study_Fixture, LoadEqualsThePlainSingleThreadedReference) {
       EXPECT_EQ(study.Preview_Coronal, ref.Grids[1]);
       EXPECT_EQ(study.Preview_Sagittal, ref.Grids[2]);
     }
-    // The decoders' messages come in the same order; the series check adds its own before them.
+    // The decoders' messages come in the same order; the series check adds its own before them and
+    // the warning about incomplete files comes after them.
     std::vector<std::string> shown = Texts();
     shown.erase(std::remove(shown.begin(), shown.end(), "Volume interrupted. Slices are missing."), shown.end());
+    const bool warned = !shown.empty() && shown.back().rfind("Image data of file", 0) == 0;
+    if (warned) shown.pop_back();
     EXPECT_EQ(shown, ref.Messages);
+    EXPECT_EQ(warned, ref.Damaged && !c.silent);
   }
   EXPECT_EQ(Reference_Load({dir / "jpeg_damaged.dcm"}, false).Messages.size(), 1u);  // the damage is seen
 }

@@ -3,7 +3,8 @@
 # of 512 x 512 slices (512 files in $QRN_BENCH_DIR, default /tmp/qrn-bench-series, and 2,000 files in the
 # same name with "-2000"; each written once) opened by qrn-load. Each series runs five alternating pairs
 # (cat, then qrn-load) and reports the median of the pairs' ratios: the load itself as qrn-load --time measures it over cat, and the whole qrn-load
-# process over cat; then the peak resident memory over voxels + preview grids, and the load average.
+# process over cat, and the load with the 3D texture build the program runs after it (--textures) over
+# cat; then the peak resident memory over voxels + preview grids (without textures), and the load average.
 # usage: bench/study_load.sh [BUILD_DIR]   (BUILD_DIR defaults to build/release)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -55,9 +56,10 @@ bench_series() {
   local files=("$dir"/slice*.dcm)
   cat "${files[@]}" >/dev/null  # warm the cache and both programs
   "$load" --time --no-checksum "${files[@]}" >/dev/null 2>&1
-  local in_ratios=() whole_ratios=() cats=() loads=() wholes=() rss=0
+  local in_ratios=() whole_ratios=() tex_ratios=() cats=() loads=() wholes=() rss=0 textures
+  textures=$(mktemp -d)
   for _ in 1 2 3 4 5; do
-    local s e t_cat t_whole out t_in r
+    local s e t_cat t_whole out t_in t_tex r
     s=$(now_ns); cat "${files[@]}" >/dev/null; e=$(now_ns)
     t_cat=$(( e - s ))
     s=$(now_ns); out=$("$load" --time --no-checksum "${files[@]}" 2>/dev/null); e=$(now_ns)
@@ -68,15 +70,20 @@ bench_series() {
     cats+=("$t_cat"); wholes+=("$t_whole"); loads+=("$t_in")
     in_ratios+=("$(awk -v a="$t_in" -v c="$t_cat" 'BEGIN {print a * 1e9 / c}')")
     whole_ratios+=("$(awk -v a="$t_whole" -v c="$t_cat" 'BEGIN {print a / c}')")
+    t_tex=$("$load" --time --no-checksum --textures "$textures" "${files[@]}" 2>/dev/null |
+      sed -n 's/.*"seconds": \([0-9.e-]*\).*/\1/p')
+    tex_ratios+=("$(awk -v a="$t_tex" -v c="$t_cat" 'BEGIN {print a * 1e9 / c}')")
   done
+  rm -rf "$textures"
   # Voxel buffer plus the three preview grids (4 bytes per 64 x 64 cell per slice of each orientation).
   local need_kib=$(( (512 * 512 * slices * 2 + (slices + 512 + 512) * 64 * 64 * 4) / 1024 ))
   local m_cat m_in m_whole
   m_cat=$(printf '%s\n' "${cats[@]}" | median)
   m_in=$(printf '%s\n' "${loads[@]}" | median)
   m_whole=$(printf '%s\n' "${wholes[@]}" | median)
-  printf '%4d slices: load/cat %.2f  process/cat %.2f  (medians: cat %.3fs  load %.3fs  process %.3fs)  peak RSS %.3f x (voxels + previews)\n' \
+  printf '%4d slices: load/cat %.2f  process/cat %.2f  load+textures/cat %.2f  (medians: cat %.3fs  load %.3fs  process %.3fs)  peak RSS %.3f x (voxels + previews)\n' \
     "$slices" "$(printf '%s\n' "${in_ratios[@]}" | median)" "$(printf '%s\n' "${whole_ratios[@]}" | median)" \
+    "$(printf '%s\n' "${tex_ratios[@]}" | median)" \
     "$(awk -v v="$m_cat" 'BEGIN {print v / 1e9}')" "$m_in" "$(awk -v v="$m_whole" 'BEGIN {print v / 1e9}')" \
     "$(awk -v r="$rss" -v n="$need_kib" 'BEGIN {print r / n}')"
 }

@@ -1,9 +1,10 @@
-// qrn-load [--raw OUT] [--time] [--no-checksum] FILE...
+// qrn-load [--raw OUT] [--time] [--no-checksum] [--textures DIR] FILE...
 // Opens the file list as one study, with the status window and dialogs replaced by text on standard
 // error, and prints one JSON object describing the loaded volume, with checksums of the voxels and of
 // the preview grids. Exit 0 on a successful load, 1 on a refused one, 2 on bad usage. Toolkit-free: it
 // has no picture decoder, so ordinary pictures are refused. --no-checksum leaves the checksums out (they
-// take longer than the load: benchmarks of the whole process use it).
+// take longer than the load: benchmarks of the whole process use it). --textures builds the 3D textures
+// at the end of a volume load, as the program does, with their cache files in DIR.
 
 #include <chrono>
 #include <cstdio>
@@ -71,6 +72,7 @@ uint64_t Fnv1a(const uint8_t* p, size_t n, uint64_t h = Fnv1a_Start) {
 int main(int argc, char** argv) {
   std::string raw_out;
   bool timing = false, checksums = true;
+  std::string texture_folder;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -80,19 +82,26 @@ int main(int argc, char** argv) {
       timing = true;
     else if (a == "--no-checksum")
       checksums = false;
+    else if (a == "--textures" && i + 1 < argc)
+      texture_folder = argv[++i];
     else if (a.rfind("--", 0) == 0)
       files.clear(), i = argc;
     else
       files.push_back(a);
   }
   if (files.empty()) {
-    std::fprintf(stderr, "usage: qrn-load [--raw OUT] [--time] [--no-checksum] FILE...\n");
+    std::fprintf(stderr, "usage: qrn-load [--raw OUT] [--time] [--no-checksum] [--textures DIR] FILE...\n");
     return 2;
   }
   Text_Sink sink;
   Set_Message_Sink(&sink);
   T_DICOM_Data study;
   study.Status_Window_Factory = [](bool) { return std::make_unique<Text_Status>(); };
+  if (!texture_folder.empty()) {
+    study.Textures_Available = true;
+    study.Texture_Folder = texture_folder;
+    study.Texture_Builder = [](T_DICOM_Data& d) { d.Calculate_3D_Texture(); };
+  }
 
   const auto start = std::chrono::steady_clock::now();
   const bool ok = study.Open_Files(files, false);

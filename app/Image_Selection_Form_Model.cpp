@@ -48,8 +48,8 @@ int32_t TThumbnail_Layout::Content_Height() const {
 TPanel_Rect TThumbnail_Layout::Panel(int32_t index) const {
   if (columns_ <= 0) return {};
   const int32_t row = index / columns_, column = index % columns_;
-  return {Thumbnail_Gap + column * (panel_width_ + Thumbnail_Gap), Thumbnail_Gap + row * (panel_height_ + Thumbnail_Gap),
-          panel_width_, panel_height_};
+  return {Thumbnail_Gap + column * (panel_width_ + Thumbnail_Gap),
+          Thumbnail_Gap + row * (panel_height_ + Thumbnail_Gap), panel_width_, panel_height_};
 }
 
 int32_t TThumbnail_Layout::Index_At(int32_t x, int32_t y) const {
@@ -65,11 +65,12 @@ int32_t TThumbnail_Layout::Index_At(int32_t x, int32_t y) const {
 }
 
 std::pair<int32_t, int32_t> TThumbnail_Layout::Visible_Range(int32_t top, int32_t height) const {
-  if (count_ == 0 || height <= 0) return {0, 0};
+  const int32_t bottom = top + height - 1;  // last content row in view
+  if (count_ == 0 || height <= 0 || bottom < Thumbnail_Gap) return {0, 0};
   const int32_t pitch = panel_height_ + Thumbnail_Gap;
   // A row r covers Thumbnail_Gap + r * pitch .. + panel_height_ - 1.
   const int32_t first_row = std::max(0, (top - Thumbnail_Gap - panel_height_ + 1 + pitch - 1) / pitch);
-  const int32_t last_row = std::max(0, (top + height - 1 - Thumbnail_Gap) / pitch);
+  const int32_t last_row = (bottom - Thumbnail_Gap) / pitch;
   const int64_t first = std::min<int64_t>(int64_t(first_row) * columns_, count_);
   const int64_t end = std::min<int64_t>((int64_t(last_row) + 1) * columns_, count_);
   return {int32_t(first), int32_t(std::max(first, end))};

@@ -74,7 +74,9 @@ const QImage& TThumbnail_Box::Thumbnail(int32_t index) {
   if (form_.Study() && lut) {
     TBitmap32 preview;
     form_.Study()->Get_Preview_Bitmap(kind_, index, preview, *lut);
+    // A copy first: at the preview's own size scaled() would share the preview's pixels.
     image = Wrap_Bitmap(preview, QImage::Format_RGB32)
+                .copy()
                 .scaled(Size.Image_Width, Size.Image_Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }
   return cache_.emplace(index, std::move(image)).first->second;

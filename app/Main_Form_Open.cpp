@@ -5,6 +5,7 @@
 
 #include "app/File_Interface_Unit.h"
 #include "app/Image_Viewer_Frame_Unit.h"
+#include "app/Information_Viewer_Frame_Unit.h"
 #include "app/Main_Form_Unit.h"
 #include "components/OXT_Button_Slider_Edit_Unit.h"
 #include "components/OXT_Control_Panel_Unit.h"
@@ -40,6 +41,7 @@ void TMain_Form::Set_Groups_Enabled(bool enabled) {
   Data_Loaded = enabled;
   // The viewers see the study while one is loaded.
   Image_Viewer_Frame->Set_Study(enabled ? DICOM_Data : nullptr);
+  Information_Viewer_Frame->Set_Study(enabled ? DICOM_Data : nullptr);
 }
 
 void TMain_Form::Open_Files(const std::vector<std::string>& files) {
@@ -75,6 +77,7 @@ void TMain_Form::Open_Files(const std::vector<std::string>& files) {
         Transparency_S->Set_Range(d.Minimum_Value, d.Maximum_Value);
       }
       Image_Viewer_Frame->Init_Cells();
+      Information_Viewer_Frame->Show_Data();
       Preset_Index = 0;
       Apply_Level_Window_Preset();
       if (d.Is_Volume)
@@ -106,6 +109,7 @@ void TMain_Form::Open_Files(const std::vector<std::string>& files) {
       Preset_Index = -1;
       Apply_Level_Window_Preset();
       Image_Viewer_Frame->Init_Cells();
+      Information_Viewer_Frame->Show_Data();
       Show_Image_Viewer();
       Clear_Status_Panels();
     }

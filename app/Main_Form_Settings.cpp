@@ -4,6 +4,7 @@
 
 #include "app/Diverse_Unit.h"
 #include "app/Image_Viewer_Frame_Unit.h"
+#include "app/Information_Viewer_Frame_Unit.h"
 #include "app/Main_Form_Unit.h"
 #include "base/Ini_File_Unit.h"
 #include "base/Message_Sink_Unit.h"
@@ -36,7 +37,7 @@ void TMain_Form::Read_Viewer_Settings() {
                        Clipping_Plane_Y_0_BSE->MinValue() - 1, Clipping_Plane_Y_1_BSE->MaxValue() - 1,
                        Clipping_Plane_Z_0_BSE->MinValue() - 1, Clipping_Plane_Z_1_BSE->MaxValue() - 1};
   d.Volume_Splitter_0 = Volume_Viewer_State.Splitter_0;
-  d.Information_Splitter = Information_Viewer_Splitter;
+  d.Information_Splitter = Information_Viewer_Frame->Text_Width();
   const TViewer_Settings s = Read_Viewer_Settings_From(Read_Key, d, Volume_Viewer_State);
 
   // The image viewer's layout, then its active cell.
@@ -44,7 +45,7 @@ void TMain_Form::Read_Viewer_Settings() {
   Image_Viewer_Frame->Set_View(s.Image.View);
 
   Volume_Viewer_State = s.Volume;
-  Information_Viewer_Splitter = s.Information_Splitter;
+  Information_Viewer_Frame->Set_Text_Width(s.Information_Splitter);
 }
 
 TVolume_Viewer_Settings TMain_Form::Volume_Viewer_Settings_Now() const { return Volume_Viewer_State; }
@@ -57,7 +58,7 @@ void TMain_Form::Write_Settings() {
   }
   const bool adjust = Level_Window_S->Options().Contains(soAdjustMainThumb);
   const auto texts = Settings_Texts(Open_Dialog.Files, Active_Viewer, adjust, im, Volume_Viewer_Settings_Now(),
-                                    Information_Viewer_Splitter);
+                                    Information_Viewer_Frame ? Information_Viewer_Frame->Text_Width() : 0);
   try {
     for (const auto& [key, value] : texts) Write_Ini_String(Settings_Section, key, value);
   } catch (const std::exception& e) {

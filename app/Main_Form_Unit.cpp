@@ -21,6 +21,7 @@
 #include "app/Diverse_Unit.h"
 #include "app/File_Interface_Unit.h"
 #include "app/Image_Viewer_Frame_Unit.h"
+#include "app/Information_Viewer_Frame_Unit.h"
 #include "app/Informationen_Unit.h"
 #include "app/Main_Form_Glyphs.h"
 #include "app/Picture_Loader_Unit.h"
@@ -31,6 +32,7 @@
 #include "components/OXT_Level_Window_Slider_Unit.h"
 #include "components/OXT_Speed_Button_Unit.h"
 #include "components/OXT_Spin_Edit_Unit.h"
+#include "components/OXT_Store_Unit.h"
 #include "components/OXT_Tab_Control_Unit.h"
 #include "platform/Align_Unit.h"
 #include "platform/Hint_Timing.h"
@@ -95,6 +97,7 @@ TMain_Form::TMain_Form(const std::vector<std::string>& arguments, const std::str
   Create_Layout();
   Create_Controls();
   Connect_Controls();
+  Create_Form_Storage();
   Start_Timer = new QTimer(this);
   Start_Timer->setObjectName(QStringLiteral("Start_Timer"));
   Start_Timer->setInterval(100);
@@ -549,14 +552,20 @@ void TMain_Form::FormCreate() {
     if (visible) form->Show_Status();
     return form;
   };
-  // 8.-9. The viewer frames (the volume and information viewers are not built yet).
+  // 8.-9. The viewer frames (the volume viewer is not built yet).
   Image_Viewer_Frame = new TImage_Viewer_Frame(Display_P);
   Image_Viewer_Frame->setObjectName(QStringLiteral("Image_Viewer_Frame"));
   Image_Viewer_Frame->hide();
   Set_Align(Image_Viewer_Frame, alClient);
   Image_Viewer_Frame->Set_Port(this);
   Image_Viewer_Frame->Init_Cells();
-  Viewer_Frames = {Image_Viewer_Frame, nullptr, nullptr};
+  Information_Viewer_Frame = new TInformation_Viewer_Frame(Display_P);
+  Information_Viewer_Frame->setObjectName(QStringLiteral("Information_Viewer_Frame"));
+  Information_Viewer_Frame->hide();
+  Set_Align(Information_Viewer_Frame, alClient);
+  Information_Viewer_Frame->Set_Port(this);
+  Information_Viewer_Frame->Show_Data();
+  Viewer_Frames = {Image_Viewer_Frame, nullptr, Information_Viewer_Frame};
   // 10. 1000 x 800, centred on the screen (division toward zero).
   resize(1000, 800);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -686,6 +695,7 @@ void TMain_Form::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  Form_Storage->Form_Close();
   QWidget::closeEvent(event);
 }
 
@@ -700,6 +710,7 @@ void TMain_Form::FormDestroy() {
   destroyed_ = true;
   Start_Timer->stop();
   disconnect(activation_connection_);
+  Form_Storage->Form_Destroy();
   // 1. Settings (a write error is reported; the rest of the shut-down runs).
   Write_Settings();
   // 2. The texture cache files of this process.
@@ -713,6 +724,8 @@ void TMain_Form::FormDestroy() {
   // 3. The frames, then the study.
   delete Image_Viewer_Frame;
   Image_Viewer_Frame = nullptr;
+  delete Information_Viewer_Frame;
+  Information_Viewer_Frame = nullptr;
   Viewer_Frames = {};
   delete DICOM_Data;
   DICOM_Data = nullptr;

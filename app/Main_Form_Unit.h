@@ -47,6 +47,7 @@ class TImage_Viewer_Frame;
 class TVolume_Viewer_Frame;
 class TInformation_Viewer_Frame;
 class TStatus_Bar;
+class TOXT_Form_Storage;
 
 // The busy guard of the main window: sets the flag for a scope and puts its earlier value back on every
 // way out. A guarded handler returns at once while the flag is set and holds a guard while it runs.
@@ -193,6 +194,8 @@ class TMain_Form : public QWidget, public IViewer_Port {
   TStatus_Bar* Status_Bar = nullptr;
   TOXT_Control_Panel* Display_P = nullptr;
 
+  // Placement, Control_0_P.Width and the open dialog's file name and folder in qrn.ini [TMain_Form].
+  TOXT_Form_Storage* Form_Storage = nullptr;
   TOpen_Dialog Open_Dialog;
   TImage_List Image_List{16, 16};
   TImage_List LUT_Image_List{32, 16};
@@ -274,15 +277,13 @@ class TMain_Form : public QWidget, public IViewer_Port {
   std::array<QWidget*, 3> Viewer_Frames{};  // by viewer index; null while a viewer does not exist
   uint8_t Active_Viewer = 0;
   TImage_Viewer_Frame* Image_Viewer_Frame = nullptr;
-  TVolume_Viewer_Frame* Volume_Viewer_Frame = nullptr;            // a later addition; null for now
-  TInformation_Viewer_Frame* Information_Viewer_Frame = nullptr;  // a later addition; null for now
-  std::array<TOXT_Speed_Button*, 7> Layout_Buttons{};             // by layout kind 1..6; [0] empty
+  TVolume_Viewer_Frame* Volume_Viewer_Frame = nullptr;  // a later addition; null for now
+  TInformation_Viewer_Frame* Information_Viewer_Frame = nullptr;
+  std::array<TOXT_Speed_Button*, 7> Layout_Buttons{};  // by layout kind 1..6; [0] empty
 
   // The volume viewer's settings, kept from the settings file to the next write until the volume viewer
   // exists (it takes them over then); Open_Files writes its clipping planes.
   TVolume_Viewer_Settings Volume_Viewer_State;
-  // The information viewer's splitter width, kept likewise.
-  int32_t Information_Viewer_Splitter = 0;
 
   // ---- operations used by the other units ----
   void Open_Files(const std::vector<std::string>& files);
@@ -400,6 +401,7 @@ class TMain_Form : public QWidget, public IViewer_Port {
   void Create_Actions();
   void Create_Layout();
   void Create_Controls();
+  void Create_Form_Storage();
   void Connect_Controls();
   void Show_Viewer(uint8_t viewer);
   void Set_Groups_Enabled(bool enabled);

@@ -1,9 +1,12 @@
 #include "app/Main_Form_Unit.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QStyle>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <cstdlib>
@@ -17,10 +20,12 @@
 
 #include "app/File_Interface_Unit.h"
 #include "app/Image_Viewer_Frame_Unit.h"
+#include "app/Information_Viewer_Frame_Unit.h"
 #include "base/Ini_File_Unit.h"
 #include "base/Message_Sink_Unit.h"
 #include "components/OXT_Button_Slider_Edit_Unit.h"
 #include "components/OXT_Control_Panel_Unit.h"
+#include "components/OXT_DBGrid_Unit.h"
 #include "components/OXT_GroupBoxEx.h"
 #include "components/OXT_Level_Window_Slider_Unit.h"
 #include "components/OXT_Speed_Button_Unit.h"
@@ -186,9 +191,16 @@ TEST_F(Main_Form_Fixture, MainFormStartWithoutArgumentsAndEmptySettings) {
   }
   // The shut-down wrote every key in table order with its default.
   const TIni_File ini = Settings();
-  const std::vector<std::string> keys = ini.Section_Keys("TMain_Form");
-  ASSERT_EQ(keys.size(), 51u);
+  const std::vector<std::string> all_keys = ini.Section_Keys("TMain_Form");
+  // The form storage's keys come first (it saves before the settings are written).
+  const std::vector<std::string> placement = {
+      "FormVersion", "Flags",   "ShowCmd",           "PixelsPerInch",        "MinMaxPos",
+      "NormPos",     "Visible", "Control_0_P_Width", "Open_Dialog_FileName", "Open_Dialog_InitialDir"};
+  ASSERT_EQ(all_keys.size(), 51u + placement.size());
+  EXPECT_EQ(std::vector<std::string>(all_keys.begin(), all_keys.begin() + 10), placement);
+  const std::vector<std::string> keys(all_keys.begin() + 10, all_keys.end());
   for (int i = 0; i < 51; ++i) EXPECT_EQ(keys[size_t(i)], Setting_Keys[i].Name);
+  EXPECT_EQ(ini.Read_String("TMain_Form", "Control_0_P_Width"), "224");
   EXPECT_EQ(ini.Read_String("TMain_Form", "Files_ID"), "");
   EXPECT_EQ(ini.Read_String("TMain_Form", "Active_Viewer_ID"), "0");
   EXPECT_EQ(ini.Read_String("TMain_Form", "Image_Viewer_Level_Window_LR_Kind_ID"), "0");
@@ -312,6 +324,34 @@ TEST_F(Main_Form_Fixture, MainFormSettingsRoundTripFileListAndImageViewer) {
   }
 }
 
+TEST_F(Main_Form_Fixture, MainFormPlacementAndPanelWidthSurviveARestart) {
+  {
+    TMain_Form form({}, "/opt/qrn/qrn");
+    Start(form);
+    form.setGeometry(30, 40, 900, 700);
+    form.Control_0_P->resize(260, form.Control_0_P->height());
+    form.Open_Dialog.InitialDir = "/data/ct";
+    form.close();
+  }
+  EXPECT_EQ(Settings().Read_String("TMain_Form", "NormPos"), "30,40,930,740");
+  {
+    TMain_Form again({}, "/opt/qrn/qrn");
+    Start(again);
+    EXPECT_EQ(again.geometry(), QRect(30, 40, 900, 700));
+    EXPECT_EQ(again.Control_0_P->width(), 260);
+    EXPECT_EQ(again.Viewer_TC->width(), 260 - 2 * (again.Viewer_TC->x()));  // the panel's content follows
+    EXPECT_EQ(again.Open_Dialog.InitialDir, "/data/ct");
+  }
+  // Stored on a screen that is gone: back on the primary screen, the panel width kept.
+  TIni_File ini = Settings();
+  ini.Write_String("TMain_Form", "NormPos", "4000,3000,4900,3700");
+  ini.Save();
+  TMain_Form moved({}, "/opt/qrn/qrn");
+  Start(moved);
+  EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().intersects(moved.geometry()));
+  EXPECT_EQ(moved.Control_0_P->width(), 260);
+}
+
 TEST_F(Main_Form_Fixture, MainFormSettingsWriteErrorIsReportedAndShutDownGoesOn) {
   if (::geteuid() == 0) {
     // Root writes into read-only folders; make the settings folder a file instead.
@@ -323,14 +363,16 @@ TEST_F(Main_Form_Fixture, MainFormSettingsWriteErrorIsReportedAndShutDownGoesOn)
     Start(form);
     sink.shown.clear();
   }
-  ASSERT_EQ(sink.shown.size(), 1u);
-  EXPECT_EQ(sink.shown[0].caption, "ERROR");
-  EXPECT_NE(sink.shown[0].text.find("qrn.ini"), std::string::npos);
+  // The form storage, the settings and the information viewer's column layout each report that they
+  // could not write.
+  ASSERT_EQ(sink.shown.size(), 3u);
+  EXPECT_EQ(sink.shown[1].caption, "ERROR");
+  for (const auto& shown : sink.shown) EXPECT_NE(shown.text.find("qrn.ini"), std::string::npos);
 }
 
 // ---- opening ----
 
-TEST_F(Main_Form_Fixture, MainFormOpeningAPictureShowsTheImageViewerOnly) {
+TEST_F(Main_Form_Fixture, MainFormOpeningAPictureRefusesTheVolumeViewer) {
   TMain_Form form({}, "/opt/qrn/qrn");
   Start(form);
   form.Open_Files({Picture("p.png", 40, 30)});
@@ -360,12 +402,46 @@ TEST_F(Main_Form_Fixture, MainFormOpeningAPictureShowsTheImageViewerOnly) {
   };
   QTest::keyClick(form.Viewer_TC, Qt::Key_Right);
   EXPECT_NE(std::find(asked.begin(), asked.end(), 1), asked.end());
-  asked.clear();
-  QTest::keyClick(form.Viewer_TC, Qt::Key_F, Qt::AltModifier);  // "In&formation"
-  EXPECT_NE(std::find(asked.begin(), asked.end(), 2), asked.end());
   EXPECT_EQ(form.Viewer_TC->TabIndex(), 0);
   EXPECT_EQ(form.Active_Viewer, 0);
   EXPECT_TRUE(form.Image_Viewer_Frame->isVisible());
+  // The information tab is allowed with data.
+  asked.clear();
+  QTest::keyClick(form.Viewer_TC, Qt::Key_F, Qt::AltModifier);  // "In&formation"
+  EXPECT_NE(std::find(asked.begin(), asked.end(), 2), asked.end());
+  EXPECT_EQ(form.Viewer_TC->TabIndex(), 2);
+  EXPECT_EQ(form.Active_Viewer, 2);
+  EXPECT_FALSE(form.Image_Viewer_Frame->isVisible());
+  EXPECT_TRUE(form.Information_Viewer_Frame->isVisible());
+  EXPECT_EQ(Visible_Groups(form), Viewer_Groups[2]);
+}
+
+TEST_F(Main_Form_Fixture, MainFormInformationTabShowsEveryLoadAndKeepsItsSplitter) {
+  const std::string file = "/usr/lib/python3/dist-packages/pydicom/data/test_files/CT_small.dcm";
+  ASSERT_TRUE(fs::exists(file)) << "python3-pydicom is needed";
+  {
+    TMain_Form form({}, "/opt/qrn/qrn");
+    Start(form);
+    // Without data the viewer says so.
+    EXPECT_TRUE(form.Information_Viewer_Frame->Text_RE->toPlainText().endsWith(QStringLiteral("No data available")));
+    form.Open_Files({file});
+    ASSERT_TRUE(form.Data_Loaded);
+    QTest::mouseClick(form.Viewer_TC, Qt::LeftButton, {}, form.Viewer_TC->Tab_Rect(2).center());
+    EXPECT_EQ(form.Active_Viewer, 2);
+    EXPECT_TRUE(form.Information_Viewer_Frame->isVisible());
+    QAbstractItemModel* m = form.Information_Viewer_Frame->Mem_Grid->model();
+    ASSERT_GT(m->rowCount(), 100);
+    EXPECT_EQ(m->index(0, 0).data().toString(), QStringLiteral("0002"));
+    EXPECT_TRUE(form.Information_Viewer_Frame->Text_RE->toPlainText().contains(QStringLiteral("Modality\t : CT")));
+    form.Information_Viewer_Frame->Set_Text_Width(333);
+    // A failed load leaves no old header behind.
+    form.Open_Files({Path("missing.dcm")});
+    EXPECT_EQ(m->rowCount(), 0);
+  }
+  EXPECT_EQ(Settings().Read_String("TMain_Form", "Information_Viewer_Splitter_ID"), "333");
+  TMain_Form again({}, "/opt/qrn/qrn");
+  Start(again);
+  EXPECT_EQ(again.Information_Viewer_Frame->Text_Width(), 333);
 }
 
 TEST_F(Main_Form_Fixture, MainFormOpeningATinyVolume) {

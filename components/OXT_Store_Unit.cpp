@@ -1,0 +1,215 @@
+#include "components/OXT_Store_Unit.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QScreen>
+#include <QWidget>
+#include <cstdio>
+#include <filesystem>
+
+#include "base/Numeric_Unit.h"
+#include "platform/Platform_Unit.h"
+#include "platform/Xdg_Paths.h"
+
+namespace qrn {
+
+namespace {
+
+constexpr int kShow_Normal = 1, kShow_Minimized = 2, kShow_Maximized = 3;
+constexpr int kRestore_To_Maximized = 2;  // flag: a minimised window comes back maximised
+
+std::string Four(int a, int b, int c, int d) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%d,%d,%d,%d", a, b, c, d);
+  return text;
+}
+
+bool Parse_Four(const std::string& text, int v[4]) {
+  size_t start = 0;
+  for (int i = 0; i < 4; ++i) {
+    const size_t comma = i < 3 ? text.find(',', start) : text.size();
+    if (comma == std::string::npos) return false;
+    if (!Try_Str_To_Int(std::string_view(text).substr(start, comma - start), v[i])) return false;
+    start = comma + 1;
+  }
+  return true;
+}
+
+std::string Class_Name_Of(const QObject* object) {
+  std::string name = object->metaObject()->className();
+  const size_t colon = name.rfind(':');
+  return colon == std::string::npos ? name : name.substr(colon + 1);
+}
+
+}  // namespace
+
+std::string Stored_Property_Key(const std::string& entry) {
+  std::string key = entry;
+  const size_t dot = key.rfind('.');
+  if (dot != std::string::npos) key[dot] = '_';
+  return key;
+}
+
+QRect Place_On_Screens(const QRect& stored, const QList<QRect>& screens, const QRect& primary) {
+  const int need_w = std::min(50, stored.width()), need_h = std::min(50, stored.height());
+  for (const QRect& s : screens) {
+    const QRect seen = s.intersected(stored);
+    if (seen.width() >= need_w && seen.height() >= need_h) return stored;
+  }
+  const QSize size = stored.size().boundedTo(primary.size());
+  return QRect(primary.x() + (primary.width() - size.width()) / 2, primary.y() + (primary.height() - size.height()) / 2,
+               size.width(), size.height());
+}
+
+TOXT_Form_Storage::TOXT_Form_Storage(QWidget* owner)
+    : QObject(owner), IniFileName("PROGRAM.INI"), IniSection(Class_Name_Of(owner)), owner_(owner) {
+  owner_->installEventFilter(this);
+}
+
+void TOXT_Form_Storage::Register_Property(const std::string& entry, std::function<std::string()> read,
+                                          std::function<void(const std::string&)> write) {
+  accessors_.push_back({entry, std::move(read), std::move(write)});
+}
+
+const TOXT_Form_Storage::TAccessor* TOXT_Form_Storage::Accessor_Of(const std::string& entry) {
+  for (const TAccessor& a : accessors_)
+    if (Same_Text_Ignoring_Case(a.entry, entry)) return &a;
+  // Width and Height of a named child widget.
+  const size_t dot = entry.rfind('.');
+  if (dot == std::string::npos) return nullptr;
+  const QString name = QString::fromStdString(entry.substr(0, dot));
+  const std::string property = entry.substr(dot + 1);
+  QWidget* w = owner_->findChild<QWidget*>(name);
+  if (!w) return nullptr;
+  const bool width = Same_Text_Ignoring_Case(property, "Width");
+  if (!width && !Same_Text_Ignoring_Case(property, "Height")) return nullptr;
+  scratch_ = {entry, [w, width] { return std::to_string(width ? w->width() : w->height()); },
+              [w, width](const std::string& text) {
+                int32_t v = 0;
+                if (!Try_Str_To_Int(text, v) || v < 0) return;
+                if (width)
+                  w->resize(v, w->height());
+                else
+                  w->resize(w->width(), v);
+              }};
+  return &scratch_;
+}
+
+std::string Settings_Ini_Path(const std::string& file_name) {
+  std::string name = std::filesystem::path(file_name).filename().string();
+  for (char& c : name) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+  return Config_Home() + "/qrn/" + name;
+}
+
+std::string TOXT_Form_Storage::Ini_File_Path() const { return Settings_Ini_Path(IniFileName); }
+
+void TOXT_Form_Storage::RestorePlacement() {
+  restored_ = true;
+  saved_ = false;
+  try {
+    TIni_File ini(Ini_File_Path());
+    int32_t stored_version = 0;
+    if (!Try_Str_To_Int(ini.Read_String(IniSection, "FormVersion", "0"), stored_version)) stored_version = 0;
+    if (stored_version < Version) return;
+    if (Options & (fpState | fpPosition)) Restore_Window(ini);
+    for (const std::string& entry : StoredProps) {
+      const std::string key = Stored_Property_Key(entry);
+      if (!ini.Value_Exists(IniSection, key)) continue;
+      if (const TAccessor* a = Accessor_Of(entry)) a->write(ini.Read_String(IniSection, key));
+    }
+    if (Options & fpActiveControl) {
+      const QString name = QString::fromStdString(ini.Read_String(IniSection, "ActiveControl"));
+      if (QWidget* w = name.isEmpty() ? nullptr : owner_->findChild<QWidget*>(name)) w->setFocus();
+    }
+    if (OnRestorePlacement) OnRestorePlacement();
+  } catch (const std::exception& e) {
+    Report_Exception(e);
+  }
+}
+
+void TOXT_Form_Storage::Restore_Window(const TIni_File& ini) {
+  int norm[4];
+  if (Parse_Four(ini.Read_String(IniSection, "NormPos"), norm) && norm[2] > norm[0] && norm[3] > norm[1]) {
+    QRect stored(norm[0], norm[1], norm[2] - norm[0], norm[3] - norm[1]);
+    stored.setSize(stored.size().expandedTo(owner_->minimumSize()).boundedTo(owner_->maximumSize()));
+    QList<QRect> screens;
+    for (const QScreen* s : QGuiApplication::screens()) screens.push_back(s->availableGeometry());
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect placed = primary ? Place_On_Screens(stored, screens, primary->availableGeometry()) : stored;
+    // The geometry without the frame, as it is saved.
+    if (Options & fpPosition)
+      owner_->setGeometry(placed);
+    else
+      owner_->resize(placed.size());
+  }
+  if (!(Options & fpState)) return;
+  int32_t show_cmd = 0;
+  if (!Try_Str_To_Int(ini.Read_String(IniSection, "ShowCmd"), show_cmd)) return;
+  // A window stored minimised comes back as it was before (maximised with the flag, else normal).
+  int32_t flags = 0;
+  Try_Str_To_Int(ini.Read_String(IniSection, "Flags"), flags);
+  const bool maximized =
+      show_cmd == kShow_Maximized || (show_cmd == kShow_Minimized && (flags & kRestore_To_Maximized));
+  if (maximized)
+    owner_->setWindowState((owner_->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+  else if (show_cmd == kShow_Normal || show_cmd == kShow_Minimized)
+    owner_->setWindowState(owner_->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+}
+
+void TOXT_Form_Storage::Save_Window(TIni_File& ini) const {
+  const Qt::WindowStates state = owner_->windowState();
+  const bool minimized = state & Qt::WindowMinimized;
+  const bool maximized = state & Qt::WindowMaximized;
+  const int show_cmd = minimized ? kShow_Minimized : (maximized ? kShow_Maximized : kShow_Normal);
+  const int flags = (minimized && maximized) ? kRestore_To_Maximized : 0;
+  const QRect n = (minimized || maximized || owner_->isFullScreen()) ? owner_->normalGeometry() : owner_->geometry();
+  const QScreen* screen = owner_->screen();
+  ini.Write_String(IniSection, "Flags", std::to_string(flags));
+  ini.Write_String(IniSection, "ShowCmd", std::to_string(show_cmd));
+  ini.Write_String(IniSection, "PixelsPerInch", std::to_string(screen ? int(screen->logicalDotsPerInch()) : 96));
+  ini.Write_String(IniSection, "MinMaxPos", Four(-1, -1, -1, -1));
+  ini.Write_String(IniSection, "NormPos", Four(n.left(), n.top(), n.left() + n.width(), n.top() + n.height()));
+  ini.Write_String(IniSection, "Visible", owner_->isVisible() ? "1" : "0");
+}
+
+void TOXT_Form_Storage::SavePlacement() {
+  if (!restored_) return;
+  try {
+    const std::string path = Ini_File_Path();
+    TIni_File ini(path);
+    std::error_code ec;
+    // A file that exists but cannot be read is left alone: writing it would drop the other sections.
+    if (std::filesystem::exists(path, ec) && !ini.Load()) throw EIniFileException(Write_Error_Text(path));
+    if (OnSavePlacement) OnSavePlacement();
+    ini.Write_String(IniSection, "FormVersion", std::to_string(Version));
+    if (Options & (fpState | fpPosition)) Save_Window(ini);
+    if (Options & fpActiveControl) {
+      const QWidget* focus = owner_->focusWidget();
+      ini.Write_String(IniSection, "ActiveControl", focus ? focus->objectName().toStdString() : std::string());
+    }
+    for (const std::string& entry : StoredProps)
+      if (const TAccessor* a = Accessor_Of(entry)) ini.Write_String(IniSection, Stored_Property_Key(entry), a->read());
+    Make_Dirs(std::filesystem::path(path).parent_path().string());
+    ini.Save();
+    saved_ = true;
+  } catch (const std::exception& e) {
+    Report_Exception(e);
+  }
+}
+
+void TOXT_Form_Storage::Form_Close() {
+  if (Active) SavePlacement();
+}
+
+void TOXT_Form_Storage::Form_Destroy() {
+  if (Active && !saved_) SavePlacement();
+}
+
+bool TOXT_Form_Storage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == owner_ && event->type() == QEvent::Show && Active && !event->spontaneous()) RestorePlacement();
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace qrn

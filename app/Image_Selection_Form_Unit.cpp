@@ -11,6 +11,7 @@
 #include "app/Main_Form_Glyphs.h"
 #include "components/OXT_Control_Panel_Unit.h"
 #include "components/OXT_Page_Control_Unit.h"
+#include "components/OXT_Store_Unit.h"
 #include "platform/Align_Unit.h"
 #include "platform/Platform_Unit.h"
 #include "platform/System_Colors.h"
@@ -149,6 +150,11 @@ TImage_Selection_Form::TImage_Selection_Form(QWidget* owner, const T_DICOM_Data*
   setMinimumSize(200, 200);
   Attach_Standard_Align(this);
   Create_Layout(images);
+  // The window's placement, nothing else, in the program's ini file.
+  OXT_Form_Storage = new TOXT_Form_Storage(this);
+  OXT_Form_Storage->setObjectName(QStringLiteral("OXT_Form_Storage"));
+  OXT_Form_Storage->IniFileName = "qrn.ini";
+  OXT_Form_Storage->IniSection = "TImage_Selection_Form";
   Resize_Timer = new QTimer(this);
   Resize_Timer->setObjectName(QStringLiteral("Resize_Timer"));
   Resize_Timer->setInterval(500);
@@ -157,7 +163,7 @@ TImage_Selection_Form::TImage_Selection_Form(QWidget* owner, const T_DICOM_Data*
   FormCreate();
 }
 
-TImage_Selection_Form::~TImage_Selection_Form() = default;
+TImage_Selection_Form::~TImage_Selection_Form() { OXT_Form_Storage->Form_Destroy(); }
 
 void TImage_Selection_Form::Create_Layout(TImage_List* images) {
   Bottom_P = Panel(this, "Bottom_P", alBottom, bvRaised);
@@ -333,6 +339,7 @@ void TImage_Selection_Form::Resize_TimerTimer() {
 void TImage_Selection_Form::FormClose() {
   if (closed_) return;
   closed_ = true;
+  OXT_Form_Storage->Form_Close();
   Resize_Timer->stop();
   Image_Selection_PC->hide();
   for (uint8_t kind = 0; kind < 3; ++kind) {

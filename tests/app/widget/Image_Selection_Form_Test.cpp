@@ -14,8 +14,10 @@
 #include "app/File_Interface_Unit.h"
 #include "app/Image_Canvas_Unit.h"
 #include "app/Image_Viewer_Frame_Unit.h"
+#include "base/Ini_File_Unit.h"
 #include "components/OXT_Page_Control_Unit.h"
 #include "platform/System_Colors.h"
+#include "support/Scratch_Folder.h"
 #include "tests/app/widget/Image_Viewer_Test_Host.h"
 
 using namespace qrn;
@@ -27,11 +29,13 @@ int32_t Gradient(int x, int y, int z) { return 40 * x + 25 * y + 300 * z + 10; }
 
 // An image viewer on a synthetic study with preview grids, and the selection window over it.
 struct Selection_Fixture {
+  TScratch_Folder scratch{"qrn_selection"};  // the window keeps its placement in the per-user folders
   TTest_Host host;
   std::unique_ptr<TImage_Viewer_Frame> frame;
   std::unique_ptr<TImage_Selection_Form> form;
 
   Selection_Fixture(int x, int y, int z, int32_t (*value)(int, int, int) = Gradient) {
+    scratch.Use_As_Xdg_Homes();
     host.Make_Volume(x, y, z, 16, false, value);
     host.Slider_Level = 3000;
     host.Slider_Window = 6000;
@@ -229,4 +233,20 @@ TEST(Image_Selection_Form, PagesDoNotChangeWithoutAVolume) {
   f.Show_Page(2);
   EXPECT_EQ(f.form->Slice_Kind, 0);
   EXPECT_EQ(f.form->Image_Selection_PC->ActivePage(), f.form->Axial_TS);
+}
+
+TEST(Image_Selection_Form, PlacementIsKeptInItsSectionOfTheIniFile) {
+  Selection_Fixture f(20, 16, 12);
+  f.Open();
+  f.form->setGeometry(40, 50, 420, 380);
+  QApplication::processEvents();
+  QTest::mouseClick(f.form->Cancel_B, Qt::LeftButton);
+  TIni_File ini(f.scratch / "config/qrn/qrn.ini");
+  ASSERT_TRUE(ini.Load());
+  EXPECT_EQ(ini.Read_String("TImage_Selection_Form", "NormPos", ""), "40,50,460,430");
+  f.form.reset();
+  f.Open();
+  EXPECT_EQ(f.form->size(), QSize(420, 380));
+  // The layout follows the restored size.
+  EXPECT_EQ(f.Box()->Layout.Columns(), (f.Box()->viewport()->width() - 68 - 2 - 3) / 71 + 1);
 }

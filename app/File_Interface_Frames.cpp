@@ -10,6 +10,7 @@
 
 #include "app/File_Interface_Internal.h"
 #include "readers/Lossless_JPEG_Unit.h"
+#include "readers/reader_support.h"
 
 namespace qrn {
 
@@ -24,7 +25,7 @@ TFrame_Encoding Frame_Encoding_Of(const DICOMdata& h, const TFrame_Format& forma
 TFrame_Source::TFrame_Source(const std::string& file_name, const DICOMdata& header, const TReader_Tables& tables,
                              const TFrame_Format& format, bool silent)
     : header_(header), tables_(tables), format_(format), encoding_(Frame_Encoding_Of(header, format)), silent_(silent) {
-  const int f = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
+  const int f = Open_Regular_File(file_name);  // never blocks on a FIFO or device
   if (f < 0) return;
   struct stat st {};
   if (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -62,10 +63,11 @@ bool TFrame_Source::Read_Frame(int32_t frame, uint8_t* dst, TFrame_Scratch& scra
 
 int64_t TFrame_Source::Stored_Offset(int32_t frame) const {
   const int64_t stride = encoding_ == TFrame_Encoding::Packed_12_Bit ? format_.Slice_Bytes : format_.Frame_Bytes;
-  // A frame recorded at an offset of its own starts there; the frames after it follow it.
+  // A frame recorded at an offset of its own (offset 0 included; Frame_Empty_Offset marks none) starts
+  // there; the frames after it follow it.
   const int64_t recorded = std::min<int64_t>(tables_.Frame_Table_Count, int64_t(tables_.Frame_Offset_Table.size()));
   for (int64_t j = std::min<int64_t>(frame, recorded - 1); j >= 0; --j)
-    if (tables_.Frame_Offset_Table[size_t(j)] > 0) return tables_.Frame_Offset_Table[size_t(j)] + (frame - j) * stride;
+    if (tables_.Frame_Offset_Table[size_t(j)] >= 0) return tables_.Frame_Offset_Table[size_t(j)] + (frame - j) * stride;
   return int64_t(header_.Data_Offset) + int64_t(frame) * stride;
 }
 

@@ -125,9 +125,7 @@ double Measure_Distance(int32_t x0, int32_t y0, int32_t x1, int32_t y1, double s
 
 std::string Format_Distance(double mm, const std::string& decimal_separator, const std::string& group_separator) {
   if (!std::isfinite(mm)) mm = 0.0;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.1f", std::fabs(mm));
-  std::string digits(buf);
+  std::string digits = Format_Fixed(std::fabs(mm), 1);  // "." whatever the C locale says
   const size_t dot = digits.find('.');
   std::string whole = digits.substr(0, dot), frac = digits.substr(dot + 1);
   std::string grouped;

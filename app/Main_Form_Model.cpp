@@ -234,9 +234,7 @@ std::string Command_Line_Folder(const std::string& argument, const std::string& 
 std::string Format_Number(double value, int decimals, const std::string& group_separator,
                           const std::string& decimal_point) {
   if (!std::isfinite(value)) value = 0.0;
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-  std::string text = buffer;
+  std::string text = Format_Fixed(value, decimals);  // "." whatever the C locale says
   std::string sign;
   if (!text.empty() && text[0] == '-') {
     sign = "-";

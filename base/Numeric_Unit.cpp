@@ -1,8 +1,7 @@
 #include "base/Numeric_Unit.h"
 
-#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 namespace qrn {
@@ -58,12 +57,20 @@ bool Try_Str_To_Real(std::string_view text, double& value) {
   size_t i = 0, n = text.size();
   while (i < n && Is_Blank(text[i])) ++i;
   while (n > i && Is_Blank(text[n - 1])) --n;
-  // Build a canonical C-locale text and let strtod convert it exactly.
+  // Build a canonical text with "." and convert it with from_chars, which never consults the locale.
   std::string canon;
   canon.reserve(n - i + 1);
-  if (i < n && (text[i] == '+' || text[i] == '-')) canon.push_back(text[i++]);
+  bool negative = false;
+  if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (negative) canon.push_back('-');
+  // Decimal magnitude of the mantissa: digits before the point (leading zeros aside), or minus the zeros
+  // after the point before the first other digit.
+  int64_t magnitude = 0;
+  bool nonzero_seen = false;
   size_t digits = 0;
   while (i < n && Is_Digit(text[i])) {
+    if (text[i] != '0') nonzero_seen = true;
+    if (nonzero_seen) ++magnitude;
     canon.push_back(text[i++]);
     ++digits;
   }
@@ -71,27 +78,41 @@ bool Try_Str_To_Real(std::string_view text, double& value) {
     canon.push_back('.');
     ++i;
     while (i < n && Is_Digit(text[i])) {
+      if (text[i] != '0') nonzero_seen = true;
+      if (!nonzero_seen) --magnitude;
       canon.push_back(text[i++]);
       ++digits;
     }
   }
   if (digits == 0) return false;
+  int64_t exponent = 0;
   if (i < n && (text[i] == 'e' || text[i] == 'E')) {
     canon.push_back('e');
     ++i;
-    if (i < n && (text[i] == '+' || text[i] == '-')) canon.push_back(text[i++]);
+    bool exp_negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+      exp_negative = text[i] == '-';
+      canon.push_back(text[i++]);
+    }
     size_t exp_digits = 0;
     while (i < n && Is_Digit(text[i])) {
+      if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
       canon.push_back(text[i++]);
       ++exp_digits;
     }
     if (exp_digits == 0) return false;
+    if (exp_negative) exponent = -exponent;
   }
   if (i != n) return false;
-  errno = 0;
-  char* end = nullptr;
-  const double v = std::strtod(canon.c_str(), &end);
-  if (!std::isfinite(v)) return false;
+  double v = 0.0;
+  const auto r = std::from_chars(canon.data(), canon.data() + canon.size(), v);
+  if (r.ec == std::errc::result_out_of_range) {
+    // Too small for a double reads as zero; too large is no number (no infinity leaks out).
+    if (magnitude + exponent > 0) return false;
+    v = negative ? -0.0 : 0.0;
+  } else if (r.ec != std::errc() || r.ptr != canon.data() + canon.size() || !std::isfinite(v)) {
+    return false;
+  }
   value = v;
   return true;
 }
@@ -142,6 +163,34 @@ bool Try_Str_To_Int(std::string_view text, int32_t& value) {
   if (acc < std::numeric_limits<int32_t>::min() || acc > std::numeric_limits<int32_t>::max()) return false;
   value = static_cast<int32_t>(acc);
   return true;
+}
+
+namespace {
+
+template <typename... Format>
+std::string To_Chars(double v, Format... format) {
+  char buf[400];  // the longest fixed form of a double with a few decimals fits
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, format...);
+  if (r.ec != std::errc()) return std::string();
+  return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+std::string Format_Int(int64_t v) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+std::string Format_Fixed(double v, int decimals) {
+  if (decimals < 0) decimals = 0;
+  return To_Chars(v, std::chars_format::fixed, decimals);
+}
+
+std::string Format_General(double v, int significant) {
+  if (significant < 1) significant = 1;
+  return To_Chars(v, std::chars_format::general, significant);
 }
 
 int32_t Str_To_Int_Default(std::string_view text, int32_t default_value) {

@@ -24,11 +24,19 @@ int32_t Clamp_To_Int32(int64_t value);
 
 // Tolerant decimal parser: optional blanks, optional sign, digits with one decimal separator that may be
 // "." or ",", optional exponent introduced by "E" or "e", trailing blanks ignored. Any other text,
-// the empty text included, gives 0. Overflowing exponents give 0 too (no infinity leaks out).
+// the empty text included, gives 0. Overflowing exponents give 0 too (no infinity leaks out); values
+// too small for a double give 0 and count as numbers. The C locale is never consulted.
 double Str_To_Real(std::string_view text);
 
 // Like Str_To_Real, but reports whether the text formed a number.
 bool Try_Str_To_Real(std::string_view text, double& value);
+
+// Number texts that never go through the locale (std::to_chars): a decimal integer; fixed notation with
+// `decimals` digits after a "." ("3.00"; "nan", "inf" as printf writes them); general notation with at
+// most `significant` significant digits (as printf's %.*g).
+std::string Format_Int(int64_t v);
+std::string Format_Fixed(double v, int decimals);
+std::string Format_General(double v, int significant);
 
 // Integer conversion of the original class library: optional leading blanks, optional sign, decimal
 // digits, or hexadecimal after "$" or "0x"/"0X"; the value must fit 32 bits. Anything else gives Default.

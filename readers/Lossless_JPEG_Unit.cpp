@@ -254,6 +254,15 @@ struct TScan {
 
 // Decodes every sample into `out`. Returns false when the data ran out (or a restart marker was
 // missing) before the last sample; the samples are written all the same.
+//
+// Two deliberate choices, made here:
+// - Restart intervals are honoured as ITU-T T.81 says for every precision and component count: each
+//   interval restarts at its marker and predicts its first pixel from the initial value. (Handling them
+//   only for 8-bit grey would read the markers of other streams as data and corrupt every later pixel,
+//   so no "may use restart markers" warning is needed or shown.)
+// - Three-component streams of more than 8 bits are decoded like 8-bit colour: interleaved per pixel,
+//   each component with its own table and predicted from the same component of its neighbours (not as
+//   one run of samples with table 1, which mixes the components).
 template <typename T, int NC>
 bool Decode_Samples(const TScan& scan, T* out) {
   const TLossless_JPEG_Frame& f = scan.frame;
@@ -480,6 +489,9 @@ Status Decode_Copy(std::uint8_t* work, std::size_t length, void* destination, st
   TScan scan;
   scan.frame = result.Frame;
   const TLossless_JPEG_Frame& f = scan.frame;
+  // A deliberate check: the frame must lie in the range T.81 allows for lossless streams (precision 2 to
+  // 16, a point transform below it, at least one row and column, the scan holding the frame's
+  // components); other SOF values are refused rather than decoded with a negative shift.
   if (f.Precision < 2 || f.Precision > 16 || f.Point_Transform >= f.Precision || f.Width < 1 || f.Height < 1 ||
       parser->scan_components != f.Components)
     return Status::Unsupported;
@@ -489,6 +501,8 @@ Status Decode_Copy(std::uint8_t* work, std::size_t length, void* destination, st
   for (const THuffman_Table& t : parser->tables)
     if (t.defined && !first_defined) first_defined = &t;
   if (!first_defined) return Status::No_Huffman_Tables;
+  // Each scan component uses the table its selector names (T.81), falling back to the first table
+  // defined, rather than pairing component k with table k.
   for (int c = 0; c < f.Components; ++c) {
     const int id = parser->scan_table_ids[c];
     scan.tables[c] = id < kMax_Tables && parser->tables[id].defined ? &parser->tables[id] : first_defined;

@@ -1,9 +1,9 @@
 #include "readers/analyze.h"
 
 #include <cerrno>
-#include <cstdio>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/Numeric_Unit.h"
 #include "readers/reader_support.h"
@@ -90,15 +90,17 @@ bool Read_Analyze_Header(bool& Header_OK, bool& Image_OK, std::string& Info_Text
     return false;
   }
   uint8_t h[Analyze_Header_Size];
-  std::FILE* f = std::fopen(File_Name.c_str(), "rb");
-  if (!f) {
+  const int fd = Open_Regular_File(File_Name);
+  if (fd < 0) {
     Show_Reader_Message("Potential error in reading Analyze header." + std::to_string(errno), Silent);
     return false;
   }
-  const size_t got = std::fread(h, 1, sizeof h, f);
+  ssize_t got = 0;
+  do got = ::pread(fd, h, sizeof h, 0);
+  while (got < 0 && errno == EINTR);
   const int read_error = errno;
-  std::fclose(f);
-  if (got != sizeof h) {
+  ::close(fd);
+  if (got != static_cast<ssize_t>(sizeof h)) {
     Show_Reader_Message("Potential error in reading Analyze header." + std::to_string(read_error), Silent);
     return false;
   }

@@ -2,7 +2,6 @@
 // four small formats itself, or parses it as DICOM / ACR-NEMA.
 
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -163,7 +162,7 @@ void Read_Old_Picker(TRead_Context& c, int32_t x, int32_t y) {
 bool Letters_Spell(const uint8_t* bytes, int n, const char* set, const char* word) {
   std::string collected;
   for (int i = 0; i < n; ++i) {
-    const char ch = static_cast<char>(std::toupper(bytes[i]));
+    const char ch = static_cast<char>(bytes[i] >= 'a' && bytes[i] <= 'z' ? bytes[i] - 'a' + 'A' : bytes[i]);
     if (!std::strchr(set, ch) || ch == 0) continue;
     collected.push_back(ch);
     if (collected == word) return true;

@@ -32,8 +32,11 @@ struct TRead_Context {
 // Parses the file as DICOM or ACR-NEMA from `start`; sets Header_OK when it reaches the pixel data.
 void Parse_DICOM(TRead_Context& c, int64_t start);
 
-// Appends one element line to the information text, or the single length note once the text has
-// passed the limit.
+// The most characters one element's value adds to the information text.
+constexpr size_t Value_Text_Limit = 65535;
+
+// Appends one element line to the information text (the value cut at Value_Text_Limit), or the single
+// length note once the text has passed the limit.
 void Append_Element_Line(TRead_Context& c, uint16_t group, uint16_t element, const std::string& name,
                          const std::string& value);
 

@@ -25,11 +25,17 @@ void Append_Element_Line(TRead_Context& c, uint16_t group, uint16_t element, con
   c.Info_Text.append(head, 10);
   c.Info_Text += name;
   c.Info_Text += '=';
-  c.Info_Text += value;
+  c.Info_Text.append(value, 0, Value_Text_Limit);
   c.Info_Text += Info_Line_End;
 }
 
 namespace {
+
+// A handler reads at most this much of a value and passes over the rest, so that a declared length can
+// never make it copy or format more; a longer value left unread still meets the 65535 rule of
+// Finish_Element. Palette data are read up to the 65536 entries of 16 bits a palette can hold.
+constexpr int64_t Handler_Read_Limit = 65535;
+constexpr int64_t Palette_Read_Limit = 2 * 65536;
 
 bool Is_Letter(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
 bool Is_Digit(uint8_t b) { return b >= '0' && b <= '9'; }
@@ -40,8 +46,9 @@ bool Pair_In(char x, char y, const char* const* list) {
   return false;
 }
 
-// Value representations with a 4-byte length after two reserved bytes.
-const char* const Long_VRs[] = {"OB", "UN", "OW", "SQ", nullptr};
+// Value representations with a 4-byte length after two reserved bytes: OB, OW, SQ and UN, and those the
+// standard added later with the same layout (pydicom and current scanners write UT and UC).
+const char* const Long_VRs[] = {"OB", "UN", "OW", "SQ", "UT", "UC", "UR", "OD", "OF", "OL", "OV", "SV", "UV", nullptr};
 // Value representations with a 2-byte length, as found in the low bytes of the length field.
 const char* const Short_VRs[] = {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FL", "FD", "IS", "LO",
                                  "LT", "PN", "SH", "SL", "SS", "ST", "TM", "UI", "UL", "US", nullptr};
@@ -181,11 +188,13 @@ bool TDICOM_Parser::Read_Value(std::string& bytes) {
     Fail();
     return false;
   }
-  bytes.resize(static_cast<size_t>(unread_));
-  if (w_.Read(bytes.data(), unread_) != unread_) {
+  const int64_t n = unread_ < Handler_Read_Limit ? unread_ : Handler_Read_Limit;
+  bytes.resize(static_cast<size_t>(n));
+  if (w_.Read(bytes.data(), n) != n) {
     Fail();
     return false;
   }
+  w_.Skip(unread_ - n);
   unread_ = 0;
   return true;
 }
@@ -282,7 +291,7 @@ bool TDICOM_Parser::Read_List(bool hex, int64_t& largest) {
     return false;
   }
   std::string text;
-  const int64_t count = unread_ / 2;
+  const int64_t count = (unread_ < Handler_Read_Limit ? unread_ : Handler_Read_Limit) / 2;
   for (int64_t i = 0; i < count; ++i) {
     uint16_t v = 0;
     if (!w_.Read_U16(Little(), v)) {
@@ -299,7 +308,7 @@ bool TDICOM_Parser::Read_List(bool hex, int64_t& largest) {
       text += std::to_string(v);
     }
   }
-  if (unread_ % 2) w_.Skip(1);
+  w_.Skip(unread_ - 2 * count);  // an odd byte, and what lies past the read limit
   unread_ = 0;
   Set_Text(text);
   return true;
@@ -310,7 +319,7 @@ void TDICOM_Parser::Read_Palette(int k) {
     Fail();
     return;
   }
-  if (c_.Read_Palettes && unread_ >= 2) {
+  if (c_.Read_Palettes && unread_ >= 2 && unread_ <= Palette_Read_Limit) {
     const int64_t count = unread_ / 2;
     std::vector<uint8_t> block(static_cast<size_t>(count));
     for (int64_t i = 0; i < count; ++i) {

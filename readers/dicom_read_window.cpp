@@ -8,16 +8,18 @@
 #include <cstring>
 #include <utility>
 
+#include "readers/reader_support.h"
+
 namespace qrn {
 
 TRead_Window::~TRead_Window() { Close(); }
 
 bool TRead_Window::Open(const std::string& file_name) {
   Close();
-  const int fd = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = Open_Regular_File(file_name);
   if (fd < 0) return false;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
     ::close(fd);
     return false;
   }

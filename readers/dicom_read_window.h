@@ -18,7 +18,8 @@ class TRead_Window {
   TRead_Window(const TRead_Window&) = delete;
   TRead_Window& operator=(const TRead_Window&) = delete;
 
-  // Opens the file for reading and takes its size; false when it cannot be opened.
+  // Opens a regular file for reading (never blocking on a FIFO or device) and takes its size; false when
+  // it is not a regular file or cannot be opened.
   bool Open(const std::string& file_name);
   void Close();
   bool Is_Open() const { return fd_ >= 0; }

@@ -1,10 +1,13 @@
 #include "readers/reader_support.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -275,14 +278,6 @@ std::string Slash_Fixed(double a, double b, double c, int decimals) {
 
 namespace {
 
-template <typename... Format>
-std::string To_Chars(double v, Format... format) {
-  char buf[400];  // the longest fixed form of a double with a few decimals fits
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, format...);
-  if (r.ec != std::errc()) return std::string();
-  return std::string(buf, r.ptr);
-}
-
 // Skips blanks and an optional "+" (from_chars takes neither); the index of the number's first character.
 size_t Number_Start(std::string_view text) {
   size_t i = 0;
@@ -292,22 +287,6 @@ size_t Number_Start(std::string_view text) {
 }
 
 }  // namespace
-
-std::string Format_Int(int64_t v) {
-  char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
-std::string Format_Fixed(double v, int decimals) {
-  if (decimals < 0) decimals = 0;
-  return To_Chars(v, std::chars_format::fixed, decimals);
-}
-
-std::string Format_General(double v, int significant) {
-  if (significant < 1) significant = 1;
-  return To_Chars(v, std::chars_format::general, significant);
-}
 
 bool Parse_Real_Prefix(std::string_view text, double& v, size_t* used) {
   v = 0;
@@ -351,6 +330,29 @@ bool File_Exists(const std::string& Name) {
   if (Name.empty()) return false;
   struct stat st {};
   return ::stat(Name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool Is_Regular_File(const std::string& Name) {
+  struct stat st {};
+  return !Name.empty() && ::stat(Name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int Open_Regular_File(const std::string& Name) {
+  if (!Is_Regular_File(Name)) {
+    errno = ENOENT;
+    return -1;
+  }
+  const int fd = ::open(Name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = ENOENT;
+    return -1;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
 }
 
 namespace {
@@ -398,6 +400,24 @@ bool Find_Companion_File(const std::string& Name, std::string& Found) {
   if (best.empty()) return false;
   Found = best;
   return true;
+}
+
+// ---- Sample checks and precision-limited text -----------------------------------------------------
+
+bool Refuse_Wide_Samples(std::string_view Format, int32_t Bits, bool Is_Float, bool& Image_OK, bool Silent) {
+  if (!Is_Float && Bits <= 16) return false;
+  Image_OK = false;
+  Show_Reader_Message(std::string(Format) + " image with " + Format_Int(Bits) + "-bit " +
+                          (Is_Float ? "floating point" : "integer") +
+                          " samples: this software reads 8- and 16-bit integer samples only.",
+                      Silent);
+  return true;
+}
+
+std::string Format_Fixed_Precision(double v, int precision, int decimals) {
+  double cut = v;
+  if (std::isfinite(v) && !Parse_Real_Prefix(Format_General(v, precision), cut)) cut = v;
+  return Format_Fixed(cut, decimals);
 }
 
 }  // namespace qrn

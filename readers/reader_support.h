@@ -36,6 +36,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/Numeric_Unit.h"
 #include "readers/dicom_read_window.h"
 #include "readers/dicom_record.h"
 
@@ -142,12 +143,7 @@ std::string Slash_Fixed(double a, double b, double c, int decimals);
 
 // ---- Numbers without the locale -----------------------------------------------------------------
 
-// Decimal integer.
-std::string Format_Int(int64_t v);
-// Fixed notation with `decimals` digits after a "." ("3.00"); "nan", "inf" as printf writes them.
-std::string Format_Fixed(double v, int decimals);
-// General notation with at most `significant` significant digits (as printf's %.*g).
-std::string Format_General(double v, int significant);
+// Format_Int, Format_Fixed and Format_General come from base/Numeric_Unit.h (included here).
 
 // The longest prefix of text (after blanks and an optional "+") that forms a finite decimal real
 // ("3e" reads 3, "1.5e+" 1.5); false (value 0) when none. Used, if given, receives the characters taken
@@ -164,6 +160,14 @@ std::string Upper(std::string s);
 // True when Name is an existing file that is not a folder.
 bool File_Exists(const std::string& Name);
 
+// True when Name is a regular file (not a folder, FIFO, socket or device).
+bool Is_Regular_File(const std::string& Name);
+
+// Opens a regular file for reading: the name is checked before it is opened, the open never blocks (a
+// FIFO or device put in its place meanwhile is refused), and the descriptor is checked again. Returns
+// the descriptor (close-on-exec, blocking reads) or -1 with errno set.
+int Open_Regular_File(const std::string& Name);
+
 // The extension of a file name: the text from the last "." of its last path element, or empty.
 std::string Extract_File_Ext(const std::string& Name);
 
@@ -173,5 +177,15 @@ std::string Change_File_Ext(const std::string& Name, const std::string& Ext);
 // Looks for Name; when it does not exist, for a file in the same folder whose name equals Name's
 // last path element without regard to letter case. True and Found set when one exists.
 bool Find_Companion_File(const std::string& Name, std::string& Found);
+
+// ---- Sample checks and precision-limited text -----------------------------------------------------
+
+// The study shows 8- and 16-bit integer samples only: for wider or floating-point samples this clears
+// Image_OK, reports which format and samples were met (unless Silent) and returns true.
+bool Refuse_Wide_Samples(std::string_view Format, int32_t Bits, bool Is_Float, bool& Image_OK, bool Silent);
+
+// Fixed notation with `decimals` digits after the point, of the value first cut to `precision`
+// significant digits (2.20241978 with precision 7 and 7 decimals gives "2.2024200").
+std::string Format_Fixed_Precision(double v, int precision, int decimals);
 
 }  // namespace qrn

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Comma_Locale.h"
+
 using namespace qrn;
 
 TEST(Numeric, RoundHalfEvenAndGuards) {
@@ -62,6 +64,25 @@ TEST(Numeric, TolerantRealParser) {
     EXPECT_EQ(Try_Str_To_Real(c.in, v), c.ok) << c.in;
     EXPECT_DOUBLE_EQ(Str_To_Real(c.in), c.out) << c.in;
   }
+  // The same texts give the same numbers under a locale whose decimal separator is a comma.
+  test::TComma_Locale locale;
+  ASSERT_TRUE(locale.Ok()) << locale.Error();
+  for (const Case& c : cases) {
+    double v = -99;
+    EXPECT_EQ(Try_Str_To_Real(c.in, v), c.ok) << c.in;
+    EXPECT_EQ(v, c.out) << c.in;
+  }
+  // Too small for a double reads as zero; the exact decimal value of a long mantissa is kept.
+  double v = -1;
+  EXPECT_TRUE(Try_Str_To_Real("1e-400", v));
+  EXPECT_EQ(v, 0.0);
+  EXPECT_TRUE(Try_Str_To_Real("0.000000000000000000000000000001e-300", v));
+  EXPECT_EQ(v, 0.0);
+  EXPECT_FALSE(Try_Str_To_Real("100000000000000000000e300", v));
+  EXPECT_TRUE(Try_Str_To_Real("-158.1", v));
+  EXPECT_EQ(v, -158.1);
+  EXPECT_TRUE(Try_Str_To_Real("0.30000000000000004", v));
+  EXPECT_EQ(v, 0.1 + 0.2);
 }
 
 TEST(Numeric, StrToIntDefault) {

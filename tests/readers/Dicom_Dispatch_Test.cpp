@@ -200,12 +200,32 @@ TEST_F(Dicom_Dispatch, BrikPairIsReadThroughTheHeadFile) {
   EXPECT_EQ(r.header.Dimension_X, 1000 + static_cast<int>(TFormat_Reader::AFNI));
 }
 
-TEST_F(Dicom_Dispatch, MissingReaderRefusesTheFormat) {
+TEST_F(Dicom_Dispatch, MissingReaderFallsThroughToTheLaterProbes) {
   Register_Format_Reader(TFormat_Reader::MINC, nullptr);
   const TRead_Result r = Read_Header(scratch_.Write("m.mnc", Bytes(400, {{0, std::string("CDF\x01", 4)}})));
   EXPECT_FALSE(r.header_ok);
   EXPECT_FALSE(r.image_ok);
   EXPECT_TRUE(g_calls.empty());
+
+  // A DICOM file whose preamble reads as TIFF: the TIFF reader takes it while it is installed; without
+  // it the file is parsed as DICOM (a refusal would leave both flags false).
+  TDicom_Writer w;
+  Basic_Image(w, 16, 3);
+  Pixel_Data(w, 96);  // a file of 301 bytes or more
+  std::string bytes = TDicom_Writer::Part10("1.2.840.10008.1.2.1", w.bytes);
+  bytes.replace(0, 4, std::string("II*\0", 4));
+  const std::string tiff_dicom = scratch_.Write("t.dcm", bytes);
+  Read_Header(tiff_dicom);
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(g_calls[0].kind, TFormat_Reader::TIFF);
+  g_calls.clear();
+  Register_Format_Reader(TFormat_Reader::TIFF, nullptr);
+  const TRead_Result d = Read_Header(tiff_dicom);
+  EXPECT_TRUE(g_calls.empty());
+  EXPECT_TRUE(d.header_ok);
+  EXPECT_TRUE(d.image_ok);
+  EXPECT_EQ(d.header.Dimension_X, 3);
+  EXPECT_EQ(d.header.Dimension_Y, 16);
 }
 
 TEST_F(Dicom_Dispatch, MissingFile) {

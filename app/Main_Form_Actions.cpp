@@ -151,16 +151,6 @@ void TMain_Form::File_Open_AExecute() {
   Open_Files(Open_Dialog.Files);
 }
 
-// The TIFF export and printing are not part of this program yet: their actions keep the busy guard and
-// do nothing.
-void TMain_Form::File_Save_AExecute() {
-  if (Busy) return;
-}
-
-void TMain_Form::File_Print_AExecute() {
-  if (Busy) return;
-}
-
 void TMain_Form::File_Program_Information_AExecute() {
   if (Busy) return;
   Busy = true;

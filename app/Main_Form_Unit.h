@@ -380,7 +380,7 @@ class TMain_Form : public QWidget, public IViewer_Port {
   const std::string& Program_Path() const { return program_path_; }
   // The help page address and its opener go through Open_Url (platform).
   static const char* const Help_Url;
-  // Creates the file list of File_Open_A (a plain file dialog by default); false on cancel.
+  // Creates the file list of File_Open_A (the file selection window by default); false on cancel.
   std::function<bool(std::vector<std::string>& files, std::string& folder)> Choose_Files;
   // Whether the start-up sequence has run.
   bool Started() const { return started_; }

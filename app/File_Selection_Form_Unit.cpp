@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 
 #include "app/DICOM_Loader_Unit.h"
@@ -67,6 +68,19 @@ TOXT_Control_Panel* Panel(QWidget* parent, const char* name, TAlign align) {
   return p;
 }
 
+// Every cell of the thumbnail view holds a thumbnail of the view's icon size and a line of name.
+class TThumbnail_Cell : public QStyledItemDelegate {
+ public:
+  explicit TThumbnail_Cell(QListView* view) : QStyledItemDelegate(view), view_(view) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    const QSize icon = view_->iconSize();
+    return QSize(icon.width() + 8, icon.height() + option.fontMetrics.height() + 8);
+  }
+
+ private:
+  QListView* view_;
+};
+
 // A generic icon for every file: the list never waits for the desktop's icon theme.
 class TPlain_Icons : public QAbstractFileIconProvider {};
 
@@ -83,6 +97,7 @@ TFile_List_View::TFile_List_View(QWidget* parent) : QWidget(parent) {
   Thumbnails->setResizeMode(QListView::Adjust);
   Thumbnails->setMovement(QListView::Static);
   Thumbnails->setUniformItemSizes(true);
+  Thumbnails->setItemDelegate(new TThumbnail_Cell(Thumbnails));
   Thumbnails->setWordWrap(false);
   Thumbnails->setSelectionMode(QAbstractItemView::ExtendedSelection);
   Details = new QTreeView(this);
@@ -424,7 +439,7 @@ void TFile_Selection_Form::Overlay_Changed() {
 
 void TFile_Selection_Form::Apply_Edge(int edge) {
   File_LV->Thumbnails->setIconSize(QSize(edge, edge));
-  File_LV->Thumbnails->setGridSize(QSize(edge + 16, edge + 24));
+  File_LV->Thumbnails->setGridSize(QSize(edge + 16, edge + File_LV->Thumbnails->fontMetrics().height() + 16));
 }
 
 QString TFile_Selection_Form::Current_Folder() const {

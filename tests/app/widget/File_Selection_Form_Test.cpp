@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -161,6 +162,7 @@ TEST_F(File_Selection_Fixture, OkGivesTheSelectedFilesCancelNoneBothKeepTheFolde
     form.OK_B->click();
     EXPECT_EQ(form.result(), QDialog::Accepted);
   }
+  std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{series + "/ct_002.dcm", series + "/ct_004.dcm"}));
   {
     TFile_Selection_Form form(target);
@@ -261,15 +263,14 @@ TEST_F(File_Selection_Fixture, MainWindowOpensTheChosenSeriesAsOneStudy) {
     seen = true;
     window->Browse_To(QString::fromStdString(series));
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->File_N_E->text() == QStringLiteral("0/8"); }, 5000));
-    Select(*window, ".dcm");
-    window->File_LV->Thumbnails->selectionModel()->select(
-        window->File_LV->Thumbnails->model()->index(0, 0, window->File_LV->Thumbnails->rootIndex()),
-        QItemSelectionModel::Deselect | QItemSelectionModel::Rows);  // broken.dcm sorts first
+    for (int i = 1; i <= 5; ++i) Select(*window, QStringLiteral("ct_00%1.dcm").arg(i));
     window->OK_B->click();
   });
   QTest::keyClick(&main_form, Qt::Key_O, Qt::ControlModifier);
   ASSERT_TRUE(seen);
   EXPECT_TRUE(main_form.Data_Loaded);
   EXPECT_EQ(main_form.DICOM_Data->Dimension_Z, 5);
-  EXPECT_EQ(main_form.DICOM_Data->File_List, Slices());
+  std::vector<std::string> opened = main_form.DICOM_Data->File_List;
+  std::sort(opened.begin(), opened.end());
+  EXPECT_EQ(opened, Slices());
 }

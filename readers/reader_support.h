@@ -72,6 +72,9 @@ bool Bytes_At(TRead_Window& w, int64_t offset, std::string_view text);
 // The bytes at offset up to the first NUL, at most max_len of them (fewer at the end of the file).
 std::string Text_At(TRead_Window& w, int64_t offset, int max_len);
 
+// The n bytes at offset as they stand, zero bytes included; only those that lie inside the file.
+std::string Raw_Text_At(TRead_Window& w, int64_t offset, int64_t n);
+
 // A decimal number written as text from the current position: the number characters of the bytes up to
 // a NUL or "/" (read and consumed) or until 64 characters are collected; 0 when they form no number.
 double Read_Text_Number(TRead_Window& w);
@@ -83,6 +86,14 @@ bool Digits_Number_At(TRead_Window& w, int64_t offset, double& v);
 uint16_t Get_U16(const uint8_t* p, bool little);
 uint32_t Get_U32(const uint8_t* p, bool little);
 uint64_t Get_U64(const uint8_t* p, bool little);
+
+// ---- The start of a read ------------------------------------------------------------------------
+
+// What every fixed-header reader does first: Image_OK set and Header_OK clear; a file that does not exist
+// or cannot be opened clears Image_OK too and gives false, the record left as it was; otherwise the file
+// is open in w, the record reset, and the result true.
+bool Open_Reader_File(TRead_Window& w, const std::string& File_Name, DICOMdata& Header, bool& Header_OK, bool& Image_OK,
+                      TReader_Tables& Tables);
 
 // ---- Header layouts as field tables -------------------------------------------------------------
 
@@ -137,6 +148,10 @@ class TInfo_Lines {
   std::string& text_;
 };
 
+// The five-line summary of a microscopy stack (TIFF, BioRad): the title, then "XYZ dim:", "XYZ size [mm or
+// micron]:", "Bits per sample/Samples per pixel: " and "Data offset:" lines; replaces the text.
+void Put_Stack_Summary(std::string& Info_Text, std::string_view Title, const DICOMdata& h);
+
 // "a/b/c" of integers, and of reals in fixed notation with the given decimals.
 std::string Slash_Ints(int64_t a, int64_t b, int64_t c);
 std::string Slash_Fixed(double a, double b, double c, int decimals);
@@ -177,5 +192,15 @@ std::string Change_File_Ext(const std::string& Name, const std::string& Ext);
 // Looks for Name; when it does not exist, for a file in the same folder whose name equals Name's
 // last path element without regard to letter case. True and Found set when one exists.
 bool Find_Companion_File(const std::string& Name, std::string& Found);
+
+// ---- Sample checks and precision-limited text -----------------------------------------------------
+
+// The study shows 8- and 16-bit integer samples only: for wider or floating-point samples this clears
+// Image_OK, reports which format and samples were met (unless Silent) and returns true.
+bool Refuse_Wide_Samples(std::string_view Format, int32_t Bits, bool Is_Float, bool& Image_OK, bool Silent);
+
+// Fixed notation with `decimals` digits after the point, of the value first cut to `precision`
+// significant digits (2.20241978 with precision 7 and 7 decimals gives "2.2024200").
+std::string Format_Fixed_Precision(double v, int precision, int decimals);
 
 }  // namespace qrn

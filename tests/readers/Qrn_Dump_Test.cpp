@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "Dicom_Test_Support.h"
+#include "readers/Scanner_Fixtures.h"
 
 namespace qrn::test {
 namespace {
@@ -79,6 +80,43 @@ TEST(Qrn_Dump, OptionsAndUsage) {
   EXPECT_EQ(status, 2);
   Run_Command("'" + tool + "' --bogus '" + jpeg + "' >/dev/null 2>&1", &status);
   EXPECT_EQ(status, 2);
+}
+
+// The scanner and microscopy formats: their records, page tables and texts (zero bytes of fixed-width
+// texts kept: 17 after the patient name, 7 after the ID).
+TEST(Qrn_Dump, ScannerFormatsAndTiffPages) {
+  const std::string tool = Dump_Tool();
+  TScratch s;
+  const std::string tiff = "/usr/lib/python3/dist-packages/skimage/data/multipage.tif";
+  const std::string ge = s.Write("ge.img", Genesis_File(20, 12));
+  const std::string out = s.Path("o.json");
+  int status = 0;
+  Run_Command("'" + tool + "' '" + tiff + "' '" + ge + "' >'" + out + "'", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Json_Query(out,
+                       "d['header_ok'], d['record']['Dimension_X'], d['record']['Dimension_Z'], "
+                       "d['record']['Data_Offset'], d['frames'], d['info_text'].split(chr(13))[0], "
+                       "d['info_text'].count(chr(0))"),
+            "True 10 2 8 [[8, 150], [468, 150]] TIFF image 0\n"
+            "True 20 1 6000 [] GE Genesis Signa format 24\n");
+}
+
+TEST(Qrn_Dump, ResearchFormatsPrintTheirRecordAndDataFile) {
+  const std::string tool = Dump_Tool();
+  const std::string data = "/usr/lib/python3/dist-packages/nibabel/tests/data/";
+  TScratch s;
+  const std::string out = s.Path("r.json");
+  int status = 0;
+  Run_Command("'" + tool + "' --silent '" + data + "scaled+tlrc.BRIK' '" + data + "tiny.mnc' '" + data +
+                  "phantom_EPI_asc_CLEAR_2_1.PAR' >'" + out + "'",
+              &status);
+  EXPECT_EQ(status, 0);
+  const std::string r = "d['record']";
+  EXPECT_EQ(Json_Query(out, "d['pixel_file'].split('/')[-1], d['image_ok'], " + r + "['Dimension_X'], " + r +
+                                "['Dimension_Z'], " + r + "['Signed_Pixels'], d['info_text'].split(chr(13))[0]"),
+            "scaled+tlrc.BRIK True 47 43 1 type = string-attribute\n"
+            "tiny.mnc True 20 10 0 MINC image\n"
+            "phantom_EPI_asc_CLEAR_2_1.REC True 64 9 0 PAR/REC Format\n");
 }
 
 }  // namespace

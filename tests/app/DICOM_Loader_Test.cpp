@@ -9,6 +9,7 @@
 
 #include "app/File_Interface_Unit.h"
 #include "base/Message_Sink_Unit.h"
+#include "support/Pydicom_Samples.h"
 #include "support/Scratch_Folder.h"
 
 using namespace qrn;
@@ -59,9 +60,10 @@ struct Thumbnail_Fixture : ::testing::Test {
 
 TEST_F(Thumbnail_Fixture, PydicomSamplesMatchTheMiddleSliceThroughTheGreyWindow) {
   // CT_small has no window (value range), the MR files 600/1600 in three encodings, a 3 x 3 RGB file.
+  // (The CT and MR samples carry a TIFF header in their preamble: they are read from copies without it.)
   for (const char* name :
        {"CT_small.dcm", "MR_small.dcm", "MR_small_bigendian.dcm", "MR_small_implicit.dcm", "SC_rgb_small_odd.dcm"})
-    Expect_Like_Oracle(kSamples + name);
+    Expect_Like_Oracle(Pydicom_Sample_Without_Preamble(name, dir / name));
 }
 
 TEST_F(Thumbnail_Fixture, WrittenFixturesMatch) {
@@ -168,8 +170,9 @@ TEST(Thumbnail_Presets, StoredValues) {
 TEST_F(Thumbnail_Fixture, ConcurrentThumbnailsEqualSequentialOnes) {
   Run_Command("/usr/bin/python3 " + Quote(kSource + "/tests/app/fixtures/make_ct_phantom.py") + " " +
               Quote(dir / "ct") + " 12 128");
-  std::vector<std::string> files = {kSamples + "CT_small.dcm", kSamples + "MR_small.dcm",
-                                    kSamples + "MR_small_bigendian.dcm", kSamples + "SC_rgb_dcmtk_+eb+cr.dcm"};
+  std::vector<std::string> files;
+  for (const char* name : {"CT_small.dcm", "MR_small.dcm", "MR_small_bigendian.dcm", "SC_rgb_small_odd.dcm"})
+    files.push_back(Pydicom_Sample_Without_Preamble(name, dir / name));
   std::vector<std::string> series;
   for (int i = 1; i <= 12; ++i) {
     char name[32];

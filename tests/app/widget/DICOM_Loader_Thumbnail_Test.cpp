@@ -12,6 +12,7 @@
 #include <QImage>
 
 #include "app/DICOM_Loader_Model.h"
+#include "support/Pydicom_Samples.h"
 #include "support/Scratch_Folder.h"
 
 using namespace qrn;
@@ -106,7 +107,8 @@ TEST_F(Thumb_Fixture, PicturesAndFilesWithoutThumbnail) {
   for (const char* name : {"text.dcm", "text.png", "ct.txt", "missing.hdr"})
     EXPECT_TRUE(Make_Thumbnail(dir / name, 128, false).isNull()) << name;
   // A small image is not enlarged.
-  EXPECT_EQ(Make_Thumbnail(kSamples + "MR_small.dcm", 128, false).size(), QSize(64, 64));
+  EXPECT_EQ(Make_Thumbnail(Pydicom_Sample_Without_Preamble("MR_small.dcm", dir / "MR_small.dcm"), 128, false).size(),
+            QSize(64, 64));
 }
 
 TEST_F(Thumb_Fixture, QrnThumbWritesTheWindowsThumbnail) {

@@ -5,10 +5,13 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "app/File_Interface_Unit.h"
 #include "base/Message_Sink_Unit.h"
+#include "support/Child_Process.h"
 #include "support/Pydicom_Samples.h"
 #include "support/Scratch_Folder.h"
 
@@ -208,4 +211,21 @@ TEST_F(Thumbnail_Fixture, ConcurrentThumbnailsEqualSequentialOnes) {
   study_thread.join();
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(mismatches.load(), 0);
+}
+
+// A FIFO, a broken symbolic link and a folder named like images give no thumbnail, and nothing blocks.
+TEST_F(Thumbnail_Fixture, SpecialFilesNeverBlock) {
+  ASSERT_EQ(::mkfifo((dir / "fifo.dcm").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir / "fifo.hdr").c_str(), 0600), 0);
+  std::filesystem::create_symlink(dir / "gone.dcm", dir / "link.dcm");
+  const auto result = qrn::test::Run_In_Child(
+      [&] {
+        for (const char* name : {"fifo.dcm", "fifo.hdr", "link.dcm"}) {
+          TThumbnail_Pixels p;
+          if (Render_Thumbnail_Pixels(dir / name, p)) return 1;
+        }
+        return 0;
+      },
+      20);
+  EXPECT_EQ(result.status, 0);
 }

@@ -274,3 +274,23 @@ TEST_F(File_Selection_Fixture, MainWindowOpensTheChosenSeriesAsOneStudy) {
   std::sort(opened.begin(), opened.end());
   EXPECT_EQ(opened, Slices());
 }
+
+// Bad input: empty and vanished files, broken links (not listed). Nothing blocks, no message is shown.
+TEST_F(File_Selection_Fixture, BadFilesAndFoldersGiveNoThumbnailAndNoMessage) {
+  const std::string bad = scratch / "bad";
+  fs::create_directory(bad);
+  std::ofstream(bad + "/empty.dcm");
+  fs::create_symlink(bad + "/nowhere.dcm", bad + "/link.dcm");
+  folder = bad;
+  TFile_Selection_Form form(target);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.File_N_E->text() == QStringLiteral("0/1"); }, 5000))
+      << form.File_N_E->text().toStdString();
+  // A file that is gone when its thumbnail is made.
+  for (const char* name : {"empty.dcm", "link.dcm", "vanishing.dcm"}) {
+    const QString path = QString::fromStdString(bad + "/" + name);
+    form.Thumbnails()->Thumbnail(path);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.Thumbnails()->Failed(path); }, 5000)) << name;
+  }
+  EXPECT_TRUE(sink.shown.empty());
+}

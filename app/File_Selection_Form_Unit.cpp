@@ -142,7 +142,10 @@ TFile_Selection_Form::TFile_Selection_Form(const TFile_Selection_Target& target,
 }
 
 TFile_Selection_Form::~TFile_Selection_Form() {
-  // The views go before the models they show, the provider's workers before the models are gone.
+  // The views go before the provider they ask for thumbnails, the provider (waiting for its workers)
+  // before the models.
+  delete File_LV;
+  File_LV = nullptr;
   delete provider_;
   provider_ = nullptr;
 }

@@ -47,6 +47,7 @@ void Save_Cached(const QString& file, const QImage& image) {
 
 TThumbnail_Provider::TThumbnail_Provider(QObject* parent) : QObject(parent), shared_(std::make_shared<TShared>()) {
   pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+  pool_.setThreadPriority(QThread::LowPriority);  // the GUI thread comes first
   const QString dir = QString::fromStdString(Thumbnail_Cache_Dir());
   if (Make_Dirs(dir.toStdString())) shared_->cache_dir = dir;
 }

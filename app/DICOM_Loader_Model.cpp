@@ -37,7 +37,7 @@ void T_DICOM_Data::Compute_Display_Size() {
   for (int i = 0; i < 10; ++i) {
     Window_Centers[i] = Header.Window_Center[i];
     Window_Widths[i] = Header.Window_Width[i];
-    Preset_In_Stored_Values(Window_Centers[i], Window_Widths[i], Header.Rescale_Slope, Header.Rescale_Intercept);
+    Window_In_Stored_Values(Window_Centers[i], Window_Widths[i], Header.Rescale_Slope, Header.Rescale_Intercept);
   }
   Display_Dimension_X = Dimension_X;
   Display_Dimension_Y = Dimension_Y;
@@ -162,15 +162,6 @@ bool T_DICOM_Data::Load_Preview_Slice(const std::string& file_name) {
 }
 
 }  // namespace DICOM_Loader
-
-void Preset_In_Stored_Values(int32_t& centre, int32_t& width, double slope, double intercept) {
-  if (centre == -1 || width == -1) return;
-  if (slope == 0.0 || !std::isfinite(slope)) slope = 1.0;
-  if (!std::isfinite(intercept)) intercept = 0.0;
-  if (slope == 1.0 && intercept == 0.0) return;
-  centre = Round_To_Int32((centre - intercept) / slope, centre);
-  width = Round_To_Int32(width / std::fabs(slope), width);
-}
 
 TGrey_Table::TGrey_Table(int32_t centre, int32_t width, int32_t pixel_type, bool signed_data) {
   static constexpr int32_t kBits[] = {8, 12, 16, 24, 32, 8};

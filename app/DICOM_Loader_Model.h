@@ -46,9 +46,6 @@ class T_DICOM_Data {
 
 }  // namespace DICOM_Loader
 
-// A window centre and width given in rescaled units, in stored units (slope 0 counts as 1); -1 stays -1.
-void Preset_In_Stored_Values(int32_t& centre, int32_t& width, double slope, double intercept);
-
 // The grey window of a thumbnail over the value range of a pixel type.
 class TGrey_Table {
  public:

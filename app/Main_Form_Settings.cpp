@@ -1,8 +1,10 @@
 // The settings file of the main window: read in two steps at start-up, written at shut-down.
 
 #include <QSignalBlocker>
+#include <algorithm>
 
 #include "app/Diverse_Unit.h"
+#include "app/File_Interface_Unit.h"
 #include "app/Image_Viewer_Frame_Unit.h"
 #include "app/Information_Viewer_Frame_Unit.h"
 #include "app/Main_Form_Unit.h"
@@ -23,12 +25,15 @@ std::string Read_Key(const std::string& key) { return Read_Ini_String(Settings_S
 void TMain_Form::Read_Start_Settings() {
   const TStart_Settings s = Read_Start_Settings_From(Read_Key);
   Open_Dialog.Files = s.Files;
+  stored_files_ = s.Files;
   Active_Viewer = uint8_t(s.Active_Viewer);
   Viewer_TC->Set_TabIndex(s.Active_Viewer);  // runs no change handler
   const T_Slider_Options options = Level_Window_S->Options();
   Level_Window_S->Set_Options(s.Adjust_Main_Thumb ? options + soAdjustMainThumb : options - soAdjustMainThumb);
   // The volume viewer's texture resolution (kept until the volume viewer exists).
   Volume_Viewer_State.Texture_Resolution = s.Texture_Resolution;
+  // The study builds the textures of the first load at this resolution.
+  DICOM_Data->Texture_Resolution = uint8_t(std::clamp(s.Texture_Resolution, 0, 2));
 }
 
 void TMain_Form::Read_Viewer_Settings() {
@@ -40,11 +45,13 @@ void TMain_Form::Read_Viewer_Settings() {
   d.Information_Splitter = Information_Viewer_Frame->Text_Width();
   const TViewer_Settings s = Read_Viewer_Settings_From(Read_Key, d, Volume_Viewer_State);
 
-  // The image viewer's layout, then its active cell.
+  // The image viewer's layout, then its active cell: the stored view belongs to the stored file list; any
+  // other study keeps the view its load set (its first window, middle slice and fit).
   Image_Viewer_Frame->Set_Layout_Kind(uint8_t(s.Image.Layout_Kind));
-  Image_Viewer_Frame->Set_View(s.Image.View);
+  if (Data_Loaded && Open_Dialog.Files == stored_files_) Image_Viewer_Frame->Set_View(s.Image.View);
 
   Volume_Viewer_State = s.Volume;
+  Hand_Settings_To_Volume_Viewer();
   Information_Viewer_Frame->Set_Text_Width(s.Information_Splitter);
 }
 

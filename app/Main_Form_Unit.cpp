@@ -26,6 +26,8 @@
 #include "app/Main_Form_Glyphs.h"
 #include "app/Picture_Loader_Unit.h"
 #include "app/Status_Unit.h"
+#include "app/Volume_Viewer_Frame_Unit.h"
+#include "base/Message_Sink_Unit.h"
 #include "components/OXT_Button_Slider_Edit_Unit.h"
 #include "components/OXT_Control_Panel_Unit.h"
 #include "components/OXT_GroupBoxEx.h"
@@ -80,6 +82,14 @@ std::vector<std::string> Application_Arguments() {
 bool Path_Exists(const std::string& path) {
   std::error_code ec;
   return !path.empty() && std::filesystem::exists(std::filesystem::path(path), ec);
+}
+
+TPath_Kind Path_Kind(const std::string& path) {
+  std::error_code ec;
+  if (path.empty()) return pkMissing;
+  const std::filesystem::file_status st = std::filesystem::status(std::filesystem::path(path), ec);
+  if (std::filesystem::is_directory(st)) return pkFolder;
+  return std::filesystem::exists(st) ? pkFile : pkMissing;
 }
 
 }  // namespace
@@ -552,20 +562,28 @@ void TMain_Form::FormCreate() {
     if (visible) form->Show_Status();
     return form;
   };
-  // 8.-9. The viewer frames (the volume viewer is not built yet).
+  DICOM_Data->Texture_Folder = Texture_Cache_Dir();
+  DICOM_Data->Texture_Builder = [this](T_DICOM_Data& d) { Volume_Textures_Ready = d.Calculate_3D_Texture(); };
+  // 8.-9. The viewer frames.
   Image_Viewer_Frame = new TImage_Viewer_Frame(Display_P);
   Image_Viewer_Frame->setObjectName(QStringLiteral("Image_Viewer_Frame"));
   Image_Viewer_Frame->hide();
   Set_Align(Image_Viewer_Frame, alClient);
   Image_Viewer_Frame->Set_Port(this);
   Image_Viewer_Frame->Init_Cells();
+  Volume_Viewer_Frame = new TVolume_Viewer_Frame(Display_P, Probe_Graphics());
+  Volume_Viewer_Frame->hide();
+  Set_Align(Volume_Viewer_Frame, alClient);
+  Volume_Viewer_Frame->Set_Port(this);
+  DICOM_Data->Textures_Available = Volume_Viewer_Frame->Textures_3D_Supported;
   Information_Viewer_Frame = new TInformation_Viewer_Frame(Display_P);
   Information_Viewer_Frame->setObjectName(QStringLiteral("Information_Viewer_Frame"));
   Information_Viewer_Frame->hide();
   Set_Align(Information_Viewer_Frame, alClient);
   Information_Viewer_Frame->Set_Port(this);
   Information_Viewer_Frame->Show_Data();
-  Viewer_Frames = {Image_Viewer_Frame, nullptr, Information_Viewer_Frame};
+  Viewer_Frames = {Image_Viewer_Frame, Volume_Viewer_Frame, Information_Viewer_Frame};
+  Setup_Volume_Viewer();
   // 10. 1000 x 800, centred on the screen (division toward zero).
   resize(1000, 800);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -632,16 +650,20 @@ void TMain_Form::Start_TimerTimer() {
   if (argument.empty() && !Open_Dialog.Files.empty()) {
     if (!Ask_Yes_No("Open last medical file", "Do you want to open the last medical file?")) Open_Dialog.Files.clear();
   }
-  // 7. The command line.
+  // 7. The command line: every argument is an item of the file list.
+  std::string problem;
   if (!argument.empty()) {
-    Open_Dialog.Files = Command_Line_Files(argument, Path_Exists);
+    Open_Dialog.Files = Command_Line_Files(arguments_, Path_Exists);
     std::string program_folder = QFileInfo(QString::fromStdString(program_path_)).absolutePath().toStdString();
     Open_Dialog.InitialDir = Command_Line_Folder(argument, program_folder);
+    problem = Command_Line_Problem(Open_Dialog.Files, Path_Kind);
   }
   Open_Dialog.FileName = Open_Dialog.Files.empty() ? std::string() : Open_Dialog.Files.front();
-  // 8. The first load. The display area becomes visible with it, so that the viewer settings below meet
-  // cells of their real size (a fitted zoom is measured against them).
-  Open_Files(Open_Dialog.Files);
+  // 8. The first load (a folder or a name of nothing on the command line is reported instead). The display
+  // area becomes visible with it, so that the viewer settings below meet cells of their real size (a fitted
+  // zoom is measured against them).
+  if (!problem.empty()) Show_Plain_Message("ERROR", problem);
+  Open_Files(problem.empty() ? Open_Dialog.Files : std::vector<std::string>());
   Display_P->show();
   // 9. Viewer settings.
   Read_Viewer_Settings();
@@ -724,6 +746,8 @@ void TMain_Form::FormDestroy() {
   // 3. The frames, then the study.
   delete Image_Viewer_Frame;
   Image_Viewer_Frame = nullptr;
+  delete Volume_Viewer_Frame;
+  Volume_Viewer_Frame = nullptr;
   delete Information_Viewer_Frame;
   Information_Viewer_Frame = nullptr;
   Viewer_Frames = {};

@@ -7,6 +7,7 @@
 //   Main_Form_Actions.cpp   the action list (captions, hints, glyphs, shortcuts) and the file actions
 //   Main_Form_Settings.cpp  reading and writing the settings file
 //   Main_Form_Open.cpp      opening a study and the no-data state
+//   Main_Form_Export.cpp    the TIFF export and printing of the active image cell
 //   Main_Form_Controls.cpp  viewer switching, Update_Controls, the viewers' port (controls, status bar),
 //                           level/window and transparency
 // The image viewer action handlers live with the image viewer (Main_Form_Image_Actions.cpp).
@@ -29,6 +30,7 @@
 #include "app/Viewer_Port_Model.h"
 #include "platform/Image_List.h"
 
+class QPrinter;
 class QWheelEvent;
 
 namespace qrn {
@@ -282,11 +284,12 @@ class TMain_Form : public QWidget, public IViewer_Port {
   // The volume viewer's settings, kept from the settings file to the next write until the volume viewer
   // exists (it takes them over then); Open_Files writes its clipping planes.
   TVolume_Viewer_Settings Volume_Viewer_State;
+  bool Volume_Textures_Ready = false;  // the last load built the study's 3D textures
 
   // ---- operations used by the other units ----
   void Open_Files(const std::vector<std::string>& files);
   void Update_Controls();
-  void Update_Zoom_Controls();
+  void Update_Zoom_Controls() override;
   void Show_Image_Viewer();
   void Show_Volume_Viewer();
   void Show_Information_Viewer();
@@ -382,6 +385,10 @@ class TMain_Form : public QWidget, public IViewer_Port {
   static const char* const Help_Url;
   // Creates the file list of File_Open_A (the file selection window by default); false on cancel.
   std::function<bool(std::vector<std::string>& files, std::string& folder)> Choose_Files;
+  // Chooses the file name of File_Save_A (the save dialog by default); false on cancel.
+  std::function<bool(std::string& file_name)> Choose_Save_File;
+  // The printer of File_Print_A (the default printer by default).
+  std::function<std::unique_ptr<QPrinter>()> Create_Printer;
   // Whether the start-up sequence has run.
   bool Started() const { return started_; }
 
@@ -419,11 +426,15 @@ class TMain_Form : public QWidget, public IViewer_Port {
   void Set_Ruler_Kind(int lut_kind);
   void Set_LUT_Kind_Index(int index);
   void Hand_Transparency_To_Volume_Viewer();
+  // Hands Volume_Viewer_State to the volume viewer; fits the viewer to the study after a load.
+  void Hand_Settings_To_Volume_Viewer();
+  void Setup_Volume_Viewer();
   void Close_If_Pending();
   TVolume_Viewer_Settings Volume_Viewer_Settings_Now() const;
 
   std::vector<std::string> arguments_;
   std::string program_path_;
+  std::vector<std::string> stored_files_;  // the file list of the settings file
   bool started_ = false;
   bool destroyed_ = false;
   bool close_pending_ = false;

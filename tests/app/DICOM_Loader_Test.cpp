@@ -156,19 +156,6 @@ TEST(Thumbnail_Overlay, FontSizeAndStudyDate) {
   EXPECT_EQ(Study_Date_Text(""), "");
 }
 
-TEST(Thumbnail_Presets, StoredValues) {
-  int32_t c = 40, w = 400;
-  Preset_In_Stored_Values(c, w, 1.0, -1024.0);
-  EXPECT_EQ(c, 1064);
-  EXPECT_EQ(w, 400);
-  c = 40, w = 400;
-  Preset_In_Stored_Values(c, w, 0.0, 0.0);  // slope 0 counts as 1
-  EXPECT_EQ(c, 40);
-  c = -1, w = 400;
-  Preset_In_Stored_Values(c, w, 2.0, 10.0);
-  EXPECT_EQ(c, -1);
-}
-
 // Thumbnails on several threads at once, while a study loads, equal the thumbnails made one at a time.
 TEST_F(Thumbnail_Fixture, ConcurrentThumbnailsEqualSequentialOnes) {
   Run_Command("/usr/bin/python3 " + Quote(kSource + "/tests/app/fixtures/make_ct_phantom.py") + " " +

@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 
+#include "app/File_Selection_Form_Unit.h"
 #include "app/Informationen_Unit.h"
 #include "app/Main_Form_Glyphs.h"
 #include "app/Main_Form_Unit.h"
@@ -137,17 +137,11 @@ void TMain_Form::File_Open_AExecute() {
   const TBusy_Guard guard(Busy);
   std::vector<std::string> files;
   std::string folder = Open_Dialog.InitialDir;
-  const bool chosen = Choose_Files ? Choose_Files(files, folder) : [&] {
-    const QStringList names = QFileDialog::getOpenFileNames(this, QString::fromStdString(Open_Dialog.Title),
-                                                            QString::fromStdString(Open_Dialog.InitialDir));
-    for (const QString& n : names) files.push_back(n.toStdString());
-    if (!names.isEmpty()) folder = QFileInfo(names.front()).absolutePath().toStdString();
-    return !names.isEmpty();
-  }();
+  const bool chosen = Choose_Files ? Choose_Files(files, folder) : Choose_Files_In_Window(this, files, folder);
+  Open_Dialog.InitialDir = folder;  // kept after Cancel too
   if (!chosen || files.empty()) return;
   Open_Dialog.Files = files;
   Open_Dialog.FileName = files.front();
-  Open_Dialog.InitialDir = folder;
   Open_Files(Open_Dialog.Files);
 }
 

@@ -383,7 +383,7 @@ class TMain_Form : public QWidget, public IViewer_Port {
   const std::string& Program_Path() const { return program_path_; }
   // The help page address and its opener go through Open_Url (platform).
   static const char* const Help_Url;
-  // Creates the file list of File_Open_A (a plain file dialog by default); false on cancel.
+  // Creates the file list of File_Open_A (the file selection window by default); false on cancel.
   std::function<bool(std::vector<std::string>& files, std::string& folder)> Choose_Files;
   // Chooses the file name of File_Save_A (the save dialog by default); false on cancel.
   std::function<bool(std::string& file_name)> Choose_Save_File;

@@ -1,0 +1,33 @@
+#pragma once
+// Thumbnails of the files the file selection window shows: DICOM and Analyze files through the readers
+// (DICOM_Loader_Model.h) with the optional overlay of patient name, study date and description, and PNG
+// pictures through Qt's reader. Safe on worker threads: nothing here shows a message.
+
+#include <QImage>
+#include <string>
+
+namespace qrn {
+
+struct TThumbnail_Options {
+  bool Overlay = false;
+  int32_t Size = 128;  // the thumbnail edge the picture is shown at
+};
+
+// The unit-level options the window passes when the user switches the overlay or the size.
+void Set_Thumbnail_Options(bool overlay, int32_t size);
+TThumbnail_Options Thumbnail_Options();
+
+// Renders the middle slice of a DICOM or Analyze file at its display size into `target` (RGB32), with
+// the overlay when `options` ask for it. False, and `target` null, when the file gives no picture.
+bool Render_DICOM_Thumbnail(const std::string& file_name, QImage& target, const TThumbnail_Options& options);
+bool Render_DICOM_Thumbnail(const std::string& file_name, QImage& target);  // with the unit-level options
+
+// Kinds of file that get a thumbnail, by extension (any letter case).
+enum class TThumbnail_Kind { None, Medical, Picture };
+TThumbnail_Kind Thumbnail_Kind_Of(const std::string& file_name);
+
+// The thumbnail of a file fitted into edge x edge pixels (aspect kept); a null image when the file gives
+// none. The file selection window and qrn-thumb both go through this.
+QImage Make_Thumbnail(const std::string& file_name, int32_t edge, bool overlay);
+
+}  // namespace qrn

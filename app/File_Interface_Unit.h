@@ -44,6 +44,8 @@ using TPicture_Decoder = std::function<bool(const std::string& file_name, TPictu
 
 // Texture resolution edges (low, medium, high).
 extern const int32_t Texture_Sizes[3];
+// Threads of the 3D texture build: 0 for one per core (the result is the same for any number).
+extern int32_t Texture_Build_Threads;
 
 extern const char* const Medical_Step_Texts[9];
 extern const char* const Picture_Step_Texts[3];
@@ -64,6 +66,8 @@ class T_DICOM_Data {
   // Builds the 3D textures at the end of a volume load when 3D textures are available.
   std::function<void(T_DICOM_Data&)> Texture_Builder;
   bool Textures_Available = false;
+  // Folder of the texture cache files (the program's per-process cache folder; created when written).
+  std::string Texture_Folder;
 
   // --- fields, in declaration order ---
   std::string Header_Text;
@@ -136,6 +140,21 @@ class T_DICOM_Data {
   // The axial, coronal and sagittal preview grids in one pass over the voxels (status steps 3 to 5).
   void Calculate_Preview_Planes();
   void Calculate_Minimum_Maximum();
+
+  // 3D textures and their cache files (File_Interface_Textures.cpp). Kind 0 gradient, 1 intensity.
+  // Builds both textures for Texture_Resolution and writes both files; false when nothing was built or a
+  // file could not be written (reported).
+  bool Calculate_3D_Texture();
+  // Rebuilds the textures at another resolution (0..2) behind a status window; false when unchanged or
+  // the build failed.
+  bool Change_Texture_Resolution(uint8_t resolution);
+  bool Save_Texture_Data(int kind, const uint8_t* buffer) const;
+  // Reads the kind's byte count into buffer; a missing file leaves it untouched (true), a short or
+  // unreadable file gives false.
+  bool Load_Texture_Data(int kind, uint8_t* buffer) const;
+  std::string Texture_File_Name(int kind) const;
+  int64_t Get_Gradient_Texture_Size() const;
+  int64_t Get_Intensity_Texture_Size() const;
 
   // Status display of the current load step.
   void Next_Status_Step(const char* const* texts, int32_t text_count);

@@ -7,6 +7,7 @@
 #include "app/File_Interface_Unit.h"
 #include "app/Image_Viewer_Frame_Unit.h"
 #include "app/Main_Form_Unit.h"
+#include "app/Volume_Viewer_Frame_Unit.h"
 #include "components/OXT_Button_Slider_Edit_Unit.h"
 #include "components/OXT_Control_Panel_Unit.h"
 #include "components/OXT_GroupBoxEx.h"
@@ -62,7 +63,21 @@ void TMain_Form::Set_LUT_Kind_Index(int index) {
   Level_Window_LUT_Kind_CB->setCurrentIndex(index);
 }
 
-bool TMain_Form::Volume_Viewer_Available() const { return false; }
+// The volume viewer exists, the graphics system has 3D textures and the textures of the study were built.
+bool TMain_Form::Volume_Viewer_Available() const {
+  return Volume_Viewer_Frame && Volume_Viewer_Frame->Textures_3D_Supported && Volume_Textures_Ready;
+}
+
+void TMain_Form::Hand_Settings_To_Volume_Viewer() {
+  if (Volume_Viewer_Frame) Volume_Viewer_Frame->Set_Settings(Volume_Viewer_State);
+}
+
+void TMain_Form::Setup_Volume_Viewer() {
+  if (!Volume_Viewer_Frame) return;
+  Volume_Viewer_Frame->Set_Study(Data_Loaded ? DICOM_Data : nullptr);
+  Volume_Viewer_Frame->Setup_Volume_View(Volume_Viewer_State);
+  Volume_Viewer_State = Volume_Viewer_Frame->Settings();
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Viewer switching
@@ -355,6 +370,7 @@ void TMain_Form::Apply_Level_Window_Preset() {
     Volume_Viewer_State.LUT_Kind = std::max(0, Level_Window_LUT_Kind_CB->currentIndex());
     Volume_Viewer_State.Transparency_Left = Transparency_S->Left_Value();
     Volume_Viewer_State.Transparency_Right = Transparency_S->Right_Value();
+    Hand_Settings_To_Volume_Viewer();
   }
 }
 
@@ -377,6 +393,7 @@ void TMain_Form::Apply_Level_Window() {
   } else if (Active_Viewer == vkVolume) {
     Volume_Viewer_State.Level = Level_Window_S->Level();
     Volume_Viewer_State.Window = Level_Window_S->Window();
+    Hand_Settings_To_Volume_Viewer();
   }
 }
 
@@ -411,8 +428,10 @@ void TMain_Form::Level_Window_Invert_Color_AExecute() {
   const TBusy_Guard guard(Busy);
   if (Active_Viewer == vkImage)
     Image_Viewer_Frame->Set_Inverted_Color(Level_Window_Inversion_B->Down());
-  else if (Active_Viewer == vkVolume)
+  else if (Active_Viewer == vkVolume) {
     Volume_Viewer_State.Color_Inversion = Level_Window_Inversion_B->Down();
+    Hand_Settings_To_Volume_Viewer();
+  }
 }
 
 void TMain_Form::Level_Window_LUT_Kind_CBChange() {
@@ -422,8 +441,10 @@ void TMain_Form::Level_Window_LUT_Kind_CBChange() {
   Set_Ruler_Kind(index);
   if (Active_Viewer == vkImage)
     Image_Viewer_Frame->Set_LUT_Kind(uint8_t(index));
-  else if (Active_Viewer == vkVolume)
+  else if (Active_Viewer == vkVolume) {
     Volume_Viewer_State.LUT_Kind = index;
+    Hand_Settings_To_Volume_Viewer();
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -433,6 +454,7 @@ void TMain_Form::Hand_Transparency_To_Volume_Viewer() {
   if (Active_Viewer != vkVolume) return;
   Volume_Viewer_State.Transparency_Left = Transparency_S->Left_Value();
   Volume_Viewer_State.Transparency_Right = Transparency_S->Right_Value();
+  Hand_Settings_To_Volume_Viewer();
 }
 
 void TMain_Form::Transparency_Reset_AExecute() {
@@ -443,6 +465,7 @@ void TMain_Form::Transparency_Reset_AExecute() {
   // Whichever viewer is active.
   Volume_Viewer_State.Transparency_Left = Transparency_S->Left_Value();
   Volume_Viewer_State.Transparency_Right = Transparency_S->Right_Value();
+  Hand_Settings_To_Volume_Viewer();
 }
 
 void TMain_Form::Transparency_SChange() {

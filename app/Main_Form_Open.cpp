@@ -7,6 +7,7 @@
 #include "app/Image_Viewer_Frame_Unit.h"
 #include "app/Information_Viewer_Frame_Unit.h"
 #include "app/Main_Form_Unit.h"
+#include "app/Volume_Viewer_Frame_Unit.h"
 #include "components/OXT_Button_Slider_Edit_Unit.h"
 #include "components/OXT_Control_Panel_Unit.h"
 #include "components/OXT_GroupBoxEx.h"
@@ -48,7 +49,10 @@ void TMain_Form::Open_Files(const std::vector<std::string>& files) {
   {
     TWait_Cursor wait;
     T_DICOM_Data& d = *DICOM_Data;
+    Volume_Textures_Ready = false;
+    if (Volume_Viewer_Frame) Volume_Viewer_Frame->Begin_Update();  // no render of a study in mid-load
     const bool success = !files.empty() && Is_Existing_File(files.front()) && d.Open_Files(files, false);
+    if (Volume_Viewer_Frame) Volume_Viewer_Frame->End_Update();
     if (success) {
       Set_Groups_Enabled(true);
       File_Save_B->Set_Enabled(true);
@@ -80,6 +84,7 @@ void TMain_Form::Open_Files(const std::vector<std::string>& files) {
       Information_Viewer_Frame->Show_Data();
       Preset_Index = 0;
       Apply_Level_Window_Preset();
+      Setup_Volume_Viewer();
       if (d.Is_Volume)
         Viewer_TCChange();
       else
@@ -110,6 +115,7 @@ void TMain_Form::Open_Files(const std::vector<std::string>& files) {
       Apply_Level_Window_Preset();
       Image_Viewer_Frame->Init_Cells();
       Information_Viewer_Frame->Show_Data();
+      Setup_Volume_Viewer();
       Show_Image_Viewer();
       Clear_Status_Panels();
     }

@@ -1,8 +1,10 @@
 // The settings file of the main window: read in two steps at start-up, written at shut-down.
 
 #include <QSignalBlocker>
+#include <algorithm>
 
 #include "app/Diverse_Unit.h"
+#include "app/File_Interface_Unit.h"
 #include "app/Image_Viewer_Frame_Unit.h"
 #include "app/Information_Viewer_Frame_Unit.h"
 #include "app/Main_Form_Unit.h"
@@ -29,6 +31,8 @@ void TMain_Form::Read_Start_Settings() {
   Level_Window_S->Set_Options(s.Adjust_Main_Thumb ? options + soAdjustMainThumb : options - soAdjustMainThumb);
   // The volume viewer's texture resolution (kept until the volume viewer exists).
   Volume_Viewer_State.Texture_Resolution = s.Texture_Resolution;
+  // The study builds the textures of the first load at this resolution.
+  DICOM_Data->Texture_Resolution = uint8_t(std::clamp(s.Texture_Resolution, 0, 2));
 }
 
 void TMain_Form::Read_Viewer_Settings() {
@@ -45,6 +49,7 @@ void TMain_Form::Read_Viewer_Settings() {
   Image_Viewer_Frame->Set_View(s.Image.View);
 
   Volume_Viewer_State = s.Volume;
+  Hand_Settings_To_Volume_Viewer();
   Information_Viewer_Frame->Set_Text_Width(s.Information_Splitter);
 }
 

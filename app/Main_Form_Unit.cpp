@@ -26,6 +26,7 @@
 #include "app/Main_Form_Glyphs.h"
 #include "app/Picture_Loader_Unit.h"
 #include "app/Status_Unit.h"
+#include "app/Volume_Viewer_Frame_Unit.h"
 #include "components/OXT_Button_Slider_Edit_Unit.h"
 #include "components/OXT_Control_Panel_Unit.h"
 #include "components/OXT_GroupBoxEx.h"
@@ -552,20 +553,28 @@ void TMain_Form::FormCreate() {
     if (visible) form->Show_Status();
     return form;
   };
-  // 8.-9. The viewer frames (the volume viewer is not built yet).
+  DICOM_Data->Texture_Folder = Texture_Cache_Dir();
+  DICOM_Data->Texture_Builder = [this](T_DICOM_Data& d) { Volume_Textures_Ready = d.Calculate_3D_Texture(); };
+  // 8.-9. The viewer frames.
   Image_Viewer_Frame = new TImage_Viewer_Frame(Display_P);
   Image_Viewer_Frame->setObjectName(QStringLiteral("Image_Viewer_Frame"));
   Image_Viewer_Frame->hide();
   Set_Align(Image_Viewer_Frame, alClient);
   Image_Viewer_Frame->Set_Port(this);
   Image_Viewer_Frame->Init_Cells();
+  Volume_Viewer_Frame = new TVolume_Viewer_Frame(Display_P, Probe_Graphics());
+  Volume_Viewer_Frame->hide();
+  Set_Align(Volume_Viewer_Frame, alClient);
+  Volume_Viewer_Frame->Set_Port(this);
+  DICOM_Data->Textures_Available = Volume_Viewer_Frame->Textures_3D_Supported;
   Information_Viewer_Frame = new TInformation_Viewer_Frame(Display_P);
   Information_Viewer_Frame->setObjectName(QStringLiteral("Information_Viewer_Frame"));
   Information_Viewer_Frame->hide();
   Set_Align(Information_Viewer_Frame, alClient);
   Information_Viewer_Frame->Set_Port(this);
   Information_Viewer_Frame->Show_Data();
-  Viewer_Frames = {Image_Viewer_Frame, nullptr, Information_Viewer_Frame};
+  Viewer_Frames = {Image_Viewer_Frame, Volume_Viewer_Frame, Information_Viewer_Frame};
+  Setup_Volume_Viewer();
   // 10. 1000 x 800, centred on the screen (division toward zero).
   resize(1000, 800);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -726,6 +735,8 @@ void TMain_Form::FormDestroy() {
   Image_Viewer_Frame = nullptr;
   delete Information_Viewer_Frame;
   Information_Viewer_Frame = nullptr;
+  delete Volume_Viewer_Frame;
+  Volume_Viewer_Frame = nullptr;
   Viewer_Frames = {};
   delete DICOM_Data;
   DICOM_Data = nullptr;

@@ -282,6 +282,7 @@ class TMain_Form : public QWidget, public IViewer_Port {
   // The volume viewer's settings, kept from the settings file to the next write until the volume viewer
   // exists (it takes them over then); Open_Files writes its clipping planes.
   TVolume_Viewer_Settings Volume_Viewer_State;
+  bool Volume_Textures_Ready = false;  // the last load built the study's 3D textures
 
   // ---- operations used by the other units ----
   void Open_Files(const std::vector<std::string>& files);
@@ -419,6 +420,9 @@ class TMain_Form : public QWidget, public IViewer_Port {
   void Set_Ruler_Kind(int lut_kind);
   void Set_LUT_Kind_Index(int index);
   void Hand_Transparency_To_Volume_Viewer();
+  // Hands Volume_Viewer_State to the volume viewer; fits the viewer to the study after a load.
+  void Hand_Settings_To_Volume_Viewer();
+  void Setup_Volume_Viewer();
   void Close_If_Pending();
   TVolume_Viewer_Settings Volume_Viewer_Settings_Now() const;
 

@@ -4,10 +4,12 @@
 #include "components/Crypt_Unit.h"
 #include "components/Message_Service.h"
 #include "platform/Platform_Unit.h"
+#include "scene/Scene_Unit.h"
 
 #include <optional>
 
 int main(int argc, char** argv) {
+  qrn::Set_Scene_Surface_Format();
   qrn::TQrn_Application app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("qrn"));
   QApplication::setApplicationDisplayName(QStringLiteral("QRN - Orvantis"));

@@ -95,6 +95,7 @@ function(qrn_gl_gtest name dir)
   add_executable(${name} ${_src} ${PROJECT_SOURCE_DIR}/tests/support/Qt_Test_Main.cpp)
   target_link_libraries(${name} PRIVATE ${ARGN} qrn_platform Qt6::Widgets Qt6::OpenGLWidgets Qt6::Test GTest::gtest)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE QRN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   add_test(NAME ${name}
     COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES LABELS gl

@@ -21,6 +21,7 @@
 #include "app/File_Interface_Unit.h"
 #include "app/Image_Viewer_Frame_Unit.h"
 #include "app/Information_Viewer_Frame_Unit.h"
+#include "app/Volume_Viewer_Frame_Unit.h"
 #include "base/Ini_File_Unit.h"
 #include "base/Message_Sink_Unit.h"
 #include "components/OXT_Button_Slider_Edit_Unit.h"
@@ -42,14 +43,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The offscreen platform has no OpenGL, so every main window tells once that the volume viewer is
+// disabled. This sink counts those notices and hands every other message to the scripted sink.
+struct Graphics_Notice_Filter : IMessage_Sink {
+  IMessage_Sink* inner = nullptr;
+  std::vector<TMessage_Request> notices;
+  int Message(const TMessage_Request& r) override {
+    if (r.caption != "System requirements") return inner->Message(r);
+    notices.push_back(r);
+    return mrOk;
+  }
+};
+
 // Every test gets its own XDG folders and a scripted message sink.
 struct Main_Form_Fixture : ::testing::Test {
   TScratch_Folder scratch{"qrn_mainform"};
   const fs::path dir = scratch.Path();
   TScripted_Message_Sink sink;
+  Graphics_Notice_Filter filter;
   void SetUp() override {
     scratch.Use_As_Xdg_Homes();
-    Set_Message_Sink(&sink);
+    filter.inner = &sink;
+    Set_Message_Sink(&filter);
     sink.default_result = mrNo;
   }
   void TearDown() override { Set_Message_Sink(nullptr); }
@@ -480,6 +495,18 @@ TEST_F(Main_Form_Fixture, MainFormOpeningATinyVolume) {
   EXPECT_EQ(form.Level_Window_S->Right_Value(), d.Maximum_Value);
   form.Level_Window_Reset_A->trigger();
   EXPECT_EQ(form.Level_Window_S->Level(), 40);
+
+  // Without OpenGL the volume viewer was announced as disabled, once, and its tab stays refused; the 2D
+  // viewer works.
+  ASSERT_EQ(filter.notices.size(), 1u);
+  EXPECT_EQ(filter.notices[0].text, "The graphics card does not support 3D textures - Volume Rendering disabled.");
+  EXPECT_FALSE(form.Volume_Viewer_Frame->Textures_3D_Supported);
+  EXPECT_EQ(form.Volume_Viewer_Frame->Volume_GL_Scene_Viewer, nullptr);
+  QTest::mouseClick(form.Viewer_TC, Qt::LeftButton, {}, form.Viewer_TC->Tab_Rect(1).center());
+  EXPECT_EQ(form.Viewer_TC->TabIndex(), 0);
+  EXPECT_EQ(form.Active_Viewer, 0);
+  EXPECT_FALSE(form.DICOM_Data->Textures_Available);
+  EXPECT_FALSE(fs::exists(form.DICOM_Data->Texture_File_Name(1)));
 
   // Orientation tabs: the image position control follows the orientation.
   form.Image_Selection_TC->Set_TabIndex(2);

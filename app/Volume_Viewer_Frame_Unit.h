@@ -1,0 +1,111 @@
+#pragma once
+// The volume viewer: the 3D view of the study, drawn by view-aligned slicing of 3D textures through a
+// transfer function, with maximum intensity projection, gradient lighting and anaglyph stereo.
+
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/Diverse_Unit.h"
+#include "app/Viewer_Port_Model.h"
+#include "app/Volume_Viewer_Model.h"
+
+namespace qrn {
+
+class TScene_Viewer;
+class TPlane;
+class TXYZ_Grid;
+class TLine_Set;
+class TDirect_GL;
+class TCamera;
+class TScene_Node;
+
+// What the graphics probe found: 3D textures, and the two GLSL programs compile and link.
+struct TGraphics_Support {
+  bool Textures_3D = false;
+  bool Shaders = false;
+  std::string Renderer;  // GL_RENDERER and GL_VERSION, for the log
+};
+// Probes the graphics system once with a temporary context (cached).
+TGraphics_Support Probe_Graphics();
+
+class TVolume_Viewer_Frame : public QWidget, public TViewer_Seam {
+ public:
+  // `support` comes from Probe_Graphics; without 3D textures the scene viewer stays hidden and the user is
+  // told once.
+  TVolume_Viewer_Frame(QWidget* parent, const TGraphics_Support& support);
+  ~TVolume_Viewer_Frame() override;
+
+  void Begin_Update();
+  void End_Update();
+  // Fits the scene to the study (Study(), null when none is loaded) and takes the settings over.
+  void Setup_Volume_View(const TVolume_Viewer_Settings& settings);
+  bool Check_Render_Ready();
+  void Update_Volume_View();
+  void Update_Clipping_Box();
+  void Center_Target_On_Clipping_Box();
+  void Reset_Clipping_Rotation();
+  void Update_Stereo_Cameras();
+  void Update_Color_LUT();
+  // Redraws the 3D view.
+  void Invalidate();
+
+  // The viewer's settings, and taking them over whole (the transfer function, rendering modes, clipping
+  // box and stereo follow at the next render).
+  TVolume_Viewer_Settings Settings() const;
+  void Set_Settings(const TVolume_Viewer_Settings& s);
+  // Reloads both 3D textures from the cache files before the next render (after a resolution change).
+  void Reload_Textures();
+
+  bool Textures_3D_Supported = false;
+  bool Cg_Supported = false;
+  bool Updating = false;
+  int32_t Current_Quality = 64;
+  bool Lighting_Active = false;
+  uint32_t Stereo_Pass = 0;
+  std::string Hud_Text;  // the readiness text (Recorder_Text) and whether it shows
+  bool Hud_Visible = false;
+  std::array<uint32_t, 256> Color_Texels{};  // the transfer function as uploaded (0xAARRGGBB)
+
+  // Scene objects other frames and tests reach. The scene viewer exists only where the graphics system
+  // has 3D textures (an OpenGL widget cannot even be shown on a platform without OpenGL).
+  TScene_Viewer* Volume_GL_Scene_Viewer = nullptr;
+  TCamera* Volume_Camera = nullptr;
+  TCamera* Left_Camera = nullptr;
+  TCamera* Right_Camera = nullptr;
+  TScene_Node* Volume_Target_Cube = nullptr;
+  TLine_Set* Volume_Frame_Cube = nullptr;
+  TLine_Set* Volume_Clipping_Frame_Cube = nullptr;
+  TDirect_GL* Volume_Object = nullptr;
+  std::array<TPlane*, 3> Slice_Planes{};
+  std::array<std::array<TXYZ_Grid*, 2>, 3> Slice_Grids{};
+  QWidget* Small_View_Panel = nullptr;  // the panel below the 3D view for the three small slice views
+
+ private:
+  // OpenGL names of the textures and programs (0 while not created).
+  struct TGL_Resources {
+    uint32_t Gradient_Texture = 0, Intensity_Texture = 0, LUT_Texture = 0;
+    uint32_t Plain_Program = 0, Lighting_Program = 0;
+    bool Programs_Built = false;
+  };
+  void Build_Scene();
+  void Paint();
+  void Prepare_Textures();
+  void Upload_3D_Texture(int kind);
+  void Upload_LUT_Texture();
+  void Render_Volume();
+  void Set_Stereo_Mask();
+  static void Set_Full_Color_Mask();
+
+  TVolume_Viewer_Settings s_;
+  int32_t Update_Count = 0;
+  std::array<int32_t, 6> Previous_Clipping_Plane{};
+  bool Gradient_Reload = false, Intensity_Reload = false, LUT_Changed = false;
+  std::unique_ptr<TScene_Node> scene_;
+  std::array<std::unique_ptr<TCamera>, 3> cameras_;
+  std::unique_ptr<TGL_Resources> gl_;
+};
+
+}  // namespace qrn

@@ -1,0 +1,94 @@
+// Frames per second of the volume viewer at 800 x 600 on this machine's OpenGL (Mesa llvmpipe under
+// Xvfb): a 256^3 16-bit CT-like volume at texture resolution 1, at the rotating (64 %) and the idle (373 %)
+// quality, mono and stereo, plain, lit and MIP. Run under xvfb-run.
+//
+// usage: xvfb-run -a -s "-screen 0 1280x1024x24" bench_Volume_Render_FPS [frames]
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/File_Interface_Unit.h"
+#include "app/Volume_Viewer_Frame_Unit.h"
+#include "scene/Scene_Unit.h"
+
+using namespace qrn;
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
+  Set_Scene_Surface_Format();
+  QApplication app(argc, argv);
+  const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+  const TGraphics_Support support = Probe_Graphics();
+  std::printf("renderer: %s\n", support.Renderer.c_str());
+  if (!support.Textures_3D || !support.Shaders) return 1;
+
+  const int n = 256;
+  T_DICOM_Data d;
+  d.Texture_Folder = std::filesystem::temp_directory_path() / ("qrn_bench_fps_" + std::to_string(getpid()));
+  d.Textures_Available = true;
+  d.Dimension_X = d.Dimension_Y = d.Dimension_Z = n;
+  d.Display_Dimension_X = d.Display_Dimension_Y = d.Display_Dimension_Z = n;
+  d.Slice_Count_Axial = d.Slice_Count_Coronal = d.Slice_Count_Sagittal = n;
+  d.Samples_Per_Pixel = 1;
+  d.Bits_Per_Pixel = 16;
+  d.Sample_Bytes = 2;
+  d.Frame_Bytes = n * n * 2;
+  if (!d.Allocate_Volume(true)) return 1;
+  for (int z = 0; z < n; ++z)
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        const int dx = x - n / 2, dy = y - n / 2, dz = z - n / 2;
+        const int r2 = dx * dx + dy * dy + dz * dz;
+        d.Set_Voxel(x, y, z, r2 < 100 * 100 ? (r2 < 40 * 40 ? 1400 : 1000) + (x * 7 + y * 13 + z * 31) % 100 : 24);
+      }
+  d.Minimum_Value = 24;
+  d.Maximum_Value = 1499;
+  d.Texture_Resolution = 1;
+  if (!d.Calculate_3D_Texture()) return 1;
+
+  TVolume_Viewer_Frame frame(nullptr, support);
+  frame.resize(800, 600 + 137 + 6);
+  frame.Set_Study(&d);
+  TVolume_Viewer_Settings s;
+  s.Level = 1000;
+  s.Window = 1200;
+  s.Transparency_Left = 900;
+  s.Transparency_Right = 1500;
+  s.Slice_Visible = {false, false, false};
+  frame.Setup_Volume_View(s);
+  frame.show();
+  QApplication::processEvents();
+  std::printf("view %d x %d\n", frame.Volume_GL_Scene_Viewer->width(), frame.Volume_GL_Scene_Viewer->height());
+
+  struct Mode {
+    const char* name;
+    bool stereo, lighting, mip;
+  };
+  for (int quality : {64, 373})
+    for (const Mode m : {Mode{"mono", false, false, false}, Mode{"mono lit", false, true, false},
+                         Mode{"mono MIP", false, false, true}, Mode{"stereo", true, false, false}}) {
+      TVolume_Viewer_Settings t = frame.Settings();
+      t.Stereo_Enabled = m.stereo;
+      t.Stereo_Eye_Distance = 100;
+      t.Lighting_Enabled = m.lighting;
+      t.MIP_Enabled = m.mip;
+      frame.Set_Settings(t);
+      frame.Current_Quality = quality;
+      frame.Volume_GL_Scene_Viewer->grabFramebuffer();  // textures uploaded
+      frame.Current_Quality = quality;
+      QElapsedTimer timer;
+      timer.start();
+      for (int i = 0; i < frames; ++i) {
+        frame.Current_Quality = quality;
+        frame.Volume_GL_Scene_Viewer->grabFramebuffer();
+      }
+      const double ms = double(timer.nsecsElapsed()) / 1e6 / frames;
+      std::printf("quality %3d %%, %-9s: %7.1f ms a frame, %5.2f frames/s\n", quality, m.name, ms, 1000.0 / ms);
+    }
+  std::filesystem::remove_all(d.Texture_Folder);
+  return 0;
+}

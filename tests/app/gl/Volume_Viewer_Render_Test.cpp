@@ -1,0 +1,248 @@
+// The volume viewer's pictures on a real OpenGL context (Mesa under Xvfb): maximum intensity projection,
+// an opacity ramp above the data, the stereo passes, lighting, and the GL state handed back to Qt.
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <QImage>
+#include <QOpenGLContext>
+#include <cstdlib>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "app/File_Interface_Unit.h"
+#include "app/Volume_Viewer_Frame_Unit.h"
+#include "base/Message_Sink_Unit.h"
+#include "scene/Scene_Unit.h"
+#include "support/Scratch_Folder.h"
+
+using namespace qrn;
+
+namespace {
+
+// A 32^3 8-bit volume of 0 with a bright 8^3 cube of 255 in the middle, its textures built.
+struct Volume_Fixture : ::testing::Test {
+  TScratch_Folder dir{"qrn_volume_gl"};
+  TScripted_Message_Sink sink;
+  T_DICOM_Data study;
+  std::unique_ptr<TVolume_Viewer_Frame> frame;
+  TVolume_Viewer_Settings settings;
+
+  void SetUp() override {
+    Set_Message_Sink(&sink);
+    const TGraphics_Support support = Probe_Graphics();
+    // No context is a failure here, never a skip.
+    ASSERT_TRUE(support.Textures_3D) << "no OpenGL context with 3D textures: " << support.Renderer;
+    ASSERT_TRUE(support.Shaders) << support.Renderer;
+    study.Texture_Folder = dir / "cache";
+    study.Textures_Available = true;
+    study.Dimension_X = study.Dimension_Y = study.Dimension_Z = 32;
+    study.Display_Dimension_X = study.Display_Dimension_Y = study.Display_Dimension_Z = 32;
+    study.Slice_Count_Axial = study.Slice_Count_Coronal = study.Slice_Count_Sagittal = 32;
+    study.Samples_Per_Pixel = 1;
+    study.Sample_Bytes = 1;
+    study.Bits_Per_Pixel = 8;
+    study.Frame_Bytes = 32 * 32;
+    ASSERT_TRUE(study.Allocate_Volume(true));
+    for (int z = 12; z < 20; ++z)
+      for (int y = 12; y < 20; ++y)
+        for (int x = 12; x < 20; ++x) study.Set_Voxel(x, y, z, 255);
+    study.Minimum_Value = 0;
+    study.Maximum_Value = 255;
+    ASSERT_TRUE(study.Calculate_3D_Texture());
+
+    frame = std::make_unique<TVolume_Viewer_Frame>(nullptr, support);
+    frame->resize(160, 160 + 137 + 6);
+    frame->Set_Study(&study);
+    settings.Level = 128;
+    settings.Window = 256;
+    settings.Transparency_Left = 0;
+    settings.Transparency_Right = 255;
+    settings.Slice_Visible = {false, false, false};
+    frame->Setup_Volume_View(settings);
+    frame->show();
+    ASSERT_TRUE(frame->Volume_GL_Scene_Viewer);
+  }
+  void TearDown() override {
+    frame.reset();
+    Set_Message_Sink(nullptr);
+  }
+
+  // Applies settings over the set-up ones and renders one frame.
+  QImage Render(const std::function<void(TVolume_Viewer_Settings&)>& change) {
+    TVolume_Viewer_Settings s = frame->Settings();
+    change(s);
+    frame->Set_Settings(s);
+    return frame->Volume_GL_Scene_Viewer->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  }
+};
+
+const QRgb Background = qRgb(0, 0, 0x20);
+
+TEST_F(Volume_Fixture, MipShowsTheCubeAtTheTablesMaximumAndBackgroundElsewhere) {
+  // A nearly transparent ramp: compositing leaves the cube faint, the maximum ignores opacity.
+  const QImage faint = Render([](TVolume_Viewer_Settings& s) { s.Transparency_Right = 25500; });
+  EXPECT_LT(qRed(faint.pixel(faint.width() / 2, faint.height() / 2)), 100);
+  const QImage img = Render([](TVolume_Viewer_Settings& s) { s.MIP_Enabled = true; });
+  ASSERT_FALSE(img.isNull());
+  const QRgb centre = img.pixel(img.width() / 2, img.height() / 2);
+  EXPECT_GE(qRed(centre), 253);
+  EXPECT_GE(qGreen(centre), 253);
+  EXPECT_GE(qBlue(centre), 253);
+  // Far from the cube's silhouette: exactly the background.
+  for (QPoint p : {QPoint(2, 2), QPoint(img.width() - 3, 2), QPoint(2, img.height() - 3),
+                   QPoint(img.width() - 3, img.height() - 3)})
+    EXPECT_EQ(img.pixel(p), Background) << p.x() << "," << p.y();
+  // The cube shows as a compact bright blob: bright pixels only near the centre.
+  int bright = 0, bright_far = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (qRed(img.pixel(x, y)) > 128) {
+        ++bright;
+        if (std::abs(x - img.width() / 2) > img.width() / 4 || std::abs(y - img.height() / 2) > img.height() / 4)
+          ++bright_far;
+      }
+  EXPECT_GT(bright, 20);
+  EXPECT_EQ(bright_far, 0);
+  // The blend equation is back to add for the next frame.
+  frame->Volume_GL_Scene_Viewer->makeCurrent();
+  GLint eq = 0;
+  glGetIntegerv(GL_BLEND_EQUATION_RGB, &eq);
+  EXPECT_EQ(eq, GL_FUNC_ADD);
+  frame->Volume_GL_Scene_Viewer->doneCurrent();
+}
+
+TEST_F(Volume_Fixture, OpacityRampAboveAllDataLeavesTheBackground) {
+  const QImage img = Render([](TVolume_Viewer_Settings& s) {
+    s.Transparency_Left = 300;
+    s.Transparency_Right = 400;
+  });
+  int other = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) other += img.pixel(x, y) != Background;
+  EXPECT_EQ(other, 0);
+  // The same view with the ramp over the data shows the cube.
+  const QImage shown = Render([](TVolume_Viewer_Settings& s) {
+    s.Transparency_Left = 0;
+    s.Transparency_Right = 255;
+  });
+  EXPECT_NE(shown.pixel(shown.width() / 2, shown.height() / 2), Background);
+}
+
+// Channels of `img`: 0 red, 1 green, 2 blue.
+int Channel(QRgb p, int c) { return c == 0 ? qRed(p) : c == 1 ? qGreen(p) : qBlue(p); }
+
+TEST_F(Volume_Fixture, StereoWithoutEyeDistanceEqualsTheMonoRenderInTheMaskedChannels) {
+  const QImage mono = Render([](TVolume_Viewer_Settings& s) { s.Stereo_Enabled = false; });
+  struct Case {
+    int kind, first, second;  // the channels of pass 0 and pass 1
+  };
+  for (const Case c : {Case{0, 0, 2}, Case{1, 2, 0}, Case{2, 0, 1}, Case{3, 1, 0}}) {
+    SCOPED_TRACE(c.kind);
+    const QImage stereo = Render([&](TVolume_Viewer_Settings& s) {
+      s.Stereo_Enabled = true;
+      s.Stereo_Kind = c.kind;
+      s.Stereo_Eye_Distance = 0;
+    });
+    // The stereo background is black, the mono one dark blue (red 0): the volume is grey, so the mono
+    // picture's red channel is the grey value over either background, and each masked channel must equal it.
+    int differing = 0, compared = 0;
+    for (int y = 0; y < mono.height(); ++y)
+      for (int x = 0; x < mono.width(); ++x) {
+        const QRgb m = mono.pixel(x, y), s = stereo.pixel(x, y);
+        const int unused = 3 - c.first - c.second;
+        if (Channel(s, unused) != 0) ++differing;
+        if (m == Background) continue;
+        ++compared;
+        if (Channel(s, c.first) != qRed(m) || Channel(s, c.second) != qRed(m)) ++differing;
+      }
+    EXPECT_GT(compared, 20);
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+TEST_F(Volume_Fixture, StereoEyesSeeDifferentViewsAndKindsSwapThem) {
+  auto stereo = [&](int kind) {
+    return Render([&](TVolume_Viewer_Settings& s) {
+      s.Stereo_Enabled = true;
+      s.Stereo_Kind = kind;
+      s.Stereo_Eye_Distance = 40;
+    });
+  };
+  const QImage k0 = stereo(0), k1 = stereo(1);
+  int eyes_differ = 0, mismatches = 0;
+  for (int y = 0; y < k0.height(); ++y)
+    for (int x = 0; x < k0.width(); ++x) {
+      const QRgb a = k0.pixel(x, y), b = k1.pixel(x, y);
+      eyes_differ += qRed(a) != qBlue(a);
+      // Kind 1 draws the left eye in blue and the right eye in red.
+      mismatches += qRed(a) != qBlue(b) || qBlue(a) != qRed(b) || qGreen(a) != 0 || qGreen(b) != 0;
+    }
+  EXPECT_GT(eyes_differ, 10);
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(Volume_Fixture, AmbientOnlyLightingMatchesThePlainPicture) {
+  const QImage plain = Render([](TVolume_Viewer_Settings& s) { s.Lighting_Enabled = false; });
+  const QImage lit = Render([](TVolume_Viewer_Settings& s) {
+    s.Lighting_Enabled = true;
+    s.Lighting_Ambient = 100;
+    s.Lighting_Diffuse = 0;
+  });
+  EXPECT_TRUE(frame->Lighting_Active);
+  const QPoint c(plain.width() / 2, plain.height() / 2);
+  for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(Channel(lit.pixel(c), ch), Channel(plain.pixel(c), ch), 2);
+  // Diffuse light alone changes the picture.
+  const QImage diffuse = Render([](TVolume_Viewer_Settings& s) {
+    s.Lighting_Enabled = true;
+    s.Lighting_Ambient = 0;
+    s.Lighting_Diffuse = 100;
+  });
+  EXPECT_NE(diffuse, lit);
+}
+
+TEST_F(Volume_Fixture, ZeroDisplayEdgeAndConstantVolumeDrawWithoutFault) {
+  // A zero spacing leaves a display edge of 0: nothing of the volume is drawn.
+  study.Display_Dimension_Z = 0;
+  frame->Setup_Volume_View(settings);
+  QImage img = Render([](TVolume_Viewer_Settings&) {});
+  int other = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) other += img.pixel(x, y) != Background;
+  EXPECT_EQ(other, 0);
+  // Every voxel one value (minimum = maximum): the textures build, and the transfer function scales the
+  // value range as one unit.
+  study.Display_Dimension_Z = 32;
+  for (int z = 0; z < 32; ++z)
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) study.Set_Voxel(x, y, z, 100);
+  study.Minimum_Value = study.Maximum_Value = 100;
+  ASSERT_TRUE(study.Calculate_3D_Texture());
+  frame->Setup_Volume_View(settings);
+  img = Render([](TVolume_Viewer_Settings& s) {
+    s.Level = 100;
+    s.Window = 1;
+    s.Transparency_Left = 0;
+    s.Transparency_Right = 100;
+  });
+  EXPECT_TRUE(frame->Check_Render_Ready());
+  EXPECT_EQ(img.pixel(2, 2), Background);
+  EXPECT_EQ(frame->Color_Texels, Build_Transfer_Function(0, 100, 1, false, 0, 100, 100, 101));
+}
+
+TEST_F(Volume_Fixture, WithoutAStudyTheHudSaysNoFileOpen) {
+  frame->Set_Study(nullptr);
+  const QImage img = Render([](TVolume_Viewer_Settings&) {});
+  EXPECT_FALSE(frame->Check_Render_Ready());
+  EXPECT_TRUE(frame->Hud_Visible);
+  EXPECT_EQ(frame->Hud_Text, "No file open");
+  // The text shows in its green over the background.
+  int green = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < img.width(); ++x) green += qGreen(img.pixel(x, y)) > 150 && qRed(img.pixel(x, y)) < 150;
+  EXPECT_GT(green, 10);
+}
+
+}  // namespace

@@ -107,13 +107,15 @@ class TVolume_Viewer_Properties {
   // Compared as a byte: the study rebuilds its textures at the new resolution, then both are reloaded.
   void Set_Texture_Resolution(int32_t value);
 
+  // Takes the quality settings over after the settings were replaced whole.
+  void Sync_Quality();
+
   // False for kinds other than 0..2.
   bool Get_Slice_Visible(int32_t kind) const;
   // 0 for kinds other than 0..2.
   int32_t Get_Slice_Position(int32_t kind) const;
 
  private:
-  void Sync_Quality();
   void Interaction();
   void Refresh();
 

@@ -63,10 +63,11 @@ bool TFrame_Source::Read_Frame(int32_t frame, uint8_t* dst, TFrame_Scratch& scra
 
 int64_t TFrame_Source::Stored_Offset(int32_t frame) const {
   const int64_t stride = encoding_ == TFrame_Encoding::Packed_12_Bit ? format_.Slice_Bytes : format_.Frame_Bytes;
-  // A frame recorded at an offset of its own starts there; the frames after it follow it.
+  // A frame recorded at an offset of its own (offset 0 included; Frame_Empty_Offset marks none) starts
+  // there; the frames after it follow it.
   const int64_t recorded = std::min<int64_t>(tables_.Frame_Table_Count, int64_t(tables_.Frame_Offset_Table.size()));
   for (int64_t j = std::min<int64_t>(frame, recorded - 1); j >= 0; --j)
-    if (tables_.Frame_Offset_Table[size_t(j)] > 0) return tables_.Frame_Offset_Table[size_t(j)] + (frame - j) * stride;
+    if (tables_.Frame_Offset_Table[size_t(j)] >= 0) return tables_.Frame_Offset_Table[size_t(j)] + (frame - j) * stride;
   return int64_t(header_.Data_Offset) + int64_t(frame) * stride;
 }
 

@@ -127,7 +127,10 @@ bool T_DICOM_Data::Read_File_Frames(const TFile_Read& r, int32_t z_first, int32_
                                     TFrame_Scratch& scratch) {
   const TFrame_Format format = Frame_Format();
   const TFrame_Source source(r.file_name, r.header, r.tables, format, silent);
-  if (!source.Ok()) return false;
+  if (!source.Ok()) {  // e.g. the data file that a header names is missing
+    if (!silent) Show_Error_Message("ERROR", "File \"" + r.file_name + "\" not found.");
+    return false;
+  }
   for (int32_t k = 0; k < z_count; ++k) {
     const int32_t z = z_first + k;
     uint8_t* dst = Volume_Data + int64_t(z) * Frame_Bytes;

@@ -733,10 +733,10 @@ void TMain_Form::FormDestroy() {
   // 3. The frames, then the study.
   delete Image_Viewer_Frame;
   Image_Viewer_Frame = nullptr;
-  delete Information_Viewer_Frame;
-  Information_Viewer_Frame = nullptr;
   delete Volume_Viewer_Frame;
   Volume_Viewer_Frame = nullptr;
+  delete Information_Viewer_Frame;
+  Information_Viewer_Frame = nullptr;
   Viewer_Frames = {};
   delete DICOM_Data;
   DICOM_Data = nullptr;

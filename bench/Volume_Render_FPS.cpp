@@ -4,6 +4,8 @@
 //
 // usage: xvfb-run -a -s "-screen 0 1280x1024x24" bench_Volume_Render_FPS [frames]
 
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
@@ -16,6 +18,15 @@
 #include "scene/Scene_Unit.h"
 
 using namespace qrn;
+
+namespace {
+// CPU seconds of the whole process (the rasteriser's threads included).
+double Cpu_Seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
@@ -81,13 +92,16 @@ int main(int argc, char** argv) {
       frame.Volume_GL_Scene_Viewer->grabFramebuffer();  // textures uploaded
       frame.Current_Quality = quality;
       QElapsedTimer timer;
+      const double c0 = Cpu_Seconds();
       timer.start();
       for (int i = 0; i < frames; ++i) {
         frame.Current_Quality = quality;
         frame.Volume_GL_Scene_Viewer->grabFramebuffer();
       }
       const double ms = double(timer.nsecsElapsed()) / 1e6 / frames;
-      std::printf("quality %3d %%, %-9s: %7.1f ms a frame, %5.2f frames/s\n", quality, m.name, ms, 1000.0 / ms);
+      const double cpu = (Cpu_Seconds() - c0) * 1000 / frames;
+      std::printf("quality %3d %%, %-9s: %7.1f ms a frame, %5.2f frames/s, CPU %7.1f ms a frame\n", quality, m.name, ms,
+                  1000.0 / ms, cpu);
     }
   std::filesystem::remove_all(d.Texture_Folder);
   return 0;

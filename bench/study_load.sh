@@ -37,15 +37,7 @@ open(f"{out}/done", "w").write("ok")
 PY
 fi
 files=("$dir"/slice*.dcm)
-time_of() {  # best of three wall-clock seconds
-  local best=""
-  for _ in 1 2 3; do
-    local s e
-    s=$(date +%s.%N); "$@" >/dev/null 2>&1; e=$(date +%s.%N)
-    best=$(echo "$s $e $best" | awk '{t=$2-$1; if ($3=="" || t<$3) print t; else print $3}')
-  done
-  echo "$best"
-}
+source "$root/bench/bench_lib.sh"
 cat "${files[@]}" >/dev/null
 t_cat=$(time_of cat "${files[@]}")
 # qrn-load reports the time of the load itself (its checksum of the volume is not counted).

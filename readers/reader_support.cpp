@@ -402,4 +402,22 @@ bool Find_Companion_File(const std::string& Name, std::string& Found) {
   return true;
 }
 
+// ---- Sample checks and precision-limited text -----------------------------------------------------
+
+bool Refuse_Wide_Samples(std::string_view Format, int32_t Bits, bool Is_Float, bool& Image_OK, bool Silent) {
+  if (!Is_Float && Bits <= 16) return false;
+  Image_OK = false;
+  Show_Reader_Message(std::string(Format) + " image with " + Format_Int(Bits) + "-bit " +
+                          (Is_Float ? "floating point" : "integer") +
+                          " samples: this software reads 8- and 16-bit integer samples only.",
+                      Silent);
+  return true;
+}
+
+std::string Format_Fixed_Precision(double v, int precision, int decimals) {
+  double cut = v;
+  if (std::isfinite(v) && !Parse_Real_Prefix(Format_General(v, precision), cut)) cut = v;
+  return Format_Fixed(cut, decimals);
+}
+
 }  // namespace qrn

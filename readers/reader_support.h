@@ -178,4 +178,14 @@ std::string Change_File_Ext(const std::string& Name, const std::string& Ext);
 // last path element without regard to letter case. True and Found set when one exists.
 bool Find_Companion_File(const std::string& Name, std::string& Found);
 
+// ---- Sample checks and precision-limited text -----------------------------------------------------
+
+// The study shows 8- and 16-bit integer samples only: for wider or floating-point samples this clears
+// Image_OK, reports which format and samples were met (unless Silent) and returns true.
+bool Refuse_Wide_Samples(std::string_view Format, int32_t Bits, bool Is_Float, bool& Image_OK, bool Silent);
+
+// Fixed notation with `decimals` digits after the point, of the value first cut to `precision`
+// significant digits (2.20241978 with precision 7 and 7 decimals gives "2.2024200").
+std::string Format_Fixed_Precision(double v, int precision, int decimals);
+
 }  // namespace qrn

@@ -11,7 +11,7 @@ PACKAGES=(
   xvfb xauth mesa-utils libgl1-mesa-dri
   fonts-dejavu-core
   python3 python3-pydicom python3-nibabel python3-numpy
-  dcmtk libgdcm-tools libtiff-tools openssl
+  dcmtk libgdcm-tools libtiff-tools openssl medcon netcdf-bin
   locales
 )
 

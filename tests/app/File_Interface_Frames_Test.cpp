@@ -80,6 +80,9 @@ TEST(Study_Frames, FramesFollowEachOtherOrLieAtTheirRecordedOffsets) {
   TReader_Tables scattered;  // frame 0 at 300, frame 1 not recorded (follows 0), frame 2 at 100
   scattered.Allocate_Frames(3);
   scattered.Frame_Offset_Table = {300, -1, 100};
+  TReader_Tables from_start;  // a later frame recorded at the file's first byte
+  from_start.Allocate_Frames(2);
+  from_start.Frame_Offset_Table = {200, 0};
   const struct {
     const char* name;
     const TReader_Tables& tables;
@@ -90,6 +93,7 @@ TEST(Study_Frames, FramesFollowEachOtherOrLieAtTheirRecordedOffsets) {
       {"contiguous packed", none, 12, {20, 29, 38, 47}},
       {"scattered", scattered, 16, {300, 312, 100, 112}},
       {"scattered packed", scattered, 12, {300, 309, 100, 109}},
+      {"recorded at 0", from_start, 16, {200, 0, 12, 24}},
   };
   for (const auto& c : cases) {
     const TFrame_Source source(file, h, c.tables, Format(c.bits), true);

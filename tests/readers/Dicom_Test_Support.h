@@ -113,6 +113,11 @@ struct TSink_Guard {
   }
 };
 
+// The messages shown were `message` alone, or none when it is empty.
+inline std::vector<std::string> Expected_Messages(const std::string& message) {
+  return message.empty() ? std::vector<std::string>{} : std::vector<std::string>{message};
+}
+
 // Writes DICOM data elements in a chosen syntax.
 class TDicom_Writer {
  public:

@@ -81,5 +81,23 @@ TEST(Qrn_Dump, OptionsAndUsage) {
   EXPECT_EQ(status, 2);
 }
 
+TEST(Qrn_Dump, ResearchFormatsPrintTheirRecordAndDataFile) {
+  const std::string tool = Dump_Tool();
+  const std::string data = "/usr/lib/python3/dist-packages/nibabel/tests/data/";
+  TScratch s;
+  const std::string out = s.Path("r.json");
+  int status = 0;
+  Run_Command("'" + tool + "' --silent '" + data + "scaled+tlrc.BRIK' '" + data + "tiny.mnc' '" + data +
+                  "phantom_EPI_asc_CLEAR_2_1.PAR' >'" + out + "'",
+              &status);
+  EXPECT_EQ(status, 0);
+  const std::string r = "d['record']";
+  EXPECT_EQ(Json_Query(out, "d['pixel_file'].split('/')[-1], d['image_ok'], " + r + "['Dimension_X'], " + r +
+                                "['Dimension_Z'], " + r + "['Signed_Pixels'], d['info_text'].split(chr(13))[0]"),
+            "scaled+tlrc.BRIK True 47 43 1 type = string-attribute\n"
+            "tiny.mnc True 20 10 0 MINC image\n"
+            "phantom_EPI_asc_CLEAR_2_1.REC True 64 9 0 PAR/REC Format\n");
+}
+
 }  // namespace
 }  // namespace qrn::test

@@ -114,6 +114,32 @@ TEST_F(Volume_Fixture, MipShowsTheCubeAtTheTablesMaximumAndBackgroundElsewhere) 
   frame->Volume_GL_Scene_Viewer->doneCurrent();
 }
 
+// A colour table shows its own colours (red stays red): MIP through a volume of one value shows that
+// value's texel (over the dark blue background, whose blue is the floor of the maximum).
+TEST_F(Volume_Fixture, ColourTableKeepsItsChannelsOnScreen) {
+  for (int z = 0; z < 32; ++z)
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) study.Set_Voxel(x, y, z, 255);
+  ASSERT_TRUE(study.Calculate_3D_Texture());
+  frame->Setup_Volume_View(settings);
+  for (int kind : {1, 2}) {
+    SCOPED_TRACE(kind);
+    const QImage img = Render([&](TVolume_Viewer_Settings& s) {
+      s.MIP_Enabled = true;
+      s.LUT_Kind = kind;
+      s.Level = 255;
+      s.Window = 256;
+    });
+    const uint32_t texel = frame->Color_Texels[255];
+    const int r = int(texel >> 16 & 0xFF), g = int(texel >> 8 & 0xFF), b = int(texel & 0xFF);
+    ASSERT_GT(std::abs(r - b), 20) << std::hex << texel;  // a table whose red and blue differ here
+    const QRgb c = img.pixel(img.width() / 2, img.height() / 2);
+    EXPECT_NEAR(qRed(c), r, 2);
+    EXPECT_NEAR(qGreen(c), g, 2);
+    EXPECT_NEAR(qBlue(c), std::max(b, 0x20), 2);
+  }
+}
+
 TEST_F(Volume_Fixture, OpacityRampAboveAllDataLeavesTheBackground) {
   const QImage img = Render([](TVolume_Viewer_Settings& s) {
     s.Transparency_Left = 300;

@@ -1,0 +1,121 @@
+#include "readers/afni.h"
+
+#include <cmath>
+
+#include "base/Numeric_Unit.h"
+#include "readers/reader_support.h"
+#include "readers/text_header.h"
+
+namespace qrn {
+
+namespace {
+
+constexpr double Origin_Not_Given = -6666.0;
+
+// The next number from the position, across line ends: number characters are collected and every other
+// character skipped, until a blank or tab follows a collected character or the buffer ends.
+double Next_Number(TText_Header& t) {
+  std::string s;
+  const int64_t size = static_cast<int64_t>(t.Buffer().size());
+  while (t.Position() <= size) {
+    const char c = t.At(t.Position());
+    t.Set_Position(t.Position() + 1);
+    if ((c == ' ' || c == '\t') && !s.empty()) break;
+    if (Is_Number_Char(c)) s.push_back(c);
+  }
+  return Text_To_Real(s);
+}
+
+// The data file: the name up to its last "." and ".brik", found without regard to letter case.
+std::string Brick_Name(const std::string& head) {
+  const size_t dot = head.rfind('.');
+  const std::string name = (dot == std::string::npos ? head : head.substr(0, dot)) + ".brik";
+  std::string found;
+  return Find_Companion_File(name, found) ? found : name;
+}
+
+int32_t Origin_In_Voxels(double origin, double size, int32_t dimension) {
+  if (origin == Origin_Not_Given) return Round_To_Int32((double(dimension) + 1.0) / 2.0);
+  if (size == 0) return 0;
+  return Round_To_Int32(origin / size);
+}
+
+}  // namespace
+
+void Read_AFNI_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::string& Info_Text,
+                      std::string& File_Name, bool Silent, TReader_Tables& Tables) {
+  Start_Text_Read(Header, Header_OK, Image_OK, Info_Text, Tables);
+  if (Upper(Extract_File_Ext(File_Name)) != ".HEAD") return;
+  double origin[3] = {Origin_Not_Given, Origin_Not_Given, Origin_Not_Given};
+  TText_Header t;
+  if (!t.Load(File_Name, -1, Silent)) return;
+  const int64_t size = static_cast<int64_t>(t.Buffer().size());
+  bool stop = false;
+  while (!t.At_End() && !stop) {
+    const std::string line = t.Next_Line();
+    const std::string key = Normalise_Key(line, "", TKey_Set::AFNI).Key;
+    if (key == "NAME=DATASET_DIMENSIONS") {
+      t.Skip_Line();
+      Header_OK = Image_OK = true;
+      File_Name = Brick_Name(File_Name);
+      Header.Dimension_X = Round_To_Int32(Next_Number(t));
+      Header.Dimension_Y = Round_To_Int32(Next_Number(t));
+      Header.Dimension_Z = Round_To_Int32(Next_Number(t));
+    }
+    if (key == "NAME=DATASET_RANK") {
+      t.Skip_Line();
+      Next_Number(t);
+      Header.Volumes = Round_To_Int32(Next_Number(t));
+    }
+    if (key == "NAME=BRICK_TYPES") {
+      t.Skip_Line();
+      const int32_t type = Round_To_Int32(Next_Number(t));
+      if (type == 0) {
+        Header.Bits_Allocated = 8;
+      } else if (type == 1) {
+        // AFNI shorts are signed.
+        Header.Bits_Allocated = 16;
+        Header.Largest_Pixel = 65535;
+        Header.Signed_Pixels = 1;
+      } else if (type == 3) {
+        Header.Bits_Allocated = 32;
+        Header.Float_Data = 1;
+      } else {
+        Show_Reader_Message("Unsupported AFNI BRICK_TYPES: " + Format_Int(type), Silent);
+        stop = true;
+        Image_OK = false;  // the data are of a type this software does not read
+      }
+    }
+    if (key == "NAME=BYTEORDER_STRING") {
+      t.Skip_Line();
+      if (t.Position() + 2 <= size) {
+        if (t.At(t.Position() + 1) == 'L') Header.Little_Endian = 1;
+        t.Set_Position(t.Position() + 2);
+      }
+    }
+    if (key == "NAME=ORIGIN") {
+      t.Skip_Line();
+      for (double& o : origin) o = std::fabs(Next_Number(t));
+    }
+    if (key == "NAME=DELTA") {
+      t.Skip_Line();
+      Header.Voxel_Size_X = std::fabs(Next_Number(t));
+      Header.Voxel_Size_Y = std::fabs(Next_Number(t));
+      Header.Voxel_Size_Z = std::fabs(Next_Number(t));
+    }
+    Append_Header_Line(Info_Text, line);
+  }
+  Header.Sample_Bits = Header.Bits_Allocated;
+  Header.Origin_X = Origin_In_Voxels(origin[0], Header.Voxel_Size_X, Header.Dimension_X);
+  Header.Origin_Y = Origin_In_Voxels(origin[1], Header.Voxel_Size_Y, Header.Dimension_Y);
+  Header.Origin_Z = Origin_In_Voxels(origin[2], Header.Voxel_Size_Z, Header.Dimension_Z);
+  if (Header_OK && Image_OK && Header.Float_Data)
+    Refuse_Wide_Samples("AFNI", Header.Bits_Allocated, true, Image_OK, Silent);
+}
+
+void Read_AFNI_Entry(TFormat_Reader_Call& Call) {
+  Read_AFNI_Header(Call.Header, Call.Header_OK, Call.Image_OK, Call.Info_Text, Call.File_Name, Call.Silent,
+                   Call.Tables);
+}
+
+}  // namespace qrn

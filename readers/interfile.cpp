@@ -1,0 +1,181 @@
+#include "readers/interfile.h"
+
+#include <algorithm>
+
+#include "base/Numeric_Unit.h"
+#include "readers/reader_support.h"
+#include "readers/text_header.h"
+
+namespace qrn {
+
+namespace {
+
+// The number of a value: its number characters up to the first ";" or the end of the line.
+double Interfile_Number(const std::string& line, size_t from) {
+  std::string s;
+  for (size_t i = from; i < line.size() && line[i] != ';'; ++i)
+    if (Is_Number_Char(line[i])) s.push_back(line[i]);
+  return Text_To_Real(s);
+}
+
+// The value text: blanks skipped, the rest up to a ";" or the end, upper-cased; trailing blanks stay.
+std::string Interfile_Value(const std::string& line, size_t from) {
+  size_t i = from;
+  while (i < line.size() && line[i] == ' ') ++i;
+  const size_t end = line.find(';', i);
+  return Upper(line.substr(i, end == std::string::npos ? std::string::npos : end - i));
+}
+
+std::string Without_Blanks(std::string s) {
+  std::erase(s, ' ');
+  return s;
+}
+
+// The data file named by the header, in the header's folder. A name that does not exist as written is
+// looked up without regard to letter case, then without trailing blanks, then with the backslashes of a
+// name written on Windows read as folder separators.
+std::string Data_File_Name(const std::string& header_name, const std::string& value) {
+  const size_t slash = header_name.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : header_name.substr(0, slash + 1);
+  std::string trimmed = value;
+  while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+  std::string separated = trimmed;
+  std::replace(separated.begin(), separated.end(), '\\', '/');
+  std::string found;
+  for (const std::string& candidate : {value, trimmed, separated})
+    if (Find_Companion_File(folder + candidate, found)) return found;
+  return folder + value;
+}
+
+enum class TKey_Effect {
+  Interfile,
+  Starting_Block,
+  Offset_In_Bytes,
+  Size_X,
+  Size_Y,
+  Size_Z,
+  Byte_Order,
+  Number_Format,
+  Data_File,
+  Bytes_Per_Pixel,
+  Voxel_X,
+  Voxel_Y,
+  Voxel_Z,
+  End
+};
+
+struct TKey_Row {
+  const char* Key;
+  TKey_Effect Effect;
+};
+
+constexpr TKey_Row Interfile_Keys[] = {
+    {"INTERFILE", TKey_Effect::Interfile},
+    {"DATASTARTINGBLOCK", TKey_Effect::Starting_Block},
+    {"DATAOFFSETINBYTES", TKey_Effect::Offset_In_Bytes},
+    {"MATRIXSIZE[1]", TKey_Effect::Size_X},
+    {"MATRIXSIZE[X]", TKey_Effect::Size_X},
+    {"MATRIXSIZE[2]", TKey_Effect::Size_Y},
+    {"MATRIXSIZE[Y]", TKey_Effect::Size_Y},
+    {"MATRIXSIZE[3]", TKey_Effect::Size_Z},
+    {"MATRIXSIZE[Z]", TKey_Effect::Size_Z},
+    {"NUMBEROFSLICES", TKey_Effect::Size_Z},
+    {"TOTALNUMBEROFIMAGES", TKey_Effect::Size_Z},
+    {"IMAGEDATABYTEORDER", TKey_Effect::Byte_Order},
+    {"NUMBERFORMAT", TKey_Effect::Number_Format},
+    {"NAMEOFDATAFILE", TKey_Effect::Data_File},
+    {"NUMBEROFBYTESPERPIXEL", TKey_Effect::Bytes_Per_Pixel},
+    {"SCALINGFACTOR(MM/PIXEL)[1]", TKey_Effect::Voxel_X},
+    {"SCALINGFACTOR(MM/PIXEL)[X]", TKey_Effect::Voxel_X},
+    {"SCALINGFACTOR(MM/PIXEL)[2]", TKey_Effect::Voxel_Y},
+    {"SCALINGFACTOR(MM/PIXEL)[Y]", TKey_Effect::Voxel_Y},
+    {"SCALINGFACTOR(MM/PIXEL)[3]", TKey_Effect::Voxel_Z},
+    {"SCALINGFACTOR(MM/PIXEL)[Z]", TKey_Effect::Voxel_Z},
+    {"SLICETHICKNESS", TKey_Effect::Voxel_Z},
+    {"ENDOFINTERFILE", TKey_Effect::End},
+};
+
+}  // namespace
+
+void Read_Interfile_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::string& Info_Text,
+                           std::string& File_Name, bool Silent, TReader_Tables& Tables) {
+  Start_Text_Read(Header, Header_OK, Image_OK, Info_Text, Tables);
+  TText_Header text;
+  if (!text.Load(File_Name, -1, Silent)) {
+    Image_OK = false;
+    return;
+  }
+  bool unsigned_data = false, signed_data = false, float_data = false, end = false;
+  const std::string header_name = File_Name;
+  while (true) {
+    const std::string line = text.Next_Line();
+    const TText_Key k = Normalise_Key(line, ";=", TKey_Set::Standard, "INTERFILE");
+    for (const TKey_Row& row : Interfile_Keys) {
+      if (k.Key != row.Key) continue;
+      const size_t v = k.Value_Start;
+      switch (row.Effect) {
+        case TKey_Effect::Interfile:
+          Header_OK = true;
+          Header.Little_Endian = 0;
+          break;
+        case TKey_Effect::Starting_Block: Header.Data_Offset = Round_To_Int32(Interfile_Number(line, v) * 2048); break;
+        case TKey_Effect::Offset_In_Bytes: Header.Data_Offset = Round_To_Int32(Interfile_Number(line, v)); break;
+        case TKey_Effect::Size_X: Header.Dimension_X = Round_To_Int32(Interfile_Number(line, v)); break;
+        case TKey_Effect::Size_Y: Header.Dimension_Y = Round_To_Int32(Interfile_Number(line, v)); break;
+        case TKey_Effect::Size_Z: Header.Dimension_Z = Round_To_Int32(Interfile_Number(line, v)); break;
+        case TKey_Effect::Byte_Order:
+          if (Interfile_Value(line, v) == "LITTLEENDIAN") Header.Little_Endian = 1;
+          break;
+        case TKey_Effect::Number_Format: {
+          // Compared without blanks, so the standard spellings ("unsigned integer", "short float") match.
+          const std::string value = Interfile_Value(line, v);
+          const std::string format = Without_Blanks(value);
+          if (format == "ASCII" || format == "BIT") {
+            Header_OK = false;
+            Show_Reader_Message("This software can not convert " + value + " data type.", Silent);
+            return;
+          }
+          if (format == "UNSIGNEDINTEGER") unsigned_data = true;
+          if (format == "SIGNEDINTEGER") signed_data = true;
+          if (format == "FLOAT" || format == "SHORTFLOAT" || format == "LONGFLOAT") float_data = true;
+          break;
+        }
+        case TKey_Effect::Data_File: File_Name = Data_File_Name(header_name, Interfile_Value(line, v)); break;
+        case TKey_Effect::Bytes_Per_Pixel: Header.Bits_Allocated = Round_To_Int32(Interfile_Number(line, v) * 8); break;
+        case TKey_Effect::Voxel_X: Header.Voxel_Size_X = Interfile_Number(line, v); break;
+        case TKey_Effect::Voxel_Y: Header.Voxel_Size_Y = Interfile_Number(line, v); break;
+        case TKey_Effect::Voxel_Z: Header.Voxel_Size_Z = Interfile_Number(line, v); break;
+        case TKey_Effect::End: end = true; break;
+      }
+    }
+    if (!Header_OK) return;
+    Append_Header_Line(Info_Text, line);
+    if (text.At_End() || end) break;
+  }
+  Header.Sample_Bits = Header.Bits_Allocated;
+  Image_OK = true;
+  if (!float_data && unsigned_data && Header.Sample_Bits == 16) {
+    Show_Reader_Message(
+        "Warning: this Interfile image uses UNSIGNED 16-bit data [values 0..65535]. Analyze specifies SIGNED 16-bit "
+        "data [-32768..32767]. Some images may not transfer well. [Future versions of Velditor should fix this].",
+        Silent);
+    Image_OK = false;
+  } else if (!float_data && Header.Sample_Bits > 16) {
+    Show_Reader_Message("WARNING: The image " + File_Name + " is a " + std::to_string(Header.Sample_Bits) +
+                            "-bit integer data type. This software may display this as SIGNED data. Bits per voxel: " +
+                            std::to_string(Header.Sample_Bits),
+                        Silent);
+    Image_OK = false;
+  } else if (float_data) {
+    Header.Float_Data = 1;
+    Refuse_Wide_Samples("Interfile", Header.Sample_Bits, true, Image_OK, Silent);
+  }
+  if (signed_data && !float_data) Header.Signed_Pixels = 1;
+}
+
+void Read_Interfile_Entry(TFormat_Reader_Call& Call) {
+  Read_Interfile_Header(Call.Header, Call.Header_OK, Call.Image_OK, Call.Info_Text, Call.File_Name, Call.Silent,
+                        Call.Tables);
+}
+
+}  // namespace qrn

@@ -1,0 +1,299 @@
+#include "readers/minc.h"
+
+#include <cmath>
+#include <vector>
+
+#include "base/Numeric_Unit.h"
+#include "readers/reader_support.h"
+
+namespace qrn {
+
+namespace {
+
+constexpr uint32_t MINC_Signature = 0x43444601;  // "CDF" and 1
+constexpr uint32_t Tag_Dimensions = 10, Tag_Variables = 11, Tag_Attributes = 12;
+
+// Bytes of one value of a netCDF type, 0 for a type outside 1 to 6.
+int64_t Type_Size(uint32_t type) {
+  switch (type) {
+    case 1:
+    case 2: return 1;
+    case 3: return 2;
+    case 4:
+    case 5: return 4;
+    case 6: return 8;
+    default: return 0;
+  }
+}
+
+int64_t Padded(int64_t n) { return (n + 3) / 4 * 4; }
+
+struct TAxis {
+  std::string Name;  // of its dimension
+  int64_t Length = 0;
+  double Step = 0, Start = 0;
+  bool Has_Step = false;
+};
+
+// The header walk: every word and every length checked against the bytes left in the file.
+class TNetCDF_Walk {
+ public:
+  TNetCDF_Walk(TRead_Window& w, bool silent) : w_(w), silent_(silent) {}
+
+  bool Ok() const { return ok_; }
+  int64_t Position() const { return pos_; }
+
+  uint32_t Word() {
+    uint32_t v = 0;
+    if (!ok_ || !Read_U32_At(w_, pos_, false, v)) return Fail();
+    pos_ += 4;
+    return v;
+  }
+
+  // A count of items that each take at least `item_bytes` bytes.
+  int64_t Count(int64_t item_bytes) {
+    const int64_t n = Word();
+    if (ok_ && n * item_bytes > w_.Size() - pos_) return Fail();
+    return n;
+  }
+
+  std::string Name() {
+    const int64_t n = Word();
+    if (!ok_) return std::string();
+    if (n < 1) {
+      Show_Reader_Message("Terminal error reading netCDF/MINC header (String length < 1)", silent_);
+      return std::string();
+    }
+    if (n > w_.Size() - pos_) {
+      Fail();
+      return std::string();
+    }
+    std::string s(static_cast<size_t>(n), '\0');
+    Read_Bytes_At(w_, pos_, s.data(), n);
+    pos_ += Padded(n);
+    return s;
+  }
+
+  // Skips `n` values of `size` bytes and their padding.
+  void Skip_Values(int64_t n, int64_t size) {
+    if (!ok_) return;
+    if (n < 0 || size < 1 || n > (w_.Size() - pos_) / size) {
+      Fail();
+      return;
+    }
+    pos_ += Padded(n * size);
+  }
+
+  // The first value of an attribute as a double; `type` must be 6.
+  double Double_At(int64_t at) { return F64_At(w_, at, false); }
+
+  std::string Text_At_Pos(int64_t at, int64_t n) {
+    std::string s(static_cast<size_t>(n), '\0');
+    if (!Read_Bytes_At(w_, at, s.data(), n)) return std::string();
+    return s;
+  }
+
+  uint32_t Fail() {
+    ok_ = false;
+    return 0;
+  }
+
+ private:
+  TRead_Window& w_;
+  bool silent_;
+  int64_t pos_ = 0;
+  bool ok_ = true;
+};
+
+// What the walk keeps of one variable.
+struct TVariable {
+  std::string Name;
+  std::vector<int64_t> Dimension_Ids;
+  uint32_t Type = 0;
+  int64_t Begin = 0;
+  double Step = 0, Start = 0;
+  bool Has_Step = false, Has_Start = false;
+  std::string Sign_Type;
+};
+
+// An attribute list (tag 12, or absent: two zero words). Step, start and sign type go to `var`.
+void Read_Attributes(TNetCDF_Walk& walk, TVariable* var, bool silent) {
+  const uint32_t tag = walk.Word();
+  const int64_t count = walk.Count(12);
+  if (!walk.Ok()) return;
+  if (tag != Tag_Attributes && !(tag == 0 && count == 0)) {
+    walk.Fail();
+    return;
+  }
+  for (int64_t i = 0; i < count && walk.Ok(); ++i) {
+    const std::string name = walk.Name();
+    const uint32_t type = walk.Word();
+    const int64_t n = walk.Word();
+    const int64_t values = walk.Position();
+    if (!walk.Ok()) return;
+    if (Type_Size(type) == 0) {
+      walk.Fail();
+      return;
+    }
+    walk.Skip_Values(n, Type_Size(type));
+    if (!var || !walk.Ok()) continue;
+    if (name == "step" || name == "start") {
+      double v = 1.0;
+      if (type == 6 && n >= 1)
+        v = walk.Double_At(values);
+      else
+        Show_Reader_Message("Unknown data type: Velditor is unable to determine the voxel size.", silent);
+      if (name == "step") {
+        var->Step = v;
+        var->Has_Step = true;
+      } else {
+        var->Start = v;
+        var->Has_Start = true;
+      }
+    } else if (name == "signtype" && type == 2) {
+      var->Sign_Type = walk.Text_At_Pos(values, n);
+    }
+  }
+}
+
+}  // namespace
+
+void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::string& Info_Text,
+                      const std::string& File_Name, bool Silent, TReader_Tables& Tables) {
+  Image_OK = true;
+  Header_OK = false;
+  if (!File_Exists(File_Name)) {
+    Image_OK = false;
+    return;
+  }
+  Clear_DICOM_Data(Header, Tables);
+  TRead_Window w;
+  if (!w.Open(File_Name) || w.Size() < 77) return;
+  TNetCDF_Walk walk(w, Silent);
+  const uint32_t signature = walk.Word();
+  if (signature != MINC_Signature) {
+    Show_Reader_Message("Problem with MINC signature: " + Format_Int(static_cast<int32_t>(signature)), Silent);
+    return;
+  }
+  Header.Reader_Mark = 1;
+  walk.Word();  // number of records
+
+  // The three lists in netCDF order; each may be absent (two zero words).
+  std::vector<TAxis> dims;
+  uint32_t tag = walk.Word();
+  int64_t count = walk.Count(8);
+  if (walk.Ok() && tag == Tag_Dimensions) {
+    for (int64_t i = 0; i < count && walk.Ok(); ++i) {
+      TAxis d;
+      d.Name = walk.Name();
+      d.Length = walk.Word();
+      dims.push_back(d);
+    }
+  } else if (walk.Ok() && !(tag == 0 && count == 0)) {
+    walk.Fail();
+  }
+  if (walk.Ok()) Read_Attributes(walk, nullptr, Silent);
+  std::vector<TVariable> vars;
+  tag = walk.Ok() ? walk.Word() : 0;
+  count = walk.Count(24);
+  if (walk.Ok() && tag == Tag_Variables) {
+    for (int64_t i = 0; i < count && walk.Ok(); ++i) {
+      TVariable v;
+      v.Name = walk.Name();
+      const int64_t rank = walk.Count(4);
+      for (int64_t d = 0; d < rank && walk.Ok(); ++d) v.Dimension_Ids.push_back(walk.Word());
+      Read_Attributes(walk, &v, Silent);
+      v.Type = walk.Word();
+      walk.Word();  // size
+      v.Begin = walk.Word();
+      vars.push_back(std::move(v));
+    }
+  } else if (walk.Ok() && !(tag == 0 && count == 0)) {
+    walk.Fail();
+  }
+  if (!walk.Ok()) {
+    Show_Reader_Message("Terminal error reading netCDF/MINC header", Silent);
+    return;
+  }
+
+  const TVariable* image = nullptr;
+  for (const TVariable& v : vars)
+    if (v.Name == "image") image = &v;
+  if (!image || image->Dimension_Ids.empty()) {
+    Image_OK = false;
+    Show_Reader_Message("This MINC file holds no image variable.", Silent);
+    return;
+  }
+  // Axes in the image variable's dimension order: the last varies fastest and is X.
+  TAxis axis[3];  // X, Y, Z
+  int64_t volumes = 1;
+  const size_t rank = image->Dimension_Ids.size();
+  for (size_t i = 0; i < rank; ++i) {
+    const int64_t id = image->Dimension_Ids[rank - 1 - i];
+    if (id < 0 || id >= static_cast<int64_t>(dims.size())) {
+      Image_OK = false;
+      Show_Reader_Message("Terminal error reading netCDF/MINC header", Silent);
+      return;
+    }
+    if (i < 3)
+      axis[i] = dims[static_cast<size_t>(id)];
+    else
+      volumes *= std::max<int64_t>(dims[static_cast<size_t>(id)].Length, 1);
+  }
+  for (TAxis& a : axis) {
+    a.Length = std::max<int64_t>(a.Length, 1);
+    for (const TVariable& v : vars) {
+      if (a.Name.empty() || v.Name != a.Name) continue;
+      if (v.Has_Step) {
+        a.Step = v.Step;
+        a.Has_Step = true;
+      }
+      if (v.Has_Start) a.Start = v.Start;
+    }
+  }
+  Header.Dimension_X = Clamp_To_Int32(axis[0].Length);
+  Header.Dimension_Y = Clamp_To_Int32(axis[1].Length);
+  Header.Dimension_Z = Clamp_To_Int32(axis[2].Length);
+  Header.Volumes = Clamp_To_Int32(volumes);
+  double* sizes[3] = {&Header.Voxel_Size_X, &Header.Voxel_Size_Y, &Header.Voxel_Size_Z};
+  int32_t* origins[3] = {&Header.Origin_X, &Header.Origin_Y, &Header.Origin_Z};
+  for (int i = 0; i < 3; ++i) {
+    // The voxel size is the step's length; a negative step only says which way the axis runs.
+    if (axis[i].Has_Step) *sizes[i] = std::fabs(axis[i].Step);
+    // A step of 0 gives no origin.
+    if (axis[i].Start != 0 && axis[i].Step != 0) *origins[i] = Round_To_Int32(-axis[i].Start / axis[i].Step) + 1;
+  }
+  switch (image->Type) {
+    case 1:
+    case 2: Header.Bits_Allocated = 8; break;
+    case 3: Header.Bits_Allocated = 16; break;
+    case 4:
+    case 5: Header.Bits_Allocated = 32; break;
+    case 6: Header.Bits_Allocated = 64; break;
+    default: break;
+  }
+  if (image->Type == 5 || image->Type == 6) Header.Float_Data = 1;
+  // Shorts are signed unless the file says otherwise.
+  if (image->Type == 3 && image->Sign_Type.rfind("unsigned", 0) != 0) Header.Signed_Pixels = 1;
+  Header.Sample_Bits = Header.Bits_Allocated;
+  Header.Data_Offset = Clamp_To_Int32(image->Begin);
+
+  Info_Text.clear();
+  TInfo_Lines info(Info_Text);
+  info.Add("MINC image");
+  info.Add("XYZ dim:", Slash_Ints(Header.Dimension_X, Header.Dimension_Y, Header.Dimension_Z));
+  info.Add("XYZ origin:", Slash_Ints(Header.Origin_X, Header.Origin_Y, Header.Origin_Z));
+  info.Add("XYZ size [mm or micron]:", Slash_Fixed(Header.Voxel_Size_X, Header.Voxel_Size_Y, Header.Voxel_Size_Z, 2));
+  info.Add("Bits per sample/Samples per pixel: ",
+           Format_Int(Header.Bits_Allocated) + "/" + Format_Int(Header.Samples_Per_Pixel));
+  info.Add("Data offset:", Format_Int(Header.Data_Offset));
+  Header_OK = Image_OK = true;
+  Refuse_Wide_Samples("MINC", Header.Bits_Allocated, Header.Float_Data != 0, Image_OK, Silent);
+}
+
+void Read_MINC_Entry(TFormat_Reader_Call& Call) {
+  Read_MINC_Header(Call.Header, Call.Header_OK, Call.Image_OK, Call.Info_Text, Call.File_Name, Call.Silent,
+                   Call.Tables);
+}
+
+}  // namespace qrn

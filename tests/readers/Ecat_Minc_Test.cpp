@@ -1,0 +1,462 @@
+// The ECAT 7 and MINC 1 readers on files built in the tests: directory walks, staggered matrices and the
+// main header's texts; netCDF headers with their axes, types and damaged counts.
+
+#include <cstring>
+
+#include "readers/ecat.h"
+#include "readers/minc.h"
+
+#include "Dicom_Test_Support.h"
+
+namespace qrn::test {
+namespace {
+
+// Big- or little-endian values written into a byte string that grows as needed.
+struct TBytes {
+  std::string b;
+  bool little = false;
+  void At(int64_t offset, const void* v, int n) {
+    if (int64_t(b.size()) < offset + n) b.resize(size_t(offset + n), '\0');
+    const auto* p = static_cast<const uint8_t*>(v);
+    for (int i = 0; i < n; ++i) b[size_t(offset + i)] = char(little ? p[i] : p[n - 1 - i]);
+  }
+  void U16(int64_t offset, uint16_t v) { At(offset, &v, 2); }
+  void I32(int64_t offset, int32_t v) { At(offset, &v, 4); }
+  void F32(int64_t offset, float v) { At(offset, &v, 4); }
+  void Text(int64_t offset, const std::string& s) {
+    if (int64_t(b.size()) < offset + int64_t(s.size())) b.resize(size_t(offset) + s.size(), '\0');
+    b.replace(size_t(offset), s.size(), s);
+  }
+};
+
+// ---- ECAT 7 -------------------------------------------------------------------------------------
+
+struct TMatrix {
+  int32_t first, last;
+  uint16_t x, y, z;
+  uint16_t data_type = 6;
+  int32_t status = 1;
+};
+
+// A file with the given matrices listed in one directory block at 512; the file ends with the last
+// block of the last matrix (or at `size` when larger).
+std::string Ecat_File(const std::vector<TMatrix>& matrices, bool little = false, uint16_t file_type = 7,
+                      uint16_t planes = 47, int64_t size = 0) {
+  TBytes f;
+  f.little = little;
+  f.Text(0, "MATRIX72v");
+  f.U16(48, 962);
+  f.U16(50, file_type);
+  f.Text(52, "SN-4711_\x01Z");
+  f.F32(144, 1.5e-5f);
+  f.Text(166, "ID-1");
+  f.Text(182, std::string("M\xFCller^Hans\x07") + "_ok");
+  f.Text(296, "brain FDG");
+  f.U16(328, 3);
+  f.Text(332, "PET centre");
+  f.U16(352, planes);
+  f.U16(354, 1);
+  f.U16(356, 1);
+  f.I32(512 + 4, 2);  // next directory block: back to the first
+  int record = 1;
+  for (const TMatrix& m : matrices) {
+    const int64_t at = 512 + 16 * record++;
+    f.I32(at, 0x01010001);
+    f.I32(at + 4, m.first);
+    f.I32(at + 8, m.last);
+    f.I32(at + 12, m.status);
+    size = std::max<int64_t>(size, int64_t(m.last) * 512);
+    const int64_t sub = (int64_t(m.first) - 1) * 512;
+    if (sub < 0) continue;  // a matrix listed before the file's start has no subheader to write
+    f.U16(sub + 0, m.data_type);
+    f.U16(sub + 4, m.x);
+    f.U16(sub + 6, m.y);
+    f.U16(sub + 8, m.z);
+    f.F32(sub + 26, 0.25f);
+    f.F32(sub + 34, 0.2f);
+    f.F32(sub + 38, 0.2f);
+    f.F32(sub + 42, 0.3375f);
+  }
+  f.b.resize(size_t(std::max<int64_t>(size, int64_t(f.b.size()))), '\0');
+  return f.b;
+}
+
+struct TEcat_Read {
+  DICOMdata header;
+  bool header_ok = false, image_ok = false;
+  std::string info;
+  TReader_Tables tables;
+};
+
+TEcat_Read Ecat(const std::string& file, bool allow_pages = true, bool silent = false) {
+  TEcat_Read r;
+  Read_ECAT_Header(r.header, true, allow_pages, r.header_ok, r.image_ok, r.info, file, silent, r.tables);
+  return r;
+}
+
+// One matrix of 128 x 128 x 47 planes whose subheader is block 3 and whose last block ends the file.
+const TMatrix One{3, 3 + 47 * 64, 128, 128, 47};
+
+TEST(ECAT, OneMatrixEndingAtTheEndOfTheFile) {
+  TScratch s;
+  TSink_Guard g;
+  const TEcat_Read r = Ecat(s.Write("one.v", Ecat_File({One})));
+  EXPECT_TRUE(r.header_ok && r.image_ok);
+  EXPECT_EQ(r.header.Dimension_X, 128);
+  EXPECT_EQ(r.header.Dimension_Z, 47);
+  EXPECT_EQ(r.header.Volumes, 1);
+  EXPECT_EQ(r.header.Data_Offset, 1536);
+  EXPECT_EQ(r.header.Bits_Allocated, 16);
+  EXPECT_EQ(r.header.Sample_Bits, 16);
+  EXPECT_EQ(r.header.Little_Endian, 0);
+  EXPECT_EQ(r.header.Signed_Pixels, 1);  // data type 6
+  EXPECT_NEAR(r.header.Voxel_Size_X, 2.0, 1e-6);
+  EXPECT_NEAR(r.header.Voxel_Size_Z, 3.375, 1e-6);
+  EXPECT_EQ(r.tables.Frame_Table_Count, 0);
+  EXPECT_TRUE(g.sink.shown.empty());
+  const std::string expected =
+      "ECAT 7 format\rSerial Number:SN-4711\rPatient Name:MllerHansok\rPatient ID:ID-1\rStudy Desc:brain FDG\r"
+      "Facility: PET centre\rScanner: 962\rPlanes: 47\rFrames: 1\rGates: 1\rCalibration: " +
+      Format_General(double(1.5e-5f), 15) +
+      "\rFile type: Volume 16\rAcquisition type: Static Emission\rVolume: 1 Scale Factor: 0.25\r"
+      "XYZdim:128/128/47\rXYZmm: 2.0000000/2.0000000/3.3750000\rBits per voxel: 16\rImage Start: 1536";
+  EXPECT_EQ(r.info, expected);
+}
+
+TEST(ECAT, StaggeredMatricesGoToTheFrameTables) {
+  TScratch s;
+  TSink_Guard g;
+  const TMatrix second{One.last + 2, One.last + 2 + 47 * 64, 128, 128, 47};
+  const std::string file = s.Write("two.v", Ecat_File({One, second}));
+  const TEcat_Read r = Ecat(file);
+  EXPECT_TRUE(r.header_ok && r.image_ok);
+  EXPECT_EQ(r.header.Dimension_Z, 94);
+  EXPECT_EQ(r.header.Volumes, 2);
+  ASSERT_EQ(r.tables.Frame_Table_Count, 94);
+  for (int p = 0; p < 47; ++p) {
+    EXPECT_EQ(r.tables.Frame_Offset_Table[p], 1536 + p * 32768);
+    EXPECT_EQ(r.tables.Frame_Offset_Table[47 + p], int64_t(second.first) * 512 + p * 32768);
+  }
+  EXPECT_EQ(Info_Lines(r.info + "\r").back(), "Note: staggered slice offsets");
+  const TEcat_Read no_pages = Ecat(file, false);
+  EXPECT_TRUE(no_pages.header_ok);
+  EXPECT_FALSE(no_pages.image_ok);
+  EXPECT_EQ(no_pages.tables.Frame_Table_Count, 0);
+}
+
+TEST(ECAT, ByteOrderFileTypesAndRefusals) {
+  TScratch s;
+  struct TCase {
+    std::string name, bytes;
+    bool header_ok, image_ok;
+    std::string message;  // empty: none
+    std::string last_line;
+  };
+  TMatrix no_planes = One;
+  no_planes.z = 0;
+  TMatrix invalid = One;
+  invalid.status = 0;
+  TMatrix floats = One;
+  floats.data_type = 5;
+  TMatrix before_directory = One;
+  before_directory.first = 0;
+  const TCase cases[] = {
+      {"le.v", Ecat_File({One}, true), true, true, "", "Image Start: 1536"},
+      {"nine.v", Ecat_File({One}, false, 9), true, true, "", "Image Start: 1536"},
+      {"two.v", Ecat_File({One}, false, 2), false, false, "Unusual ECAT filetype. Please contact the author.",
+       "Acquisition type: Static Emission"},
+      {"five.v", Ecat_File({One}, false, 5), false, false,
+       "This software does not recognize the ECAT file type. Selected filetype: 5",
+       "Calibration: " + Format_General(double(1.5e-5f), 15)},
+      {"z0.v", Ecat_File({no_planes}), false, true, "", "Volume: 1 Scale Factor: 0.25"},
+      {"none.v", Ecat_File({invalid}), true, false, "This ECAT file holds no valid image matrix.",
+       "Acquisition type: Static Emission"},
+      {"zero.v", Ecat_File({before_directory}, false, 7, 47, 4096), true, false,
+       "This ECAT file holds no valid image matrix.", "Acquisition type: Static Emission"},
+      {"float.v", Ecat_File({floats}), true, false,
+       "ECAT image with 32-bit floating point samples: this software reads 8- and 16-bit integer samples only.",
+       "Image Start: 1536"},
+      {"small.v", Ecat_File({}, false, 7, 47, 2047), false, false, "This file is to small to be a ECAT format image.",
+       ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSink_Guard g;
+    const TEcat_Read r = Ecat(s.Write(c.name, c.bytes));
+    EXPECT_EQ(r.header_ok, c.header_ok);
+    EXPECT_EQ(r.image_ok, c.image_ok);
+    EXPECT_EQ(g.Texts(), Expected_Messages(c.message));
+    if (!c.last_line.empty()) EXPECT_EQ(Info_Lines(r.info + "\r").back(), c.last_line);
+    if (c.name == "le.v") EXPECT_EQ(r.header.Little_Endian, 1);
+  }
+}
+
+TEST(ECAT, ThePlausibilityQuestion) {
+  TScratch s;
+  const std::string file = s.Write("q.v", Ecat_File({One}, false, 7, 0));
+  {
+    TSink_Guard g;
+    g.sink.answers = {mrAbort};
+    const TEcat_Read r = Ecat(file);
+    EXPECT_FALSE(r.header_ok || r.image_ok);
+    ASSERT_EQ(g.sink.shown.size(), 1u);
+    EXPECT_EQ(g.sink.shown[0].text,
+              "Warning: on of the planes/frames/gates values is less than 1 [0/1/1]. Is this file really ECAT 7 "
+              "format? Press abort to cancel conversion. ");
+    EXPECT_EQ(g.sink.shown[0].buttons, TMsg_Dlg_Buttons(mbOK | mbAbort));
+    EXPECT_EQ(g.sink.shown[0].kind, TMsg_Dlg_Type::mtError);
+  }
+  {
+    TSink_Guard g;
+    g.sink.answers = {mrOk};
+    const TEcat_Read r = Ecat(file);
+    EXPECT_TRUE(r.header_ok && r.image_ok);
+    EXPECT_EQ(r.header.Dimension_Z, 47);
+  }
+  {
+    // A silent read (thumbnails, other threads) never asks: the answer is Abort.
+    TSink_Guard g;
+    const TEcat_Read r = Ecat(file, true, true);
+    EXPECT_FALSE(r.header_ok || r.image_ok);
+    EXPECT_TRUE(g.sink.shown.empty());
+  }
+}
+
+TEST(ECAT, ThroughTheDispatcherAndNibabelsTruncatedSample) {
+  TScratch s;
+  const TRead_Result r = Read_Header(s.Write("d.v", Ecat_File({One})));
+  EXPECT_TRUE(r.header_ok && r.image_ok);
+  EXPECT_EQ(r.header.Dimension_Z, 47);
+  EXPECT_EQ(r.info.substr(0, 13), "ECAT 7 format");
+  // tinypet.v lists a matrix that ends far beyond the file: no image.
+  const TRead_Result tiny = Read_Header("/usr/lib/python3/dist-packages/nibabel/tests/data/tinypet.v");
+  EXPECT_TRUE(tiny.header_ok);
+  EXPECT_FALSE(tiny.image_ok);
+  EXPECT_EQ(tiny.header.Dimension_Z, 0);
+}
+
+// ---- MINC ---------------------------------------------------------------------------------------
+
+struct TAttribute {
+  std::string name;
+  uint32_t type;
+  std::vector<double> values;  // doubles, or the characters of a text (type 2)
+  std::string text;
+};
+
+struct TVariable_Spec {
+  std::string name;
+  std::vector<uint32_t> dims;
+  std::vector<TAttribute> attributes;
+  uint32_t type = 6;
+};
+
+// A netCDF classic header: dimensions, no global attributes, variables; every variable begins just after
+// the header.
+struct TNetCDF {
+  std::vector<std::pair<std::string, uint32_t>> dims;
+  std::vector<TVariable_Spec> vars;
+  uint32_t begin = 0;
+
+  static void Word(std::string& b, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) b.push_back(char((v >> s) & 0xFF));
+  }
+  static void Name(std::string& b, const std::string& n) {
+    Word(b, uint32_t(n.size()));
+    b += n;
+    while (b.size() % 4) b.push_back('\0');
+  }
+  std::string Bytes() const {
+    std::string b = "CDF\x01";
+    Word(b, 0);
+    Word(b, 10);
+    Word(b, uint32_t(dims.size()));
+    for (const auto& [n, len] : dims) {
+      Name(b, n);
+      Word(b, len);
+    }
+    Word(b, 0);  // no global attributes
+    Word(b, 0);
+    Word(b, 11);
+    Word(b, uint32_t(vars.size()));
+    for (const TVariable_Spec& v : vars) {
+      Name(b, v.name);
+      Word(b, uint32_t(v.dims.size()));
+      for (uint32_t d : v.dims) Word(b, d);
+      Word(b, 12);
+      Word(b, uint32_t(v.attributes.size()));
+      for (const TAttribute& a : v.attributes) {
+        Name(b, a.name);
+        Word(b, a.type);
+        if (a.type == 2) {
+          Word(b, uint32_t(a.text.size()));
+          b += a.text;
+        } else {
+          Word(b, uint32_t(a.values.size()));
+          for (double d : a.values) {
+            if (a.type == 6) {
+              uint64_t u;
+              std::memcpy(&u, &d, 8);
+              Word(b, uint32_t(u >> 32));
+              Word(b, uint32_t(u));
+            } else {
+              const float f = float(d);
+              uint32_t u;
+              std::memcpy(&u, &f, 4);
+              Word(b, u);
+            }
+          }
+        }
+        while (b.size() % 4) b.push_back('\0');
+      }
+      Word(b, v.type);
+      Word(b, 0);
+      Word(b, begin);
+    }
+    return b;
+  }
+  // The header with `begin` set to its own length, and `data` bytes after it.
+  std::string File(size_t data = 64) {
+    begin = uint32_t(Bytes().size());
+    return Bytes() + std::string(data, '\x02');
+  }
+};
+
+TVariable_Spec Axis(const char* name, double step, double start, uint32_t step_type = 6) {
+  return {name, {}, {{"step", step_type, {step}, ""}, {"start", 6, {start}, ""}}, 6};
+}
+
+struct TMinc_Read {
+  DICOMdata header;
+  bool header_ok = false, image_ok = false;
+  std::string info;
+};
+
+TMinc_Read Minc(const std::string& file) {
+  TMinc_Read r;
+  Read_MINC_Header(r.header, r.header_ok, r.image_ok, r.info, file, false);
+  return r;
+}
+
+TEST(MINC, AxesFollowTheImageVariablesDimensionOrder) {
+  TScratch s;
+  TSink_Guard g;
+  TNetCDF nc;
+  nc.dims = {{"zspace", 60}, {"yspace", 256}, {"xspace", 256}};
+  nc.vars = {Axis("zspace", 2.0, -60.0),
+             Axis("yspace", 1.0, -128.0),
+             Axis("xspace", 1.0, -128.0),
+             {"image", {0, 1, 2}, {{"signtype", 2, {}, "signed__"}}, 3}};
+  const std::string file = s.Write("a.mnc", nc.File());
+  const TMinc_Read r = Minc(file);
+  EXPECT_TRUE(r.header_ok && r.image_ok);
+  EXPECT_EQ(r.header.Dimension_X, 256);
+  EXPECT_EQ(r.header.Dimension_Y, 256);
+  EXPECT_EQ(r.header.Dimension_Z, 60);
+  EXPECT_EQ(r.header.Voxel_Size_X, 1.0);
+  EXPECT_EQ(r.header.Voxel_Size_Z, 2.0);
+  EXPECT_EQ(r.header.Origin_X, 129);
+  EXPECT_EQ(r.header.Origin_Y, 129);
+  EXPECT_EQ(r.header.Origin_Z, 31);
+  EXPECT_EQ(r.header.Bits_Allocated, 16);
+  EXPECT_EQ(r.header.Signed_Pixels, 1);
+  EXPECT_EQ(r.header.Reader_Mark, 1);
+  EXPECT_EQ(r.header.Data_Offset, int32_t(nc.begin));
+  EXPECT_EQ(r.info,
+            "MINC image\rXYZ dim:256/256/60\rXYZ origin:129/129/31\rXYZ size [mm or micron]:1.00/1.00/2.00\r"
+            "Bits per sample/Samples per pixel: 16/1\rData offset:" +
+                std::to_string(nc.begin));
+  EXPECT_TRUE(g.sink.shown.empty());
+
+  // Stored the other way round: the last dimension (zspace) is X, with zspace's step and start.
+  nc.vars[3].dims = {2, 1, 0};
+  const TMinc_Read swapped = Minc(s.Write("b.mnc", nc.File()));
+  EXPECT_EQ(swapped.header.Dimension_X, 60);
+  EXPECT_EQ(swapped.header.Dimension_Z, 256);
+  EXPECT_EQ(swapped.header.Voxel_Size_X, 2.0);
+  EXPECT_EQ(swapped.header.Origin_X, 31);
+}
+
+TEST(MINC, TypesSignsAndStepAttributes) {
+  TScratch s;
+  struct TCase {
+    uint32_t image_type;
+    std::string signtype;
+    uint32_t step_type;
+    bool image_ok;
+    int32_t bits, is_signed;
+    std::string message;
+  };
+  const TCase cases[] = {
+      {3, "", 6, true, 16, 1, ""},
+      {3, "unsigned", 6, true, 16, 0, ""},
+      {1, "unsigned", 6, true, 8, 0, ""},
+      {5, "", 6, false, 32, 0,
+       "MINC image with 32-bit floating point samples: this software reads 8- and 16-bit integer samples only."},
+      {4, "", 6, false, 32, 0,
+       "MINC image with 32-bit integer samples: this software reads 8- and 16-bit integer samples only."},
+      {3, "", 5, true, 16, 1, "Unknown data type: Velditor is unable to determine the voxel size."},
+  };
+  for (const TCase& c : cases) {
+    TSink_Guard g;
+    TNetCDF nc;
+    nc.dims = {{"yspace", 4}, {"xspace", 5}};
+    nc.vars = {Axis("xspace", 3.0, 0.0, c.step_type), {"image", {0, 1}, {}, c.image_type}};
+    if (!c.signtype.empty()) nc.vars[1].attributes.push_back({"signtype", 2, {}, c.signtype});
+    const TMinc_Read r = Minc(s.Write("t.mnc", nc.File()));
+    SCOPED_TRACE(c.image_type);
+    EXPECT_TRUE(r.header_ok);
+    EXPECT_EQ(r.image_ok, c.image_ok);
+    EXPECT_EQ(r.header.Bits_Allocated, c.bits);
+    EXPECT_EQ(r.header.Signed_Pixels, c.is_signed);
+    EXPECT_EQ(r.header.Float_Data, c.image_type == 5 ? 1 : 0);
+    EXPECT_EQ(r.header.Voxel_Size_X, c.step_type == 6 ? 3.0 : 1.0);
+    EXPECT_EQ(r.header.Dimension_Z, 1);
+    EXPECT_EQ(r.header.Origin_X, 0);  // start 0: no origin
+    EXPECT_EQ(g.Texts(), Expected_Messages(c.message));
+  }
+}
+
+TEST(MINC, ShortDamagedAndImagelessFiles) {
+  TScratch s;
+  TNetCDF nc;
+  nc.dims = {{"xspace", 5}};
+  nc.vars = {Axis("xspace", 0.0, 7.0), {"image", {0}, {}, 3}};
+  const std::string good = nc.File();
+  struct TCase {
+    std::string name, bytes;
+    bool header_ok, image_ok;
+    std::string message;
+  };
+  std::string huge = good;
+  huge[15] = '\x7F';  // the dimension count
+  std::string long_name = good;
+  long_name[16] = '\x40';  // the first name's length
+  TNetCDF no_image;
+  no_image.dims = {{"xspace", 5}};
+  no_image.vars = {Axis("xspace", 1.0, 0.0)};
+  std::string bad_signature = good;
+  bad_signature[3] = '\x02';
+  const TCase cases[] = {
+      {"short.mnc", good.substr(0, 76), false, true, ""},
+      {"sig.mnc", bad_signature, false, true, "Problem with MINC signature: 1128547842"},
+      {"huge.mnc", huge, false, true, "Terminal error reading netCDF/MINC header"},
+      {"long.mnc", long_name, false, true, "Terminal error reading netCDF/MINC header"},
+      {"none.mnc", no_image.File(), false, false, "This MINC file holds no image variable."},
+      {"step0.mnc", good, true, true, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSink_Guard g;
+    const TMinc_Read r = Minc(s.Write(c.name, c.bytes));
+    EXPECT_EQ(r.header_ok, c.header_ok);
+    EXPECT_EQ(r.image_ok, c.image_ok);
+    EXPECT_EQ(g.Texts(), Expected_Messages(c.message));
+    if (c.name == "step0.mnc") EXPECT_EQ(r.header.Origin_X, 0);  // a step of 0 gives no origin
+  }
+  TMinc_Read missing = Minc(s.Path("missing.mnc"));
+  EXPECT_FALSE(missing.header_ok || missing.image_ok);
+}
+
+}  // namespace
+}  // namespace qrn::test

@@ -5,6 +5,11 @@
 
 #include "readers/afni.h"
 #include "readers/dicom.h"
+#include "readers/dicom_biorad.h"
+#include "readers/dicom_genesis.h"
+#include "readers/dicom_magnetom.h"
+#include "readers/dicom_picker.h"
+#include "readers/dicom_tiff.h"
 #include "readers/ecat.h"
 #include "readers/interfile.h"
 #include "readers/minc.h"
@@ -14,6 +19,12 @@
 namespace qrn {
 
 void Install_Format_Readers() {
+  Register_Format_Reader(TFormat_Reader::Elscint, Read_Elscint_Entry);
+  Register_Format_Reader(TFormat_Reader::Genesis, Read_Genesis_Entry);
+  Register_Format_Reader(TFormat_Reader::TIFF, Read_TIFF_Entry);
+  Register_Format_Reader(TFormat_Reader::BioRad, Read_BioRad_Entry);
+  Register_Format_Reader(TFormat_Reader::Magnetom, Read_Magnetom_Entry);
+  Register_Format_Reader(TFormat_Reader::Picker, Read_Picker_Entry);
   Register_Format_Reader(TFormat_Reader::Interfile, Read_Interfile_Entry);
   Register_Format_Reader(TFormat_Reader::ECAT, Read_ECAT_Entry);
   Register_Format_Reader(TFormat_Reader::AFNI, Read_AFNI_Entry);

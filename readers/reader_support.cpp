@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -108,6 +109,14 @@ std::string Text_At(TRead_Window& w, int64_t offset, int max_len) {
   w.Seek(offset);
   uint8_t b = 0;
   while (static_cast<int>(s.size()) < max_len && w.Read_Byte(b) && b != 0) s.push_back(static_cast<char>(b));
+  return s;
+}
+
+std::string Raw_Text_At(TRead_Window& w, int64_t offset, int64_t n) {
+  if (offset < 0 || n <= 0 || offset >= w.Size()) return std::string();
+  std::string s(static_cast<size_t>(std::min(n, w.Size() - offset)), '\0');
+  w.Seek(offset);
+  s.resize(static_cast<size_t>(w.Read(s.data(), static_cast<int64_t>(s.size()))));
   return s;
 }
 
@@ -250,6 +259,20 @@ const TField* Find_Field(std::span<const TField> Fields, std::string_view Name) 
   return nullptr;
 }
 
+// ---- The start of a read ------------------------------------------------------------------------
+
+bool Open_Reader_File(TRead_Window& w, const std::string& File_Name, DICOMdata& Header, bool& Header_OK, bool& Image_OK,
+                      TReader_Tables& Tables) {
+  Image_OK = true;
+  Header_OK = false;
+  if (!File_Exists(File_Name) || !w.Open(File_Name)) {
+    Image_OK = false;
+    return false;
+  }
+  Clear_DICOM_Data(Header, Tables);
+  return true;
+}
+
 // ---- Information lines --------------------------------------------------------------------------
 
 TInfo_Lines& TInfo_Lines::Add(std::string_view label, std::string_view value) {
@@ -264,6 +287,16 @@ TInfo_Lines& TInfo_Lines::Add_Ended(std::string_view label, std::string_view val
   text_ += value;
   text_ += Info_Line_End;
   return *this;
+}
+
+void Put_Stack_Summary(std::string& Info_Text, std::string_view Title, const DICOMdata& h) {
+  Info_Text.clear();
+  TInfo_Lines(Info_Text)
+      .Add(Title)
+      .Add("XYZ dim:", Slash_Ints(h.Dimension_X, h.Dimension_Y, h.Dimension_Z))
+      .Add("XYZ size [mm or micron]:", Slash_Fixed(h.Voxel_Size_X, h.Voxel_Size_Y, h.Voxel_Size_Z, 2))
+      .Add("Bits per sample/Samples per pixel: ", Format_Int(h.Bits_Allocated) + "/" + Format_Int(h.Samples_Per_Pixel))
+      .Add("Data offset:", Format_Int(h.Data_Offset));
 }
 
 std::string Slash_Ints(int64_t a, int64_t b, int64_t c) {

@@ -72,6 +72,9 @@ bool Bytes_At(TRead_Window& w, int64_t offset, std::string_view text);
 // The bytes at offset up to the first NUL, at most max_len of them (fewer at the end of the file).
 std::string Text_At(TRead_Window& w, int64_t offset, int max_len);
 
+// The n bytes at offset as they stand, zero bytes included; only those that lie inside the file.
+std::string Raw_Text_At(TRead_Window& w, int64_t offset, int64_t n);
+
 // A decimal number written as text from the current position: the number characters of the bytes up to
 // a NUL or "/" (read and consumed) or until 64 characters are collected; 0 when they form no number.
 double Read_Text_Number(TRead_Window& w);
@@ -83,6 +86,14 @@ bool Digits_Number_At(TRead_Window& w, int64_t offset, double& v);
 uint16_t Get_U16(const uint8_t* p, bool little);
 uint32_t Get_U32(const uint8_t* p, bool little);
 uint64_t Get_U64(const uint8_t* p, bool little);
+
+// ---- The start of a read ------------------------------------------------------------------------
+
+// What every fixed-header reader does first: Image_OK set and Header_OK clear; a file that does not exist
+// or cannot be opened clears Image_OK too and gives false, the record left as it was; otherwise the file
+// is open in w, the record reset, and the result true.
+bool Open_Reader_File(TRead_Window& w, const std::string& File_Name, DICOMdata& Header, bool& Header_OK, bool& Image_OK,
+                      TReader_Tables& Tables);
 
 // ---- Header layouts as field tables -------------------------------------------------------------
 
@@ -136,6 +147,10 @@ class TInfo_Lines {
  private:
   std::string& text_;
 };
+
+// The five-line summary of a microscopy stack (TIFF, BioRad): the title, then "XYZ dim:", "XYZ size [mm or
+// micron]:", "Bits per sample/Samples per pixel: " and "Data offset:" lines; replaces the text.
+void Put_Stack_Summary(std::string& Info_Text, std::string_view Title, const DICOMdata& h);
 
 // "a/b/c" of integers, and of reals in fixed notation with the given decimals.
 std::string Slash_Ints(int64_t a, int64_t b, int64_t c);

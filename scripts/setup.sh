@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-dejavu-core
   python3 python3-pydicom python3-nibabel python3-numpy
   dcmtk libgdcm-tools libtiff-tools openssl medcon netcdf-bin
+  python3-skimage python3-tifffile imagemagick
   locales
 )
 

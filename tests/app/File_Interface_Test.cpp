@@ -340,19 +340,32 @@ TEST_F(Study_Fixture, SliceBitmapsFlipAndInterpolate) {
   EXPECT_EQ(study.Get_LUT_Color(lut, -40000), 0u);
 }
 
-// Real files: the voxels agree with pydicom's pixel arrays (no rescale).
+// Real files: the voxels agree with pydicom's pixel arrays (no rescale). These samples carry a TIFF header
+// in their preamble, which makes them TIFF files without an image: the copies read here have a zeroed
+// preamble.
 TEST_F(Study_Fixture, PydicomSamplesAgreeVoxelForVoxel) {
   const std::string data = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
   for (const char* name : {"CT_small.dcm", "MR_small.dcm", "MR_small_bigendian.dcm", "MR_small_implicit.dcm"}) {
     const std::string raw = dir / (std::string(name) + ".raw");
+    const std::string copy = dir / name;
     Run_Command("/usr/bin/python3 -c \"import pydicom,numpy; a=pydicom.dcmread('" + data + name +
-                "').pixel_array; open('" + raw + "','wb').write(a.astype(a.dtype.newbyteorder('<')).tobytes())\"");
-    ASSERT_TRUE(study.Open_Files({data + name}, false)) << name << ::testing::PrintToString(Texts());
+                "').pixel_array; open('" + raw + "','wb').write(a.astype(a.dtype.newbyteorder('<')).tobytes()); " +
+                "b=bytearray(open('" + data + name + "','rb').read()); b[:128]=bytes(128); open('" + copy +
+                "','wb').write(b)\"");
+    ASSERT_TRUE(study.Open_Files({copy}, false)) << name << ::testing::PrintToString(Texts());
     std::ifstream in(raw, std::ios::binary);
     std::vector<char> expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(expected.size(), size_t(study.Frame_Bytes) * study.Dimension_Z) << name;
     EXPECT_EQ(0, std::memcmp(expected.data(), study.Volume_Data, expected.size())) << name;
   }
+}
+
+// The sample as shipped: its preamble is a TIFF header whose directory lies past the end of the file, so
+// the TIFF reader takes it and finds no image.
+TEST_F(Study_Fixture, DicomFileWithATiffPreambleIsATiffFileWithoutImage) {
+  EXPECT_FALSE(study.Open_Files({"/usr/lib/python3/dist-packages/pydicom/data/test_files/CT_small.dcm"}, false));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"TIFF Read Error: The file holds no image.",
+                                               "DICOM header segment has wrong format."}));
 }
 
 TEST_F(Study_Fixture, AnalyzePairReadsTheSameWhateverWasOpenedBefore) {

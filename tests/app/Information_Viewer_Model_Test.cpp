@@ -9,6 +9,7 @@
 
 #include "app/File_Interface_Unit.h"
 #include "base/Message_Sink_Unit.h"
+#include "support/Pydicom_Samples.h"
 #include "support/Scratch_Folder.h"
 
 using namespace qrn;
@@ -168,7 +169,8 @@ struct Study_Content : ::testing::Test {
 TEST_F(Study_Content, APydicomSampleInTheTableAndTheSummary) {
   const std::string file = kSamples + "MR_small.dcm";
   ASSERT_TRUE(fs::exists(file)) << "python3-pydicom is needed";
-  ASSERT_TRUE(study.Open_Files({file}, true));
+  TScratch_Folder dir("qrn_info");
+  ASSERT_TRUE(study.Open_Files({Pydicom_Sample_Without_Preamble("MR_small.dcm", dir / "MR_small.dcm")}, true));
   v.Fill(study.Header_Text);
   // Every element pydicom finds, in ID order (the reader leaves out the trailing padding item).
   const std::vector<std::string> oracle = Words(

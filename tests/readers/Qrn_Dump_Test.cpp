@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "Dicom_Test_Support.h"
+#include "readers/Scanner_Fixtures.h"
 
 namespace qrn::test {
 namespace {
@@ -79,6 +80,25 @@ TEST(Qrn_Dump, OptionsAndUsage) {
   EXPECT_EQ(status, 2);
   Run_Command("'" + tool + "' --bogus '" + jpeg + "' >/dev/null 2>&1", &status);
   EXPECT_EQ(status, 2);
+}
+
+// The scanner and microscopy formats: their records, page tables and texts (zero bytes of fixed-width
+// texts kept: 17 after the patient name, 7 after the ID).
+TEST(Qrn_Dump, ScannerFormatsAndTiffPages) {
+  const std::string tool = Dump_Tool();
+  TScratch s;
+  const std::string tiff = "/usr/lib/python3/dist-packages/skimage/data/multipage.tif";
+  const std::string ge = s.Write("ge.img", Genesis_File(20, 12));
+  const std::string out = s.Path("o.json");
+  int status = 0;
+  Run_Command("'" + tool + "' '" + tiff + "' '" + ge + "' >'" + out + "'", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Json_Query(out,
+                       "d['header_ok'], d['record']['Dimension_X'], d['record']['Dimension_Z'], "
+                       "d['record']['Data_Offset'], d['frames'], d['info_text'].split(chr(13))[0], "
+                       "d['info_text'].count(chr(0))"),
+            "True 10 2 8 [[8, 150], [468, 150]] TIFF image 0\n"
+            "True 20 1 6000 [] GE Genesis Signa format 24\n");
 }
 
 TEST(Qrn_Dump, ResearchFormatsPrintTheirRecordAndDataFile) {

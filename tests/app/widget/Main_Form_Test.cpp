@@ -36,6 +36,7 @@
 #include "platform/Platform_Unit.h"
 #include "platform/Status_Bar_Unit.h"
 #include "platform/Xdg_Paths.h"
+#include "support/Pydicom_Samples.h"
 #include "support/Scratch_Folder.h"
 
 using namespace qrn;
@@ -432,8 +433,8 @@ TEST_F(Main_Form_Fixture, MainFormOpeningAPictureRefusesTheVolumeViewer) {
 }
 
 TEST_F(Main_Form_Fixture, MainFormInformationTabShowsEveryLoadAndKeepsItsSplitter) {
-  const std::string file = "/usr/lib/python3/dist-packages/pydicom/data/test_files/CT_small.dcm";
-  ASSERT_TRUE(fs::exists(file)) << "python3-pydicom is needed";
+  const std::string file = Pydicom_Sample_Without_Preamble("CT_small.dcm", Path("CT_small.dcm"));
+  ASSERT_FALSE(file.empty()) << "python3-pydicom is needed";
   {
     TMain_Form form({}, "/opt/qrn/qrn");
     Start(form);

@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include "base/Message_Sink_Unit.h"
+#include "support/Pydicom_Samples.h"
 #include "support/Scratch_Folder.h"
 
 using namespace qrn;
@@ -88,7 +89,7 @@ TEST_F(Picture_Fixture, MedicalExtensionsAndSignatureAreNeverPictures) {
 
 TEST_F(Picture_Fixture, DicomFileWithAnotherExtensionFallsThroughToTheReaders) {
   const std::string file = Path("series.bin");
-  fs::copy_file("/usr/lib/python3/dist-packages/pydicom/data/test_files/CT_small.dcm", file);
+  ASSERT_EQ(Pydicom_Sample_Without_Preamble("CT_small.dcm", file), file);
   ASSERT_TRUE(study.Open_Files({file}, false));
   EXPECT_EQ(study.Dimension_X, 128);
   EXPECT_EQ(study.Bits_Allocated, 16);

@@ -1,0 +1,308 @@
+// TIFF and Zeiss LSM reader: walks the directory chain, keeps the largest page kind as the volume's
+// slices, checks whether the pages follow each other and records where each page lies.
+
+#include "readers/dicom_tiff.h"
+
+#include <limits>
+#include <unordered_set>
+#include <vector>
+
+#include "base/Numeric_Unit.h"
+
+namespace qrn {
+
+namespace {
+
+constexpr uint16_t Tag_Width = 256, Tag_Length = 257, Tag_Bits = 258, Tag_Compression = 259, Tag_Photometric = 262,
+                   Tag_Strip_Offsets = 273, Tag_Samples = 277, Tag_Strip_Byte_Counts = 279, Tag_X_Resolution = 282,
+                   Tag_Y_Resolution = 283, Tag_Planar = 284, Tag_Sample_Format = 339, Tag_LSM_Info = 34412;
+
+// LSM information block: magic (16-bit value at +2) and the voxel sizes in metres.
+constexpr int64_t LSM_Magic_At = 2, LSM_Voxel_Size_At[3] = {40, 48, 56};
+constexpr uint16_t LSM_Magic = 1024;
+
+// Sample format values (ruling 18: 2 is signed; ruling 17: 3 is floating point).
+constexpr int64_t Sample_Format_Signed = 2, Sample_Format_Float = 3;
+
+const char* const Compressed_Text =
+    "TIFF Read Error: Image data is compressed. Currently only uncompressed data is supported.";
+const char* const Scattered_Text =
+    "TIFF Read Error: Image data is not stored contiguously. Solution: convert this image using Velditor's "
+    "'Convert TIFF/Zeiss to Analyze...' command [Import menu].";
+const char* const No_Image_Text = "TIFF Read Error: The file holds no image.";
+const char* const Sample_Width_Text = "This software can only read 8/16-bit integer TIFF images.";
+const char* const Far_Data_Text = "TIFF Read Error: Image data beyond 2 GB are not supported.";
+
+struct TTiff_Entry {
+  uint16_t Tag = 0, Type = 0;
+  uint32_t Count = 0;
+  int64_t Value_At = 0;  // file offset of the entry's four value bytes
+  bool Present() const { return Tag != 0; }
+};
+
+int Type_Size(uint16_t type) {
+  switch (type) {
+    case 3: return 2;
+    case 4: return 4;
+    case 5: return 8;
+    default: return 1;
+  }
+}
+
+// Where a page's pixels lie: its first strip and the byte total of its strips.
+struct TPage {
+  int64_t Offset = 0;
+  int64_t Bytes = 0;
+};
+
+class TTiff_Reader {
+ public:
+  TTiff_Reader(TRead_Window& w, bool little) : w_(w), little_(little) {}
+
+  TTiff_Entry Entry(int64_t at) {
+    return {U16_At(w_, at, little_), U16_At(w_, at + 2, little_), U32_At(w_, at + 4, little_), at + 8};
+  }
+
+  int64_t Bytes_Of(const TTiff_Entry& e) const { return int64_t(e.Count) * Type_Size(e.Type); }
+
+  // The values stand in the entry when they fit its four bytes, else at the offset those bytes hold.
+  int64_t Values_At(const TTiff_Entry& e) {
+    return Bytes_Of(e) <= 4 ? e.Value_At : int64_t(U32_At(w_, e.Value_At, little_));
+  }
+
+  bool Values_Inside(const TTiff_Entry& e) {
+    const int64_t at = Values_At(e);
+    return at >= 0 && Bytes_Of(e) <= w_.Size() - at;
+  }
+
+  // The single value of an entry; a rational is turned into its reciprocal.
+  double Single(const TTiff_Entry& e) {
+    switch (e.Type) {
+      case 1: {
+        uint8_t b = 0;
+        Read_U8_At(w_, e.Value_At, b);
+        return b;
+      }
+      case 3: return U16_At(w_, e.Value_At, little_);
+      case 4: return U32_At(w_, e.Value_At, little_);
+      case 5: {
+        const int64_t at = U32_At(w_, e.Value_At, little_);
+        const uint32_t num = U32_At(w_, at, little_), den = U32_At(w_, at + 4, little_);
+        const double v = den == 0 ? 1.0 : double(num) / double(den);
+        return v != 0.0 ? 1.0 / v : v;
+      }
+      default: return 0.0;
+    }
+  }
+
+  // Value i (from 0) of a list: 32-bit for a list of longs, 16-bit for any other type.
+  int64_t List_Value(const TTiff_Entry& e, int64_t i) {
+    const int64_t at = Values_At(e);
+    return e.Type == 4 ? int64_t(U32_At(w_, at + 4 * i, little_)) : int64_t(U16_At(w_, at + 2 * i, little_));
+  }
+
+  // The first value of an entry that may hold a list (bits per sample, sample format).
+  int64_t First_Value(const TTiff_Entry& e) { return Bytes_Of(e) <= 4 ? Trunc_To_Int64(Single(e)) : List_Value(e, 0); }
+
+  TRead_Window& w_;
+  bool little_;
+};
+
+bool Same_Page_Kind(const DICOMdata& a, const DICOMdata& b) {
+  return a.Dimension_X == b.Dimension_X && a.Dimension_Y == b.Dimension_Y && a.Bits_Allocated == b.Bits_Allocated &&
+         a.Samples_Per_Pixel == b.Samples_Per_Pixel && a.Planar_Configuration == b.Planar_Configuration;
+}
+
+// One walk of the directory chain.
+struct TTiff_Walk {
+  enum class TEnd { Done, Damaged, Compressed, Scattered };
+
+  TTiff_Walk(TTiff_Reader& reader, DICOMdata& header, bool allow_pages)
+      : r(reader), Header(header), Allow_Pages(allow_pages) {}
+
+  TTiff_Reader& r;
+  DICOMdata& Header;
+  bool Allow_Pages;
+
+  DICOMdata Reference;
+  int32_t Pages = 0;
+  bool Contiguous = true;
+  int64_t Expected = 0;
+  std::vector<TPage> Page_List;
+
+  // Applies one entry to the working record; false for compressed data.
+  bool Apply(const TTiff_Entry& e, TTiff_Entry& offsets, TTiff_Entry& counts) {
+    switch (e.Tag) {
+      case Tag_Width: Header.Dimension_X = Clamp_To_Int32(Trunc_To_Int64(r.Single(e))); break;
+      case Tag_Length: Header.Dimension_Y = Clamp_To_Int32(Trunc_To_Int64(r.Single(e))); break;
+      case Tag_Bits:
+        // A list (one value per sample) gives its first value.
+        Header.Bits_Allocated = Header.Sample_Bits = Clamp_To_Int32(r.First_Value(e));
+        break;
+      case Tag_Compression:
+        if (r.Single(e) != 1.0) return false;
+        break;
+      case Tag_Photometric:
+        if (r.Single(e) == 0.0) Header.Photometric = 1;
+        break;
+      case Tag_Strip_Offsets: offsets = e; break;
+      case Tag_Samples: Header.Samples_Per_Pixel = Clamp_To_Int32(Trunc_To_Int64(r.Single(e))); break;
+      case Tag_Strip_Byte_Counts: counts = e; break;
+      case Tag_X_Resolution: Header.Voxel_Size_X = r.Single(e); break;
+      case Tag_Y_Resolution: Header.Voxel_Size_Y = r.Single(e); break;
+      case Tag_Planar: Header.Planar_Configuration = r.Single(e) == 1.0 ? 0 : 1; break;
+      case Tag_Sample_Format: {
+        const int64_t format = r.First_Value(e);
+        Header.Signed_Pixels = format == Sample_Format_Signed ? 1 : 0;
+        Header.Float_Data = format == Sample_Format_Float ? 1 : 0;
+        break;
+      }
+      case Tag_LSM_Info: {
+        const int64_t block = r.Values_At(e);
+        if (U16_At(r.w_, block + LSM_Magic_At, r.little_) == LSM_Magic) {
+          Header.Voxel_Size_X = F64_At(r.w_, block + LSM_Voxel_Size_At[0], r.little_) * 1e6;
+          Header.Voxel_Size_Y = F64_At(r.w_, block + LSM_Voxel_Size_At[1], r.little_) * 1e6;
+          Header.Voxel_Size_Z = F64_At(r.w_, block + LSM_Voxel_Size_At[2], r.little_) * 1e6;
+        }
+        break;
+      }
+      default: break;
+    }
+    return true;
+  }
+
+  // Reads the directory at d; Next receives the offset of the following one.
+  TEnd Directory(int64_t d, int64_t& Next) {
+    const int64_t n = U16_At(r.w_, d, r.little_);
+    const int64_t size = r.w_.Size();
+    if (n < 1 || d + 2 + 12 * n + 4 > size) return TEnd::Damaged;
+    TTiff_Entry offsets, counts;
+    for (int64_t i = 0; i < n; ++i)
+      if (!Apply(r.Entry(d + 2 + 12 * i), offsets, counts)) return TEnd::Compressed;
+    Next = U32_At(r.w_, d + 2 + 12 * n, r.little_);
+
+    const bool strips = offsets.Present() && counts.Present() && counts.Count > 0 && counts.Count == offsets.Count;
+    if (strips && !(r.Values_Inside(offsets) && r.Values_Inside(counts))) return TEnd::Damaged;
+    const int64_t first_strip = offsets.Present() && offsets.Count > 0 ? r.List_Value(offsets, 0) : 0;
+
+    // The first directory, and a later larger one, is the reference page kind; the data offset is
+    // the one that directory names.
+    bool counted = true;
+    if (Pages == 0 ||
+        (!Same_Page_Kind(Header, Reference) &&
+         int64_t(Header.Dimension_X) * Header.Dimension_Y > int64_t(Reference.Dimension_X) * Reference.Dimension_Y)) {
+      Header.Data_Offset = Clamp_To_Int32(first_strip);
+      Reference = Header;
+      Pages = 1;
+    } else if (Same_Page_Kind(Header, Reference)) {
+      ++Pages;
+    } else {
+      counted = false;  // a thumbnail
+    }
+    if (counted) Page_List.resize(size_t(Pages));
+
+    if (!strips) {
+      if (counted) Page_List.back() = {first_strip, 0};
+      return TEnd::Done;
+    }
+    if (Pages == 1) Expected = Header.Data_Offset;
+    int64_t bytes = 0;
+    for (int64_t i = 0; i < counts.Count; ++i) {
+      const int64_t strip_bytes = r.List_Value(counts, i);
+      if (r.List_Value(offsets, i) != Expected) Contiguous = false;
+      Expected += strip_bytes;
+      bytes += strip_bytes;
+    }
+    if (counted) {
+      Page_List.back() = {first_strip, bytes};
+      if (!Contiguous && !Allow_Pages) return TEnd::Scattered;
+    }
+    return TEnd::Done;
+  }
+};
+
+}  // namespace
+
+void Read_TIFF_Header(DICOMdata& Header, bool& Allow_TIFF_Pages, bool& Header_OK, bool& Image_OK,
+                      std::string& Info_Text, const std::string& File_Name, bool Silent, TReader_Tables& Tables) {
+  Clear_DICOM_Data(Header, Tables);
+  Tables.Release_Frames();
+  Image_OK = true;
+  Header_OK = false;
+  Info_Text.clear();
+  TRead_Window w;
+  if (!File_Exists(File_Name) || !w.Open(File_Name)) {
+    Image_OK = false;
+    return;
+  }
+  Clear_DICOM_Data(Header, Tables);
+  Header.Planar_Configuration = 0;
+  const int64_t size = w.Size();
+  if (size < 28) return;
+  const bool little = Bytes_At(w, 0, "II");
+  if (!little && !Bytes_At(w, 0, "MM")) return;
+  if (U16_At(w, 2, little) != 42) return;
+  Header.Little_Endian = little ? 1 : 0;
+  Header.Samples_Per_Pixel = 1;
+
+  TTiff_Reader reader(w, little);
+  TTiff_Walk walk{reader, Header, Allow_TIFF_Pages};
+  // Visited directories are remembered, so a chain that points back ends.
+  std::unordered_set<int64_t> visited;
+  int64_t d = U32_At(w, 4, little);
+  while (d > 0 && d + 18 < size && int64_t(visited.size()) < TIFF_Directory_Limit && visited.insert(d).second) {
+    int64_t next = 0;
+    switch (walk.Directory(d, next)) {
+      case TTiff_Walk::TEnd::Done: break;
+      case TTiff_Walk::TEnd::Damaged: return;
+      case TTiff_Walk::TEnd::Compressed: Show_Reader_Message(Compressed_Text, Silent); return;
+      case TTiff_Walk::TEnd::Scattered:
+        Show_Reader_Message(Scattered_Text, Silent);
+        Put_Stack_Summary(Info_Text, "TIFF image", Header);
+        return;
+    }
+    d = next;
+  }
+
+  if (walk.Pages == 0) {
+    Show_Reader_Message(No_Image_Text, Silent);
+    return;
+  }
+  Header = walk.Reference;
+  Header.Dimension_Z = walk.Pages;
+  if (Header.Float_Data || (Header.Bits_Allocated != 8 && Header.Bits_Allocated != 16)) {
+    Show_Reader_Message(Sample_Width_Text, Silent);
+    return;
+  }
+  if (walk.Page_List[0].Offset > std::numeric_limits<int32_t>::max()) {
+    Show_Reader_Message(Far_Data_Text, Silent);
+    return;
+  }
+
+  if (Allow_TIFF_Pages && walk.Pages > 1 && !walk.Contiguous) {
+    // Each page at its own offset; a page whose bytes do not lie inside the file stays empty.
+    Tables.Allocate_Frames(walk.Pages);
+    for (int32_t k = 0; k < walk.Pages; ++k) {
+      const TPage& p = walk.Page_List[size_t(k)];
+      if (p.Offset > 0 && p.Bytes > 0 && p.Bytes <= size - p.Offset &&
+          p.Offset + p.Bytes <= std::numeric_limits<int32_t>::max()) {
+        Tables.Frame_Offset_Table[size_t(k)] = int32_t(p.Offset);
+        Tables.Frame_Length_Table[size_t(k)] = int32_t(p.Bytes);
+      }
+    }
+  }
+  Header_OK = true;
+  Put_Stack_Summary(Info_Text, "TIFF image", Header);
+}
+
+void Read_TIFF_Header(DICOMdata& Header, bool& Allow_TIFF_Pages, bool& Header_OK, bool& Image_OK,
+                      std::string& Info_Text, const std::string& File_Name, bool Silent) {
+  Read_TIFF_Header(Header, Allow_TIFF_Pages, Header_OK, Image_OK, Info_Text, File_Name, Silent, Unit_Reader_Tables);
+}
+
+void Read_TIFF_Entry(TFormat_Reader_Call& Call) {
+  Read_TIFF_Header(Call.Header, Call.Allow_TIFF_Pages, Call.Header_OK, Call.Image_OK, Call.Info_Text, Call.File_Name,
+                   Call.Silent, Call.Tables);
+}
+
+}  // namespace qrn

@@ -1,0 +1,25 @@
+#pragma once
+// TIFF and Zeiss LSM reader: uncompressed pages of the size of the largest page become the slices of a
+// volume; pages that do not follow each other are listed in the frame tables.
+
+#include <string>
+
+#include "readers/dicom.h"
+
+namespace qrn {
+
+// Reads File_Name as TIFF. With Allow_TIFF_Pages, scattered pages are recorded in Tables (offset and
+// byte length of each page); without it such a file is refused. The classic form uses the unit-level
+// tables.
+void Read_TIFF_Header(DICOMdata& Header, bool& Allow_TIFF_Pages, bool& Header_OK, bool& Image_OK,
+                      std::string& Info_Text, const std::string& File_Name, bool Silent, TReader_Tables& Tables);
+void Read_TIFF_Header(DICOMdata& Header, bool& Allow_TIFF_Pages, bool& Header_OK, bool& Image_OK,
+                      std::string& Info_Text, const std::string& File_Name, bool Silent);
+
+// The dispatcher's entry.
+void Read_TIFF_Entry(TFormat_Reader_Call& Call);
+
+// Most directories followed in one file; a longer chain ends there.
+constexpr int32_t TIFF_Directory_Limit = 1 << 20;
+
+}  // namespace qrn

@@ -1,0 +1,103 @@
+#!/usr/bin/python3
+"""TIFF fixtures written by other tools, and what tifffile reads from any TIFF file.
+
+usage: tiff_fixtures.py write DIR        writes the stacks below into DIR (tifffile, tiffcp, ImageMagick)
+       tiff_fixtures.py oracle FILE...   per file one line: FILE|key=value;... and FILE.raw, the volume
+                                         as the viewer holds it (little-endian samples, colour as B, G, R)
+
+The oracle takes the pages of the largest page size (thumbnails left out) as the volume's slices.
+"""
+import os
+import struct
+import subprocess
+import sys
+
+import numpy as np
+import tifffile
+
+
+def pattern(shape, dtype, seed=0):
+    n = int(np.prod(shape))
+    v = (np.arange(n, dtype=np.int64) * 37 + seed * 1009) % (np.iinfo(dtype).max - np.iinfo(dtype).min + 1)
+    return (v + np.iinfo(dtype).min).astype(dtype).reshape(shape)
+
+
+def lsm_info(voxel_sizes):
+    """A Zeiss information block: magic 0x0400494C, size, then the voxel sizes in metres at 40, 48, 56."""
+    block = bytearray(512)
+    struct.pack_into('<II', block, 0, 0x0400494C, len(block))
+    struct.pack_into('<ddd', block, 40, *voxel_sizes)
+    return bytes(block)
+
+
+def write(out):
+    def path(name):
+        return os.path.join(out, name)
+
+    # Pages with their directories between them, big-endian 16-bit.
+    stack = pattern((6, 40, 30), np.uint16, 1)
+    with tifffile.TiffWriter(path('tf_u16_be_pages.tif'), byteorder='>') as w:
+        for page in stack:
+            w.write(page, contiguous=False)
+    # One contiguous block of pages, directories after the data.
+    tifffile.imwrite(path('tf_u16_contiguous.tif'), stack, photometric='minisblack')
+    # Signed samples (sample format 2).
+    tifffile.imwrite(path('tf_i16.tif'), pattern((3, 20, 24), np.int16, 2), photometric='minisblack')
+    # Colour, interleaved and in planes.
+    rgb = pattern((3, 12, 16, 3), np.uint8, 3)
+    with tifffile.TiffWriter(path('tf_rgb_pages.tif')) as w:
+        for page in rgb:
+            w.write(page, photometric='rgb', contiguous=False)
+    tifffile.imwrite(path('tf_rgb_planar.tif'), np.moveaxis(rgb, -1, 1), photometric='rgb', planarconfig='separate')
+    # A 32-bit float stack, which the viewer refuses.
+    tifffile.imwrite(path('tf_f32.tif'), pattern((2, 8, 8), np.int16, 4).astype(np.float32), photometric='minisblack')
+    # An LSM-like stack: full pages alternate with RGB thumbnails; the first page carries the Zeiss block.
+    lsm = pattern((5, 48, 64), np.uint16, 5)
+    with tifffile.TiffWriter(path('zeiss.lsm')) as w:
+        for k, page in enumerate(lsm):
+            extra = [(34412, 'B', 512, lsm_info((2e-7, 3e-7, 1e-6)), True)] if k == 0 else None
+            w.write(page, contiguous=False, extratags=extra)
+            w.write(pattern((12, 16, 3), np.uint8, k), photometric='rgb', subfiletype=1, contiguous=False)
+
+    # tiffcp: pages of single-page files joined, each page's data before its directory; and LZW.
+    singles = []
+    for k, page in enumerate(pattern((4, 25, 35), np.uint16, 6)):
+        singles.append(path('single_%d.tif' % k))
+        tifffile.imwrite(singles[-1], page, resolution=(72, 72))
+    subprocess.run(['tiffcp'] + singles + [path('tiffcp_pages.tif')], check=True)
+    subprocess.run(['tiffcp', '-c', 'lzw', singles[0], path('tiffcp_lzw.tif')], check=True)
+    subprocess.run(['tiffcp', '-s', '-r', '7'] + singles + [path('tiffcp_strips.tif')], check=True)
+    # ImageMagick: a 16-bit stack of its own layout.
+    subprocess.run(['convert'] + singles + ['-depth', '16', path('magick_pages.tif')], check=True)
+    for s in singles:
+        os.remove(s)
+
+
+def oracle(files):
+    for f in files:
+        with tifffile.TiffFile(f, is_lsm=False) as t:
+            pages = list(t.pages)
+            area = max(p.imagewidth * p.imagelength for p in pages)
+            slices = [p for p in pages if p.imagewidth * p.imagelength == area]
+            first = slices[0]
+            volume = np.stack([p.asarray() for p in slices])
+            spp = first.samplesperpixel
+            if spp > 1:
+                if first.planarconfig == 2:  # separate planes to interleaved samples
+                    volume = np.moveaxis(volume, 1, -1)
+                volume = volume[..., ::-1]
+            volume.astype(volume.dtype.newbyteorder('<')).tofile(f + '.raw')
+            values = {
+                'Z': len(slices), 'X': first.imagewidth, 'Y': first.imagelength,
+                'bits': first.bitspersample, 'spp': spp, 'little': int(t.byteorder == '<'),
+                'signed': int(first.sampleformat == 2), 'offset': first.dataoffsets[0],
+                'offsets': ','.join(str(p.dataoffsets[0]) for p in slices),
+            }
+            print(f + '|' + ';'.join('%s=%s' % kv for kv in values.items()))
+
+
+if __name__ == '__main__':
+    if sys.argv[1] == 'write':
+        write(sys.argv[2])
+    else:
+        oracle(sys.argv[2:])

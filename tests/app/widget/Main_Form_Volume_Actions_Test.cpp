@@ -265,4 +265,65 @@ TEST_F(Main_Form_Volume_Actions, SettingsGoThroughQrnIniAndAreClampedWhenRead) {
   EXPECT_EQ(form.Volume_Viewer_State.Lighting_Ambient, 100);
 }
 
+TEST_F(Main_Form_Volume_Actions, CaptionsHintsAndShortcutsOfTheVolumeActions) {
+  TMain_Form form({}, "/opt/qrn/qrn");
+  struct Row {
+    QAction* a;
+    const char *caption, *hint, *shortcut;
+  };
+  const Row rows[] = {
+      {form.Tools_Frame_Visible_A, "Tools_Frame_Visible_A", "Display frame", ""},
+      {form.Tools_FPS_Visible_A, "Tools_FPS_Visible_A", "Display frames / second", ""},
+      {form.Tools_Volume_MIP_A, "Tools_Volume_MIP_A", "Maximum intensity projection (MIP)", ""},
+      {form.Axis_Axial_Enabled_A, "Axis_Axial_Enabled_A", "Display axial slice", ""},
+      {form.Axis_Coronal_Enabled_A, "Axis_Coronal_Enabled_A", "Display coronal slice", ""},
+      {form.Axis_Sagittal_Enabled_A, "Axis_Sagittal_Enabled_A", "Display sagittal slice", ""},
+      {form.Axis_Transparency_Enabled_A, "Axis_Transparency_Enabled_A", "Display slices transparent", ""},
+      {form.Axis_Brightness_Enabled_A, "Axis_Brightness_Enabled_A", "Enable brightness adjustment", ""},
+      {form.Resolution_Low_A, "Resolution_Low_A", "Low resolution (128 x 128 x 128)", ""},
+      {form.Resolution_Medium_A, "Resolution_Medium_A", "Medium resolution (256 x 256 x 256)", ""},
+      {form.Resolution_High_A, "Resolution_High_A", "High resolution (512 x 512 x 512)", ""},
+      {form.Stereo_Enable_A, "Stereo_Enable_A", "Enable stereoscopic view", ""},
+      {form.Stereo_Eye_Distance_A, "Stereo_Eye_Distance_A", "Adjust eye distance", ""},
+      {form.Stereo_Red_Blue_A, "Stereo_Red_Blue_A", "Red blue glasses", ""},
+      {form.Stereo_Blue_Red_A, "Stereo_Blue_Red_A", "Blue red glasses", ""},
+      {form.Stereo_Red_Green_A, "Stereo_Red_Green_A", "Red green glasses", ""},
+      {form.Stereo_Green_Red_A, "Stereo_Green_Red_A", "Green red glasses", ""},
+      {form.Lighting_Enable_A, "Lighting_Enable_A", "Lighting", ""},
+      {form.Clipping_Quality_A, "Clipping_Quality_A", "Reset volume quality", ""},
+      {form.Clipping_Rotating_Volume_Quality_A, "Rotating quality", "Reset rotating quality", ""},
+      {form.Clipping_X_0_A, "Clipping_X_0_A", "Reset clipping plane X0", ""},
+      {form.Clipping_X_1_A, "Clipping_X_1_A", "Reset clipping plane X1", ""},
+      {form.Clipping_Y_0_A, "Clipping_Y_0_A", "Reset clipping plane Y0", ""},
+      {form.Clipping_Y_1_A, "Clipping_Y_1_A", "Reset clipping plane Y1", ""},
+      {form.Clipping_Z_0_A, "Clipping_Z_0_A", "Reset clipping plane Z0", ""},
+      {form.Clipping_Z_1_A, "Clipping_Z_1_A", "Reset clipping plane Z1", ""},
+      {form.Clipping_Pitch_A, "Clipping_Pitch_A", "Reset clipping pitch angle", ""},
+      {form.Clipping_Turn_A, "Clipping_Turn_A", "Reset clipping turn angle", ""},
+      {form.Clipping_Roll_A, "Clipping_Roll_A", "Reset clipping roll angle", ""},
+      {form.Camera_Turn_X_Axis_A, "Camera_Turn_X_Axis_A", "Turn x-axis of camera", "Ctrl+X"},
+      {form.Camera_Turn_Y_Axis_A, "Camera_Turn_Y_Axis_A", "Turn y-axis of camera", "Ctrl+Y"},
+      {form.Camera_Turn_Z_Axis_A, "Camera_Turn_Z_Axis_A", "Turn z-axis of camera", "Ctrl+Z"},
+      {form.Camera_Rotate_A, "Rotate Camera", "", ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.caption);
+    EXPECT_EQ(r.a->text(), QString::fromLatin1(r.caption));
+    EXPECT_EQ(r.a->statusTip(), QString::fromLatin1(r.hint));
+    EXPECT_EQ(r.a->shortcut(), QKeySequence(QString::fromLatin1(r.shortcut)));
+  }
+  // The frame-rate button has its own hint; the button-slider-edits theirs.
+  EXPECT_EQ(form.Tools_FPS_Visible_B->toolTip(), QStringLiteral("Display frames/second"));
+  EXPECT_EQ(form.Clipping_Plane_Z_1_BSE->toolTip(), QStringLiteral("Clipping plane Z1"));
+  EXPECT_EQ(form.Stereo_Eye_Distance_BSE->toolTip(), QStringLiteral("Adjust eye distance"));
+  EXPECT_EQ(form.Axis_Axial_BSE->toolTip(), QStringLiteral("Position of axial slice"));
+  EXPECT_EQ(form.Lighting_Ambient_E->toolTip(), QStringLiteral("Level"));
+  EXPECT_EQ(form.Lighting_Diffuse_E->toolTip(), QStringLiteral("Window"));
+  // Brightness has an action but no handler: triggering it changes nothing.
+  form.Show_Volume_Viewer();
+  const TVolume_Viewer_Settings before = form.Volume_Viewer_State;
+  form.Axis_Brightness_Enabled_A->trigger();
+  EXPECT_EQ(form.Volume_Viewer_State, before);
+}
+
 }  // namespace

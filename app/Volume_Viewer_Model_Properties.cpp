@@ -109,26 +109,16 @@ void TVolume_Viewer_Properties::Set_Clipping_Plane(int bound, int32_t value) {
   Refresh();
 }
 
-void TVolume_Viewer_Properties::Set_Clipping_Pitch(int32_t degrees) {
-  QRN_STORE(s_.Pitch_Angle, degrees);
+void TVolume_Viewer_Properties::Set_Clipping_Angle(int32_t& angle, int32_t degrees) {
+  QRN_STORE(angle, degrees);
   if (View) View->Set_Clipping_Rotation(s_.Pitch_Angle, s_.Turn_Angle, s_.Roll_Angle);
   Interaction();
   Refresh();
 }
 
-void TVolume_Viewer_Properties::Set_Clipping_Turn(int32_t degrees) {
-  QRN_STORE(s_.Turn_Angle, degrees);
-  if (View) View->Set_Clipping_Rotation(s_.Pitch_Angle, s_.Turn_Angle, s_.Roll_Angle);
-  Interaction();
-  Refresh();
-}
-
-void TVolume_Viewer_Properties::Set_Clipping_Roll(int32_t degrees) {
-  QRN_STORE(s_.Roll_Angle, degrees);
-  if (View) View->Set_Clipping_Rotation(s_.Pitch_Angle, s_.Turn_Angle, s_.Roll_Angle);
-  Interaction();
-  Refresh();
-}
+void TVolume_Viewer_Properties::Set_Clipping_Pitch(int32_t degrees) { Set_Clipping_Angle(s_.Pitch_Angle, degrees); }
+void TVolume_Viewer_Properties::Set_Clipping_Turn(int32_t degrees) { Set_Clipping_Angle(s_.Turn_Angle, degrees); }
+void TVolume_Viewer_Properties::Set_Clipping_Roll(int32_t degrees) { Set_Clipping_Angle(s_.Roll_Angle, degrees); }
 
 void TVolume_Viewer_Properties::Set_Volume_MIP(bool value) {
   QRN_STORE(s_.MIP_Enabled, value);
@@ -191,8 +181,8 @@ void TVolume_Viewer_Properties::Set_Lighting_Diffuse(int32_t percent) {
   Refresh();
 }
 
-void TVolume_Viewer_Properties::Set_Stereo_Enabled(bool value) {
-  QRN_STORE(s_.Stereo_Enabled, value);
+// A stereo change is drawn twice at once.
+void TVolume_Viewer_Properties::Refresh_And_Repaint_Twice() {
   Refresh();
   if (View) {
     View->Repaint_Now();
@@ -200,13 +190,14 @@ void TVolume_Viewer_Properties::Set_Stereo_Enabled(bool value) {
   }
 }
 
+void TVolume_Viewer_Properties::Set_Stereo_Enabled(bool value) {
+  QRN_STORE(s_.Stereo_Enabled, value);
+  Refresh_And_Repaint_Twice();
+}
+
 void TVolume_Viewer_Properties::Set_Stereo_Kind(int32_t value) {
   QRN_STORE(s_.Stereo_Kind, value);
-  Refresh();
-  if (View) {
-    View->Repaint_Now();
-    View->Repaint_Now();
-  }
+  Refresh_And_Repaint_Twice();
 }
 
 void TVolume_Viewer_Properties::Set_Stereo_Eye_Distance(int32_t value) {

@@ -118,6 +118,8 @@ class TVolume_Viewer_Properties {
  private:
   void Interaction();
   void Refresh();
+  void Refresh_And_Repaint_Twice();
+  void Set_Clipping_Angle(int32_t& angle, int32_t degrees);
 
   TVolume_Viewer_Settings& s_;
 };

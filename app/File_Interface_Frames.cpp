@@ -17,7 +17,8 @@ namespace qrn {
 TFrame_Encoding Frame_Encoding_Of(const DICOMdata& h, const TFrame_Format& format) {
   if (h.JPEG_Lossy) return TFrame_Encoding::Not_Decoded;
   if (h.JPEG_Lossless) return TFrame_Encoding::Lossless_JPEG;
-  if (h.Fragment_Length > 0) return TFrame_Encoding::Not_Decoded;  // other encapsulated data (RLE...)
+  // Other encapsulated data; RLE also when its fragments are too small to be recorded.
+  if (h.Fragment_Length > 0 || h.RLE_Compressed) return TFrame_Encoding::Not_Decoded;
   if (format.Bits_Allocated == 12) return TFrame_Encoding::Packed_12_Bit;
   return TFrame_Encoding::Raw;
 }

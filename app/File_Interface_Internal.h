@@ -32,16 +32,26 @@ struct TSeries_Order {
   std::vector<double> Positions;  // each file's position along the first file's slice normal, lowest at 0
   double Spacing = 0.0;           // the distance of the first two slices in order
   int32_t Gaps = 0;               // neighbour distances that differ from Spacing by more than a tenth of it
+  std::vector<int32_t> Slices;    // the slice of each file in Order
+  bool Regular = true;            // the files lie on one grid of Spacing, one file a grid step
 };
 
 // Checks that the headers form one volume (series, rows, columns, bits, samples and slice normal of the
 // first) and orders them along the slice normal: by position in thousandths (single precision), ties in
-// list order. One header gives the order {0}.
+// list order. One header gives the order {0}. On a regular grid each file takes the slice of its position;
+// otherwise (a scout, a missing or repeated position) each file takes its rank, so that no file overwrites
+// another's slice or is dropped while a slice stays empty.
 TSeries_Order Order_Series(const std::vector<const DICOMdata*>& headers);
 
 // The slice of a file `distance` along the normal from the first slice: distance / spacing rounded,
 // or the file's rank in slice order when there is no usable spacing.
 int32_t Slice_Of(double distance, double spacing, size_t rank);
+
+// ---- Voxels (File_Interface_Voxels.cpp) ----
+
+// A stored window (centre and width in rescaled values: stored x slope + intercept) in stored values, as
+// the voxels are kept; a slope of 0 (or none) counts as 1. Absent windows (-1) stay absent.
+void Window_In_Stored_Values(int32_t& centre, int32_t& width, double slope, double intercept);
 
 // ---- Frames (File_Interface_Frames.cpp) ----
 

@@ -89,8 +89,7 @@ bool T_DICOM_Data::Check_Series(bool silent, std::vector<TFile_Read>& reads, TSe
     return false;
   }
   Spacing_Z = series.Spacing;
-  for (int32_t g = 0; g < series.Gaps && !silent; ++g)
-    Show_Error_Message("ERROR", "Volume interrupted. Slices are missing.");
+  if (series.Gaps > 0 && !silent) Show_Error_Message("ERROR", "Volume interrupted. Slices are missing.");
   return true;
 }
 
@@ -135,9 +134,18 @@ bool T_DICOM_Data::Read_File_Frames(const TFile_Read& r, int32_t z_first, int32_
     const int32_t z = z_first + k;
     uint8_t* dst = Volume_Data + int64_t(z) * Frame_Bytes;
     const bool ok = source.Read_Frame(k, dst, scratch);
-    Post_Process_Frame(dst, r.header, format, Minimum_Value, Maximum_Value);
+    if (source.Encoding() == TFrame_Encoding::Not_Decoded) {
+      // Never read: the slice stays zero, which counts in the value range.
+      Minimum_Value = std::min(Minimum_Value, 0);
+      Maximum_Value = std::max(Maximum_Value, 0);
+    } else {
+      Post_Process_Frame(dst, r.header, format, Minimum_Value, Maximum_Value);
+    }
     Show_Item_Progress(z, Dimension_Z);
-    if (!ok) break;  // a damaged file keeps its remaining slices empty; the load goes on
+    if (!ok) {  // a damaged file keeps its remaining slices empty; the load goes on
+      damaged_files_.push_back(r.file_name);
+      break;
+    }
   }
   return true;
 }
@@ -146,6 +154,7 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
   Status_Steps = 9;
   Status_Step = 0;
   Same_Series = true;
+  damaged_files_.clear();
   Minimum_Value = 65536;
   Maximum_Value = -65536;
   const size_t n = File_List.size();
@@ -159,7 +168,6 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
   }
 
   Next_Status_Step(Medical_Step_Texts, 9);
-  const size_t first = series.Order[0];
   TFrame_Scratch scratch;
   for (size_t i = 0; i < series.Order.size(); ++i) {
     const size_t f = series.Order[i];
@@ -181,11 +189,19 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
     int32_t z_first = 0, z_count = Dimension_Z;
     if (n > 1) {
       z_count = 1;
-      z_first = Slice_Of(series.Positions[f] - series.Positions[first], Spacing_Z, i);
-      if (z_first < 0 || z_first >= Dimension_Z) continue;  // outside the volume: never written
+      z_first = series.Slices[i];
     }
     if (silent) z_count = std::min(z_count, 1);
     if (!Read_File_Frames(r, z_first, z_count, silent, scratch)) return false;
+  }
+
+  if (!damaged_files_.empty() && !silent) {
+    const std::string first = "\"" + damaged_files_.front() + "\"";
+    Show_Error_Message("ERROR", damaged_files_.size() == 1
+                                    ? "Image data of file " + first + " are incomplete; the missing part stays empty."
+                                    : "Image data of " + std::to_string(damaged_files_.size()) +
+                                          " files are incomplete, the first is " + first +
+                                          "; the missing parts stay empty.");
   }
 
   Next_Status_Step(Medical_Step_Texts, 9);

@@ -59,7 +59,10 @@ TSeries_Order Order_Series(const std::vector<const DICOMdata*>& headers) {
   std::stable_sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) { return a.key < b.key; });
   s.Order.reserve(n);
   for (const TEntry& e : entries) s.Order.push_back(e.file);
-  if (n < 2) return s;
+  if (n < 2) {
+    s.Slices.assign(n, 0);
+    return s;
+  }
 
   s.Spacing = s.Positions[s.Order[1]] - s.Positions[s.Order[0]];
   const double tolerance = std::fabs(0.1 * s.Spacing);
@@ -67,6 +70,13 @@ TSeries_Order Order_Series(const std::vector<const DICOMdata*>& headers) {
     const double gap = s.Positions[s.Order[i]] - s.Positions[s.Order[i - 1]];
     if (std::fabs(gap - s.Spacing) > tolerance) ++s.Gaps;
   }
+  const double start = s.Positions[s.Order[0]];
+  for (size_t i = 0; i < n; ++i) {
+    s.Slices.push_back(Slice_Of(s.Positions[s.Order[i]] - start, s.Spacing, i));
+    s.Regular = s.Regular && s.Slices[i] == int32_t(i);
+  }
+  if (!s.Regular)
+    for (size_t i = 0; i < n; ++i) s.Slices[i] = int32_t(i);
   return s;
 }
 

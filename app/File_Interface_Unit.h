@@ -171,6 +171,7 @@ class T_DICOM_Data {
   TFrame_Format Frame_Format() const;
 
   bool loading_ = false;
+  std::vector<std::string> damaged_files_;  // files of the running load whose pixel data fell short
   size_t volume_size_ = 0;
   int32_t last_progress_ = -1;
   const char* const* step_texts_ = nullptr;

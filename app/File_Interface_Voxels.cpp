@@ -16,10 +16,20 @@ int32_t Round_Single(double v) { return Round_To_Int32(double(float(v))); }
 // ---------------------------------------------------------------------------------------------------
 // Geometry
 
+void Window_In_Stored_Values(int32_t& centre, int32_t& width, double slope, double intercept) {
+  if (centre == -1 || width == -1) return;
+  if (slope == 0.0 || !std::isfinite(slope)) slope = 1.0;
+  if (!std::isfinite(intercept)) intercept = 0.0;
+  if (slope == 1.0 && intercept == 0.0) return;
+  centre = Round_To_Int32((centre - intercept) / slope, centre);
+  width = Round_To_Int32(width / std::fabs(slope), width);
+}
+
 void T_DICOM_Data::Calculate_Display_Size() {
   for (int i = 0; i < 10; ++i) {
     Level_Presets[i] = Header.Window_Center[i];
     Window_Presets[i] = Header.Window_Width[i];
+    Window_In_Stored_Values(Level_Presets[i], Window_Presets[i], Header.Rescale_Slope, Header.Rescale_Intercept);
   }
   Display_Dimension_X = Dimension_X;
   Display_Dimension_Y = Dimension_Y;

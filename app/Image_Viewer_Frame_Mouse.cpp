@@ -130,10 +130,9 @@ void TImage_Viewer_Frame::Image_Mouse_Move(TImage_Canvas* image, Qt::MouseButton
     }
     Last_Mouse = QPoint(x, y);
   }
-  if (!port.Is_Measuring()) return;
   cell = Active();
   if (!cell) return;
-  if (Measuring && Measure_Cell == Active_Cell) {
+  if (port.Is_Measuring() && Measuring && Measure_Cell == Active_Cell) {
     cell->Band_Layer->Begin_Update();
     Draw_Distance(cell->Band_Layer, true, false);
     Measure_End = Get_Mouse_Bitmap_Position(cell->Image);
@@ -321,8 +320,12 @@ bool TImage_Viewer_Frame::eventFilter(QObject* watched, QEvent* event) {
       // A fitted image follows its box: its zoom stays the percentage it is shown at.
       if (watched == cell.Image && cell.Image->Fit_Mode()) {
         const TBitmap32& bmp = cell.Image->Bitmap();
-        if (!bmp.Empty() && cell.Image->width() > 0 && cell.Image->height() > 0)
-          cell.View.Zoom = Fit_Zoom(cell.Image->width(), cell.Image->height(), bmp.Width(), bmp.Height());
+        if (!bmp.Empty() && cell.Image->width() > 0 && cell.Image->height() > 0) {
+          const double zoom = Fit_Zoom(cell.Image->width(), cell.Image->height(), bmp.Width(), bmp.Height());
+          const bool changed = zoom != cell.View.Zoom;
+          cell.View.Zoom = zoom;
+          if (changed && i == Active_Cell) Port().Update_Zoom_Controls();
+        }
       }
       break;
     default: break;

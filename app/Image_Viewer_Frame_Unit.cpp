@@ -205,6 +205,8 @@ TSlice_Kind TImage_Viewer_Frame::Slice_Kind() const { return Active() ? Active()
 
 void TImage_Viewer_Frame::Set_Slice_Kind(TSlice_Kind value) {
   TImage_Viewer_Cell* cell = Active();
+  // A study that is not a volume has no coronal or sagittal slices to show.
+  if (study_ && !study_->Is_Volume) value = 0;
   if (!cell || value > 2 || value == cell->View.Slice_Kind) return;
   cell->View.Slice_Kind = value;
   cell->View.Position = std::min(cell->View.Position, Slice_Count(value) - 1);
@@ -290,8 +292,9 @@ void TImage_Viewer_Frame::Fit_Image(TImage_Viewer_Cell& cell) {
 
 void TImage_Viewer_Frame::Update_Grid(TImage_Viewer_Cell& cell) {
   TImage_Layer* layer = cell.Grid_Layer;
-  const double sx = study_ ? study_->Get_Plane_Scale_X(cell.View.Slice_Kind) : 0.0;
-  const double sy = study_ ? study_->Get_Plane_Scale_Y(cell.View.Slice_Kind) : 0.0;
+  double sx = study_ ? study_->Get_Plane_Scale_X(cell.View.Slice_Kind) : 0.0;
+  double sy = study_ ? study_->Get_Plane_Scale_Y(cell.View.Slice_Kind) : 0.0;
+  if (cell.View.Turn.Transposed()) std::swap(sx, sy);
   if (!cell.View.Grid || !(sx > 0.0) || !(sy > 0.0)) {
     layer->Set_Visible(false);
     return;
@@ -331,6 +334,7 @@ void TImage_Viewer_Frame::Render_Active_Cell() {
   TBitmap32& bmp = image->Bitmap();
   if (bmp.Width() != w || bmp.Height() != h) bmp.Set_Size(w, h);
   study_->Get_Slice_Bitmap(view.Slice_Kind, view.Position, bmp, cell->LUT);
+  view.Turn.Apply(bmp);
 
   if (cell->View.Zoom != Image_Fit_Zoom) {
     if (!image->Fit_Mode()) Apply_Zoom(*cell);
@@ -367,6 +371,7 @@ void TImage_Viewer_Frame::Rotate(int direction) {
   TImage_Viewer_Cell* cell = Active();
   if (!cell) return;
   TImage_Canvas* image = Begin_Reorientation(*cell);
+  cell->View.Turn.Rotate(direction == 0 ? 0 : 1);
   Rotate_Bitmap(image->Bitmap(), direction == 0 ? 0 : 1);
   // The measuring layers follow the turned bitmap, so a new measurement lands where it is drawn.
   cell->Measure_Ready = false;
@@ -383,6 +388,7 @@ void TImage_Viewer_Frame::Flip(int direction) {
   TImage_Viewer_Cell* cell = Active();
   if (!cell) return;
   TImage_Canvas* image = Begin_Reorientation(*cell);
+  cell->View.Turn.Flip(direction == 0 ? 0 : 1);
   Flip_Bitmap(image->Bitmap(), direction == 0 ? 0 : 1);
   Image_SB_Resize(cell->Scroll_Box);
   image->End_Update();

@@ -84,7 +84,8 @@ class TImage_Viewer_Frame : public QWidget, public TViewer_Seam {
   void Set_Inverted_Color(bool value);
 
   void Render_Active_Cell();
-  // 0 counterclockwise, 1 clockwise / 0 left-right, 1 top-bottom; the displayed picture only.
+  // 0 counterclockwise, 1 clockwise / 0 left-right, 1 top-bottom; the active cell keeps the turn for its
+  // later renders until Init_Cells.
   void Rotate(int direction);
   void Flip(int direction);
 

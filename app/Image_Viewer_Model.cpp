@@ -162,6 +162,22 @@ void Rotate_Bitmap(TBitmap32& bitmap, int direction) {
   bitmap = std::move(out);
 }
 
+void TImage_Turn::Rotate(int direction) { Quarter_Turns = uint8_t((Quarter_Turns + (direction == 0 ? 3 : 1)) % 4); }
+
+// A mirror after k turns is the mirror before -k turns; top-bottom is left-right and a half turn.
+void TImage_Turn::Flip(int direction) {
+  Quarter_Turns = uint8_t(((direction == 0 ? 4 : 6) - Quarter_Turns) % 4);
+  Mirrored = !Mirrored;
+}
+
+void TImage_Turn::Apply(TBitmap32& bitmap) const {
+  if (Mirrored) Flip_Bitmap(bitmap, 0);
+  if (Quarter_Turns == 3)
+    Rotate_Bitmap(bitmap, 0);
+  else
+    for (int k = 0; k < Quarter_Turns; ++k) Rotate_Bitmap(bitmap, 1);
+}
+
 void Flip_Bitmap(TBitmap32& bitmap, int direction) {
   const int w = bitmap.Width(), h = bitmap.Height();
   if (direction == 0) {

@@ -19,6 +19,21 @@ extern const bool Layout_Table[Image_Viewer_Layout_Count][16];
 constexpr double Image_Min_Zoom = 1.0;
 constexpr double Image_Fit_Zoom = -2.0;
 
+// The rotations and flips a cell's picture has been given, kept as quarter turns clockwise after an
+// optional left-right mirror, so that every render of the cell turns its slice the same way.
+struct TImage_Turn {
+  uint8_t Quarter_Turns = 0;  // 0..3
+  bool Mirrored = false;
+  // Adds a turn (0 counterclockwise, 1 clockwise) or a flip (0 left-right, 1 top-bottom) after the present ones.
+  void Rotate(int direction);
+  void Flip(int direction);
+  // Turns a freshly drawn slice.
+  void Apply(TBitmap32& bitmap) const;
+  // The picture's axes are exchanged.
+  bool Transposed() const { return Quarter_Turns % 2 == 1; }
+  bool operator==(const TImage_Turn&) const = default;
+};
+
 // What one image cell shows and how. A cell that becomes active while empty takes the previous active
 // cell's view whole; the settings file keeps the active cell's.
 struct TImage_View {
@@ -31,6 +46,7 @@ struct TImage_View {
   uint8_t LUT_Kind = 0;
   bool Inverted = false;
   bool Grid = false;
+  TImage_Turn Turn;  // not stored; a new study starts unturned
   bool operator==(const TImage_View&) const = default;
 };
 

@@ -8,6 +8,7 @@
 #include "app/Informationen_Unit.h"
 #include "app/Main_Form_Glyphs.h"
 #include "app/Main_Form_Unit.h"
+#include "base/Message_Sink_Unit.h"
 #include "platform/Action_Images.h"
 #include "platform/Platform_Unit.h"
 
@@ -150,16 +151,6 @@ void TMain_Form::File_Open_AExecute() {
   Open_Files(Open_Dialog.Files);
 }
 
-// The TIFF export and printing are not part of this program yet: their actions keep the busy guard and
-// do nothing.
-void TMain_Form::File_Save_AExecute() {
-  if (Busy) return;
-}
-
-void TMain_Form::File_Print_AExecute() {
-  if (Busy) return;
-}
-
 void TMain_Form::File_Program_Information_AExecute() {
   if (Busy) return;
   Busy = true;
@@ -174,7 +165,9 @@ const char* const TMain_Form::Help_Url = "https://en.wikipedia.org/wiki/DICOM";
 void TMain_Form::File_Help_AExecute() {
   if (Busy) return;
   const TBusy_Guard guard(Busy);
-  Open_Url(Help_Url);
+  if (!Open_Url(Help_Url))
+    Show_Plain_Message("ERROR",
+                       std::string("The help page ") + Help_Url + " could not be opened: no web browser answered.");
 }
 
 void TMain_Form::File_Quit_AExecute() {

@@ -362,7 +362,9 @@ void TMain_Form::Apply_Level_Window_Preset() {
   const TBusy_Guard guard(Busy);
   const T_DICOM_Data& d = *DICOM_Data;
   Preset_Index = Normalize_Preset_Index(Preset_Index, d.Level_Presets, d.Window_Presets);
-  if (Preset_Index == -1)
+  if (!Data_Loaded)  // a failed load leaves no data range: the slider's own
+    Level_Window_S->Set_Left_Right_Value(Level_Window_S->MinValue(), Level_Window_S->MaxValue());
+  else if (Preset_Index == -1)
     Level_Window_S->Set_Left_Right_Value(d.Minimum_Value, d.Maximum_Value);
   else
     Level_Window_S->Set_Level_Window(d.Level_Presets[Preset_Index], d.Window_Presets[Preset_Index]);

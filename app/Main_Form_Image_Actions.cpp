@@ -2,6 +2,7 @@
 // the busy guard.
 
 #include "app/File_Interface_Unit.h"
+#include "app/Image_Selection_Form_Unit.h"
 #include "app/Image_Viewer_Frame_Unit.h"
 #include "app/Main_Form_Unit.h"
 #include "components/OXT_Button_Slider_Edit_Unit.h"
@@ -119,11 +120,13 @@ void TMain_Form::Tools_Measure_Distance_AExecute() {
   const TBusy_Guard guard(Busy);
 }
 
-// The image selection window is not part of the program yet.
+// The image selection window sets the active cell's orientation and slice on OK.
 void TMain_Form::Image_Selection_Select_Active_Image_AExecute() {
   if (Busy) return;
   const TBusy_Guard guard(Busy);
   if (!DICOM_Data->Is_Volume) return;
+  TImage_Selection_Form form(this, DICOM_Data, this, Image_Viewer_Frame, &Image_List);
+  if (form.exec() == QDialog::Accepted) Update_Controls();
 }
 
 void TMain_Form::Zoom_EFinalChange() {

@@ -213,11 +213,32 @@ bool Is_Association_Switch(const std::string& argument, const std::function<bool
   return !exists(argument);
 }
 
-std::vector<std::string> Command_Line_Files(const std::string& argument,
+std::vector<std::string> Command_Line_Files(const std::vector<std::string>& arguments,
                                             const std::function<bool(const std::string&)>& exists) {
-  if (argument.empty()) return {};
-  if (exists(argument)) return {argument};
-  return Split_Comma_Text(argument);
+  std::vector<std::string> files;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument.empty() || (i == 0 && Is_Association_Switch(argument, exists))) continue;
+    if (exists(argument)) {
+      files.push_back(argument);
+    } else {
+      const std::vector<std::string> items = Split_Comma_Text(argument);
+      files.insert(files.end(), items.begin(), items.end());
+    }
+  }
+  return files;
+}
+
+std::string Command_Line_Problem(const std::vector<std::string>& files,
+                                 const std::function<TPath_Kind(const std::string&)>& kind) {
+  for (const std::string& f : files) {
+    switch (kind(f)) {
+      case pkFile: break;
+      case pkFolder: return "\"" + f + "\" is a folder. Open the files of a series.";
+      case pkMissing: return "File \"" + f + "\" not found.";
+    }
+  }
+  return {};
 }
 
 std::string Command_Line_Folder(const std::string& argument, const std::string& fallback) {

@@ -104,7 +104,7 @@ TStart_Settings Read_Start_Settings_From(const TSetting_Reader& read);
 
 // The image viewer's active cell and layout as the settings file keeps them (defaults of a missing file).
 struct TImage_Viewer_Settings {
-  TImage_View View{.Position = 0, .Level = 128, .Window = 256};
+  TImage_View View{.Position = 0, .Level = 128, .Window = 256, .Turn = {}};
   int32_t Layout_Kind = 1;
 };
 
@@ -137,9 +137,16 @@ std::vector<std::pair<std::string, std::string>> Settings_Texts(const std::vecto
 // "/S" in any case at the start of the argument asks the association question, unless a file or folder
 // of that name exists.
 bool Is_Association_Switch(const std::string& argument, const std::function<bool(const std::string&)>& exists);
-// The file list of the argument: an existing file or folder whole, anything else read as comma text.
-std::vector<std::string> Command_Line_Files(const std::string& argument,
+// The file list of the arguments (the shell expands "dir/*" into one argument a file): each argument
+// that names an existing file or folder whole, any other read as comma text; an association switch as
+// the first argument is no item.
+std::vector<std::string> Command_Line_Files(const std::vector<std::string>& arguments,
                                             const std::function<bool(const std::string&)>& exists);
+// Why the command line's file list cannot be opened: the message for its first item that is a folder or
+// names nothing, or "" when every item is a file.
+enum TPath_Kind { pkMissing, pkFile, pkFolder };
+std::string Command_Line_Problem(const std::vector<std::string>& files,
+                                 const std::function<TPath_Kind(const std::string&)>& kind);
 // The folder part of the argument (up to its last slash; the slash itself is kept only for the root),
 // or `fallback` when that is empty.
 std::string Command_Line_Folder(const std::string& argument, const std::string& fallback);

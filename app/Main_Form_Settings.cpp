@@ -25,6 +25,7 @@ std::string Read_Key(const std::string& key) { return Read_Ini_String(Settings_S
 void TMain_Form::Read_Start_Settings() {
   const TStart_Settings s = Read_Start_Settings_From(Read_Key);
   Open_Dialog.Files = s.Files;
+  stored_files_ = s.Files;
   Active_Viewer = uint8_t(s.Active_Viewer);
   Viewer_TC->Set_TabIndex(s.Active_Viewer);  // runs no change handler
   const T_Slider_Options options = Level_Window_S->Options();
@@ -44,9 +45,10 @@ void TMain_Form::Read_Viewer_Settings() {
   d.Information_Splitter = Information_Viewer_Frame->Text_Width();
   const TViewer_Settings s = Read_Viewer_Settings_From(Read_Key, d, Volume_Viewer_State);
 
-  // The image viewer's layout, then its active cell.
+  // The image viewer's layout, then its active cell: the stored view belongs to the stored file list; any
+  // other study keeps the view its load set (its first window, middle slice and fit).
   Image_Viewer_Frame->Set_Layout_Kind(uint8_t(s.Image.Layout_Kind));
-  Image_Viewer_Frame->Set_View(s.Image.View);
+  if (Data_Loaded && Open_Dialog.Files == stored_files_) Image_Viewer_Frame->Set_View(s.Image.View);
 
   Volume_Viewer_State = Clamp_Volume_Viewer_Settings(s.Volume);
   Volume_Viewer_Properties.Sync_Quality();

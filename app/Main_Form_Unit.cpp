@@ -27,6 +27,7 @@
 #include "app/Picture_Loader_Unit.h"
 #include "app/Status_Unit.h"
 #include "app/Volume_Viewer_Frame_Unit.h"
+#include "base/Message_Sink_Unit.h"
 #include "components/OXT_Button_Slider_Edit_Unit.h"
 #include "components/OXT_Control_Panel_Unit.h"
 #include "components/OXT_GroupBoxEx.h"
@@ -81,6 +82,14 @@ std::vector<std::string> Application_Arguments() {
 bool Path_Exists(const std::string& path) {
   std::error_code ec;
   return !path.empty() && std::filesystem::exists(std::filesystem::path(path), ec);
+}
+
+TPath_Kind Path_Kind(const std::string& path) {
+  std::error_code ec;
+  if (path.empty()) return pkMissing;
+  const std::filesystem::file_status st = std::filesystem::status(std::filesystem::path(path), ec);
+  if (std::filesystem::is_directory(st)) return pkFolder;
+  return std::filesystem::exists(st) ? pkFile : pkMissing;
 }
 
 }  // namespace
@@ -641,16 +650,20 @@ void TMain_Form::Start_TimerTimer() {
   if (argument.empty() && !Open_Dialog.Files.empty()) {
     if (!Ask_Yes_No("Open last medical file", "Do you want to open the last medical file?")) Open_Dialog.Files.clear();
   }
-  // 7. The command line.
+  // 7. The command line: every argument is an item of the file list.
+  std::string problem;
   if (!argument.empty()) {
-    Open_Dialog.Files = Command_Line_Files(argument, Path_Exists);
+    Open_Dialog.Files = Command_Line_Files(arguments_, Path_Exists);
     std::string program_folder = QFileInfo(QString::fromStdString(program_path_)).absolutePath().toStdString();
     Open_Dialog.InitialDir = Command_Line_Folder(argument, program_folder);
+    problem = Command_Line_Problem(Open_Dialog.Files, Path_Kind);
   }
   Open_Dialog.FileName = Open_Dialog.Files.empty() ? std::string() : Open_Dialog.Files.front();
-  // 8. The first load. The display area becomes visible with it, so that the viewer settings below meet
-  // cells of their real size (a fitted zoom is measured against them).
-  Open_Files(Open_Dialog.Files);
+  // 8. The first load (a folder or a name of nothing on the command line is reported instead). The display
+  // area becomes visible with it, so that the viewer settings below meet cells of their real size (a fitted
+  // zoom is measured against them).
+  if (!problem.empty()) Show_Plain_Message("ERROR", problem);
+  Open_Files(problem.empty() ? Open_Dialog.Files : std::vector<std::string>());
   Display_P->show();
   // 9. Viewer settings.
   Read_Viewer_Settings();

@@ -7,6 +7,7 @@
 //   Main_Form_Actions.cpp   the action list (captions, hints, glyphs, shortcuts) and the file actions
 //   Main_Form_Settings.cpp  reading and writing the settings file
 //   Main_Form_Open.cpp      opening a study and the no-data state
+//   Main_Form_Export.cpp    the TIFF export and printing of the active image cell
 //   Main_Form_Controls.cpp  viewer switching, Update_Controls, the viewers' port (controls, status bar),
 //                           level/window and transparency
 // The image viewer action handlers live with the image viewer (Main_Form_Image_Actions.cpp).
@@ -30,6 +31,7 @@
 #include "app/Volume_Viewer_Model_Properties.h"
 #include "platform/Image_List.h"
 
+class QPrinter;
 class QWheelEvent;
 
 namespace qrn {
@@ -293,7 +295,7 @@ class TMain_Form : public QWidget, public IViewer_Port {
   // ---- operations used by the other units ----
   void Open_Files(const std::vector<std::string>& files);
   void Update_Controls();
-  void Update_Zoom_Controls();
+  void Update_Zoom_Controls() override;
   void Show_Image_Viewer();
   void Show_Volume_Viewer();
   void Show_Information_Viewer();
@@ -424,6 +426,10 @@ class TMain_Form : public QWidget, public IViewer_Port {
   static const char* const Help_Url;
   // Creates the file list of File_Open_A (a plain file dialog by default); false on cancel.
   std::function<bool(std::vector<std::string>& files, std::string& folder)> Choose_Files;
+  // Chooses the file name of File_Save_A (the save dialog by default); false on cancel.
+  std::function<bool(std::string& file_name)> Choose_Save_File;
+  // The printer of File_Print_A (the default printer by default).
+  std::function<std::unique_ptr<QPrinter>()> Create_Printer;
   // Whether the start-up sequence has run.
   bool Started() const { return started_; }
 
@@ -473,6 +479,7 @@ class TMain_Form : public QWidget, public IViewer_Port {
 
   std::vector<std::string> arguments_;
   std::string program_path_;
+  std::vector<std::string> stored_files_;  // the file list of the settings file
   bool started_ = false;
   bool destroyed_ = false;
   bool close_pending_ = false;

@@ -3,6 +3,7 @@
 #include "app/Main_Form_Unit.h"
 #include "components/Crypt_Unit.h"
 #include "components/Message_Service.h"
+#include "platform/Interface_Font.h"
 #include "platform/Platform_Unit.h"
 #include "scene/Scene_Unit.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   qrn::TQrn_Application app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("qrn"));
   QApplication::setApplicationDisplayName(QStringLiteral("QRN - Orvantis"));
+  QApplication::setFont(qrn::Interface_Font());
   qrn::TQt_Message_Service& messages = qrn::Install_Qt_Message_Service();
   // The cipher object's creation runs its self-test; a failure ends the program here.
   std::optional<qrn::TCrypt_Unit> crypt_unit;

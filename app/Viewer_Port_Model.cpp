@@ -16,6 +16,7 @@ class TInert_Port final : public IViewer_Port {
   void Set_Image_Selection_Value(int32_t) override {}
   bool Image_Selection_Enabled() const override { return false; }
   void Set_Zoom_Edit_Value(int32_t) override {}
+  void Update_Zoom_Controls() override {}
   bool Is_Measuring() const override { return false; }
   void Release_Grid_And_Measure_Buttons() override {}
   void Show_Position(int32_t, int32_t, double, double) override {}

@@ -36,6 +36,8 @@ class IViewer_Port {
 
   // Writes the zoom edit (percent), which applies the value through its final-change handler.
   virtual void Set_Zoom_Edit_Value(int32_t value) = 0;
+  // Rewrites the zoom controls from the active cell (no handler runs), after its fit changed.
+  virtual void Update_Zoom_Controls() = 0;
 
   // Tool buttons: the measuring tool is down; releasing the grid and the measuring tool.
   virtual bool Is_Measuring() const = 0;

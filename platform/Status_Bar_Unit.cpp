@@ -38,6 +38,8 @@ QRect TStatus_Bar::Panel_Rect(int index) const {
 
 QSize TStatus_Bar::sizeHint() const { return QSize(200, fontMetrics().height() + 8); }
 
+QRect TStatus_Bar::Text_Rect(int index) const { return Panel_Rect(index).adjusted(1 + 4, 2 + 1, -1 - 3, -1 - 1); }
+
 void TStatus_Bar::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QPalette& pal = palette();
@@ -50,7 +52,7 @@ void TStatus_Bar::paintEvent(QPaintEvent*) {
     p.setPen(pal.color(QPalette::Light));
     p.drawLine(r.bottomLeft(), r.bottomRight());
     p.drawLine(r.topRight(), r.bottomRight());
-    const QRect t = r.adjusted(4, 1, -3, -1);
+    const QRect t = Text_Rect(i);
     const TPanel& panel = panels_[size_t(i)];
     const QString text = panel.Ellipsis ? fontMetrics().elidedText(panel.Text, Qt::ElideMiddle, t.width()) : panel.Text;
     p.setPen(pal.color(QPalette::WindowText));

@@ -24,8 +24,9 @@ class TStatus_Bar : public QWidget {
   QString Text(int index) const;
   // Repaints that panel at once.
   void Set_Text(int index, const QString& text);
-  // The panel's rectangle in the bar.
+  // The panel's rectangle in the bar, and the part of it that shows the text.
   QRect Panel_Rect(int index) const;
+  QRect Text_Rect(int index) const;
 
   QSize sizeHint() const override;
 

@@ -251,7 +251,10 @@ void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allo
     if (ii) Header.Little_Endian = 1;
     uint16_t magic = 0;
     c.Window.Read_U16(c.Little(), magic);
-    if (((mm || ii) && magic == 42) && Has_Reader(TFormat_Reader::TIFF)) return hand_off(TFormat_Reader::TIFF, false);
+    // A DICOM file may carry a TIFF header in its preamble; "DICM" at 128 marks it as DICOM, whose own
+    // header describes the image, so such a file goes on to the DICOM parse.
+    if (((mm || ii) && magic == 42) && !Bytes_At(c.Window, 128, "DICM") && Has_Reader(TFormat_Reader::TIFF))
+      return hand_off(TFormat_Reader::TIFF, false);
     if (name_ext == ".BMP" && Bytes_At(c.Window, 0, "BM") && U16_At(c, 28) == 8) {
       Read_BMP8(c);
       return;

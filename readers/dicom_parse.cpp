@@ -32,8 +32,8 @@ void Append_Element_Line(TRead_Context& c, uint16_t group, uint16_t element, con
 namespace {
 
 // A handler reads at most this much of a value and passes over the rest, so that a declared length can
-// never make it copy or format more; a longer value left unread still meets the 65535 rule of
-// Finish_Element. Palette data are read up to the 65536 entries of 16 bits a palette can hold.
+// never make it copy or format more; Finish_Element passes over the rest of a longer value without reading
+// it. Palette data are read up to the 65536 entries of 16 bits a palette can hold.
 constexpr int64_t Handler_Read_Limit = 65535;
 constexpr int64_t Palette_Read_Limit = 2 * 65536;
 
@@ -715,13 +715,11 @@ void TDICOM_Parser::Handle() {
 void TDICOM_Parser::Finish_Element() {
   const int64_t size = w_.Size();
   const int64_t pos = w_.Position();
+  // Only a length that passes the end of the file is cut to 16 bits; a long value inside the file (a
+  // vendor's private header) is skipped like any other.
   if (pos + unread_ > size) {
     length_ &= 0xFFFF;
     unread_ &= 0xFFFF;
-  }
-  if (unread_ > 65535) {
-    Fail();
-    return;
   }
   if (!done_ && length_ > 0 && unread_ > 0) {
     if (pos + unread_ > size) {
@@ -732,6 +730,10 @@ void TDICOM_Parser::Finish_Element() {
         Fail();
         return;
       }
+    } else if (unread_ > Handler_Read_Limit) {
+      // Passed over unread: its text is its length.
+      if (c_.Verbose && !text_set_) value_text_ = std::to_string(unread_);
+      Skip_Value();
     } else {
       const int64_t n = unread_;
       std::string bytes;

@@ -9,9 +9,9 @@ PACKAGES=(
   libtiff-dev zlib1g-dev libjpeg-dev libssl-dev libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   xvfb xauth mesa-utils libgl1-mesa-dri
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-dejavu-extra
   python3 python3-pydicom python3-nibabel python3-numpy
-  dcmtk libgdcm-tools libtiff-tools openssl medcon netcdf-bin
+  dcmtk libgdcm-tools libtiff-tools poppler-utils openssl medcon netcdf-bin
   python3-skimage python3-tifffile imagemagick
   locales
 )

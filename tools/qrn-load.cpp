@@ -1,10 +1,13 @@
-// qrn-load [--raw OUT] [--time] FILE...
+// qrn-load [--raw OUT] [--time] [--export-tiff ORIENTATION POSITION OUT.tif] FILE...
 // Opens the file list as one study, with the status window and dialogs replaced by text on standard
-// error, and prints one JSON object describing the loaded volume. Exit 0 on a successful load, 1 on a
-// refused one, 2 on bad usage. Toolkit-free: it has no picture decoder, so ordinary pictures are refused.
+// error, and prints one JSON object describing the loaded volume. --export-tiff writes slice POSITION
+// (0-based) of ORIENTATION (axial, coronal or sagittal) as the image viewer's save action does. Exit 0 on
+// a successful load (and export), 1 on a refused one or a failed export, 2 on bad usage. Toolkit-free: it has no picture decoder, so ordinary pictures are refused.
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -13,6 +16,7 @@
 #include <sys/resource.h>
 
 #include "app/File_Interface_Unit.h"
+#include "app/Tiff_Export_Unit.h"
 #include "base/Message_Sink_Unit.h"
 
 using namespace qrn;
@@ -68,19 +72,34 @@ int main(int argc, char** argv) {
   std::string raw_out;
   bool timing = false;
   std::vector<std::string> files;
+  int export_orientation = -1;
+  int32_t export_position = -1;
+  std::string export_out;
+  bool bad_usage = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--raw" && i + 1 < argc)
       raw_out = argv[++i];
-    else if (a == "--time")
+    else if (a == "--export-tiff" && i + 3 < argc) {
+      const std::string o = argv[++i];
+      export_orientation = o == "axial" ? 0 : o == "coronal" ? 1 : o == "sagittal" ? 2 : -1;
+      const char* p = argv[++i];
+      char* end = nullptr;
+      const long position = std::strtol(p, &end, 10);
+      bad_usage = bad_usage || export_orientation < 0 || !*p || *end || position < 0 || position > INT32_MAX;
+      export_position = int32_t(position);
+      export_out = argv[++i];
+    } else if (a == "--time")
       timing = true;
     else if (a.rfind("--", 0) == 0)
       files.clear(), i = argc;
     else
       files.push_back(a);
   }
-  if (files.empty()) {
-    std::fprintf(stderr, "usage: qrn-load [--raw OUT] [--time] FILE...\n");
+  if (files.empty() || bad_usage) {
+    std::fprintf(
+        stderr,
+        "usage: qrn-load [--raw OUT] [--time] [--export-tiff axial|coronal|sagittal POSITION OUT.tif] FILE...\n");
     return 2;
   }
   Text_Sink sink;
@@ -133,6 +152,18 @@ int main(int argc, char** argv) {
   std::string messages = "[";
   for (size_t i = 0; i < sink.shown.size(); ++i) messages += (i ? ", " : "") + Json_String(sink.shown[i]);
   field("messages", messages + "]");
+  bool export_failed = false;
+  if (!export_out.empty()) {
+    std::string result;
+    try {
+      export_failed = !(ok && Export_Slice_Tiff(study, uint8_t(export_orientation), export_position, export_out));
+      result = export_failed ? "nothing to write" : "written";
+    } catch (const ETiff_Write_Error& e) {
+      export_failed = true;
+      result = e.Message();
+    }
+    field("export", Json_String(result));
+  }
   if (timing) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -150,5 +181,5 @@ int main(int argc, char** argv) {
     }
   }
   Set_Message_Sink(nullptr);
-  return ok ? 0 : 1;
+  return ok && !export_failed ? 0 : 1;
 }

@@ -64,6 +64,7 @@ TEST(Study_Frames, EncodingOfAHeader) {
       {"lossless JPEG of 12 bits", [](DICOMdata& h) { h.JPEG_Lossless = 1; }, 12, TFrame_Encoding::Lossless_JPEG},
       {"lossy JPEG", [](DICOMdata& h) { h.JPEG_Lossy = 1; }, 16, TFrame_Encoding::Not_Decoded},
       {"other fragments", [](DICOMdata& h) { h.Fragment_Length = 100; }, 16, TFrame_Encoding::Not_Decoded},
+      {"RLE with small fragments", [](DICOMdata& h) { h.RLE_Compressed = 1; }, 16, TFrame_Encoding::Not_Decoded},
   };
   for (const auto& c : cases) {
     DICOMdata h = Header(0);

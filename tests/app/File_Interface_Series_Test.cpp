@@ -135,3 +135,27 @@ TEST(Study_Series, SliceOfADistance) {
   for (const auto& c : cases)
     EXPECT_EQ(Slice_Of(c.distance, c.spacing, c.rank), c.slice) << c.distance << " / " << c.spacing;
 }
+
+TEST(Study_Series, EveryFileTakesASliceOfItsOwn) {
+  const struct {
+    const char* name;
+    std::vector<double> zs;
+    std::vector<int32_t> slices;  // by rank in slice order
+    bool regular;
+  } cases[] = {
+      {"regular", {4, 0, 2, 6}, {0, 1, 2, 3}, true},
+      {"within a tenth", {0, 10, 20.9, 31}, {0, 1, 2, 3}, true},
+      {"a scout before three slices", {-99.48, 103.02, 104.27, 105.52}, {0, 1, 2, 3}, false},
+      {"the last one just outside", {0, 1, 2, 3.6}, {0, 1, 2, 3}, false},
+      {"a missing slice in the middle", {0, 2, 6, 8}, {0, 1, 2, 3}, false},
+      {"one position twice", {0, 1, 1, 2}, {0, 1, 2, 3}, false},
+      {"no spacing", {5, 5, 5}, {0, 1, 2}, true},
+  };
+  for (const auto& c : cases) {
+    const TSeries_Order s = Order(Headers_At(c.zs));
+    ASSERT_TRUE(s.Same_Series) << c.name;
+    EXPECT_EQ(s.Slices, c.slices) << c.name;
+    EXPECT_EQ(s.Regular, c.regular) << c.name;
+  }
+  EXPECT_EQ(Order(Headers_At({7})).Slices, (std::vector<int32_t>{0}));
+}

@@ -65,6 +65,34 @@ struct Study_Fixture : ::testing::Test {
 
 }  // namespace
 
+// A big-endian Analyze header: 3 x 2 x 2 signed 16-bit voxels (data type 4), 2 x 2 x 3 mm.
+static void Write_Analyze_Header(const std::string& hdr) {
+  std::vector<uint8_t> h(348, 0);
+  auto put16 = [&h](int at, int16_t v) {
+    h[size_t(at)] = uint8_t(v >> 8);
+    h[size_t(at + 1)] = uint8_t(v);
+  };
+  auto put32 = [&h](int at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) h[size_t(at + i)] = uint8_t(v >> (24 - 8 * i));
+  };
+  auto putf = [&put32](int at, float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    put32(at, v);
+  };
+  put32(0, 348);
+  put16(42, 3);
+  put16(44, 2);
+  put16(46, 2);
+  put16(70, 4);
+  put16(72, 16);
+  putf(80, 2.0f);
+  putf(84, 2.0f);
+  putf(88, 3.0f);
+  putf(112, 1.0f);
+  std::ofstream(hdr, std::ios::binary).write(reinterpret_cast<const char*>(h.data()), 348);
+}
+
 TEST_F(Study_Fixture, ShuffledSeriesIsOrderedAlongTheNormal) {
   // Files given as z 5.0, 0.0, 2.5; each file's pattern seed marks its true slice.
   const double zs[] = {5.0, 0.0, 2.5};
@@ -90,20 +118,105 @@ TEST_F(Study_Fixture, ShuffledSeriesIsOrderedAlongTheNormal) {
   EXPECT_EQ(study.File_List, files);
 }
 
-TEST_F(Study_Fixture, GapWarnsOnceAndNeverWritesOutsideTheVolume) {
-  std::vector<std::string> files;
-  for (double z : {0.0, 1.0, 2.0, 4.0}) {
-    files.push_back(dir / ("g" + std::to_string(int(z)) + ".dcm"));
-    Make_Dicom(files.back(), "position=0\\0\\" + std::to_string(z) + " seed=" + std::to_string(int(z)));
+TEST_F(Study_Fixture, IrregularSeriesGiveEveryFileItsOwnSliceAndWarnOnce) {
+  const struct {
+    const char* name;
+    std::vector<double> zs;
+    size_t warnings;
+  } cases[] = {
+      {"a gap before the last", {0.0, 1.0, 2.0, 4.0}, 1},
+      {"a scout and three slices", {-99.48, 103.02, 104.27, 105.52}, 1},
+      {"the last just outside", {0.0, 1.0, 2.0, 3.6}, 1},
+      {"regular", {0.0, 1.5, 3.0, 4.5}, 0},
+  };
+  int k = 0;
+  for (const auto& c : cases) {
+    std::vector<std::string> files;
+    ++k;
+    for (size_t i = 0; i < c.zs.size(); ++i) {
+      // Listed last to first; the seed marks the file's rank in slice order.
+      files.insert(files.begin(), dir / ("i" + std::to_string(k) + "_" + std::to_string(i) + ".dcm"));
+      Make_Dicom(files.front(), "position=0\\0\\" + std::to_string(c.zs[i]) + " seed=" + std::to_string(10 * i));
+    }
+    Write_Files();
+    sink.shown.clear();
+    ASSERT_TRUE(study.Open_Files(files, false)) << c.name;
+    EXPECT_EQ(sink.shown.size(), c.warnings) << c.name << ::testing::PrintToString(Texts());
+    if (!sink.shown.empty()) {
+      EXPECT_EQ(sink.shown[0].text, "Volume interrupted. Slices are missing.");
+    }
+    ASSERT_EQ(study.Dimension_Z, 4) << c.name;
+    for (int z = 0; z < 4; ++z) EXPECT_EQ(study.Get_Voxel(1, 1, z), Pattern(1, 1, 0, 0, 10 * z)) << c.name << " " << z;
   }
+}
+
+// Stored windows are given in rescaled values; the study keeps stored values, so its presets are too.
+TEST_F(Study_Fixture, PresetsAreInStoredValueUnits) {
+  const struct {
+    const char* args;
+    int32_t levels[2], windows[2];
+  } cases[] = {
+      {"intercept=-1024 slope=1 centers=40\\-600 widths=400\\1500", {1064, 424}, {400, 1500}},
+      {"intercept=-1000 slope=2 centers=0\\100 widths=500\\51", {500, 550}, {250, 26}},  // 25.5 to even
+      {"intercept=-1024 slope=0 centers=40 widths=400", {1064, -1}, {400, -1}},          // slope 0 counts as 1
+      {"centers=40 widths=400", {40, -1}, {400, -1}},
+  };
+  int k = 0;
+  for (const auto& c : cases) {
+    const std::string file = dir / ("w" + std::to_string(++k) + ".dcm");
+    Make_Dicom(file, c.args);
+    Write_Files();
+    ASSERT_TRUE(study.Open_Files({file}, false)) << c.args;
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(study.Level_Presets[i], c.levels[i]) << c.args << " " << i;
+      EXPECT_EQ(study.Window_Presets[i], c.windows[i]) << c.args << " " << i;
+    }
+    EXPECT_EQ(study.Get_Voxel(2, 1, 0), Pattern(2, 1, 0, 0)) << c.args;  // the voxels stay stored values
+  }
+}
+
+// Damage is reported: a short file loads with a warning naming it, a data file that cannot be opened ends
+// the load with a message; slices that are never read stay zero, inverted studies included.
+TEST_F(Study_Fixture, ShortFileLoadsWithAWarningNamingIt) {
+  const std::string whole = dir / "whole.dcm", cut = dir / "cut.dcm";
+  Make_Dicom(whole, "position=0\\0\\0");
+  Make_Dicom(cut, "position=0\\0\\1 truncate=10");  // the last 5 of 20 pixels are missing
   Write_Files();
-  ASSERT_TRUE(study.Open_Files(files, false));
+  for (const std::vector<std::string>& files : {std::vector<std::string>{cut}, std::vector<std::string>{whole, cut}}) {
+    sink.shown.clear();
+    ASSERT_TRUE(study.Open_Files(files, false)) << ::testing::PrintToString(Texts());
+    ASSERT_EQ(sink.shown.size(), 1u) << ::testing::PrintToString(Texts());
+    EXPECT_NE(sink.shown[0].text.find("\"" + cut + "\""), std::string::npos) << sink.shown[0].text;
+    const int z = study.Dimension_Z - 1;
+    EXPECT_EQ(study.Get_Voxel(4, 2, z), Pattern(4, 2, 0, 0));
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(study.Get_Voxel(x, 3, z), 0) << x;
+  }
+}
+
+TEST_F(Study_Fixture, DataFileThatCannotBeOpenedIsReported) {
+  const std::string hdr = dir / "alone.hdr";
+  Write_Analyze_Header(hdr);  // no alone.img beside it
+  EXPECT_FALSE(study.Open_Files({hdr}, false));
   ASSERT_EQ(sink.shown.size(), 1u);
-  EXPECT_EQ(sink.shown[0].caption, "ERROR");
-  EXPECT_EQ(sink.shown[0].text, "Volume interrupted. Slices are missing.");
-  EXPECT_EQ(study.Dimension_Z, 4);
-  EXPECT_EQ(study.Get_Voxel(1, 1, 2), Pattern(1, 1, 0, 0, 2));
-  EXPECT_EQ(study.Get_Voxel(1, 1, 3), 0);  // the file at z 4 lies beyond the volume: slice 3 stays empty
+  EXPECT_NE(sink.shown[0].text.find("alone"), std::string::npos) << sink.shown[0].text;
+}
+
+TEST_F(Study_Fixture, UndecodedSlicesStayZero) {
+  // RLE fragments above 1024 bytes (a real slice) and below (a tiny or uniform one).
+  for (const std::string args : {"rle=2048 photometric=MONOCHROME1", "rle=2048 photometric=MONOCHROME2",
+                                 "rle=16 photometric=MONOCHROME1", "rle=16 photometric=MONOCHROME2"}) {
+    const std::string file = dir / "rle.dcm";
+    Make_Dicom(file, "bits=8 frames=2 " + args);
+    Write_Files();
+    const char* photometric = args.c_str();
+    ASSERT_TRUE(study.Open_Files({file}, false)) << photometric;
+    EXPECT_EQ(study.Dimension_Z, 2);
+    for (int z = 0; z < 2; ++z)
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x) ASSERT_EQ(study.Get_Voxel(x, y, z), 0) << photometric;
+    EXPECT_EQ(study.Minimum_Value, 0) << photometric;
+    EXPECT_EQ(study.Maximum_Value, 0) << photometric;
+  }
 }
 
 TEST_F(Study_Fixture, Refusals) {
@@ -360,41 +473,19 @@ TEST_F(Study_Fixture, PydicomSamplesAgreeVoxelForVoxel) {
   }
 }
 
-// The sample as shipped: its preamble is a TIFF header whose directory lies past the end of the file, so
-// the TIFF reader takes it and finds no image.
-TEST_F(Study_Fixture, DicomFileWithATiffPreambleIsATiffFileWithoutImage) {
-  EXPECT_FALSE(study.Open_Files({"/usr/lib/python3/dist-packages/pydicom/data/test_files/CT_small.dcm"}, false));
-  EXPECT_EQ(Texts(), (std::vector<std::string>{"TIFF Read Error: The file holds no image.",
-                                               "DICOM header segment has wrong format."}));
+// The sample as shipped: its preamble is a TIFF header whose directory lies past the end of the file, and
+// "DICM" stands at 128, so it is read as DICOM.
+TEST_F(Study_Fixture, DicomFileWithATiffPreambleIsReadAsDicom) {
+  ASSERT_TRUE(study.Open_Files({"/usr/lib/python3/dist-packages/pydicom/data/test_files/CT_small.dcm"}, false));
+  EXPECT_TRUE(Texts().empty());
+  EXPECT_EQ(study.Slice_Count(0), 1);
+  EXPECT_EQ(study.Header.Dimension_X, 128);
+  EXPECT_EQ(study.Header.Dimension_Y, 128);
 }
 
 TEST_F(Study_Fixture, AnalyzePairReadsTheSameWhateverWasOpenedBefore) {
-  // A big-endian pair: 3 x 2 x 2 signed 16-bit voxels (data type 4), 2 x 2 x 3 mm.
-  std::vector<uint8_t> h(348, 0);
-  auto put16 = [&h](int at, int16_t v) {
-    h[size_t(at)] = uint8_t(v >> 8);
-    h[size_t(at + 1)] = uint8_t(v);
-  };
-  auto put32 = [&h](int at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) h[size_t(at + i)] = uint8_t(v >> (24 - 8 * i));
-  };
-  auto putf = [&put32](int at, float f) {
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    put32(at, v);
-  };
-  put32(0, 348);
-  put16(42, 3);
-  put16(44, 2);
-  put16(46, 2);
-  put16(70, 4);
-  put16(72, 16);
-  putf(80, 2.0f);
-  putf(84, 2.0f);
-  putf(88, 3.0f);
-  putf(112, 1.0f);
   const std::string hdr = dir / "vol.hdr";
-  std::ofstream(hdr, std::ios::binary).write(reinterpret_cast<const char*>(h.data()), 348);
+  Write_Analyze_Header(hdr);
   std::string img;
   for (int i = 0; i < 12; ++i) {
     const int16_t v = int16_t(i * 100 - 500);

@@ -180,6 +180,45 @@ TEST(Image_Viewer_Model, RotateAndFlipMapPixels) {
     for (int x = 0; x < 5; ++x) EXPECT_EQ(r.Pixel(x, y), o.Pixel(x, y));
 }
 
+// Every sequence of turns and flips, kept as one turn and applied to a fresh slice, shows what the
+// steps applied one after the other show.
+TEST(Image_Viewer_Model, TurnRemembersAnySequenceOfRotationsAndFlips) {
+  const TBitmap32 slice = Ramp(5, 3);
+  auto same = [](const TBitmap32& x, const TBitmap32& y) {
+    if (x.Width() != y.Width() || x.Height() != y.Height()) return false;
+    for (int j = 0; j < x.Height(); ++j)
+      for (int i = 0; i < x.Width(); ++i)
+        if (x.Pixel(i, j) != y.Pixel(i, j)) return false;
+    return true;
+  };
+  // Steps: 0 rotate counterclockwise, 1 clockwise, 2 flip left-right, 3 top-bottom; all sequences of 4.
+  for (int code = 0; code < 256; ++code) {
+    TBitmap32 stepped = slice;
+    TImage_Turn turn;
+    for (int k = 0; k < 4; ++k) {
+      const int step = (code >> (2 * k)) & 3;
+      if (step < 2) {
+        Rotate_Bitmap(stepped, step);
+        turn.Rotate(step);
+      } else {
+        Flip_Bitmap(stepped, step - 2);
+        turn.Flip(step - 2);
+      }
+    }
+    TBitmap32 turned = slice;
+    turn.Apply(turned);
+    EXPECT_TRUE(same(turned, stepped)) << code;
+    EXPECT_EQ(turn.Transposed(), stepped.Width() != slice.Width()) << code;
+  }
+  // Two flips the same way, or a turn and its inverse, give the unturned slice.
+  TImage_Turn t;
+  t.Flip(1);
+  t.Flip(1);
+  t.Rotate(0);
+  t.Rotate(1);
+  EXPECT_EQ(t, TImage_Turn{});
+}
+
 TEST(Image_Viewer_Model, LinesAndBlending) {
   TBitmap32 b(10, 10);
   Draw_Line(b, 1, 1, 8, 4, 0x80FFFF00, true);

@@ -156,9 +156,11 @@ TEST(MainFormSettings, WrittenTextsRoundTrip) {
 TEST(MainFormCommandLine, ExistingPathsAreTakenWhole) {
   const std::set<std::string> existing = {"/data/my scans/a,b.dcm", "/S", "/srv/x"};
   auto exists = [&](const std::string& p) { return existing.count(p) > 0; };
-  EXPECT_EQ(Command_Line_Files("/data/my scans/a,b.dcm", exists), (std::vector<std::string>{"/data/my scans/a,b.dcm"}));
-  EXPECT_EQ(Command_Line_Files("/a.dcm,\"/b c.dcm\"", exists), (std::vector<std::string>{"/a.dcm", "/b c.dcm"}));
-  EXPECT_TRUE(Command_Line_Files("", exists).empty());
+  using TArgs = std::vector<std::string>;
+  EXPECT_EQ(Command_Line_Files({"/data/my scans/a,b.dcm"}, exists), TArgs{"/data/my scans/a,b.dcm"});
+  EXPECT_EQ(Command_Line_Files({"/a.dcm,\"/b c.dcm\""}, exists), (TArgs{"/a.dcm", "/b c.dcm"}));
+  EXPECT_TRUE(Command_Line_Files({""}, exists).empty());
+  EXPECT_TRUE(Command_Line_Files({}, exists).empty());
 
   EXPECT_FALSE(Is_Association_Switch("/S", exists));  // a folder of that name exists
   EXPECT_TRUE(Is_Association_Switch("/s", exists));
@@ -166,6 +168,27 @@ TEST(MainFormCommandLine, ExistingPathsAreTakenWhole) {
   EXPECT_FALSE(Is_Association_Switch("/srv/x", exists));
   EXPECT_FALSE(Is_Association_Switch("S", exists));
   EXPECT_FALSE(Is_Association_Switch("", exists));
+}
+
+// The shell expands "qrn /data/series/*" into one argument a file: every argument is an item.
+TEST(MainFormCommandLine, EveryArgumentIsAnItem) {
+  const std::set<std::string> existing = {"/d/IM 1", "/d/IM,2", "/d/IM3", "/S"};
+  auto exists = [&](const std::string& p) { return existing.count(p) > 0; };
+  using TArgs = std::vector<std::string>;
+  EXPECT_EQ(Command_Line_Files({"/d/IM 1", "/d/IM,2", "/d/IM3"}, exists), (TArgs{"/d/IM 1", "/d/IM,2", "/d/IM3"}));
+  EXPECT_EQ(Command_Line_Files({"/d/IM3", "/e/a.dcm,/e/b.dcm"}, exists), (TArgs{"/d/IM3", "/e/a.dcm", "/e/b.dcm"}));
+  // The association switch is never an item; a later "/s" is.
+  EXPECT_TRUE(Command_Line_Files({"/s"}, exists).empty());
+  EXPECT_EQ(Command_Line_Files({"/setup", "/d/IM3", "/s"}, exists), (TArgs{"/d/IM3", "/s"}));
+  EXPECT_EQ(Command_Line_Files({"/S", "/d/IM3"}, exists), (TArgs{"/S", "/d/IM3"}));  // a folder "/S" exists
+}
+
+TEST(MainFormCommandLine, FoldersAndMissingItemsAreNamed) {
+  auto kind = [](const std::string& p) { return p == "/d" ? pkFolder : p.rfind("/d/", 0) == 0 ? pkFile : pkMissing; };
+  EXPECT_EQ(Command_Line_Problem({"/d/a", "/d/b"}, kind), "");
+  EXPECT_EQ(Command_Line_Problem({}, kind), "");
+  EXPECT_EQ(Command_Line_Problem({"/d"}, kind), "\"/d\" is a folder. Open the files of a series.");
+  EXPECT_EQ(Command_Line_Problem({"/d/a", "/x/b", "/d"}, kind), "File \"/x/b\" not found.");
 }
 
 TEST(MainFormCommandLine, FolderOfTheArgument) {

@@ -207,20 +207,28 @@ TEST_F(Dicom_Dispatch, MissingReaderFallsThroughToTheLaterProbes) {
   EXPECT_FALSE(r.image_ok);
   EXPECT_TRUE(g_calls.empty());
 
-  // A DICOM file whose preamble reads as TIFF: the TIFF reader takes it while it is installed; without
-  // it the file is parsed as DICOM (a refusal would leave both flags false).
-  TDicom_Writer w;
-  Basic_Image(w, 16, 3);
-  Pixel_Data(w, 96);  // a file of 301 bytes or more
-  std::string bytes = TDicom_Writer::Part10("1.2.840.10008.1.2.1", w.bytes);
-  bytes.replace(0, 4, std::string("II*\0", 4));
-  const std::string tiff_dicom = scratch_.Write("t.dcm", bytes);
-  Read_Header(tiff_dicom);
+  // A TIFF header goes to the TIFF reader while it is installed; without it the later probes get the
+  // file (here the Magnetom signature at 96), where a refusal would call no reader at all.
+  const std::string tiff_siemens = scratch_.Write("t.ima", Bytes(400, {{0, "II*"}, {96, "SIEMENS"}}));
+  Read_Header(tiff_siemens);
   ASSERT_EQ(g_calls.size(), 1u);
   EXPECT_EQ(g_calls[0].kind, TFormat_Reader::TIFF);
   g_calls.clear();
   Register_Format_Reader(TFormat_Reader::TIFF, nullptr);
-  const TRead_Result d = Read_Header(tiff_dicom);
+  Read_Header(tiff_siemens);
+  ASSERT_EQ(g_calls.size(), 1u);
+  EXPECT_EQ(g_calls[0].kind, TFormat_Reader::Magnetom);
+}
+
+TEST_F(Dicom_Dispatch, DicomFileWithATiffPreambleIsReadAsDicom) {
+  // Dual files: a TIFF header in the preamble and "DICM" at 128. The TIFF reader is installed but the
+  // file is parsed as DICOM.
+  TDicom_Writer w;
+  Basic_Image(w, 16, 3);
+  Pixel_Data(w, 96);
+  std::string bytes = TDicom_Writer::Part10("1.2.840.10008.1.2.1", w.bytes);
+  bytes.replace(0, 4, std::string("II*\0", 4));
+  const TRead_Result d = Read_Header(scratch_.Write("dual.dcm", bytes));
   EXPECT_TRUE(g_calls.empty());
   EXPECT_TRUE(d.header_ok);
   EXPECT_TRUE(d.image_ok);

@@ -43,8 +43,6 @@ std::string Trim(std::string s) {
   return s;
 }
 
-bool Tiff_Preamble(const std::string& file) { return Read_File(file).compare(0, 4, std::string("II*\0", 4)) == 0; }
-
 // Compares one file's record with the oracle's values; returns the verdict.
 std::string Compare(const std::string& file, std::map<std::string, std::string> want) {
   SCOPED_TRACE(file);
@@ -55,7 +53,7 @@ std::string Compare(const std::string& file, std::map<std::string, std::string> 
   }
   const std::string verdict = verdict_it->second;
   TRead_Options o;
-  o.detect_tiff = !Tiff_Preamble(file);  // a TIFF preamble belongs to the TIFF reader
+  o.detect_tiff = true;  // a TIFF preamble ahead of "DICM" leaves the file to the DICOM parse
   o.silent = false;
   TSink_Guard sink;
   const TRead_Result r = Read_Header(file, o);

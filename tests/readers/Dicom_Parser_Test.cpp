@@ -481,16 +481,31 @@ TEST(Dicom_Parser, UnitTablesFollowTheLastRead) {
   EXPECT_EQ(Frame_Table_Count, 0);
 }
 
-TEST(Dicom_Parser, LongUnhandledElementFails) {
+TEST(Dicom_Parser, LongValuesInsideTheFileAreSkipped) {
   TScratch s;
-  const TRead_Result r = Read_Header(s.Write(
-      "long.dcm", Image_File([](TDicom_Writer& w) { w.Element(0x0009, 0x1001, "OB", std::string(70000, 'x')); })));
-  EXPECT_FALSE(r.header_ok);
-  EXPECT_FALSE(r.image_ok);
-  // The same length, consumed by a handler, passes.
-  const TRead_Result ok = Read_Header(s.Write(
-      "skip.dcm", Image_File([](TDicom_Writer& w) { w.Element(0x0029, 0x1010, "OB", std::string(70000, 'x')); })));
-  EXPECT_TRUE(ok.header_ok);
+  // Vendor series headers run to 80-200 KB; the image after them is read.
+  const struct {
+    const char* name;
+    uint16_t group, element;
+    size_t length;
+    const char* ts;
+  } cases[] = {
+      {"private OB", 0x0009, 0x1001, 70000, Explicit_LE},
+      {"series header", 0x0029, 0x1020, 81920, Explicit_LE},
+      {"series header, implicit", 0x0029, 0x1020, 200000, Implicit_LE},
+      {"handled element", 0x0029, 0x1010, 70000, Explicit_LE},
+  };
+  for (const auto& c : cases) {
+    const TRead_Result r = Read_Header(
+        s.Write("long.dcm",
+                Image_File([&](TDicom_Writer& w) { w.Element(c.group, c.element, "OB", std::string(c.length, 'x')); },
+                           12, 10, c.ts)));
+    EXPECT_TRUE(r.header_ok) << c.name;
+    EXPECT_TRUE(r.image_ok) << c.name;
+    EXPECT_EQ(r.header.Dimension_X, 10) << c.name;
+    EXPECT_EQ(r.header.Dimension_Y, 12) << c.name;
+    EXPECT_EQ(r.header.Bits_Allocated, 16) << c.name;
+  }
 }
 
 TEST(Dicom_Parser, HeaderBeyondTheFileIsReported) {

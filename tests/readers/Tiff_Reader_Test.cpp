@@ -136,8 +136,8 @@ TEST(Tiff_Reader, RefusedFilesSayWhy) {
       {files.scratch.Path("tiffcp_lzw.tif"), compressed},
       {files.scratch.Path("tf_f32.tif"), wide},
       {Skimage_Data + "/multipage_rgb.tif", wide},  // 64-bit floating point colour planes
-      // A DICOM file whose preamble is a TIFF header without a directory goes to the TIFF reader.
-      {Pydicom_Files + "/CT_small.dcm", empty},
+      // A TIFF header whose first directory offset is 0.
+      {files.scratch.Write("no_directory.tif", std::string("II*\0", 4) + std::string(400, '\0')), empty},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.file);
@@ -150,6 +150,19 @@ TEST(Tiff_Reader, RefusedFilesSayWhy) {
     EXPECT_EQ(sink.Texts(), std::vector<std::string>{c.message});
     EXPECT_EQ(r.info, "");
   }
+}
+
+TEST(Tiff_Reader, DicomSamplesWithATiffPreambleStayDicom) {
+  // pydicom's CT_small carries a TIFF header in its preamble and "DICM" at 128: it is read as DICOM.
+  TSink_Guard sink;
+  TRead_Options o;
+  o.silent = false;
+  const TRead_Result r = Read_Header(Pydicom_Files + "/CT_small.dcm", o);
+  EXPECT_TRUE(r.header_ok);
+  EXPECT_TRUE(r.image_ok);
+  EXPECT_EQ(r.header.Dimension_X, 128);
+  EXPECT_EQ(r.header.Dimension_Y, 128);
+  EXPECT_TRUE(sink.Texts().empty());
 }
 
 TEST(Tiff_Reader, ScatteredPagesWithoutPageTablesAreRefused) {

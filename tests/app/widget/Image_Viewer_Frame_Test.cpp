@@ -324,7 +324,7 @@ TEST(Image_Viewer_Frame, GridEveryTwentyPixelsAtHalfAMillimetre) {
   EXPECT_FALSE(grid->Visible());
 }
 
-TEST(Image_Viewer_Frame, RotateAndFlipTurnOnlyThePictureUntilTheNextRender) {
+TEST(Image_Viewer_Frame, RotateAndFlipHoldForTheCellsLaterRenders) {
   Frame_Fixture f(6, 4, 3);
   f.frame->Set_Zoom_Factor(200);
   f.frame->Set_Grid_Enabled(true);
@@ -338,15 +338,52 @@ TEST(Image_Viewer_Frame, RotateAndFlipTurnOnlyThePictureUntilTheNextRender) {
   EXPECT_EQ(f.Image()->Bitmap().Pixel(3, 0), before.Pixel(0, 0));  // clockwise: top-left goes top-right
   f.frame->Flip(1);
   EXPECT_EQ(f.Image()->Bitmap().Pixel(3, 5), before.Pixel(0, 0));
-  // The next render shows the slice unturned.
+  const TBitmap32 turned = f.Image()->Bitmap();
+  // Other slices, and the same slice again, are shown turned and flipped the same way.
   f.frame->Set_Position(f.frame->Position() - 1);
+  ASSERT_EQ(f.Image()->Bitmap().Width(), 4);
+  EXPECT_EQ(f.Image()->size(), QSize(8, 12));
+  TBitmap32 other(6, 4);
+  f.host.Study->Get_Slice_Bitmap(0, f.frame->Position(), other, f.Active().LUT);
+  EXPECT_EQ(f.Image()->Bitmap().Pixel(3, 5), other.Pixel(0, 0));
   f.frame->Set_Position(f.frame->Position() + 1);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(f.Image()->Bitmap().Pixel(x, y), turned.Pixel(x, y));
+  f.frame->Set_Level(f.frame->Level() + 1);
+  EXPECT_EQ(f.Image()->Bitmap().Width(), 4);
+  // A new study starts unturned.
+  f.frame->Init_Cells();
   ASSERT_EQ(f.Image()->Bitmap().Width(), 6);
-  EXPECT_EQ(f.Image()->size(), QSize(12, 8));
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 6; ++x) EXPECT_EQ(f.Image()->Bitmap().Pixel(x, y), before.Pixel(x, y));
   f.frame->Flip(0);
   EXPECT_EQ(f.Image()->Bitmap().Pixel(5, 0), before.Pixel(0, 0));
+}
+
+TEST(Image_Viewer_Frame, AStudyThatIsNoVolumeIsShownAxial) {
+  Frame_Fixture f(6, 4, 1);
+  for (TSlice_Kind kind : {TSlice_Kind(1), TSlice_Kind(2)}) {
+    f.frame->Set_Slice_Kind(kind);
+    EXPECT_EQ(f.frame->Slice_Kind(), 0);
+    EXPECT_EQ(f.Image()->Bitmap().Width(), 6);
+    EXPECT_EQ(f.Image()->Bitmap().Height(), 4);
+  }
+  TImage_View stored = f.frame->View();
+  stored.Slice_Kind = 2;
+  f.frame->Set_View(stored);
+  EXPECT_EQ(f.frame->Slice_Kind(), 0);
+}
+
+TEST(Image_Viewer_Frame, TheZoomControlsFollowARefit) {
+  Frame_Fixture f;
+  ASSERT_EQ(f.frame->Zoom_Factor(), Fit_Zoom(f.Image()->width(), f.Image()->height(), 12, 9));
+  f.host.Zoom_Shows.clear();
+  f.frame->resize(400, 300);
+  QApplication::processEvents();
+  const double refit = Fit_Zoom(f.Image()->width(), f.Image()->height(), 12, 9);
+  EXPECT_EQ(f.frame->Zoom_Factor(), refit);
+  ASSERT_FALSE(f.host.Zoom_Shows.empty());
+  EXPECT_EQ(f.host.Zoom_Shows.back(), refit);
 }
 
 TEST(Image_Viewer_Frame, ReadOutWithYFlippedInPixelsAndMillimetres) {
@@ -520,8 +557,12 @@ TEST(Image_Viewer_Frame, LeavingOrReleasingTheToolCancelsAMeasurement) {
   ASSERT_TRUE(f.frame->Measuring);
   f.host.Measuring_Tool = false;
   QTest::mouseMove(f.Image(), QPoint(20, 20));
-  EXPECT_TRUE(f.frame->Measuring);  // only a move with the tool down looks at the state
+  EXPECT_FALSE(f.frame->Measuring);
+  EXPECT_EQ(f.Image()->cursor().shape(), Qt::ArrowCursor);
+  // A measurement started in another cell is cancelled by a move over the active one.
   f.host.Measuring_Tool = true;
+  QTest::mouseClick(f.Image(), Qt::LeftButton, {}, QPoint(10, 10));
+  ASSERT_TRUE(f.frame->Measuring);
   f.frame->Measure_Cell = 5;
   QTest::mouseMove(f.Image(), QPoint(21, 20));
   EXPECT_FALSE(f.frame->Measuring);

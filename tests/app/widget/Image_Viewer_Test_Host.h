@@ -83,6 +83,7 @@ class TTest_Host : public IViewer_Port {
     Zoom_Edits.push_back(v);
     if (Frame) Frame->Set_Zoom_Factor(double(v));
   }
+  void Update_Zoom_Controls() override { Zoom_Shows.push_back(Frame ? Frame->Zoom_Factor() : -1.0); }
   bool Is_Measuring() const override { return Measuring_Tool; }
   void Release_Grid_And_Measure_Buttons() override {
     ++Releases;
@@ -115,6 +116,7 @@ class TTest_Host : public IViewer_Port {
   int32_t Selection = 1;
   bool Selection_Enabled = true;
   std::vector<int32_t> Zoom_Edits;
+  std::vector<double> Zoom_Shows;  // the active cell's zoom at each refresh of the zoom controls
   bool Measuring_Tool = false;
   int Releases = 0;
   int32_t Pos_X = -2, Pos_Y = -2;

@@ -19,11 +19,13 @@
 #include <unistd.h>
 
 #include "app/File_Interface_Unit.h"
+#include "app/Image_Canvas_Unit.h"
 #include "app/Image_Viewer_Frame_Unit.h"
 #include "app/Information_Viewer_Frame_Unit.h"
 #include "app/Volume_Viewer_Frame_Unit.h"
 #include "base/Ini_File_Unit.h"
 #include "base/Message_Sink_Unit.h"
+#include "base/Numeric_Unit.h"
 #include "components/OXT_Button_Slider_Edit_Unit.h"
 #include "components/OXT_Control_Panel_Unit.h"
 #include "components/OXT_DBGrid_Unit.h"
@@ -167,6 +169,18 @@ TEST_F(Main_Form_Fixture, MainFormLayoutAndActionList) {
   EXPECT_EQ(form.Level_Window_LUT_Kind_CB->itemText(1), QStringLiteral("Color c.l.       (constant luminance)"));
 }
 
+TEST_F(Main_Form_Fixture, MainFormHelpWithoutABrowserIsReported) {
+  Set_Url_Opener([](const std::string&) { return false; });
+  {
+    TMain_Form form({}, "/opt/qrn/qrn");
+    form.File_Help_A->trigger();
+  }
+  Set_Url_Opener({});
+  ASSERT_EQ(sink.shown.size(), 1u);
+  EXPECT_EQ(sink.shown[0].caption, "ERROR");
+  EXPECT_NE(sink.shown[0].text.find(TMain_Form::Help_Url), std::string::npos);
+}
+
 TEST_F(Main_Form_Fixture, MainFormHelpGoesThroughTheOpener) {
   std::vector<std::string> opened;
   Set_Url_Opener([&](const std::string& url) {
@@ -277,11 +291,12 @@ TEST_F(Main_Form_Fixture, MainFormAssociationSwitchNoWritesNothing) {
     ASSERT_GE(sink.shown.size(), 1u);
     EXPECT_EQ(sink.shown[0].caption, "Associate DICOM (*.dcm) file extension");
     EXPECT_EQ(sink.shown[0].text, "Do you want to associate *.dcm files with QRN?");
-    EXPECT_FALSE(form.Data_Loaded);  // "/s" is also the file list
+    EXPECT_FALSE(form.Data_Loaded);
+    EXPECT_TRUE(form.Open_Dialog.Files.empty());  // the switch is no file
   }
   EXPECT_FALSE(fs::exists(dir / "data" / "applications" / "qrn.desktop"));
   EXPECT_FALSE(fs::exists(dir / "config" / "mimeapps.list"));
-  EXPECT_EQ(Settings().Read_String("TMain_Form", "Files_ID"), "/s");
+  EXPECT_EQ(Settings().Read_String("TMain_Form", "Files_ID"), "");
 }
 
 TEST_F(Main_Form_Fixture, MainFormAssociationSwitchYesRegisters) {
@@ -292,6 +307,121 @@ TEST_F(Main_Form_Fixture, MainFormAssociationSwitchYesRegisters) {
   ASSERT_TRUE(entry.good());
   const std::string text((std::istreambuf_iterator<char>(entry)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("/opt/my qrn/qrn"), std::string::npos);
+}
+
+// The shell expands "qrn /data/series/*": every argument is a file of the list.
+TEST_F(Main_Form_Fixture, MainFormEveryArgumentIsAFileOfTheList) {
+  std::vector<std::string> files;
+  fs::create_directories(dir / "series");
+  for (int z = 0; z < 3; ++z) {
+    files.push_back(Dicom("series/IM" + std::to_string(z),
+                          "position=0\\0\\" + std::to_string(z) + " seed=" + std::to_string(10 * z)));
+  }
+  TMain_Form form(files, "/opt/qrn/qrn");
+  Start(form);
+  EXPECT_TRUE(sink.shown.empty());
+  ASSERT_TRUE(form.Data_Loaded);
+  EXPECT_EQ(form.Open_Dialog.Files, files);
+  EXPECT_EQ(form.DICOM_Data->Dimension_Z, 3);
+  EXPECT_EQ(form.Open_Dialog.InitialDir, Path("series"));
+}
+
+TEST_F(Main_Form_Fixture, MainFormFolderOrMissingArgumentIsReported) {
+  const std::string pic = Picture("series/one.png");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string text;
+  } cases[] = {
+      {{Path("series")}, "\"" + Path("series") + "\" is a folder. Open the files of a series."},
+      {{Path("series/none.dcm")}, "File \"" + Path("series/none.dcm") + "\" not found."},
+      {{pic, Path("series/none.dcm")}, "File \"" + Path("series/none.dcm") + "\" not found."},
+  };
+  for (const auto& c : cases) {
+    sink.shown.clear();
+    TMain_Form form(c.arguments, "/opt/qrn/qrn");
+    Start(form);
+    ASSERT_EQ(sink.shown.size(), 1u) << c.text;
+    EXPECT_EQ(sink.shown[0].caption, "ERROR");
+    EXPECT_EQ(sink.shown[0].text, c.text);
+    EXPECT_FALSE(form.Data_Loaded);
+  }
+}
+
+// The stored view belongs to the stored file list: another study shows its own window, middle slice and
+// fit, and the controls show what the picture is drawn with.
+TEST_F(Main_Form_Fixture, MainFormStartShowsAnotherStudyWithItsOwnView) {
+  const std::string ct = Dicom("ct.dcm", "rows=30 cols=40 frames=5 intercept=-1024 centers=40 widths=400");
+  const std::string stored_view =
+      "Image_Viewer_Slice_Kind_ID=0\nImage_Viewer_Position_ID=0\nImage_Viewer_Zoom_Factor_ID=1197\n"
+      "Image_Viewer_Level_ID=128\nImage_Viewer_Window_ID=256\n";
+  auto check_controls = [](TMain_Form& form) {
+    TImage_Viewer_Frame* f = form.Image_Viewer_Frame;
+    EXPECT_EQ(form.Level_Window_S->Level(), f->Level());
+    EXPECT_EQ(form.Level_Window_S->Window(), f->Window());
+    EXPECT_EQ(form.Level_Window_Level_E->Value(), f->Level());
+    EXPECT_EQ(form.Level_Window_Window_E->Value(), f->Window());
+    EXPECT_EQ(form.Image_Selection_BSE->Value(), f->Position() + 1);
+    EXPECT_EQ(form.Zoom_E->Value(), Round_To_Int32(f->Zoom_Factor()));
+  };
+  {
+    Write_Settings_File("[TMain_Form]\nFiles_ID=" + Path("other.dcm") + "\n" + stored_view);
+    TMain_Form form({ct}, "/opt/qrn/qrn");
+    Start(form);
+    ASSERT_TRUE(form.Data_Loaded);
+    TImage_Viewer_Frame* f = form.Image_Viewer_Frame;
+    EXPECT_EQ(f->Level(), 1064);  // 40 in stored values
+    EXPECT_EQ(f->Window(), 400);
+    EXPECT_EQ(f->Position(), 2);
+    EXPECT_NE(f->Zoom_Factor(), 1197);
+    EXPECT_TRUE(f->Get_Active_Image()->Fit_Mode());
+    check_controls(form);
+  }
+  {
+    // The same list again: its stored view comes back.
+    Write_Settings_File("[TMain_Form]\nFiles_ID=" + ct + "\n" + stored_view);
+    TMain_Form form({ct}, "/opt/qrn/qrn");
+    Start(form);
+    TImage_Viewer_Frame* f = form.Image_Viewer_Frame;
+    EXPECT_EQ(f->Level(), 128);
+    EXPECT_EQ(f->Window(), 256);
+    EXPECT_EQ(f->Position(), 0);
+    EXPECT_EQ(f->Zoom_Factor(), 1197);
+    check_controls(form);
+  }
+}
+
+// A load that fails after the study began leaves no data range: the level/window group shows the no-data
+// range with its thumbs, not the failed load's leftovers.
+TEST_F(Main_Form_Fixture, MainFormFailedLoadShowsTheNoDataValues) {
+  const std::string pic = Picture("one.png");
+  const std::string text = Path("notes.txt");
+  std::ofstream(text) << "this is not an image";
+  TMain_Form form({pic}, "/opt/qrn/qrn");
+  Start(form);
+  ASSERT_TRUE(form.Data_Loaded);
+  form.Open_Files({text});
+  ASSERT_FALSE(form.Data_Loaded);
+  ASSERT_EQ(sink.shown.size(), 1u);
+  EXPECT_EQ(form.Level_Window_S->MinValue(), 0);
+  EXPECT_EQ(form.Level_Window_S->MaxValue(), 255);
+  EXPECT_EQ(form.Level_Window_S->Left_Value(), 0);
+  EXPECT_EQ(form.Level_Window_S->Right_Value(), 255);
+  EXPECT_EQ(form.Level_Window_Left_E->Value(), 0);
+  EXPECT_EQ(form.Level_Window_Right_E->Value(), 255);
+  EXPECT_EQ(form.Level_Window_Level_E->Value(), form.Level_Window_S->Level());
+  EXPECT_EQ(form.Level_Window_Window_E->Value(), form.Level_Window_S->Window());
+}
+
+// A picture or a single slice is no volume: a stored coronal or sagittal view shows it axial.
+TEST_F(Main_Form_Fixture, MainFormOneSliceIsShownAxialWhateverWasStored) {
+  const std::string pic = Picture("flat.png", 40, 30);
+  Write_Settings_File("[TMain_Form]\nFiles_ID=" + pic + "\nImage_Viewer_Slice_Kind_ID=1\n");
+  TMain_Form form({pic}, "/opt/qrn/qrn");
+  Start(form);
+  ASSERT_TRUE(form.Data_Loaded);
+  EXPECT_EQ(form.Image_Viewer_Frame->Slice_Kind(), 0);
+  EXPECT_EQ(form.Image_Viewer_Frame->Get_Active_Image()->Bitmap().Height(), 30);
+  EXPECT_EQ(form.Image_Selection_TC->TabIndex(), 0);
 }
 
 // ---- settings ----

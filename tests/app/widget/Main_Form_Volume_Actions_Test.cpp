@@ -70,6 +70,12 @@ std::vector<Action_Case> Action_Cases() {
          f.Tools_FPS_Visible_B->Click();
        },
        [](const S& s) { return s.FPS_Visible; }},
+      {"grid",
+       [](TMain_Form& f) {
+         f.Tools_Grid_Visible_B->Set_Down(true);
+         f.Tools_Grid_Visible_A->trigger();
+       },
+       [](const S& s) { return s.Grid_Visible; }},
       {"mip",
        [](TMain_Form& f) {
          f.Tools_Volume_MIP_B->Set_Down(true);

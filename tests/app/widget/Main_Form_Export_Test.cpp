@@ -25,6 +25,7 @@
 #include "app/Main_Form_Export.h"
 #include "app/Main_Form_Unit.h"
 #include "base/Message_Sink_Unit.h"
+#include "support/Graphics_Notice_Filter.h"
 #include "support/Scratch_Folder.h"
 
 using namespace qrn;
@@ -35,12 +36,14 @@ namespace {
 struct Export_Fixture : ::testing::Test {
   TScratch_Folder scratch{"qrn_export_form"};
   TScripted_Message_Sink sink;
+  Graphics_Notice_Filter filter;
   std::unique_ptr<TMain_Form> form;
   int chooser_calls = 0, printer_calls = 0;
 
   void SetUp() override {
     scratch.Use_As_Xdg_Homes();
-    Set_Message_Sink(&sink);
+    filter.inner = &sink;
+    Set_Message_Sink(&filter);
     sink.default_result = mrNo;
     form = std::make_unique<TMain_Form>(std::vector<std::string>{}, "/opt/qrn/qrn");
     form->show();

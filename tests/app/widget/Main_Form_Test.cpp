@@ -38,6 +38,7 @@
 #include "platform/Platform_Unit.h"
 #include "platform/Status_Bar_Unit.h"
 #include "platform/Xdg_Paths.h"
+#include "support/Graphics_Notice_Filter.h"
 #include "support/Pydicom_Samples.h"
 #include "support/Scratch_Folder.h"
 
@@ -45,18 +46,6 @@ using namespace qrn;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The offscreen platform has no OpenGL, so every main window tells once that the volume viewer is
-// disabled. This sink counts those notices and hands every other message to the scripted sink.
-struct Graphics_Notice_Filter : IMessage_Sink {
-  IMessage_Sink* inner = nullptr;
-  std::vector<TMessage_Request> notices;
-  int Message(const TMessage_Request& r) override {
-    if (r.caption != "System requirements") return inner->Message(r);
-    notices.push_back(r);
-    return mrOk;
-  }
-};
 
 // Every test gets its own XDG folders and a scripted message sink.
 struct Main_Form_Fixture : ::testing::Test {

@@ -50,8 +50,6 @@ struct Export_Fixture : ::testing::Test {
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->Started(); }, 5000));
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    // The offscreen platform has no OpenGL: the notice that the volume viewer is off is not the test's.
-    sink.shown.clear();
   }
   void TearDown() override {
     form.reset();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -113,6 +114,20 @@ void Unpack_12_Bit(const uint8_t* src, int64_t src_bytes, uint8_t* dst, int64_t 
 
 namespace {
 
+// Widens [low, high] by the little-endian 16-bit samples of a frame, compared as `Word`.
+template <class Word>
+void Widen_Range(const uint8_t* dst, int64_t pixels, int32_t& low, int32_t& high) {
+  if (pixels <= 0) return;
+  Word lo = std::numeric_limits<Word>::max(), hi = std::numeric_limits<Word>::min();
+  for (int64_t i = 0; i < pixels; ++i) {
+    const Word v = Word(uint16_t(dst[2 * i] | (dst[2 * i + 1] << 8)));
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  low = std::min<int32_t>(low, lo);
+  high = std::max<int32_t>(high, hi);
+}
+
 // Grey frames: byte order, MONOCHROME1 inversion, value range.
 void Post_Process_Grey(uint8_t* dst, int64_t pixels, const DICOMdata& h, const TFrame_Format& f, int32_t& lo,
                        int32_t& hi) {
@@ -123,20 +138,11 @@ void Post_Process_Grey(uint8_t* dst, int64_t pixels, const DICOMdata& h, const T
   const int32_t stored = (h.Bits_Stored >= 1 && h.Bits_Stored <= 16) ? h.Bits_Stored : f.Bits_Allocated;
   const int32_t top = int32_t((int64_t{1} << std::clamp(stored, 1, 16)) - 1);
   int32_t low = lo, high = hi;
-  if (!invert && f.Sample_Bytes == 2) {  // the common case, kept simple enough to vectorise
-    if (f.Signed_Data) {
-      for (int64_t i = 0; i < pixels; ++i) {
-        const int32_t v = int16_t(uint16_t(dst[2 * i] | (dst[2 * i + 1] << 8)));
-        low = std::min(low, v);
-        high = std::max(high, v);
-      }
-    } else {
-      for (int64_t i = 0; i < pixels; ++i) {
-        const int32_t v = dst[2 * i] | (dst[2 * i + 1] << 8);
-        low = std::min(low, v);
-        high = std::max(high, v);
-      }
-    }
+  if (!invert && f.Sample_Bytes == 2) {  // the common case: compared at 16 bits, 8 samples a vector
+    if (f.Signed_Data)
+      Widen_Range<int16_t>(dst, pixels, low, high);
+    else
+      Widen_Range<uint16_t>(dst, pixels, low, high);
   } else if (f.Sample_Bytes == 1) {
     for (int64_t i = 0; i < pixels; ++i) {
       int32_t v = dst[i];

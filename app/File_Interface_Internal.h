@@ -4,9 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/Message_Sink_Unit.h"
 #include "readers/dicom_record.h"
 
 namespace qrn {
@@ -78,7 +81,8 @@ struct TFrame_Scratch {
 // Reads the frames of one file. Where a frame lies comes from the reader's frame table (frames recorded
 // at offsets of their own: multi-frame files, pages, planes) or follows the frame before it; the encoding
 // picks one decoder. Read_Frame touches only the file, the scratch and the frame's slice, so frames may
-// be read in any order and on several threads, each with its own scratch.
+// be read in any order and on several threads, each with its own scratch (a decoder's report goes to
+// the message sink, which such a thread captures: TMessage_Capture).
 class TFrame_Source {
  public:
   TFrame_Source(const std::string& file_name, const DICOMdata& header, const TReader_Tables& tables,
@@ -130,5 +134,88 @@ struct TFile_Read {
   bool header_ok = false, image_ok = false;
   TReader_Tables tables;
 };
+
+// ---- Preview grids (File_Interface_Voxels.cpp) ----
+
+// Where the voxels of one axis fall among the 64 bins of the preview grids. Walking the axis, the first
+// bin covers half a step of voxels / 64 and voxels past the 64th boundary fall into no bin; each bin is
+// a run of consecutive voxels.
+struct TPreview_Axis {
+  std::vector<int32_t> Bin;           // bin of each voxel, -1 for none
+  int32_t First[Preview_Edge + 1]{};  // bin b holds voxels First[b] .. First[b + 1] - 1
+  int64_t Count[Preview_Edge]{};      // voxels per bin
+};
+TPreview_Axis Preview_Axis_Of(int32_t voxels);
+
+struct TPreview_Layout {
+  TPreview_Axis X, Y, Z;
+};
+TPreview_Layout Preview_Layout_Of(int32_t x, int32_t y, int32_t z);
+
+// The preview sums of a run of consecutive slices that share one z bin, gathered slice by slice while
+// the slice is still in the cache. The run writes each of its slices' axial grids and its own z bin's
+// cells of every coronal and sagittal grid, so runs on different threads never write the same cell.
+// Sums are exact integers: the grids do not depend on the order in which runs are done.
+class TPreview_Run {
+ public:
+  virtual ~TPreview_Run() = default;
+  // Starts a run of the slices in z bin `z_bin` (-1: slices past the last bin, which feed only their
+  // own axial grids).
+  virtual void Start(int32_t z_bin) = 0;
+  // Adds one slice of the voxel buffer (Frame_Bytes) and writes its axial grid (64 x 64 averages).
+  virtual void Add_Slice(const uint8_t* slice, int32_t* axial_grid) = 0;
+  // Writes the averages of the run's cells, compactly: for every coronal grid (y) its column bins
+  // (coronal[y x 64 + x bin]), for every sagittal grid (x) its column bins (sagittal[x x 64 + y bin]).
+  // Gather_Plane_Grids puts them in place.
+  virtual void Finish(int32_t* coronal, int32_t* sagittal) = 0;
+};
+// A run for the voxel layout of `format`; `layout` must outlive it.
+std::unique_ptr<TPreview_Run> Make_Preview_Run(const TFrame_Format& format, const TPreview_Layout& layout);
+
+// Puts the compact cells of z bins first_bin .. end_bin - 1 (by_z_bin[bin], null for a bin without
+// slices) into the `grids` grids of an orientation: cell (column bin, z bin) of grid g is
+// by_z_bin[z bin][g x 64 + column bin].
+void Gather_Plane_Grids(const int32_t* const* by_z_bin, int first_bin, int end_bin, int32_t grids, int32_t* grid_cells);
+
+// ---- The reading pass (File_Interface_Slices.cpp) ----
+
+// One frame of one file to be read into one slice of the voxel buffer.
+struct TSlice_Read {
+  const TFile_Read* File = nullptr;
+  int32_t Frame = 0;  // the frame's index within its file
+  int32_t Slice = 0;  // 0 .. slices - 1
+};
+
+// What became of a read; filled by the thread that did it, looked at on the calling thread.
+struct TSlice_Read_Outcome {
+  bool Opened = false;                        // the file could be opened
+  bool Complete = false;                      // the whole frame was read (or the encoding is one that is not decoded)
+  int32_t Minimum = 65536, Maximum = -65536;  // range of the frame's values after post-processing
+  std::vector<TMessage_Request> Messages;     // what the decoders reported, to be shown in order
+};
+
+struct TSlice_Load {
+  TFrame_Format Format;
+  int32_t Slices = 0;
+  uint8_t* Volume = nullptr;  // Frame_Bytes x Slices (+ 4)
+  bool Silent = false;
+  std::vector<TSlice_Read> Reads;  // in the order the progress shows them
+  // Preview grids to fill (Slices, Dimension_Y and Dimension_X grids of 4096 cells), or none.
+  std::vector<int32_t>* Axial = nullptr;
+  std::vector<int32_t>* Coronal = nullptr;
+  std::vector<int32_t>* Sagittal = nullptr;
+};
+
+// Reads the frames of `load` into the voxel buffer and computes, slice by slice as each is read, its
+// post-processing, value range and preview sums, spread over worker threads: runs of slices that share
+// a z bin are taken in order, never more than a few runs ahead of the read the calling thread waits
+// for, and each run writes only its own slices, axial grids and z bin's cells, which are put into the
+// coronal and sagittal grids a group of z bins at a time once the group's runs are done. The calling
+// thread hands each read to `consume` in the order of `Reads`, once the run holding its slice is done,
+// and lets pending messages run while it waits. `consume` returning false stops the load (the result
+// is then false). A read whose file cannot be opened is handed over with Opened false. Without reads
+// the previews of the buffer as it stands are computed.
+bool Load_Slices(const TSlice_Load& load, std::vector<TSlice_Read_Outcome>& outcomes,
+                 const std::function<bool(size_t read)>& consume);
 
 }  // namespace qrn

@@ -122,31 +122,38 @@ bool T_DICOM_Data::Set_Up_Volume(const DICOMdata& h, size_t file_count, bool sil
   return Allocate_Volume(silent);
 }
 
-bool T_DICOM_Data::Read_File_Frames(const TFile_Read& r, int32_t z_first, int32_t z_count, bool silent,
-                                    TFrame_Scratch& scratch) {
-  const TFrame_Format format = Frame_Format();
-  const TFrame_Source source(r.file_name, r.header, r.tables, format, silent);
-  if (!source.Ok()) {  // e.g. the data file that a header names is missing
-    if (!silent) Show_Error_Message("ERROR", "File \"" + r.file_name + "\" not found.");
-    return false;
-  }
-  for (int32_t k = 0; k < z_count; ++k) {
-    const int32_t z = z_first + k;
-    uint8_t* dst = Volume_Data + int64_t(z) * Frame_Bytes;
-    const bool ok = source.Read_Frame(k, dst, scratch);
-    if (source.Encoding() == TFrame_Encoding::Not_Decoded) {
-      // Never read: the slice stays zero, which counts in the value range.
-      Minimum_Value = std::min(Minimum_Value, 0);
-      Maximum_Value = std::max(Maximum_Value, 0);
-    } else {
-      Post_Process_Frame(dst, r.header, format, Minimum_Value, Maximum_Value);
+bool T_DICOM_Data::Read_Slices(TSlice_Load& load, bool& frames_emptied) {
+  load.Format = Frame_Format();
+  load.Slices = Dimension_Z;
+  load.Volume = Volume_Data;
+  std::vector<TSlice_Read_Outcome> outcomes;
+  // A damaged frame ends the reading of its file: the file's later frames stay empty.
+  const TFile_Read* damaged = nullptr;
+  std::vector<int32_t> emptied;
+  auto consume = [&](size_t k) {
+    const TSlice_Read& read = load.Reads[k];
+    const TSlice_Read_Outcome& out = outcomes[k];
+    if (read.File == damaged) {
+      emptied.push_back(read.Slice);
+      return true;
     }
-    Show_Item_Progress(z, Dimension_Z);
-    if (!ok) {  // a damaged file keeps its remaining slices empty; the load goes on
-      damaged_files_.push_back(r.file_name);
-      break;
+    Show_Captured(out.Messages);
+    if (!out.Opened) {  // e.g. the data file that a header names is missing: the load ends
+      if (!load.Silent) Show_Error_Message("ERROR", "File \"" + read.File->file_name + "\" not found.");
+      return false;
     }
-  }
+    Minimum_Value = std::min(Minimum_Value, out.Minimum);
+    Maximum_Value = std::max(Maximum_Value, out.Maximum);
+    Show_Item_Progress(read.Slice, Dimension_Z);
+    if (!out.Complete) {
+      damaged = read.File;
+      damaged_files_.push_back(read.File->file_name);
+    }
+    return true;
+  };
+  if (!Run_Slice_Load(load, outcomes, consume)) return false;
+  for (int32_t z : emptied) std::fill_n(Volume_Data + int64_t(z) * Frame_Bytes, Frame_Bytes, uint8_t(0));
+  frames_emptied = !emptied.empty();
   return true;
 }
 
@@ -161,6 +168,7 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
   std::vector<TFile_Read> reads;  // headers of the check pass, kept for the reading pass
   TSeries_Order series;
   if (n < 2) {
+    reads.resize(1);
     series.Order = {0};
     series.Positions = {0.0};
   } else if (!Check_Series(silent, reads, series)) {
@@ -168,21 +176,25 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
   }
 
   Next_Status_Step(Medical_Step_Texts, 9);
-  TFrame_Scratch scratch;
+  TSlice_Load load;
+  const TFile_Read* last = nullptr;  // the last file in slice order that was not refused
+  bool last_refused = false;
   for (size_t i = 0; i < series.Order.size(); ++i) {
     const size_t f = series.Order[i];
+    TFile_Read& r = reads[n < 2 ? 0 : f];
     // The check pass already read every header of a series; only the last file in slice order is read
-    // again, for its information text.
-    TFile_Read single;
-    TFile_Read& r = reads.empty() ? single : reads[f];
-    if (reads.empty() || i + 1 == series.Order.size()) {
+    // again, for its information text. Its refusal is shown where its slice would have been read.
+    if (n < 2 || i + 1 == series.Order.size()) {
       Read_Header(File_List[f], true, silent, r);
-      if (Refuse(*this, r, silent)) return false;
+      if (i == 0 && Refuse(*this, r, silent)) return false;
+      if (Refusal(r)) {
+        last_refused = true;
+        break;
+      }
     }
     if (r.header.Photometric == 1) Inverted_Data = true;
     Bits_Stored = r.header.Bits_Stored;
-    Header = r.header;
-    Header_Text = r.text;
+    last = &r;
     if (i == 0 && !Set_Up_Volume(r.header, n, silent)) return false;
 
     // Slices of this file: all frames of a single file, else the one slice at this file's position.
@@ -192,9 +204,24 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
       z_first = series.Slices[i];
     }
     if (silent) z_count = std::min(z_count, 1);
-    if (!Read_File_Frames(r, z_first, z_count, silent, scratch)) return false;
+    for (int32_t k = 0; k < z_count; ++k) load.Reads.push_back({&r, k, z_first + k});
   }
 
+  const bool volume = !silent && Dimension_Z > 1;
+  if (volume) {
+    load.Axial = &Preview_Axial;
+    load.Coronal = &Preview_Coronal;
+    load.Sagittal = &Preview_Sagittal;
+  }
+  load.Silent = silent;
+  bool frames_emptied = false;
+  if (!Read_Slices(load, frames_emptied)) return false;
+  if (last_refused) {
+    if (!silent) Show_Error_Message("ERROR", Refusal(reads[series.Order.back()]));
+    return false;
+  }
+  Header = last->header;
+  Header_Text = last->text;
   if (!damaged_files_.empty() && !silent) {
     const std::string first = "\"" + damaged_files_.front() + "\"";
     Show_Error_Message("ERROR", damaged_files_.size() == 1
@@ -205,8 +232,15 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
   }
 
   Next_Status_Step(Medical_Step_Texts, 9);
-  Is_Volume = !silent && Dimension_Z > 1;
-  if (Is_Volume) Calculate_Preview_Planes();
+  Is_Volume = volume;
+  if (Is_Volume) {
+    // The previews were gathered while the slices were read; the frames a damaged file left empty
+    // had been read too, so then they are gathered again from the voxels as they stand.
+    Next_Status_Step(Medical_Step_Texts, 9);
+    if (frames_emptied) Calculate_Preview_Planes();
+    Next_Status_Step(Medical_Step_Texts, 9);
+    Next_Status_Step(Medical_Step_Texts, 9);
+  }
   Calculate_Display_Size();
   if (Is_Volume && Textures_Available && Texture_Builder) Texture_Builder(*this);
   return true;

@@ -18,8 +18,9 @@ namespace qrn {
 
 struct TFile_Read;
 struct TFrame_Format;
-struct TFrame_Scratch;
 struct TSeries_Order;
+struct TSlice_Load;
+struct TSlice_Read_Outcome;
 
 // Progress display of a load (the status window in the program).
 class IStatus_Window {
@@ -137,7 +138,8 @@ class T_DICOM_Data {
   // Load steps (public for tests).
   bool Load_Medical_Files(bool silent);
   bool Load_Standard_Image(const std::string& file_name);
-  // The axial, coronal and sagittal preview grids in one pass over the voxels (status steps 3 to 5).
+  // The axial, coronal and sagittal preview grids of the voxels as they stand. A load gathers them
+  // while it reads the slices.
   void Calculate_Preview_Planes();
   void Calculate_Minimum_Maximum();
 
@@ -164,13 +166,19 @@ class T_DICOM_Data {
   void Free_Volume();
   void Convert_Bitmap_Data(const TPicture& picture);
   // Parts of Load_Medical_Files (File_Interface_Medical.cpp): the header check and slice order of a
-  // series, the volume's geometry from the first file, and the frames of one file.
+  // series, and the volume's geometry from the first file.
   bool Check_Series(bool silent, std::vector<TFile_Read>& reads, TSeries_Order& series);
   bool Set_Up_Volume(const DICOMdata& header, size_t file_count, bool silent);
-  bool Read_File_Frames(const TFile_Read& read, int32_t z_first, int32_t z_count, bool silent, TFrame_Scratch& scratch);
+  // The reading pass of a medical load: the reads of `load` done, shown in order and added to the
+  // value range; false when the load ends. Frames after a damaged one of the same file are emptied.
+  bool Read_Slices(TSlice_Load& load, bool& frames_emptied);
+  // Load_Slices with the bitmaps held back while the worker threads run (File_Interface_Slices.cpp).
+  bool Run_Slice_Load(const TSlice_Load& load, std::vector<TSlice_Read_Outcome>& outcomes,
+                      const std::function<bool(size_t read)>& consume);
   TFrame_Format Frame_Format() const;
 
   bool loading_ = false;
+  bool slices_in_flight_ = false;  // worker threads are writing the voxels and the preview grids
   std::vector<std::string> damaged_files_;  // files of the running load whose pixel data fell short
   size_t volume_size_ = 0;
   int32_t last_progress_ = -1;

@@ -220,7 +220,8 @@ void Resample_Line(const int32_t* src, int32_t n, int32_t* dst, int32_t dn, bool
 
 void T_DICOM_Data::Get_Slice_Bitmap(uint8_t orientation, int32_t index, TBitmap32& bitmap,
                                     const TColor_LUT& lut) const {
-  if (orientation > 2 || !Volume_Data) return;
+  // While worker threads fill the voxels, pending messages may ask for a bitmap: draw nothing then.
+  if (orientation > 2 || !Volume_Data || slices_in_flight_) return;
   if (index < 0 || index >= Slice_Count(orientation)) return;
   const auto axes = Get_Plane_Axes(orientation);
   const int32_t dims[3] = {Dimension_X, Dimension_Y, Dimension_Z};
@@ -257,7 +258,7 @@ void T_DICOM_Data::Get_Slice_Bitmap(uint8_t orientation, int32_t index, TBitmap3
 
 void T_DICOM_Data::Get_Preview_Bitmap(uint8_t orientation, int32_t index, TBitmap32& bitmap,
                                       const TColor_LUT& lut) const {
-  if (orientation > 2 || index < 0 || index >= Slice_Count(orientation)) return;
+  if (orientation > 2 || slices_in_flight_ || index < 0 || index >= Slice_Count(orientation)) return;
   const std::vector<int32_t>& grid = orientation == 0   ? Preview_Axial
                                      : orientation == 1 ? Preview_Coronal
                                                         : Preview_Sagittal;
@@ -270,13 +271,14 @@ void T_DICOM_Data::Get_Preview_Bitmap(uint8_t orientation, int32_t index, TBitma
       bitmap.Set_Pixel(u, orientation == 0 ? v : Preview_Edge - 1 - v, Get_LUT_Color(lut, g[u * Preview_Edge + v]));
 }
 
-namespace {
+// ---------------------------------------------------------------------------------------------------
+// Preview grids
 
-// Bin of every voxel index along an axis of `n` voxels cut into 64 bins of `n / 64`: the first bin
-// covers half a step, voxels past the 64th boundary fall into none (-1).
-std::vector<int32_t> Preview_Bins(int32_t n) {
+TPreview_Axis Preview_Axis_Of(int32_t voxels) {
+  TPreview_Axis a;
+  const int32_t n = std::max(voxels, 0);
+  a.Bin.assign(size_t(n), -1);
   const double step = double(n) / Preview_Edge;
-  std::vector<int32_t> b(size_t(std::max(n, 0)), -1);
   int32_t bin = 0;
   double boundary = step / 2;
   for (int32_t i = 0; i < n; ++i) {
@@ -285,124 +287,176 @@ std::vector<int32_t> Preview_Bins(int32_t n) {
       boundary += step;
     }
     if (bin >= Preview_Edge) break;
-    b[size_t(i)] = bin;
+    a.Bin[size_t(i)] = bin;
+    ++a.Count[bin];
   }
-  return b;
+  // Bins never go back, so each holds one run of voxels.
+  for (int32_t b = 0; b < Preview_Edge; ++b) a.First[b + 1] = a.First[b] + int32_t(a.Count[b]);
+  return a;
 }
 
-// Voxels per bin along one axis.
-std::vector<int64_t> Bin_Counts(const std::vector<int32_t>& b) {
-  std::vector<int64_t> c(Preview_Edge, 0);
-  for (int32_t v : b)
-    if (v >= 0) ++c[size_t(v)];
-  return c;
+TPreview_Layout Preview_Layout_Of(int32_t x, int32_t y, int32_t z) {
+  return {Preview_Axis_Of(x), Preview_Axis_Of(y), Preview_Axis_Of(z)};
 }
 
-// The sums of the three preview orientations, gathered in one pass over the voxel buffer.
-struct TPreview_Pass {
-  T_DICOM_Data& d;
-  const std::vector<int32_t>& bx;
-  const std::vector<int32_t>& by;
-  const std::vector<int32_t>& bz;
+namespace {
 
-  // One pass in memory order feeds all three orientations. `read` gives voxel x of a row.
-  template <class Sum, class Read>
-  void Run(Sum* axial, Sum* coronal, Sum* sagittal, Read read) const {
-    const int64_t row_bytes = int64_t(d.Dimension_X) * d.Sample_Bytes * d.Samples_Per_Pixel;
-    for (int32_t z = 0; z < d.Dimension_Z; ++z) {
-      const int32_t rz = bz[size_t(z)];
-      for (int32_t y = 0; y < d.Dimension_Y; ++y) {
-        const int32_t ry = by[size_t(y)];
-        const uint8_t* row = d.Volume_Data + int64_t(z) * d.Frame_Bytes + int64_t(y) * row_bytes;
-        Sum* a = axial + size_t(z) * Preview_Cells;
-        Sum* c = coronal + size_t(y) * Preview_Cells;
-        for (int32_t x = 0; x < d.Dimension_X; ++x) {
-          const int32_t cbx = bx[size_t(x)];
-          const int32_t v = read(row, x);
-          if (cbx >= 0 && ry >= 0) a[cbx * Preview_Edge + ry] += v;
-          if (cbx >= 0 && rz >= 0) c[cbx * Preview_Edge + rz] += v;
-        }
-        // Sagittal sums are gathered transposed (one line of X sums per row/z bin pair), so a row adds
-        // into one contiguous line instead of touching X grids far apart; Finish_Preview transposes back.
-        if (ry >= 0 && rz >= 0) {
-          Sum* line = sagittal + size_t(ry * Preview_Edge + rz) * size_t(d.Dimension_X);
-          for (int32_t x = 0; x < d.Dimension_X; ++x) line[x] += read(row, x);
-        }
-      }
-      d.Show_Item_Progress(z, d.Dimension_Z);
+// Readers of one row of the voxel buffer into values (as Get_Voxel gives them), one per sample layout.
+// Each is one plain loop the compiler vectorises.
+struct TRead_U8 {
+  static constexpr int64_t Largest = 0xFF;
+  void operator()(const uint8_t* r, int32_t* v, int32_t n) const {
+    for (int32_t x = 0; x < n; ++x) v[x] = r[x];
+  }
+};
+struct TRead_U16 {
+  static constexpr int64_t Largest = 0xFFFF;
+  void operator()(const uint8_t* r, int32_t* v, int32_t n) const {
+    for (int32_t x = 0; x < n; ++x) v[x] = int32_t(r[2 * x] | (r[2 * x + 1] << 8));
+  }
+};
+struct TRead_S16 {
+  static constexpr int64_t Largest = 0x8000;
+  void operator()(const uint8_t* r, int32_t* v, int32_t n) const {
+    for (int32_t x = 0; x < n; ++x) v[x] = int16_t(uint16_t(r[2 * x] | (r[2 * x + 1] << 8)));
+  }
+};
+template <int Samples>
+struct TRead_Colour {
+  static constexpr int64_t Largest = 0xFFFFFF;
+  void operator()(const uint8_t* r, int32_t* v, int32_t n) const {
+    for (int32_t x = 0; x < n; ++x) {
+      const uint8_t* p = r + Samples * x;
+      v[x] = int32_t(p[0] | (p[1] << 8) | (p[2] << 16));
+    }
+  }
+};
+struct TRead_None {  // layouts Get_Voxel reads as 0
+  static constexpr int64_t Largest = 0;
+  void operator()(const uint8_t*, int32_t* v, int32_t n) const { std::fill(v, v + n, 0); }
+};
+
+// Sums in `Sum`: 32 bits where no cell can overflow them, else 64.
+template <class Sum, class Read>
+class TPreview_Run_Of final : public TPreview_Run {
+ public:
+  TPreview_Run_Of(const TFrame_Format& f, const TPreview_Layout& layout)
+      : l_(layout),
+        x_(f.Dimension_X),
+        y_(f.Dimension_Y),
+        row_bytes_(int64_t(f.Dimension_X) * f.Sample_Bytes * f.Samples_Per_Pixel),
+        values_(size_t(x_)),
+        coronal_(size_t(y_) * Preview_Edge),
+        sagittal_(size_t(x_) * Preview_Edge) {}
+
+  void Start(int32_t z_bin) override {
+    z_bin_ = z_bin;
+    if (z_bin_ < 0) return;
+    std::fill(coronal_.begin(), coronal_.end(), Sum(0));
+    std::fill(sagittal_.begin(), sagittal_.end(), Sum(0));
+  }
+
+  void Add_Slice(const uint8_t* slice, int32_t* axial_grid) override {
+    std::fill(std::begin(axial_), std::end(axial_), Sum(0));
+    const bool feeds_planes = z_bin_ >= 0;
+    int32_t* v = values_.data();
+    for (int32_t y = 0; y < y_; ++y) {
+      read_(slice + y * row_bytes_, v, x_);
+      Sum bins[Preview_Edge];
+      for (int b = 0; b < Preview_Edge; ++b) bins[b] = Bin_Sum(v, l_.X.First[b], l_.X.First[b + 1]);
+      const int32_t y_bin = l_.Y.Bin[size_t(y)];
+      if (y_bin >= 0)
+        for (int b = 0; b < Preview_Edge; ++b) axial_[b * Preview_Edge + y_bin] += bins[b];
+      if (!feeds_planes) continue;
+      Sum* c = coronal_.data() + size_t(y) * Preview_Edge;
+      for (int b = 0; b < Preview_Edge; ++b) c[b] += bins[b];
+      // Sagittal sums are kept as one line of X per row bin, so a row adds into one contiguous line.
+      if (y_bin >= 0) Add_Line(sagittal_.data() + size_t(y_bin) * size_t(x_), v, x_);
+    }
+    for (int xb = 0; xb < Preview_Edge; ++xb)
+      for (int yb = 0; yb < Preview_Edge; ++yb)
+        axial_grid[xb * Preview_Edge + yb] = Average(axial_[xb * Preview_Edge + yb], l_.X.Count[xb] * l_.Y.Count[yb]);
+  }
+
+  void Finish(int32_t* coronal, int32_t* sagittal) override {
+    if (z_bin_ < 0) return;
+    const int64_t z_count = l_.Z.Count[z_bin_];
+    for (int32_t y = 0; y < y_; ++y)
+      for (int xb = 0; xb < Preview_Edge; ++xb)
+        coronal[y * Preview_Edge + xb] = Average(coronal_[size_t(y) * Preview_Edge + xb], l_.X.Count[xb] * z_count);
+    for (int yb = 0; yb < Preview_Edge; ++yb) {
+      const Sum* line = sagittal_.data() + size_t(yb) * size_t(x_);
+      const int64_t n = l_.Y.Count[yb] * z_count;
+      for (int32_t x = 0; x < x_; ++x) sagittal[size_t(x) * Preview_Edge + yb] = Average(line[x], n);
     }
   }
 
-  // Run with the reader of the buffer's sample layout.
-  template <class Sum>
-  void Run_Typed(Sum* axial, Sum* coronal, Sum* sagittal) const {
-    const int32_t spp = d.Samples_Per_Pixel, bytes = d.Sample_Bytes;
-    if (spp == 1 && bytes == 1)
-      Run(axial, coronal, sagittal, [](const uint8_t* r, int32_t x) { return int32_t(r[x]); });
-    else if (spp == 1 && bytes == 2 && d.Signed_Data)
-      Run(axial, coronal, sagittal,
-          [](const uint8_t* r, int32_t x) { return int32_t(int16_t(uint16_t(r[2 * x] | (r[2 * x + 1] << 8)))); });
-    else if (spp == 1 && bytes == 2)
-      Run(axial, coronal, sagittal,
-          [](const uint8_t* r, int32_t x) { return int32_t(r[2 * x] | (r[2 * x + 1] << 8)); });
-    else
-      Run(axial, coronal, sagittal, [spp, bytes](const uint8_t* r, int32_t x) {
-        const uint8_t* p = r + int64_t(x) * bytes * spp;
-        return Is_Colour_Layout(spp, bytes) ? int32_t(p[0] | (p[1] << 8) | (p[2] << 16)) : 0;
-      });
+ private:
+  static Sum Bin_Sum(const int32_t* v, int32_t first, int32_t end) {
+    Sum s = 0;
+    for (int32_t x = first; x < end; ++x) s += Sum(v[x]);
+    return s;
   }
+  static void Add_Line(Sum* __restrict line, const int32_t* __restrict v, int32_t n) {
+    for (int32_t x = 0; x < n; ++x) line[x] += Sum(v[x]);
+  }
+  // The average of a cell (integer division, truncating toward zero), 0 for an empty cell.
+  static int32_t Average(Sum sum, int64_t count) { return count ? int32_t(int64_t(sum) / count) : 0; }
+
+  const TPreview_Layout& l_;
+  const int32_t x_, y_;
+  const int64_t row_bytes_;
+  Read read_;
+  int32_t z_bin_ = -1;
+  std::vector<int32_t> values_;  // the row being added
+  std::vector<Sum> coronal_;     // [y][x bin] of the run's slices
+  std::vector<Sum> sagittal_;    // [y bin][x] of the run's slices
+  Sum axial_[Preview_Cells];     // [x bin][y bin] of the slice being added
 };
 
-// Averages of the sums into a grid; `transposed` sums hold cell (slice s, cell i) at i x slices + s.
-template <class Sum>
-void Finish_Preview(const Sum* sums, std::vector<int32_t>& grid, int32_t slices, const std::vector<int64_t>& col,
-                    const std::vector<int64_t>& row, bool transposed) {
-  for (int32_t s = 0; s < slices; ++s)
-    for (int cb = 0; cb < Preview_Edge; ++cb)
-      for (int rb = 0; rb < Preview_Edge; ++rb) {
-        const size_t cell = size_t(cb * Preview_Edge + rb);
-        const size_t i = size_t(s) * Preview_Cells + cell;
-        const int64_t sum = transposed ? int64_t(sums[cell * size_t(slices) + size_t(s)]) : int64_t(sums[i]);
-        const int64_t n = col[size_t(cb)] * row[size_t(rb)];
-        grid[i] = n ? int32_t(sum / n) : 0;
-      }
+template <class Read>
+std::unique_ptr<TPreview_Run> Make_Run_For(const TFrame_Format& f, const TPreview_Layout& l) {
+  // The largest cell of any orientation, times the largest value, decides the width of the sums.
+  auto widest = [](const TPreview_Axis& a) { return *std::max_element(std::begin(a.Count), std::end(a.Count)); };
+  const int64_t x = widest(l.X), y = widest(l.Y), z = widest(l.Z);
+  const int64_t cell = std::max({x * y, x * z, y * z});
+  if (cell * Read::Largest <= std::numeric_limits<int32_t>::max())
+    return std::make_unique<TPreview_Run_Of<int32_t, Read>>(f, l);
+  return std::make_unique<TPreview_Run_Of<int64_t, Read>>(f, l);
 }
 
 }  // namespace
 
+std::unique_ptr<TPreview_Run> Make_Preview_Run(const TFrame_Format& f, const TPreview_Layout& layout) {
+  if (f.Samples_Per_Pixel == 1 && f.Sample_Bytes == 1) return Make_Run_For<TRead_U8>(f, layout);
+  if (f.Samples_Per_Pixel == 1 && f.Sample_Bytes == 2)
+    return f.Signed_Data ? Make_Run_For<TRead_S16>(f, layout) : Make_Run_For<TRead_U16>(f, layout);
+  if (Is_Colour_Layout(f.Samples_Per_Pixel, f.Sample_Bytes))
+    return f.Samples_Per_Pixel == 3 ? Make_Run_For<TRead_Colour<3>>(f, layout)
+                                    : Make_Run_For<TRead_Colour<4>>(f, layout);
+  return Make_Run_For<TRead_None>(f, layout);
+}
+
+void Gather_Plane_Grids(const int32_t* const* by_z_bin, int first_bin, int end_bin, int32_t grids,
+                        int32_t* grid_cells) {
+  for (int32_t g = 0; g < grids; ++g)
+    for (int cb = 0; cb < Preview_Edge; ++cb) {
+      int32_t* line = grid_cells + size_t(g) * Preview_Cells + size_t(cb) * Preview_Edge;
+      const size_t at = size_t(g) * Preview_Edge + size_t(cb);
+      for (int zb = first_bin; zb < end_bin; ++zb) line[zb] = by_z_bin[zb] ? by_z_bin[zb][at] : 0;
+    }
+}
+
 void T_DICOM_Data::Calculate_Preview_Planes() {
-  const std::vector<int32_t> bx = Preview_Bins(Dimension_X), by = Preview_Bins(Dimension_Y),
-                             bz = Preview_Bins(Dimension_Z);
-  // Voxels per bin are the same for every slice of an orientation: counts of the column bins times
-  // counts of the row bins.
-  const std::vector<int64_t> cx = Bin_Counts(bx), cy = Bin_Counts(by), cz = Bin_Counts(bz);
-
-  Preview_Axial.assign(size_t(Dimension_Z) * Preview_Cells, 0);
-  Preview_Coronal.assign(size_t(Dimension_Y) * Preview_Cells, 0);
-  Preview_Sagittal.assign(size_t(Dimension_X) * Preview_Cells, 0);
-  // Sums are gathered in 64 bits where a bin could overflow 32 bits, else straight in the grids.
-  const int64_t mx = *std::max_element(cx.begin(), cx.end()), my = *std::max_element(cy.begin(), cy.end()),
-                mz = *std::max_element(cz.begin(), cz.end());
-  const bool wide = std::max({mx * my, mx * mz, my * mz}) * 0x1000000LL > std::numeric_limits<int32_t>::max();
-
-  const TPreview_Pass pass{*this, bx, by, bz};
-  Next_Status_Step(Medical_Step_Texts, 9);
-  auto finish = [&](auto* axial, auto* coronal, auto* sagittal) {
-    Finish_Preview(axial, Preview_Axial, Dimension_Z, cx, cy, false);
-    Next_Status_Step(Medical_Step_Texts, 9);
-    Finish_Preview(coronal, Preview_Coronal, Dimension_Y, cx, cz, false);
-    Next_Status_Step(Medical_Step_Texts, 9);
-    Finish_Preview(sagittal, Preview_Sagittal, Dimension_X, cy, cz, true);
-  };
-  if (wide) {
-    std::vector<int64_t> a(Preview_Axial.size()), c(Preview_Coronal.size()), g(Preview_Sagittal.size());
-    pass.Run_Typed(a.data(), c.data(), g.data());
-    finish(a.data(), c.data(), g.data());
-  } else {
-    std::vector<int32_t> g(Preview_Sagittal.size());
-    pass.Run_Typed(Preview_Axial.data(), Preview_Coronal.data(), g.data());
-    finish(Preview_Axial.data(), Preview_Coronal.data(), g.data());
-  }
+  TSlice_Load load;
+  load.Format = Frame_Format();
+  load.Slices = Dimension_Z;
+  load.Volume = Volume_Data;
+  load.Axial = &Preview_Axial;
+  load.Coronal = &Preview_Coronal;
+  load.Sagittal = &Preview_Sagittal;
+  std::vector<TSlice_Read_Outcome> none;
+  Run_Slice_Load(load, none, [](size_t) { return true; });
 }
 
 void T_DICOM_Data::Calculate_Minimum_Maximum() {

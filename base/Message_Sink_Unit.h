@@ -57,6 +57,27 @@ class IMessage_Sink {
 IMessage_Sink& Message_Sink();
 void Set_Message_Sink(IMessage_Sink* sink);
 
+// Work done off the GUI thread must not show dialogs. While a capture lives, Message_Sink() on the
+// thread that made it records the requests (answered as the standard-error fallback answers) instead of
+// showing them; the GUI thread shows them later with Show_Captured. Other threads are not affected.
+class TMessage_Capture : public IMessage_Sink {
+ public:
+  TMessage_Capture();
+  ~TMessage_Capture() override;
+  TMessage_Capture(const TMessage_Capture&) = delete;
+  TMessage_Capture& operator=(const TMessage_Capture&) = delete;
+  int Message(const TMessage_Request& request) override;
+  // Moves the requests recorded so far out of the capture.
+  std::vector<TMessage_Request> Take();
+
+ private:
+  std::vector<TMessage_Request> captured_;
+  IMessage_Sink* outer_;
+};
+
+// Shows recorded requests through the sink of the calling thread, in order.
+void Show_Captured(const std::vector<TMessage_Request>& requests);
+
 // Shows `text` with only an OK button, unless `silent`.
 void Show_Plain_Message(const std::string& caption, const std::string& text, bool silent = false);
 

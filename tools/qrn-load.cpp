@@ -1,8 +1,13 @@
-// qrn-load [--raw OUT] [--time] [--export-tiff ORIENTATION POSITION OUT.tif] FILE...
+// qrn-load [--raw OUT] [--time] [--no-checksum] [--textures DIR] [--export-tiff ORIENTATION POSITION OUT.tif]
+//          FILE...
 // Opens the file list as one study, with the status window and dialogs replaced by text on standard
-// error, and prints one JSON object describing the loaded volume. --export-tiff writes slice POSITION
-// (0-based) of ORIENTATION (axial, coronal or sagittal) as the image viewer's save action does. Exit 0 on
-// a successful load (and export), 1 on a refused one or a failed export, 2 on bad usage. Toolkit-free: it has no picture decoder, so ordinary pictures are refused.
+// error, and prints one JSON object describing the loaded volume, with checksums of the voxels and of
+// the preview grids. --no-checksum leaves the checksums out (they take longer than the load: benchmarks
+// of the whole process use it). --textures builds the 3D textures at the end of a volume load, as the
+// program does, with their cache files in DIR. --export-tiff writes slice POSITION (0-based) of
+// ORIENTATION (axial, coronal or sagittal) as the image viewer's save action does. Exit 0 on a successful
+// load (and export), 1 on a refused one or a failed export, 2 on bad usage. Toolkit-free: it has no
+// picture decoder, so ordinary pictures are refused.
 
 #include <chrono>
 #include <climits>
@@ -57,8 +62,10 @@ std::string Json_String(const std::string& s) {
   return out + "\"";
 }
 
-uint64_t Fnv1a(const uint8_t* p, size_t n) {
-  uint64_t h = 1469598103934665603ull;
+constexpr uint64_t Fnv1a_Start = 1469598103934665603ull;
+
+// FNV-1a over n bytes, continuing from h.
+uint64_t Fnv1a(const uint8_t* p, size_t n, uint64_t h = Fnv1a_Start) {
   for (size_t i = 0; i < n; ++i) {
     h ^= p[i];
     h *= 1099511628211ull;
@@ -70,7 +77,8 @@ uint64_t Fnv1a(const uint8_t* p, size_t n) {
 
 int main(int argc, char** argv) {
   std::string raw_out;
-  bool timing = false;
+  bool timing = false, checksums = true;
+  std::string texture_folder;
   std::vector<std::string> files;
   int export_orientation = -1;
   int32_t export_position = -1;
@@ -91,21 +99,30 @@ int main(int argc, char** argv) {
       export_out = argv[++i];
     } else if (a == "--time")
       timing = true;
+    else if (a == "--no-checksum")
+      checksums = false;
+    else if (a == "--textures" && i + 1 < argc)
+      texture_folder = argv[++i];
     else if (a.rfind("--", 0) == 0)
       files.clear(), i = argc;
     else
       files.push_back(a);
   }
   if (files.empty() || bad_usage) {
-    std::fprintf(
-        stderr,
-        "usage: qrn-load [--raw OUT] [--time] [--export-tiff axial|coronal|sagittal POSITION OUT.tif] FILE...\n");
+    std::fprintf(stderr,
+                 "usage: qrn-load [--raw OUT] [--time] [--no-checksum] [--textures DIR] "
+                 "[--export-tiff axial|coronal|sagittal POSITION OUT.tif] FILE...\n");
     return 2;
   }
   Text_Sink sink;
   Set_Message_Sink(&sink);
   T_DICOM_Data study;
   study.Status_Window_Factory = [](bool) { return std::make_unique<Text_Status>(); };
+  if (!texture_folder.empty()) {
+    study.Textures_Available = true;
+    study.Texture_Folder = texture_folder;
+    study.Texture_Builder = [](T_DICOM_Data& d) { d.Calculate_3D_Texture(); };
+  }
 
   const auto start = std::chrono::steady_clock::now();
   const bool ok = study.Open_Files(files, false);
@@ -146,9 +163,17 @@ int main(int argc, char** argv) {
   field("Level_Presets", list(study.Level_Presets, 10));
   field("Window_Presets", list(study.Window_Presets, 10));
   field("Is_Volume", boolean(study.Is_Volume));
-  char hash[32];
-  std::snprintf(hash, sizeof hash, "\"%016llx\"", (unsigned long long)(bytes ? Fnv1a(study.Volume_Data, bytes) : 0));
-  field("volume_fnv1a", hash);
+  if (checksums) {
+    char hash[32];
+    std::snprintf(hash, sizeof hash, "\"%016llx\"", (unsigned long long)(bytes ? Fnv1a(study.Volume_Data, bytes) : 0));
+    field("volume_fnv1a", hash);
+    // The three preview grids, one after another.
+    uint64_t previews = Fnv1a_Start;
+    for (const std::vector<int32_t>* grid : {&study.Preview_Axial, &study.Preview_Coronal, &study.Preview_Sagittal})
+      previews = Fnv1a(reinterpret_cast<const uint8_t*>(grid->data()), grid->size() * sizeof(int32_t), previews);
+    std::snprintf(hash, sizeof hash, "\"%016llx\"", (unsigned long long)previews);
+    field("previews_fnv1a", hash);
+  }
   std::string messages = "[";
   for (size_t i = 0; i < sink.shown.size(); ++i) messages += (i ? ", " : "") + Json_String(sink.shown[i]);
   field("messages", messages + "]");

@@ -51,6 +51,7 @@ void TMain_Form::Connect_Controls() {
   Transparency_Window_E->OnFinalChange = guarded(&TMain_Form::Transparency_Window_EFinalChange);
   Transparency_Left_E->OnFinalChange = guarded(&TMain_Form::Transparency_Left_EFinalChange);
   Transparency_Right_E->OnFinalChange = guarded(&TMain_Form::Transparency_Right_EFinalChange);
+  Connect_Volume_Controls();
 }
 
 void TMain_Form::Set_Ruler_Kind(int lut_kind) {
@@ -69,6 +70,12 @@ bool TMain_Form::Volume_Viewer_Available() const {
 }
 
 void TMain_Form::Hand_Settings_To_Volume_Viewer() {
+  if (Data_Loaded && DICOM_Data) {
+    const T_DICOM_Data& d = *DICOM_Data;
+    Volume_Viewer_Properties.Slice_Counts = {d.Slice_Count_Axial, d.Slice_Count_Coronal, d.Slice_Count_Sagittal};
+    Clamp_To_Study(Volume_Viewer_State, Volume_Viewer_Properties.Slice_Counts,
+                   {d.Display_Dimension_X, d.Display_Dimension_Y, d.Display_Dimension_Z});
+  }
   if (Volume_Viewer_Frame) Volume_Viewer_Frame->Set_Settings(Volume_Viewer_State);
 }
 
@@ -77,6 +84,11 @@ void TMain_Form::Setup_Volume_Viewer() {
   Volume_Viewer_Frame->Set_Study(Data_Loaded ? DICOM_Data : nullptr);
   Volume_Viewer_Frame->Setup_Volume_View(Volume_Viewer_State);
   Volume_Viewer_State = Volume_Viewer_Frame->Settings();
+  Volume_Viewer_Properties.Sync_Quality();
+  if (Data_Loaded && DICOM_Data) {
+    const T_DICOM_Data& d = *DICOM_Data;
+    Volume_Viewer_Properties.Slice_Counts = {d.Slice_Count_Axial, d.Slice_Count_Coronal, d.Slice_Count_Sagittal};
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -108,10 +108,8 @@ void TMain_Form::Tools_Grid_Visible_AExecute() {
   const TBusy_Guard guard(Busy);
   if (Active_Viewer == 0)
     Image_Viewer_Frame->Set_Grid_Enabled(Tools_Grid_Visible_B->Down());
-  else if (Active_Viewer == 1) {
-    Volume_Viewer_State.Grid_Visible = Tools_Grid_Visible_B->Down();
-    Hand_Settings_To_Volume_Viewer();
-  }
+  else if (Active_Viewer == 1)
+    Volume_Viewer_Properties.Set_Grid_Visible(Tools_Grid_Visible_B->Down());
 }
 
 // Measuring is the state of its button, which the image viewer asks through Is_Measuring.

@@ -50,7 +50,8 @@ void TMain_Form::Read_Viewer_Settings() {
   Image_Viewer_Frame->Set_Layout_Kind(uint8_t(s.Image.Layout_Kind));
   if (Data_Loaded && Open_Dialog.Files == stored_files_) Image_Viewer_Frame->Set_View(s.Image.View);
 
-  Volume_Viewer_State = s.Volume;
+  Volume_Viewer_State = Clamp_Volume_Viewer_Settings(s.Volume);
+  Volume_Viewer_Properties.Sync_Quality();
   Hand_Settings_To_Volume_Viewer();
   Information_Viewer_Frame->Set_Text_Width(s.Information_Splitter);
 }

@@ -28,6 +28,7 @@
 
 #include "app/Main_Form_Model.h"
 #include "app/Viewer_Port_Model.h"
+#include "app/Volume_Viewer_Model_Properties.h"
 #include "platform/Image_List.h"
 
 class QPrinter;
@@ -285,6 +286,11 @@ class TMain_Form : public QWidget, public IViewer_Port {
   // exists (it takes them over then); Open_Files writes its clipping planes.
   TVolume_Viewer_Settings Volume_Viewer_State;
   bool Volume_Textures_Ready = false;  // the last load built the study's 3D textures
+  // The volume viewer's setters over Volume_Viewer_State; their effects reach the volume viewer through
+  // Volume_View_Link.
+  TVolume_Viewer_Properties Volume_Viewer_Properties{Volume_Viewer_State};
+  std::unique_ptr<IVolume_Viewer_View> Volume_View_Link;
+  QTimer* Volume_Rotation_Timer = nullptr;  // the automatic camera rotation, 2 degrees a tick
 
   // ---- operations used by the other units ----
   void Open_Files(const std::vector<std::string>& files);
@@ -377,6 +383,41 @@ class TMain_Form : public QWidget, public IViewer_Port {
   void Zoom_EFinalChange();
   void Image_Selection_BSEFinalChange();
 
+  // Volume viewer actions and controls (bodies in Main_Form_Volume_Actions.cpp).
+  void Tools_Frame_Visible_AExecute();
+  void Tools_FPS_Visible_AExecute();
+  void Tools_Volume_MIP_AExecute();
+  void Axis_Axial_Enabled_AExecute();
+  void Axis_Coronal_Enabled_AExecute();
+  void Axis_Sagittal_Enabled_AExecute();
+  void Axis_Transparency_Enabled_AExecute();
+  void Resolution_Low_AExecute();
+  void Resolution_Medium_AExecute();
+  void Resolution_High_AExecute();
+  void Stereo_Enable_AExecute();
+  void Stereo_Eye_Distance_AExecute();
+  void Stereo_Red_Blue_AExecute();
+  void Stereo_Blue_Red_AExecute();
+  void Stereo_Red_Green_AExecute();
+  void Stereo_Green_Red_AExecute();
+  void Lighting_Enable_AExecute();
+  void Clipping_Quality_AExecute();
+  void Clipping_Rotating_Volume_Quality_AExecute();
+  void Clipping_X_0_AExecute();
+  void Clipping_X_1_AExecute();
+  void Clipping_Y_0_AExecute();
+  void Clipping_Y_1_AExecute();
+  void Clipping_Z_0_AExecute();
+  void Clipping_Z_1_AExecute();
+  void Clipping_Pitch_AExecute();
+  void Clipping_Turn_AExecute();
+  void Clipping_Roll_AExecute();
+  void Camera_Turn_X_Axis_AExecute();
+  void Camera_Turn_Y_Axis_AExecute();
+  void Camera_Turn_Z_Axis_AExecute();
+  void Camera_Rotate_AExecute();
+  void Rotation_Timer_Tick();
+
   // ---- injection points ----
   // The first command-line argument ("" when there is none).
   std::string First_Argument() const { return arguments_.empty() ? std::string() : arguments_[0]; }
@@ -404,6 +445,10 @@ class TMain_Form : public QWidget, public IViewer_Port {
   void Create_Controls();
   void Create_Form_Storage();
   void Connect_Controls();
+  void Connect_Volume_Controls();
+  // Runs `set` on the volume viewer's properties under the busy guard while the volume viewer is active.
+  void Volume_Setter(const std::function<void(TVolume_Viewer_Properties&)>& set);
+  void Reset_Clipping_Angle(TOXT_Button_Slider_Edit* control);
   void Show_Viewer(uint8_t viewer);
   void Set_Groups_Enabled(bool enabled);
   void Write_Status_Panels();

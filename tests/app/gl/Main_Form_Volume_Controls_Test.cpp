@@ -1,0 +1,104 @@
+// The volume viewer's control groups on a real OpenGL context: mouse clicks on the buttons change the
+// rendered picture, the resolution buttons rebuild the study's textures, the camera's turn action turns the view.
+// With QRN_SHOT_DIR set, each step's picture is saved there.
+
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "app/File_Interface_Unit.h"
+#include "app/Main_Form_Unit.h"
+#include "app/Volume_Viewer_Frame_Unit.h"
+#include "base/Message_Sink_Unit.h"
+#include "components/OXT_Button_Slider_Edit_Unit.h"
+#include "components/OXT_Speed_Button_Unit.h"
+#include "components/OXT_Tab_Control_Unit.h"
+#include "scene/Scene_Unit.h"
+#include "support/Scratch_Folder.h"
+
+using namespace qrn;
+namespace fs = std::filesystem;
+
+namespace {
+
+QImage Shot(TMain_Form& form, const char* name) {
+  QApplication::processEvents();
+  const QImage img = form.Volume_Viewer_Frame->Volume_GL_Scene_Viewer->grabFramebuffer();
+  if (const char* dir = std::getenv("QRN_SHOT_DIR")) img.save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
+  return img;
+}
+
+void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2)); }
+
+TEST(Main_Form_Volume_Controls, ButtonsAndKeysChangeTheRenderedVolume) {
+  TScratch_Folder scratch{"qrn_volume_controls"};
+  scratch.Use_As_Xdg_Homes();
+  TScripted_Message_Sink sink;
+  sink.default_result = mrNo;
+  Set_Message_Sink(&sink);
+  const std::string file = scratch / "vol.dcm";
+  const std::string cmd = std::string("/usr/bin/python3 ") + QRN_SOURCE_DIR + "/tests/app/fixtures/make_dicom.py '" +
+                          file + "' rows=48 cols=40 frames=32 spacing=1\\\\1 spacing_between=1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  {
+    TMain_Form form({}, "/opt/qrn/qrn");
+    form.resize(900, 700);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Started(); }, 5000));
+    form.Open_Files({file});
+    ASSERT_TRUE(form.Data_Loaded);
+    QTest::mouseClick(form.Viewer_TC, Qt::LeftButton, {}, form.Viewer_TC->Tab_Rect(1).center());
+    ASSERT_EQ(form.Active_Viewer, 1);
+    ASSERT_TRUE(form.Volume_Viewer_Frame->Volume_GL_Scene_Viewer);
+    const QImage plain = Shot(form, "0_plain");
+
+    Click(form.Tools_Volume_MIP_B);
+    EXPECT_TRUE(form.Volume_Viewer_State.MIP_Enabled);
+    const QImage mip = Shot(form, "1_mip");
+    EXPECT_NE(mip, plain);
+    Click(form.Tools_Volume_MIP_B);
+    EXPECT_FALSE(form.Volume_Viewer_State.MIP_Enabled);
+
+    // The medium resolution rebuilds both texture files at 256 per edge.
+    Click(form.Resolution_Medium_B);
+    EXPECT_EQ(form.Volume_Viewer_State.Texture_Resolution, 1);
+    EXPECT_EQ(fs::file_size(form.DICOM_Data->Texture_File_Name(1)), 256u * 256 * 256);
+    Shot(form, "2_medium");
+
+    // Clipping the box from above leaves less of the volume.
+    auto drawn = [](const QImage& img) {
+      int n = 0;
+      for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) n += img.pixel(x, y) != qRgb(0, 0, 0x20);
+      return n;
+    };
+    const int before = drawn(Shot(form, "3_before_clip"));
+    form.Clipping_Plane_Z_1_BSE->Set_Value(form.Clipping_Plane_Z_1_BSE->MaxValue() / 3);
+    EXPECT_EQ(form.Volume_Viewer_State.Clipping_Planes[5], form.Clipping_Plane_Z_1_BSE->MaxValue() / 3 - 1);
+    const int after = drawn(Shot(form, "4_clipped"));
+    EXPECT_LT(after, before);
+
+    // Stereo with red-blue glasses: the picture has no green.
+    Click(form.Stereo_Eye_Distance_BSE->Button());
+    EXPECT_TRUE(form.Volume_Viewer_State.Stereo_Enabled);
+    const QImage stereo = Shot(form, "5_stereo");
+    int green = 0;
+    for (int y = 0; y < stereo.height(); ++y)
+      for (int x = 0; x < stereo.width(); ++x) green += qGreen(stereo.pixel(x, y)) != 0;
+    EXPECT_EQ(green, 0);
+    Click(form.Stereo_Eye_Distance_BSE->Button());
+
+    // Turning the camera's up vector turns the picture.
+    const QImage upright = Shot(form, "6_upright");
+    form.Camera_Turn_Z_Axis_A->trigger();  // Ctrl+Z (the key itself is tested offscreen)
+    EXPECT_EQ(form.Volume_Viewer_Frame->Volume_Camera->Up, (TVec3{0, 0, -1}));
+    EXPECT_NE(Shot(form, "7_upside_down"), upright);
+    form.close();
+    QApplication::processEvents();
+  }
+  Set_Message_Sink(nullptr);
+}
+
+}  // namespace

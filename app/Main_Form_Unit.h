@@ -286,10 +286,9 @@ class TMain_Form : public QWidget, public IViewer_Port {
   // exists (it takes them over then); Open_Files writes its clipping planes.
   TVolume_Viewer_Settings Volume_Viewer_State;
   bool Volume_Textures_Ready = false;  // the last load built the study's 3D textures
-  // The volume viewer's setters over Volume_Viewer_State; their effects reach the volume viewer through
-  // Volume_View_Link.
+  // The volume viewer's setters over Volume_Viewer_State; their effects reach the volume viewer frame,
+  // which attaches itself when it is created.
   TVolume_Viewer_Properties Volume_Viewer_Properties{Volume_Viewer_State};
-  std::unique_ptr<IVolume_Viewer_View> Volume_View_Link;
   QTimer* Volume_Rotation_Timer = nullptr;  // the automatic camera rotation, 2 degrees a tick
 
   // ---- operations used by the other units ----

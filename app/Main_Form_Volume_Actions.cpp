@@ -16,43 +16,7 @@
 
 namespace qrn {
 
-namespace {
-
-// The property effects on the volume viewer frame as it stands: it takes the settings over whole and
-// rebuilds what changed.
-class TVolume_View_Link final : public IVolume_Viewer_View {
- public:
-  explicit TVolume_View_Link(TMain_Form& form) : form_(form) {}
-  void Update_Volume_View() override { Hand_Over(); }
-  void Set_Clipping_Rotation(int32_t, int32_t, int32_t) override { Hand_Over(); }
-  void Set_Frame_Boxes_Visible(bool) override { Hand_Over(); }
-  void Set_FPS_Display(bool) override {
-    form_.Show_Frames_Per_Second(-1);
-    Hand_Over();
-  }
-  void Update_Grids() override { Hand_Over(); }
-  void Move_Slice(int32_t) override { Hand_Over(); }
-  void Update_Slice_Textures() override { Hand_Over(); }
-  void Repaint_Now() override {
-    if (TVolume_Viewer_Frame* f = form_.Volume_Viewer_Frame) f->Invalidate();
-  }
-  void Update_Stereo_Cameras() override { Hand_Over(); }
-  void Reload_Textures() override {
-    if (TVolume_Viewer_Frame* f = form_.Volume_Viewer_Frame) f->Reload_Textures();
-  }
-
- private:
-  void Hand_Over() {
-    if (TVolume_Viewer_Frame* f = form_.Volume_Viewer_Frame) f->Set_Settings(form_.Volume_Viewer_State);
-  }
-  TMain_Form& form_;
-};
-
-}  // namespace
-
 void TMain_Form::Connect_Volume_Controls() {
-  Volume_View_Link = std::make_unique<TVolume_View_Link>(*this);
-  Volume_Viewer_Properties.View = Volume_View_Link.get();
   Volume_Viewer_Properties.Change_Texture_Resolution = [this](int32_t resolution) {
     if (Data_Loaded && DICOM_Data) DICOM_Data->Change_Texture_Resolution(uint8_t(resolution));
   };

@@ -136,6 +136,7 @@ TGraphics_Support Probe_Graphics() {
 }
 
 TVolume_Viewer_Frame::~TVolume_Viewer_Frame() {
+  Detach_Properties();
   if (gl_ && Volume_GL_Scene_Viewer && Volume_GL_Scene_Viewer->context()) {
     Volume_GL_Scene_Viewer->makeCurrent();
     for (GLuint* t : {&gl_->Gradient_Texture, &gl_->Intensity_Texture, &gl_->LUT_Texture})
@@ -227,7 +228,7 @@ void TVolume_Viewer_Frame::Paint() {
   Prepare_Textures();
   if (s_.Stereo_Enabled) {
     // Both eyes into one buffer: each pass writes only its colour channels; depth is cleared between them.
-    Update_Stereo_Cameras();
+    Place_Stereo_Cameras();
     v.Background = Qt::black;
     v.Clear();
     Stereo_Pass = 0;
@@ -257,6 +258,10 @@ void TVolume_Viewer_Frame::Render_Volume() {
   if (!Check_Render_Ready() || !gl_) return;
   const TVec3 scale = Volume_Object->Scale, position = Volume_Object->Position;
   if (!(scale.x > 0 && scale.y > 0 && scale.z > 0)) return;  // a volume without extent draws nothing
+  if (properties_) {
+    Current_Quality = properties_->Quality.Current_Quality;
+    Lighting_Active = properties_->Quality.Lighting_Active;
+  }
   const GLuint program = Lighting_Active ? gl_->Lighting_Program : gl_->Plain_Program;
   if (!program) return;
   std::array<TVec3, 8> corners;

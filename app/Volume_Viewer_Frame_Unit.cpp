@@ -4,6 +4,7 @@
 #include "app/Volume_Viewer_Frame_Unit.h"
 
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
@@ -64,6 +65,7 @@ TVolume_Viewer_Frame::TVolume_Viewer_Frame(QWidget* parent, const TGraphics_Supp
   splitter->setStretchFactor(0, 1);
   splitter->setSizes({500, 137});
 
+  quality_timer_ = std::make_unique<TQuality_Timer>(this);
   Build_Scene();
   if (Volume_GL_Scene_Viewer) {
     Volume_GL_Scene_Viewer->Root = scene_.get();
@@ -156,6 +158,12 @@ void TVolume_Viewer_Frame::End_Update() {
 TVolume_Viewer_Settings TVolume_Viewer_Frame::Settings() const { return s_; }
 
 void TVolume_Viewer_Frame::Set_Settings(const TVolume_Viewer_Settings& s) {
+  Take_Settings(s);
+  Place_Stereo_Cameras();
+  Refresh_View();
+}
+
+void TVolume_Viewer_Frame::Take_Settings(const TVolume_Viewer_Settings& s) {
   const TVolume_Viewer_Settings old = s_;
   s_ = s;
   if (s.Level != old.Level || s.Window != old.Window || s.LUT_Kind != old.LUT_Kind ||
@@ -167,8 +175,55 @@ void TVolume_Viewer_Frame::Set_Settings(const TVolume_Viewer_Settings& s) {
     Current_Quality = s.Volume_Quality;
   if (s.Pitch_Angle != old.Pitch_Angle || s.Turn_Angle != old.Turn_Angle || s.Roll_Angle != old.Roll_Angle)
     Reset_Clipping_Rotation();
-  Update_Stereo_Cameras();
-  Update_Volume_View();
+}
+
+void TVolume_Viewer_Frame::Pull_Settings() {
+  if (properties_) Take_Settings(properties_->Settings());
+}
+
+void TVolume_Viewer_Frame::Detach_Properties() {
+  if (!properties_) return;
+  properties_->View = nullptr;
+  properties_->Quality.Timer = nullptr;
+  properties_->Quality.On_Invalidate = nullptr;
+  properties_ = nullptr;
+}
+
+void TVolume_Viewer_Frame::Attach_Properties(TVolume_Viewer_Properties& p) {
+  properties_ = &p;
+  p.View = this;
+  p.Quality.Timer = quality_timer_.get();
+  p.Quality.On_Invalidate = [this] { Invalidate(); };
+  QObject::connect(quality_timer_->timer_, &QTimer::timeout, this, [this] {
+    if (properties_) properties_->Quality.Timer_Expired();
+  });
+}
+
+bool TVolume_Viewer_Frame::Interaction_Timer_Active() const { return quality_timer_->timer_->isActive(); }
+
+void TVolume_Viewer_Frame::Update_Volume_View() {
+  Pull_Settings();
+  Refresh_View();
+}
+
+void TVolume_Viewer_Frame::Set_Clipping_Rotation(int32_t, int32_t, int32_t) {
+  Pull_Settings();
+  Reset_Clipping_Rotation();
+}
+
+void TVolume_Viewer_Frame::Set_Frame_Boxes_Visible(bool) { Update_Volume_View(); }
+
+void TVolume_Viewer_Frame::Set_FPS_Display(bool) {
+  Pull_Settings();
+  if (On_Frames_Per_Second) On_Frames_Per_Second(-1);
+}
+
+void TVolume_Viewer_Frame::Update_Grids() { Update_Volume_View(); }
+void TVolume_Viewer_Frame::Move_Slice(int32_t) { Update_Volume_View(); }
+void TVolume_Viewer_Frame::Update_Slice_Textures() { Update_Volume_View(); }
+
+void TVolume_Viewer_Frame::Repaint_Now() {
+  if (Volume_GL_Scene_Viewer) Volume_GL_Scene_Viewer->repaint();
 }
 
 void TVolume_Viewer_Frame::Reload_Textures() {
@@ -206,7 +261,7 @@ void TVolume_Viewer_Frame::Setup_Volume_View(const TVolume_Viewer_Settings& sett
   Volume_Clipping_Frame_Cube->Visible = s_.Frame_Visible;
   Update_Clipping_Box();
   Center_Target_On_Clipping_Box();
-  Update_Stereo_Cameras();
+  Place_Stereo_Cameras();
   // 9.-11. Slice planes and grids.
   const double plane_w[3] = {double(dx), double(dx), double(dy)}, plane_h[3] = {double(dy), double(dz), double(dz)};
   const TVec3 plane_pos[3] = {{dx / 2.0, dy / 2.0, 0}, {dx / 2.0, 0, dz / 2.0}, {0, dy / 2.0, dz / 2.0}};
@@ -235,7 +290,7 @@ void TVolume_Viewer_Frame::Setup_Volume_View(const TVolume_Viewer_Settings& sett
   Updating = false;
   Current_Quality = s_.Rotating_Volume_Quality;
   Lighting_Active = s_.Lighting_Enabled;
-  Update_Volume_View();
+  Refresh_View();
 }
 
 bool TVolume_Viewer_Frame::Check_Render_Ready() {
@@ -281,10 +336,16 @@ void TVolume_Viewer_Frame::Reset_Clipping_Rotation() {
   box->Pitch(s_.Pitch_Angle);
   box->Turn(s_.Turn_Angle);
   box->Roll(s_.Roll_Angle);
-  Update_Volume_View();
+  Refresh_View();
 }
 
 void TVolume_Viewer_Frame::Update_Stereo_Cameras() {
+  Pull_Settings();
+  Place_Stereo_Cameras();
+  Invalidate();
+}
+
+void TVolume_Viewer_Frame::Place_Stereo_Cameras() {
   const TVec3 target = Volume_Target_Cube->Absolute_Position();
   TVec3 left, right;
   Stereo_Eye_Positions(Volume_Camera->Position, target, Volume_Camera->Up, s_.Stereo_Eye_Distance, left, right);
@@ -293,7 +354,7 @@ void TVolume_Viewer_Frame::Update_Stereo_Cameras() {
   Left_Camera->Up = Right_Camera->Up = Volume_Camera->Up;
 }
 
-void TVolume_Viewer_Frame::Update_Volume_View() {
+void TVolume_Viewer_Frame::Refresh_View() {
   const T_DICOM_Data* d = Study();
   if (Updating || !d) return;
   Volume_Frame_Cube->Visible = Volume_Clipping_Frame_Cube->Visible = s_.Frame_Visible;

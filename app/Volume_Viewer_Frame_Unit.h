@@ -2,15 +2,19 @@
 // The volume viewer: the 3D view of the study, drawn by view-aligned slicing of 3D textures through a
 // transfer function, with maximum intensity projection, gradient lighting and anaglyph stereo.
 
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "app/Diverse_Unit.h"
 #include "app/Viewer_Port_Model.h"
 #include "app/Volume_Viewer_Model.h"
+#include "app/Volume_Viewer_Model_Interaction.h"
+#include "app/Volume_Viewer_Model_Properties.h"
 
 namespace qrn {
 
@@ -31,7 +35,20 @@ struct TGraphics_Support {
 // Probes the graphics system once with a temporary context (cached).
 TGraphics_Support Probe_Graphics();
 
-class TVolume_Viewer_Frame : public QWidget, public TViewer_Seam {
+// The one-second single-shot timer that ends an interaction of the properties the frame is attached to.
+class TQuality_Timer final : public IInteraction_Timer {
+ public:
+  explicit TQuality_Timer(QObject* parent) : timer_(new QTimer(parent)) {
+    timer_->setObjectName(QStringLiteral("Interaction_Timer"));
+    timer_->setInterval(Interaction_Timer_Interval);
+    timer_->setSingleShot(true);
+  }
+  void Restart() override { timer_->start(); }
+  void Stop() override { timer_->stop(); }
+  QTimer* timer_;  // owned by the parent
+};
+
+class TVolume_Viewer_Frame : public QWidget, public TViewer_Seam, public IVolume_Viewer_View {
  public:
   // `support` comes from Probe_Graphics; without 3D textures the scene viewer stays hidden and the user is
   // told once.
@@ -43,11 +60,11 @@ class TVolume_Viewer_Frame : public QWidget, public TViewer_Seam {
   // Fits the scene to the study (Study(), null when none is loaded) and takes the settings over.
   void Setup_Volume_View(const TVolume_Viewer_Settings& settings);
   bool Check_Render_Ready();
-  void Update_Volume_View();
+  void Update_Volume_View() override;
   void Update_Clipping_Box();
   void Center_Target_On_Clipping_Box();
   void Reset_Clipping_Rotation();
-  void Update_Stereo_Cameras();
+  void Update_Stereo_Cameras() override;
   void Update_Color_LUT();
   // Redraws the 3D view.
   void Invalidate();
@@ -57,7 +74,24 @@ class TVolume_Viewer_Frame : public QWidget, public TViewer_Seam {
   TVolume_Viewer_Settings Settings() const;
   void Set_Settings(const TVolume_Viewer_Settings& s);
   // Reloads both 3D textures from the cache files before the next render (after a resolution change).
-  void Reload_Textures();
+  void Reload_Textures() override;
+
+  // Makes the frame the view of `p`: the property effects reach it, the settings are read from `p`, and
+  // the interaction quality of `p` runs on the frame's one-second timer.
+  void Attach_Properties(TVolume_Viewer_Properties& p);
+  void Detach_Properties();
+  // The rest of the property effects (see IVolume_Viewer_View).
+  void Set_Clipping_Rotation(int32_t pitch, int32_t turn, int32_t roll) override;
+  void Set_Frame_Boxes_Visible(bool visible) override;
+  void Set_FPS_Display(bool on) override;
+  void Update_Grids() override;
+  void Move_Slice(int32_t kind) override;
+  void Update_Slice_Textures() override;
+  void Repaint_Now() override;
+  // The interaction timer (single shot, Interaction_Timer_Interval); tests look at whether it runs.
+  bool Interaction_Timer_Active() const;
+  // Clears the main window's frame-rate read-out (-1) or shows a rate.
+  std::function<void(double)> On_Frames_Per_Second;
 
   bool Textures_3D_Supported = false;
   bool Cg_Supported = false;
@@ -99,7 +133,15 @@ class TVolume_Viewer_Frame : public QWidget, public TViewer_Seam {
   void Set_Stereo_Mask();
   static void Set_Full_Color_Mask();
 
+  // The central refresh and the eye cameras from the frame's own copy of the settings.
+  void Refresh_View();
+  void Place_Stereo_Cameras();
+  void Take_Settings(const TVolume_Viewer_Settings& s);
+  void Pull_Settings();
+
   TVolume_Viewer_Settings s_;
+  TVolume_Viewer_Properties* properties_ = nullptr;
+  std::unique_ptr<TQuality_Timer> quality_timer_;
   int32_t Update_Count = 0;
   std::array<int32_t, 6> Previous_Clipping_Plane{};
   bool Gradient_Reload = false, Intensity_Reload = false, LUT_Changed = false;

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QOpenGLContext>
+#include <QTest>
 #include <cstdlib>
 #include <memory>
 
@@ -269,6 +270,51 @@ TEST_F(Volume_Fixture, WithoutAStudyTheHudSaysNoFileOpen) {
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < img.width(); ++x) green += qGreen(img.pixel(x, y)) > 150 && qRed(img.pixel(x, y)) < 150;
   EXPECT_GT(green, 10);
+}
+
+}  // namespace
+
+namespace {
+
+// Attached to properties, the frame is their view: a setter reaches the picture, and an interaction draws
+// without lighting until the one-second timer ends it; then the idle quality and the lighting return.
+TEST_F(Volume_Fixture, AttachedPropertiesDriveTheViewAndTheInteractionQuality) {
+  TVolume_Viewer_Settings state = frame->Settings();
+  state.Lighting_Enabled = true;
+  state.Volume_Quality = 300;
+  state.Rotating_Volume_Quality = 100;
+  TVolume_Viewer_Properties props(state);
+  props.Quality.End_Interaction();  // idle: quality 300 with lighting
+  frame->Attach_Properties(props);
+  EXPECT_EQ(props.View, frame.get());
+  auto grab = [&] { return frame->Volume_GL_Scene_Viewer->grabFramebuffer().convertToFormat(QImage::Format_RGB32); };
+  grab();
+  EXPECT_TRUE(frame->Lighting_Active);
+  const int32_t idle_quality = frame->Current_Quality;
+  const QImage plain = grab();
+  props.Set_Volume_MIP(true);
+  EXPECT_TRUE(frame->Settings().MIP_Enabled);
+  EXPECT_NE(grab(), plain);
+
+  props.Set_Level(120);
+  EXPECT_EQ(frame->Settings().Level, 120);
+  EXPECT_TRUE(frame->Interaction_Timer_Active());
+  grab();
+  EXPECT_FALSE(frame->Lighting_Active);
+  EXPECT_LT(frame->Current_Quality, idle_quality);
+  // The timer runs out once: idle again, lighting back, timer stopped.
+  QTRY_VERIFY_WITH_TIMEOUT(!frame->Interaction_Timer_Active(), 3000);
+  EXPECT_EQ(props.Quality.Current_Quality, 300);
+  grab();
+  EXPECT_TRUE(frame->Lighting_Active);
+  EXPECT_EQ(frame->Current_Quality, idle_quality);
+
+  // A destroyed frame leaves the properties storing values only.
+  frame.reset();
+  EXPECT_EQ(props.View, nullptr);
+  EXPECT_EQ(props.Quality.Timer, nullptr);
+  props.Set_Level(130);
+  EXPECT_EQ(props.Settings().Level, 130);
 }
 
 }  // namespace

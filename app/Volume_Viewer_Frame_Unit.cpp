@@ -3,9 +3,11 @@
 
 #include "app/Volume_Viewer_Frame_Unit.h"
 
+#include <QMouseEvent>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 #include <memory>
 
@@ -71,6 +73,8 @@ TVolume_Viewer_Frame::TVolume_Viewer_Frame(QWidget* parent, const TGraphics_Supp
     Volume_GL_Scene_Viewer->Root = scene_.get();
     Volume_GL_Scene_Viewer->Camera = Volume_Camera;
     Volume_GL_Scene_Viewer->On_Paint = [this] { Paint(); };
+    Volume_GL_Scene_Viewer->installEventFilter(this);
+    Volume_GL_Scene_Viewer->setMouseTracking(true);  // moves without a button keep the mouse position
   } else {
     view->hide();
     Show_Message("System requirements", Volume_No_3D_Textures_Text);
@@ -221,6 +225,72 @@ void TVolume_Viewer_Frame::Set_FPS_Display(bool) {
 void TVolume_Viewer_Frame::Update_Grids() { Update_Volume_View(); }
 void TVolume_Viewer_Frame::Move_Slice(int32_t) { Update_Volume_View(); }
 void TVolume_Viewer_Frame::Update_Slice_Textures() { Update_Volume_View(); }
+
+void TVolume_Viewer_Frame::Start_Interaction() {
+  if (properties_) {
+    properties_->Quality.Start_Interaction();
+  } else {
+    Current_Quality = s_.Rotating_Volume_Quality;
+    Lighting_Active = false;
+  }
+}
+
+void TVolume_Viewer_Frame::End_Interaction() {
+  if (properties_) {
+    properties_->Quality.End_Interaction();
+  } else {
+    Current_Quality = s_.Volume_Quality;
+    Lighting_Active = s_.Lighting_Enabled;
+    Invalidate();
+  }
+}
+
+bool TVolume_Viewer_Frame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Volume_GL_Scene_Viewer) {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress: {
+        const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
+        Mouse_X = p.x();
+        Mouse_Y = p.y();
+        break;
+      }
+      case QEvent::MouseMove: Mouse_Move(static_cast<QMouseEvent*>(event)); break;
+      case QEvent::MouseButtonRelease: End_Interaction(); break;
+      default: break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TVolume_Viewer_Frame::Mouse_Move(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  const int32_t x = p.x(), y = p.y();
+  const Qt::MouseButtons b = event->buttons();
+  if (event->modifiers() & Qt::ControlModifier) {
+    // Level/window and the opacity range belong to the main window's sliders.
+  } else if (b & (Qt::LeftButton | Qt::RightButton)) {
+    TCamera_Pose pose{Volume_Camera->Position, Volume_Target_Cube->Position};
+    const TVec3 up = Volume_Camera->Up;
+    if (b & Qt::LeftButton)
+      pose = Orbit_Drag(pose, Volume_Clipping_Frame_Cube->Absolute_Position(), up, Mouse_X, Mouse_Y, x, y);
+    if (b & Qt::RightButton) pose = Pan_Drag(pose, up, Mouse_X, Mouse_Y, x, y);
+    Volume_Camera->Position = pose.Camera;
+    Volume_Target_Cube->Position = pose.Target;
+    Place_Stereo_Cameras();
+    Start_Interaction();
+    Invalidate();
+  }
+  Mouse_X = x;
+  Mouse_Y = y;
+}
+
+void TVolume_Viewer_Frame::wheelEvent(QWheelEvent* event) {
+  Start_Interaction();
+  const double scale = Wheel_Scene_Scale(Volume_Camera->Scene_Scale, event->angleDelta().y());
+  for (TCamera* c : {Volume_Camera, Left_Camera, Right_Camera}) c->Scene_Scale = scale;
+  Invalidate();
+  event->ignore();
+}
 
 void TVolume_Viewer_Frame::Repaint_Now() {
   if (Volume_GL_Scene_Viewer) Volume_GL_Scene_Viewer->repaint();

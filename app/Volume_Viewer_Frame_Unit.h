@@ -90,6 +90,8 @@ class TVolume_Viewer_Frame : public QWidget, public TViewer_Seam, public IVolume
   void Repaint_Now() override;
   // The interaction timer (single shot, Interaction_Timer_Interval); tests look at whether it runs.
   bool Interaction_Timer_Active() const;
+  // The last mouse position over the 3D view (mouse-down and the end of every mouse-move).
+  int32_t Mouse_X = 0, Mouse_Y = 0;
   // Clears the main window's frame-rate read-out (-1) or shows a rate.
   std::function<void(double)> On_Frames_Per_Second;
 
@@ -117,6 +119,10 @@ class TVolume_Viewer_Frame : public QWidget, public TViewer_Seam, public IVolume
   std::array<std::array<TXYZ_Grid*, 2>, 3> Slice_Grids{};
   QWidget* Small_View_Panel = nullptr;  // the panel below the 3D view for the three small slice views
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
  private:
   // OpenGL names of the textures and programs (0 while not created).
   struct TGL_Resources {
@@ -137,6 +143,9 @@ class TVolume_Viewer_Frame : public QWidget, public TViewer_Seam, public IVolume
   void Refresh_View();
   void Place_Stereo_Cameras();
   void Take_Settings(const TVolume_Viewer_Settings& s);
+  void Start_Interaction();
+  void End_Interaction();
+  void Mouse_Move(QMouseEvent* event);
   void Pull_Settings();
 
   TVolume_Viewer_Settings s_;

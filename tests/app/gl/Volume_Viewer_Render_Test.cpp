@@ -5,9 +5,12 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QTest>
+#include <QWheelEvent>
 #include <cstdlib>
 #include <memory>
 
@@ -315,6 +318,107 @@ TEST_F(Volume_Fixture, AttachedPropertiesDriveTheViewAndTheInteractionQuality) {
   EXPECT_EQ(props.Quality.Timer, nullptr);
   props.Set_Level(130);
   EXPECT_EQ(props.Settings().Level, 130);
+}
+
+}  // namespace
+
+namespace {
+
+// Mouse drags and the wheel over the 3D view, sent as real mouse events, with the properties attached so
+// the interaction quality is observable.
+struct Mouse_Fixture : Volume_Fixture {
+  TVolume_Viewer_Settings state;
+  std::unique_ptr<TVolume_Viewer_Properties> props;
+  QWidget* view = nullptr;
+
+  void SetUp() override {
+    Volume_Fixture::SetUp();
+    if (HasFatalFailure()) return;
+    state = frame->Settings();
+    state.Lighting_Enabled = true;
+    state.MIP_Enabled = true;
+    props = std::make_unique<TVolume_Viewer_Properties>(state);
+    frame->Attach_Properties(*props);
+    frame->Update_Volume_View();
+    props->Quality.End_Interaction();
+    view = frame->Volume_GL_Scene_Viewer;
+  }
+  void TearDown() override {
+    frame.reset();
+    Volume_Fixture::TearDown();
+  }
+  QImage Grab() { return frame->Volume_GL_Scene_Viewer->grabFramebuffer().convertToFormat(QImage::Format_RGB32); }
+  void Move(QPoint to, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods = {}) {
+    QMouseEvent e(QEvent::MouseMove, to, view->mapToGlobal(to), Qt::NoButton, buttons, mods);
+    QApplication::sendEvent(view, &e);
+  }
+};
+
+TEST_F(Mouse_Fixture, LeftDragOrbitsTheCameraAndChangesThePicture) {
+  const TVec3 camera = frame->Volume_Camera->Position;
+  const QImage before = Grab();
+  QTest::mousePress(view, Qt::LeftButton, {}, QPoint(40, 40));
+  EXPECT_EQ(frame->Mouse_X, 40);
+  Move(QPoint(70, 55), Qt::LeftButton);
+  // Rotating quality without lighting while the drag lasts, the timer running.
+  EXPECT_EQ(props->Quality.Current_Quality, state.Rotating_Volume_Quality);
+  EXPECT_FALSE(props->Quality.Lighting_Active);
+  EXPECT_TRUE(frame->Interaction_Timer_Active());
+  const TVec3 moved = frame->Volume_Camera->Position;
+  EXPECT_GT(Length(moved - camera), 1.0);
+  const TVec3 target = frame->Volume_Target_Cube->Position;
+  // The distance to the target is kept.
+  EXPECT_NEAR(Length(moved - target), Length(camera - target), 1e-6);
+  EXPECT_NE(Grab(), before);
+  EXPECT_EQ(frame->Mouse_X, 70);
+  EXPECT_EQ(frame->Mouse_Y, 55);
+  // Mouse-up: idle at once.
+  QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(70, 55));
+  EXPECT_EQ(props->Quality.Current_Quality, state.Volume_Quality);
+  EXPECT_TRUE(props->Quality.Lighting_Active);
+}
+
+TEST_F(Mouse_Fixture, DragsWithoutAStepAndMovesWithoutAButtonChangeNothing) {
+  const TVec3 camera = frame->Volume_Camera->Position, target = frame->Volume_Target_Cube->Position;
+  QTest::mousePress(view, Qt::LeftButton, {}, QPoint(50, 50));
+  Move(QPoint(50, 50), Qt::LeftButton);
+  Move(QPoint(50, 50), Qt::RightButton);
+  Move(QPoint(90, 20), Qt::NoButton);
+  EXPECT_NEAR(Length(frame->Volume_Camera->Position - camera), 0, 1e-9);
+  EXPECT_NEAR(Length(frame->Volume_Target_Cube->Position - target), 0, 1e-9);
+  EXPECT_EQ(frame->Mouse_X, 90);
+  EXPECT_EQ(frame->Mouse_Y, 20);
+}
+
+TEST_F(Mouse_Fixture, RightDragPansCameraAndTargetTogether) {
+  const TVec3 camera = frame->Volume_Camera->Position, target = frame->Volume_Target_Cube->Position;
+  QTest::mousePress(view, Qt::RightButton, {}, QPoint(50, 50));
+  Move(QPoint(60, 45), Qt::RightButton);
+  const TVec3 dc = frame->Volume_Camera->Position - camera, dt = frame->Volume_Target_Cube->Position - target;
+  EXPECT_GT(Length(dc), 1.0);
+  EXPECT_NEAR(Length(dc - dt), 0, 1e-9);
+  EXPECT_EQ(props->Quality.Current_Quality, state.Rotating_Volume_Quality);
+  QTest::mouseRelease(view, Qt::RightButton, {}, QPoint(60, 45));
+  EXPECT_EQ(props->Quality.Current_Quality, state.Volume_Quality);
+}
+
+TEST_F(Mouse_Fixture, WheelScalesAllThreeCamerasAndStopsAtTheMinimum) {
+  auto wheel = [&](int delta) {
+    QWheelEvent e(QPointF(50, 50), view->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    // The frame takes the wheel: over the 3D view it reaches the frame unhandled.
+    QApplication::sendEvent(frame.get(), &e);
+  };
+  wheel(120);
+  EXPECT_NEAR(frame->Volume_Camera->Scene_Scale, 1 - 0.024, 1e-12);
+  EXPECT_EQ(frame->Left_Camera->Scene_Scale, frame->Volume_Camera->Scene_Scale);
+  EXPECT_EQ(frame->Right_Camera->Scene_Scale, frame->Volume_Camera->Scene_Scale);
+  EXPECT_EQ(props->Quality.Current_Quality, state.Rotating_Volume_Quality);
+  EXPECT_TRUE(frame->Interaction_Timer_Active());
+  for (int i = 0; i < 60; ++i) wheel(120);
+  EXPECT_EQ(frame->Volume_Camera->Scene_Scale, Minimum_Scene_Scale);
+  wheel(-240);
+  EXPECT_NEAR(frame->Volume_Camera->Scene_Scale, Minimum_Scene_Scale + 0.048, 1e-12);
 }
 
 }  // namespace

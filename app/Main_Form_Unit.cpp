@@ -576,7 +576,6 @@ void TMain_Form::FormCreate() {
   Set_Align(Volume_Viewer_Frame, alClient);
   Volume_Viewer_Frame->Set_Port(this);
   Volume_Viewer_Frame->Attach_Properties(Volume_Viewer_Properties);
-  Volume_Viewer_Frame->On_Frames_Per_Second = [this](double rate) { Show_Frames_Per_Second(rate); };
   DICOM_Data->Textures_Available = Volume_Viewer_Frame->Textures_3D_Supported;
   Information_Viewer_Frame = new TInformation_Viewer_Frame(Display_P);
   Information_Viewer_Frame->setObjectName(QStringLiteral("Information_Viewer_Frame"));

@@ -298,7 +298,7 @@ class TMain_Form : public QWidget, public IViewer_Port {
   void Show_Image_Viewer();
   void Show_Volume_Viewer();
   void Show_Information_Viewer();
-  void Show_Frames_Per_Second(double rate);
+  void Show_Frames_Per_Second(double rate) override;
 
   // ---- the viewer frames' port to the controls ----
   int32_t Level_Window_Level() const override;

@@ -46,6 +46,8 @@ class IViewer_Port {
   // Status bar read-outs: the cursor's pixel and millimetres (-1 where there is none), the slice shown.
   virtual void Show_Position(int32_t x, int32_t y, double x_mm, double y_mm) = 0;
   virtual void Show_Current_Index() = 0;
+  // The volume viewer's frame rate, or -1 to clear the panel; a port without the panel shows nothing.
+  virtual void Show_Frames_Per_Second(double /*rate*/) {}
 
   // Makes cell `index` of the image viewer active and rewrites the controls from it.
   virtual void Select_Image_Cell(int32_t index) = 0;

@@ -68,6 +68,15 @@ TVolume_Viewer_Frame::TVolume_Viewer_Frame(QWidget* parent, const TGraphics_Supp
   splitter->setSizes({500, 137});
 
   quality_timer_ = std::make_unique<TQuality_Timer>(this);
+  fps_timer_ = new QTimer(this);
+  fps_timer_->setObjectName(QStringLiteral("Volume_FPS_Timer"));
+  fps_timer_->setInterval(1000);
+  connect(fps_timer_, &QTimer::timeout, this, [this] { FPS_Timer_Tick(); });
+  // Redraws whenever the event loop is idle, so that the measured rate is the attainable one.
+  redraw_timer_ = new QTimer(this);
+  redraw_timer_->setObjectName(QStringLiteral("Volume_GL_Cadencer"));
+  redraw_timer_->setInterval(1);
+  connect(redraw_timer_, &QTimer::timeout, this, [this] { Invalidate(); });
   Build_Scene();
   if (Volume_GL_Scene_Viewer) {
     Volume_GL_Scene_Viewer->Root = scene_.get();
@@ -164,6 +173,7 @@ TVolume_Viewer_Settings TVolume_Viewer_Frame::Settings() const { return s_; }
 void TVolume_Viewer_Frame::Set_Settings(const TVolume_Viewer_Settings& s) {
   Take_Settings(s);
   Place_Stereo_Cameras();
+  Update_FPS_Timers();
   Refresh_View();
 }
 
@@ -219,7 +229,41 @@ void TVolume_Viewer_Frame::Set_Frame_Boxes_Visible(bool) { Update_Volume_View();
 
 void TVolume_Viewer_Frame::Set_FPS_Display(bool) {
   Pull_Settings();
-  if (On_Frames_Per_Second) On_Frames_Per_Second(-1);
+  Port().Show_Frames_Per_Second(-1);
+  Update_FPS_Timers();
+}
+
+void TVolume_Viewer_Frame::Update_FPS_Timers() {
+  const bool on = s_.FPS_Visible && isVisible() && Volume_GL_Scene_Viewer;
+  if (on == fps_timer_->isActive()) return;
+  if (on) {
+    Volume_GL_Scene_Viewer->Reset_Frame_Count();
+    fps_clock_.start();
+    fps_timer_->start();
+    redraw_timer_->start();
+  } else {
+    fps_timer_->stop();
+    redraw_timer_->stop();
+  }
+}
+
+void TVolume_Viewer_Frame::FPS_Timer_Tick() {
+  const double seconds = fps_clock_.isValid() ? fps_clock_.restart() / 1000.0 : 0;
+  Port().Show_Frames_Per_Second(
+      Frames_Per_Second(Volume_GL_Scene_Viewer->Frames_Rendered(), seconds, s_.Stereo_Enabled));
+  Volume_GL_Scene_Viewer->Reset_Frame_Count();
+}
+
+bool TVolume_Viewer_Frame::FPS_Timer_Active() const { return fps_timer_->isActive(); }
+
+void TVolume_Viewer_Frame::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  Update_FPS_Timers();
+}
+
+void TVolume_Viewer_Frame::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  Update_FPS_Timers();
 }
 
 void TVolume_Viewer_Frame::Update_Grids() { Update_Volume_View(); }
@@ -360,6 +404,7 @@ void TVolume_Viewer_Frame::Setup_Volume_View(const TVolume_Viewer_Settings& sett
   Updating = false;
   Current_Quality = s_.Rotating_Volume_Quality;
   Lighting_Active = s_.Lighting_Enabled;
+  Update_FPS_Timers();
   Refresh_View();
 }
 

@@ -2,6 +2,7 @@
 // The volume viewer: the 3D view of the study, drawn by view-aligned slicing of 3D textures through a
 // transfer function, with maximum intensity projection, gradient lighting and anaglyph stereo.
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -92,8 +93,9 @@ class TVolume_Viewer_Frame : public QWidget, public TViewer_Seam, public IVolume
   bool Interaction_Timer_Active() const;
   // The last mouse position over the 3D view (mouse-down and the end of every mouse-move).
   int32_t Mouse_X = 0, Mouse_Y = 0;
-  // Clears the main window's frame-rate read-out (-1) or shows a rate.
-  std::function<void(double)> On_Frames_Per_Second;
+  // The frame-rate timer (1 s, shows the rate through the port) and the redraw loop run exactly while the
+  // frame-rate display is on and the frame is visible.
+  bool FPS_Timer_Active() const;
 
   bool Textures_3D_Supported = false;
   bool Cg_Supported = false;
@@ -122,6 +124,8 @@ class TVolume_Viewer_Frame : public QWidget, public TViewer_Seam, public IVolume
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   // OpenGL names of the textures and programs (0 while not created).
@@ -146,11 +150,16 @@ class TVolume_Viewer_Frame : public QWidget, public TViewer_Seam, public IVolume
   void Start_Interaction();
   void End_Interaction();
   void Mouse_Move(QMouseEvent* event);
+  void Update_FPS_Timers();
+  void FPS_Timer_Tick();
   void Pull_Settings();
 
   TVolume_Viewer_Settings s_;
   TVolume_Viewer_Properties* properties_ = nullptr;
   std::unique_ptr<TQuality_Timer> quality_timer_;
+  QTimer* fps_timer_ = nullptr;
+  QTimer* redraw_timer_ = nullptr;
+  QElapsedTimer fps_clock_;
   int32_t Update_Count = 0;
   std::array<int32_t, 6> Previous_Clipping_Plane{};
   bool Gradient_Reload = false, Intensity_Reload = false, LUT_Changed = false;

@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -419,6 +420,56 @@ TEST_F(Mouse_Fixture, WheelScalesAllThreeCamerasAndStopsAtTheMinimum) {
   EXPECT_EQ(frame->Volume_Camera->Scene_Scale, Minimum_Scene_Scale);
   wheel(-240);
   EXPECT_NEAR(frame->Volume_Camera->Scene_Scale, Minimum_Scene_Scale + 0.048, 1e-12);
+}
+
+}  // namespace
+
+namespace {
+
+// Records the frame rates the frame shows.
+struct Rate_Port final : IViewer_Port {
+  std::vector<double> Rates;
+  int32_t Level_Window_Level() const override { return 128; }
+  int32_t Level_Window_Window() const override { return 256; }
+  void Set_Level_Window_Level(int32_t) override {}
+  void Set_Level_Window_Window(int32_t) override {}
+  bool Level_Window_Enabled() const override { return false; }
+  int32_t Image_Selection_Value() const override { return 1; }
+  void Set_Image_Selection_Value(int32_t) override {}
+  bool Image_Selection_Enabled() const override { return false; }
+  void Set_Zoom_Edit_Value(int32_t) override {}
+  void Update_Zoom_Controls() override {}
+  bool Is_Measuring() const override { return false; }
+  void Release_Grid_And_Measure_Buttons() override {}
+  void Show_Position(int32_t, int32_t, double, double) override {}
+  void Show_Current_Index() override {}
+  void Select_Image_Cell(int32_t) override {}
+  void Show_Frames_Per_Second(double rate) override { Rates.push_back(rate); }
+};
+
+// The frame-rate display: cleared when switched, a measured rate every second while on and shown, and
+// the timer stopped while the frame is hidden.
+TEST_F(Mouse_Fixture, FrameRateTimerRunsOnlyWhileOnAndShown) {
+  Rate_Port port;
+  frame->Set_Port(&port);
+  EXPECT_FALSE(frame->FPS_Timer_Active());
+  props->Set_FPS_Visible(true);
+  ASSERT_FALSE(port.Rates.empty());
+  EXPECT_EQ(port.Rates.front(), -1);
+  EXPECT_TRUE(frame->FPS_Timer_Active());
+  QTRY_VERIFY_WITH_TIMEOUT(port.Rates.size() >= 2, 3000);
+  EXPECT_GT(port.Rates[1], 0);  // the redraw loop kept the view rendering
+  frame->hide();
+  EXPECT_FALSE(frame->FPS_Timer_Active());
+  const size_t shown = port.Rates.size();
+  QTest::qWait(1300);
+  EXPECT_EQ(port.Rates.size(), shown);
+  frame->show();
+  EXPECT_TRUE(frame->FPS_Timer_Active());
+  props->Set_FPS_Visible(false);
+  EXPECT_FALSE(frame->FPS_Timer_Active());
+  EXPECT_EQ(port.Rates.back(), -1);
+  frame->Set_Port(nullptr);
 }
 
 }  // namespace

@@ -329,6 +329,10 @@ int32_t TMain_Form::Level_Window_Level() const { return Level_Window_S->Level();
 int32_t TMain_Form::Level_Window_Window() const { return Level_Window_S->Window(); }
 void TMain_Form::Set_Level_Window_Level(int32_t value) { Level_Window_S->Set_Level(value); }
 void TMain_Form::Set_Level_Window_Window(int32_t value) { Level_Window_S->Set_Window(value); }
+int32_t TMain_Form::Transparency_Level() const { return Transparency_S->Level(); }
+int32_t TMain_Form::Transparency_Window() const { return Transparency_S->Window(); }
+void TMain_Form::Set_Transparency_Level(int32_t value) { Transparency_S->Set_Level(value); }
+void TMain_Form::Set_Transparency_Window(int32_t value) { Transparency_S->Set_Window(value); }
 bool TMain_Form::Level_Window_Enabled() const { return Level_Window_S->isEnabled(); }
 int32_t TMain_Form::Image_Selection_Value() const { return Image_Selection_BSE->Value(); }
 void TMain_Form::Set_Image_Selection_Value(int32_t value) { Image_Selection_BSE->Set_Value(value); }

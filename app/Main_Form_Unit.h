@@ -299,6 +299,10 @@ class TMain_Form : public QWidget, public IViewer_Port {
   void Show_Volume_Viewer();
   void Show_Information_Viewer();
   void Show_Frames_Per_Second(double rate) override;
+  int32_t Transparency_Level() const override;
+  int32_t Transparency_Window() const override;
+  void Set_Transparency_Level(int32_t value) override;
+  void Set_Transparency_Window(int32_t value) override;
 
   // ---- the viewer frames' port to the controls ----
   int32_t Level_Window_Level() const override;

@@ -46,6 +46,12 @@ class IViewer_Port {
   // Status bar read-outs: the cursor's pixel and millimetres (-1 where there is none), the slice shown.
   virtual void Show_Position(int32_t x, int32_t y, double x_mm, double y_mm) = 0;
   virtual void Show_Current_Index() = 0;
+  // Opacity-range slider of the volume viewer: its level and window; the setters move the slider, whose
+  // change handler hands the values on. A port without the slider keeps 0.
+  virtual int32_t Transparency_Level() const { return 0; }
+  virtual int32_t Transparency_Window() const { return 0; }
+  virtual void Set_Transparency_Level(int32_t /*value*/) {}
+  virtual void Set_Transparency_Window(int32_t /*value*/) {}
   // The volume viewer's frame rate, or -1 to clear the panel; a port without the panel shows nothing.
   virtual void Show_Frames_Per_Second(double /*rate*/) {}
 

@@ -311,7 +311,25 @@ void TVolume_Viewer_Frame::Mouse_Move(QMouseEvent* event) {
   const int32_t x = p.x(), y = p.y();
   const Qt::MouseButtons b = event->buttons();
   if (event->modifiers() & Qt::ControlModifier) {
-    // Level/window and the opacity range belong to the main window's sliders.
+    // Level/window (left) and the opacity range (right) on the main window's sliders.
+    IViewer_Port& port = Port();
+    if (b & Qt::LeftButton) {
+      const TLevel_Window_Step v =
+          Ctrl_Drag_Step(port.Level_Window_Level(), port.Level_Window_Window(), Mouse_X, Mouse_Y, x, y);
+      port.Set_Level_Window_Level(v.Level);
+      port.Set_Level_Window_Window(v.Window);
+    }
+    if (b & Qt::RightButton) {
+      const TLevel_Window_Step v =
+          Ctrl_Drag_Step(port.Transparency_Level(), port.Transparency_Window(), Mouse_X, Mouse_Y, x, y);
+      port.Set_Transparency_Level(v.Level);
+      port.Set_Transparency_Window(v.Window);
+    }
+    if (b & (Qt::LeftButton | Qt::RightButton)) {
+      Place_Stereo_Cameras();
+      Start_Interaction();
+      Invalidate();
+    }
   } else if (b & (Qt::LeftButton | Qt::RightButton)) {
     TCamera_Pose pose{Volume_Camera->Position, Volume_Target_Cube->Position};
     const TVec3 up = Volume_Camera->Up;

@@ -429,10 +429,15 @@ namespace {
 // Records the frame rates the frame shows.
 struct Rate_Port final : IViewer_Port {
   std::vector<double> Rates;
-  int32_t Level_Window_Level() const override { return 128; }
-  int32_t Level_Window_Window() const override { return 256; }
-  void Set_Level_Window_Level(int32_t) override {}
-  void Set_Level_Window_Window(int32_t) override {}
+  int32_t Level = 128, Window = 256, T_Level = 50, T_Window = 100;
+  int32_t Level_Window_Level() const override { return Level; }
+  int32_t Level_Window_Window() const override { return Window; }
+  void Set_Level_Window_Level(int32_t v) override { Level = v; }
+  void Set_Level_Window_Window(int32_t v) override { Window = v; }
+  int32_t Transparency_Level() const override { return T_Level; }
+  int32_t Transparency_Window() const override { return T_Window; }
+  void Set_Transparency_Level(int32_t v) override { T_Level = v; }
+  void Set_Transparency_Window(int32_t v) override { T_Window = v; }
   bool Level_Window_Enabled() const override { return false; }
   int32_t Image_Selection_Value() const override { return 1; }
   void Set_Image_Selection_Value(int32_t) override {}
@@ -469,6 +474,34 @@ TEST_F(Mouse_Fixture, FrameRateTimerRunsOnlyWhileOnAndShown) {
   props->Set_FPS_Visible(false);
   EXPECT_FALSE(frame->FPS_Timer_Active());
   EXPECT_EQ(port.Rates.back(), -1);
+  frame->Set_Port(nullptr);
+}
+
+// Ctrl-drags move the main window's sliders instead of the camera: left level/window, right the opacity
+// range, both buttons both; vertical steps the level, horizontal the window.
+TEST_F(Mouse_Fixture, CtrlDragsStepTheSlidersAndLeaveTheCamera) {
+  Rate_Port port;
+  frame->Set_Port(&port);
+  const TVec3 camera = frame->Volume_Camera->Position;
+  struct Case {
+    Qt::MouseButtons buttons;
+    int32_t level, window, t_level, t_window;
+  } cases[] = {{Qt::LeftButton, 133, 266, 50, 100},
+               {Qt::RightButton, 128, 256, 55, 110},
+               {Qt::LeftButton | Qt::RightButton, 133, 266, 55, 110}};
+  for (const Case& c : cases) {
+    port.Level = 128, port.Window = 256, port.T_Level = 50, port.T_Window = 100;
+    QTest::mousePress(view, Qt::LeftButton, Qt::ControlModifier, QPoint(40, 40));
+    Move(QPoint(50, 45), c.buttons, Qt::ControlModifier);
+    EXPECT_EQ(port.Level, c.level);
+    EXPECT_EQ(port.Window, c.window);
+    EXPECT_EQ(port.T_Level, c.t_level);
+    EXPECT_EQ(port.T_Window, c.t_window);
+    EXPECT_EQ(props->Quality.Current_Quality, state.Rotating_Volume_Quality);
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::ControlModifier, QPoint(50, 45));
+    EXPECT_EQ(props->Quality.Current_Quality, state.Volume_Quality);
+  }
+  EXPECT_NEAR(Length(frame->Volume_Camera->Position - camera), 0, 1e-9);
   frame->Set_Port(nullptr);
 }
 

@@ -706,6 +706,8 @@ void TMain_Form::FormMouseWheel(QWheelEvent* event) {
   event->accept();
   if (Active_Viewer == vkImage && Image_Viewer_Frame && Image_Viewer_Frame->isVisible())
     Image_Viewer_Frame->FrameMouseWheel(event->angleDelta().y());
+  else if (Active_Viewer == vkVolume && Volume_Viewer_Frame && Volume_Viewer_Frame->isVisible())
+    Volume_Viewer_Frame->FrameMouseWheel(event->angleDelta().y());
 }
 
 // ---------------------------------------------------------------------------------------------------

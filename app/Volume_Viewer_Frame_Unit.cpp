@@ -347,11 +347,15 @@ void TVolume_Viewer_Frame::Mouse_Move(QMouseEvent* event) {
 }
 
 void TVolume_Viewer_Frame::wheelEvent(QWheelEvent* event) {
+  FrameMouseWheel(event->angleDelta().y());
+  event->ignore();
+}
+
+void TVolume_Viewer_Frame::FrameMouseWheel(int32_t delta) {
   Start_Interaction();
-  const double scale = Wheel_Scene_Scale(Volume_Camera->Scene_Scale, event->angleDelta().y());
+  const double scale = Wheel_Scene_Scale(Volume_Camera->Scene_Scale, delta);
   for (TCamera* c : {Volume_Camera, Left_Camera, Right_Camera}) c->Scene_Scale = scale;
   Invalidate();
-  event->ignore();
 }
 
 void TVolume_Viewer_Frame::Repaint_Now() {

@@ -91,6 +91,9 @@ class TVolume_Viewer_Frame : public QWidget, public TViewer_Seam, public IVolume
   void Repaint_Now() override;
   // The interaction timer (single shot, Interaction_Timer_Interval); tests look at whether it runs.
   bool Interaction_Timer_Active() const;
+  // The wheel: starts the interaction and scales the scene of the three cameras (the main window forwards
+  // its wheel turns here while the volume viewer is active).
+  void FrameMouseWheel(int32_t delta);
   // The last mouse position over the 3D view (mouse-down and the end of every mouse-move).
   int32_t Mouse_X = 0, Mouse_Y = 0;
   // The frame-rate timer (1 s, shows the rate through the port) and the redraw loop run exactly while the

@@ -1,6 +1,8 @@
 // The main window on a real OpenGL context: a loaded volume gets its textures and the volume tab.
 
+#include <QApplication>
 #include <QTest>
+#include <QWheelEvent>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -88,6 +90,15 @@ TEST(Main_Form_Volume_Tab, VolumeTabShowsTheRenderedVolumeAndShutDownRemovesTheT
     const QImage img = frame->Volume_GL_Scene_Viewer->grabFramebuffer();
     EXPECT_TRUE(frame->Check_Render_Ready());
     EXPECT_FALSE(frame->Hud_Visible);
+    // The window passes a wheel turn over the 3D view on to the frame.
+    {
+      const double scale = frame->Volume_Camera->Scene_Scale;
+      QWidget* view = frame->Volume_GL_Scene_Viewer;
+      QWheelEvent e(QPointF(20, 20), view->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(view, &e);
+      EXPECT_NEAR(frame->Volume_Camera->Scene_Scale, scale - 0.024, 1e-12);
+    }
     // Something of the volume shows over the background.
     int drawn = 0;
     for (int y = 0; y < img.height(); ++y)

@@ -26,7 +26,7 @@ using namespace qrn;
 
 namespace {
 
-// Writes DICOM files with the study tests' pydicom fixture: one "OUT key=value ..." per spec.
+// Writes DICOM files with the study tests' pydicom fixture: one "OUT key=value ..." line per file.
 void Write_Dicom(const TScratch_Folder& dir, const std::vector<std::string>& specs) {
   const std::string list = dir / "specs.txt";
   std::ofstream out(list);

@@ -63,10 +63,9 @@ struct Thumbnail_Fixture : ::testing::Test {
 
 TEST_F(Thumbnail_Fixture, PydicomSamplesMatchTheMiddleSliceThroughTheGreyWindow) {
   // CT_small has no window (value range), the MR files 600/1600 in three encodings, a 3 x 3 RGB file.
-  // (The CT and MR samples carry a TIFF header in their preamble: they are read from copies without it.)
   for (const char* name :
        {"CT_small.dcm", "MR_small.dcm", "MR_small_bigendian.dcm", "MR_small_implicit.dcm", "SC_rgb_small_odd.dcm"})
-    Expect_Like_Oracle(Pydicom_Sample_Without_Preamble(name, dir / name));
+    Expect_Like_Oracle(Copy_Pydicom_Sample(name, dir / name));
 }
 
 TEST_F(Thumbnail_Fixture, WrittenFixturesMatch) {
@@ -162,7 +161,7 @@ TEST_F(Thumbnail_Fixture, ConcurrentThumbnailsEqualSequentialOnes) {
               Quote(dir / "ct") + " 12 128");
   std::vector<std::string> files;
   for (const char* name : {"CT_small.dcm", "MR_small.dcm", "MR_small_bigendian.dcm", "SC_rgb_small_odd.dcm"})
-    files.push_back(Pydicom_Sample_Without_Preamble(name, dir / name));
+    files.push_back(Copy_Pydicom_Sample(name, dir / name));
   std::vector<std::string> series;
   for (int i = 1; i <= 12; ++i) {
     char name[32];

@@ -406,19 +406,15 @@ TEST_F(Study_Fixture, SliceBitmapsFlipAndInterpolate) {
   EXPECT_EQ(study.Get_LUT_Color(lut, -40000), 0u);
 }
 
-// Real files: the voxels agree with pydicom's pixel arrays (no rescale). These samples carry a TIFF header
-// in their preamble, which makes them TIFF files without an image: the copies read here have a zeroed
-// preamble.
+// Real files, read as shipped (the CT and MR samples carry a TIFF header in their preamble): the voxels
+// agree with pydicom's pixel arrays (no rescale).
 TEST_F(Study_Fixture, PydicomSamplesAgreeVoxelForVoxel) {
   const std::string data = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
   for (const char* name : {"CT_small.dcm", "MR_small.dcm", "MR_small_bigendian.dcm", "MR_small_implicit.dcm"}) {
     const std::string raw = dir / (std::string(name) + ".raw");
-    const std::string copy = dir / name;
     Run_Command("/usr/bin/python3 -c \"import pydicom,numpy; a=pydicom.dcmread('" + data + name +
-                "').pixel_array; open('" + raw + "','wb').write(a.astype(a.dtype.newbyteorder('<')).tobytes()); " +
-                "b=bytearray(open('" + data + name + "','rb').read()); b[:128]=bytes(128); open('" + copy +
-                "','wb').write(b)\"");
-    ASSERT_TRUE(study.Open_Files({copy}, false)) << name << ::testing::PrintToString(Texts());
+                "').pixel_array; open('" + raw + "','wb').write(a.astype(a.dtype.newbyteorder('<')).tobytes())\"");
+    ASSERT_TRUE(study.Open_Files({data + name}, false)) << name << ::testing::PrintToString(Texts());
     std::ifstream in(raw, std::ios::binary);
     std::vector<char> expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(expected.size(), size_t(study.Frame_Bytes) * study.Dimension_Z) << name;

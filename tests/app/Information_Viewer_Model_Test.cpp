@@ -170,7 +170,7 @@ TEST_F(Study_Content, APydicomSampleInTheTableAndTheSummary) {
   const std::string file = kSamples + "MR_small.dcm";
   ASSERT_TRUE(fs::exists(file)) << "python3-pydicom is needed";
   TScratch_Folder dir("qrn_info");
-  ASSERT_TRUE(study.Open_Files({Pydicom_Sample_Without_Preamble("MR_small.dcm", dir / "MR_small.dcm")}, true));
+  ASSERT_TRUE(study.Open_Files({Copy_Pydicom_Sample("MR_small.dcm", dir / "MR_small.dcm")}, true));
   v.Fill(study.Header_Text);
   // Every element pydicom finds, in ID order (the reader leaves out the trailing padding item).
   const std::vector<std::string> oracle = Words(

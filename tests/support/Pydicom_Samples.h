@@ -1,20 +1,16 @@
 #pragma once
-// pydicom's CT and MR samples carry a TIFF header in their preamble, which makes them TIFF files without an
-// image to the readers. Tests that load them as DICOM files use a copy with the preamble zeroed.
+// pydicom's sample files, and copies of them for tests that need a file under a name of their own.
 
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 inline const std::string Pydicom_Sample_Folder = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
 
-// Writes `copy`: the sample `name` with its 128-byte preamble zeroed. Returns `copy` ("" when the sample is
-// missing).
-inline std::string Pydicom_Sample_Without_Preamble(const std::string& name, const std::string& copy) {
-  std::ifstream in(Pydicom_Sample_Folder + name, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() < 132) return std::string();
-  bytes.replace(0, 128, std::string(128, '\0'));
-  std::ofstream(copy, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-  return copy;
+// Copies the sample `name` to `copy` as it ships (its TIFF preamble included). Returns `copy` ("" when the
+// sample is missing).
+inline std::string Copy_Pydicom_Sample(const std::string& name, const std::string& copy) {
+  std::error_code e;
+  std::filesystem::copy_file(Pydicom_Sample_Folder + name, copy, std::filesystem::copy_options::overwrite_existing, e);
+  return e ? std::string() : copy;
 }

@@ -107,7 +107,7 @@ TEST_F(Thumb_Fixture, PicturesAndFilesWithoutThumbnail) {
   for (const char* name : {"text.dcm", "text.png", "ct.txt", "missing.hdr"})
     EXPECT_TRUE(Make_Thumbnail(dir / name, 128, false).isNull()) << name;
   // A small image is not enlarged.
-  EXPECT_EQ(Make_Thumbnail(Pydicom_Sample_Without_Preamble("MR_small.dcm", dir / "MR_small.dcm"), 128, false).size(),
+  EXPECT_EQ(Make_Thumbnail(Copy_Pydicom_Sample("MR_small.dcm", dir / "MR_small.dcm"), 128, false).size(),
             QSize(64, 64));
 }
 

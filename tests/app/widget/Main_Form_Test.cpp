@@ -552,7 +552,7 @@ TEST_F(Main_Form_Fixture, MainFormOpeningAPictureRefusesTheVolumeViewer) {
 }
 
 TEST_F(Main_Form_Fixture, MainFormInformationTabShowsEveryLoadAndKeepsItsSplitter) {
-  const std::string file = Pydicom_Sample_Without_Preamble("CT_small.dcm", Path("CT_small.dcm"));
+  const std::string file = Copy_Pydicom_Sample("CT_small.dcm", Path("CT_small.dcm"));
   ASSERT_FALSE(file.empty()) << "python3-pydicom is needed";
   {
     TMain_Form form({}, "/opt/qrn/qrn");

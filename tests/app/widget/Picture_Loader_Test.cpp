@@ -89,7 +89,7 @@ TEST_F(Picture_Fixture, MedicalExtensionsAndSignatureAreNeverPictures) {
 
 TEST_F(Picture_Fixture, DicomFileWithAnotherExtensionFallsThroughToTheReaders) {
   const std::string file = Path("series.bin");
-  ASSERT_EQ(Pydicom_Sample_Without_Preamble("CT_small.dcm", file), file);
+  ASSERT_EQ(Copy_Pydicom_Sample("CT_small.dcm", file), file);
   ASSERT_TRUE(study.Open_Files({file}, false));
   EXPECT_EQ(study.Dimension_X, 128);
   EXPECT_EQ(study.Bits_Allocated, 16);

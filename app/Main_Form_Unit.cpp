@@ -681,11 +681,11 @@ void TMain_Form::Start_TimerTimer() {
 }
 
 void TMain_Form::Application_Activate() {
-  // The volume viewer's rendering resumes here once it exists.
+  if (Volume_Viewer_Frame && Active_Viewer == vkVolume) Volume_Viewer_Frame->Resume_Rendering();
 }
 
 void TMain_Form::Application_Deactivate() {
-  // The volume viewer's rendering pauses here once it exists.
+  if (Volume_Viewer_Frame) Volume_Viewer_Frame->Pause_Rendering();
 }
 
 void TMain_Form::wheelEvent(QWheelEvent* event) { FormMouseWheel(event); }

@@ -289,7 +289,6 @@ class TMain_Form : public QWidget, public IViewer_Port {
   // The volume viewer's setters over Volume_Viewer_State; their effects reach the volume viewer frame,
   // which attaches itself when it is created.
   TVolume_Viewer_Properties Volume_Viewer_Properties{Volume_Viewer_State};
-  QTimer* Volume_Rotation_Timer = nullptr;  // the automatic camera rotation, 2 degrees a tick
 
   // ---- operations used by the other units ----
   void Open_Files(const std::vector<std::string>& files);
@@ -419,7 +418,6 @@ class TMain_Form : public QWidget, public IViewer_Port {
   void Camera_Turn_Y_Axis_AExecute();
   void Camera_Turn_Z_Axis_AExecute();
   void Camera_Rotate_AExecute();
-  void Rotation_Timer_Tick();
 
   // ---- injection points ----
   // The first command-line argument ("" when there is none).

@@ -20,12 +20,6 @@ void TMain_Form::Connect_Volume_Controls() {
   Volume_Viewer_Properties.Change_Texture_Resolution = [this](int32_t resolution) {
     if (Data_Loaded && DICOM_Data) DICOM_Data->Change_Texture_Resolution(uint8_t(resolution));
   };
-  Volume_Rotation_Timer = new QTimer(this);
-  Volume_Rotation_Timer->setObjectName(QStringLiteral("Rotation_GL_Cadencer"));
-  Volume_Rotation_Timer->setInterval(Rotation_Tick_Interval);
-  Volume_Rotation_Timer->setTimerType(Qt::PreciseTimer);
-  connect(Volume_Rotation_Timer, &QTimer::timeout, this, [this] { Guarded([this] { Rotation_Timer_Tick(); }); });
-
   auto final_change = [this](auto set) { return [this, set] { Guarded([this, set] { Volume_Setter(set); }); }; };
   using P = TVolume_Viewer_Properties;
   TOXT_Button_Slider_Edit* axes[3] = {Axis_Axial_BSE, Axis_Coronal_BSE, Axis_Sagittal_BSE};
@@ -167,24 +161,14 @@ void TMain_Form::Camera_Turn_Z_Axis_AExecute() { Turn_Camera_Up(*this, 2); }
 void TMain_Form::Camera_Rotate_AExecute() {
   if (Busy) return;
   const TBusy_Guard guard(Busy);
-  if (Volume_Rotation_Timer->isActive()) {
-    Volume_Rotation_Timer->stop();
+  QTimer* rotation = Volume_Viewer_Frame->Rotation_GL_Cadencer;
+  if (rotation->isActive()) {
+    rotation->stop();
     Camera_Rotate_B->Set_Down(false);
   } else {
-    Volume_Rotation_Timer->start();
+    rotation->start();
     Camera_Rotate_B->Set_Down(true);
   }
-}
-
-void TMain_Form::Rotation_Timer_Tick() {
-  TVolume_Viewer_Frame* f = Volume_Viewer_Frame;
-  if (!f || !f->Volume_Camera || !f->Volume_Target_Cube || !f->Volume_Clipping_Frame_Cube) return;
-  const TCamera_Pose pose = Rotation_Tick({f->Volume_Camera->Position, f->Volume_Target_Cube->Position},
-                                          f->Volume_Clipping_Frame_Cube->Absolute_Position(), f->Volume_Camera->Up);
-  f->Volume_Camera->Position = pose.Camera;
-  f->Volume_Target_Cube->Position = pose.Target;
-  f->Update_Stereo_Cameras();
-  f->Invalidate();
 }
 
 }  // namespace qrn

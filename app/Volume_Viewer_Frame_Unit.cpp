@@ -77,6 +77,11 @@ TVolume_Viewer_Frame::TVolume_Viewer_Frame(QWidget* parent, const TGraphics_Supp
   redraw_timer_->setObjectName(QStringLiteral("Volume_GL_Cadencer"));
   redraw_timer_->setInterval(1);
   connect(redraw_timer_, &QTimer::timeout, this, [this] { Invalidate(); });
+  Rotation_GL_Cadencer = new QTimer(this);
+  Rotation_GL_Cadencer->setObjectName(QStringLiteral("Rotation_GL_Cadencer"));
+  Rotation_GL_Cadencer->setInterval(Rotation_Tick_Interval);
+  Rotation_GL_Cadencer->setTimerType(Qt::PreciseTimer);
+  connect(Rotation_GL_Cadencer, &QTimer::timeout, this, [this] { Rotation_GL_CadencerProgress(); });
   Build_Scene();
   if (Volume_GL_Scene_Viewer) {
     Volume_GL_Scene_Viewer->Root = scene_.get();
@@ -234,7 +239,7 @@ void TVolume_Viewer_Frame::Set_FPS_Display(bool) {
 }
 
 void TVolume_Viewer_Frame::Update_FPS_Timers() {
-  const bool on = s_.FPS_Visible && isVisible() && Volume_GL_Scene_Viewer;
+  const bool on = s_.FPS_Visible && isVisible() && !rendering_paused_ && Volume_GL_Scene_Viewer;
   if (on == fps_timer_->isActive()) return;
   if (on) {
     Volume_GL_Scene_Viewer->Reset_Frame_Count();
@@ -256,14 +261,34 @@ void TVolume_Viewer_Frame::FPS_Timer_Tick() {
 
 bool TVolume_Viewer_Frame::FPS_Timer_Active() const { return fps_timer_->isActive(); }
 
+void TVolume_Viewer_Frame::Resume_Rendering() {
+  rendering_paused_ = false;
+  Update_FPS_Timers();
+}
+
+void TVolume_Viewer_Frame::Pause_Rendering() {
+  rendering_paused_ = true;
+  Update_FPS_Timers();
+}
+
+void TVolume_Viewer_Frame::Rotation_GL_CadencerProgress() {
+  // The target keeps its offset from the box centre; no interaction starts, so the quality stays.
+  const TCamera_Pose pose = Rotation_Tick({Volume_Camera->Position, Volume_Target_Cube->Position},
+                                          Volume_Clipping_Frame_Cube->Absolute_Position(), Volume_Camera->Up);
+  Volume_Camera->Position = pose.Camera;
+  Volume_Target_Cube->Position = pose.Target;
+  Place_Stereo_Cameras();
+  Invalidate();
+}
+
 void TVolume_Viewer_Frame::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  Update_FPS_Timers();
+  Resume_Rendering();
 }
 
 void TVolume_Viewer_Frame::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
-  Update_FPS_Timers();
+  Pause_Rendering();
 }
 
 void TVolume_Viewer_Frame::Update_Grids() { Update_Volume_View(); }

@@ -99,6 +99,13 @@ class TVolume_Viewer_Frame : public QWidget, public TViewer_Seam, public IVolume
   // The frame-rate timer (1 s, shows the rate through the port) and the redraw loop run exactly while the
   // frame-rate display is on and the frame is visible.
   bool FPS_Timer_Active() const;
+  // Application activation: the frame-rate timer and redraw loop run again as the display says, or stop.
+  void Resume_Rendering();
+  void Pause_Rendering();
+  // The automatic rotation, 2 degrees about the up vector every Rotation_Tick_Interval ms while running;
+  // the main window starts and stops it.
+  QTimer* Rotation_GL_Cadencer = nullptr;
+  void Rotation_GL_CadencerProgress();
 
   bool Textures_3D_Supported = false;
   bool Cg_Supported = false;
@@ -163,6 +170,7 @@ class TVolume_Viewer_Frame : public QWidget, public TViewer_Seam, public IVolume
   QTimer* fps_timer_ = nullptr;
   QTimer* redraw_timer_ = nullptr;
   QElapsedTimer fps_clock_;
+  bool rendering_paused_ = false;
   int32_t Update_Count = 0;
   std::array<int32_t, 6> Previous_Clipping_Plane{};
   bool Gradient_Reload = false, Intensity_Reload = false, LUT_Changed = false;

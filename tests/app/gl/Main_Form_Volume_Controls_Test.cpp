@@ -90,6 +90,16 @@ TEST(Main_Form_Volume_Controls, ButtonsAndKeysChangeTheRenderedVolume) {
     EXPECT_EQ(green, 0);
     Click(form.Stereo_Eye_Distance_BSE->Button());
 
+    // The frame-rate display pauses while the application is inactive.
+    Click(form.Tools_FPS_Visible_B);
+    ASSERT_TRUE(form.Volume_Viewer_Frame->FPS_Timer_Active());
+    form.Application_Deactivate();
+    EXPECT_FALSE(form.Volume_Viewer_Frame->FPS_Timer_Active());
+    form.Application_Activate();
+    EXPECT_TRUE(form.Volume_Viewer_Frame->FPS_Timer_Active());
+    Click(form.Tools_FPS_Visible_B);
+    EXPECT_FALSE(form.Volume_Viewer_Frame->FPS_Timer_Active());
+
     // Turning the camera's up vector turns the picture.
     const QImage upright = Shot(form, "6_upright");
     form.Camera_Turn_Z_Axis_A->trigger();  // Ctrl+Z (the key itself is tested offscreen)

@@ -471,6 +471,11 @@ TEST_F(Mouse_Fixture, FrameRateTimerRunsOnlyWhileOnAndShown) {
   EXPECT_EQ(port.Rates.size(), shown);
   frame->show();
   EXPECT_TRUE(frame->FPS_Timer_Active());
+  // Application deactivation pauses the display, activation resumes it.
+  frame->Pause_Rendering();
+  EXPECT_FALSE(frame->FPS_Timer_Active());
+  frame->Resume_Rendering();
+  EXPECT_TRUE(frame->FPS_Timer_Active());
   props->Set_FPS_Visible(false);
   EXPECT_FALSE(frame->FPS_Timer_Active());
   EXPECT_EQ(port.Rates.back(), -1);

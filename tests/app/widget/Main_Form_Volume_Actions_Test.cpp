@@ -220,16 +220,16 @@ TEST_F(Main_Form_Volume_Actions, CameraKeysTurnTheUpVectorAndRotateToggles) {
   const TVec3 centre = form.Volume_Viewer_Frame->Volume_Target_Cube->Position;
   form.Camera_Rotate_A->trigger();
   EXPECT_TRUE(form.Camera_Rotate_B->Down());
-  EXPECT_TRUE(form.Volume_Rotation_Timer->isActive());
-  EXPECT_EQ(form.Volume_Rotation_Timer->interval(), 25);
-  form.Rotation_Timer_Tick();
+  EXPECT_TRUE(form.Volume_Viewer_Frame->Rotation_GL_Cadencer->isActive());
+  EXPECT_EQ(form.Volume_Viewer_Frame->Rotation_GL_Cadencer->interval(), 25);
+  form.Volume_Viewer_Frame->Rotation_GL_CadencerProgress();
   // One tick: 2 degrees about the up vector, same height and distance.
   const TVec3 a = start - centre, b = camera->Position - form.Volume_Viewer_Frame->Volume_Target_Cube->Position;
   EXPECT_NEAR(b.z, a.z, 1e-6);
   EXPECT_NEAR(std::atan2(b.y, b.x) - std::atan2(a.y, a.x), 2 * 3.14159265358979 / 180, 1e-6);
   form.Camera_Rotate_A->trigger();
   EXPECT_FALSE(form.Camera_Rotate_B->Down());
-  EXPECT_FALSE(form.Volume_Rotation_Timer->isActive());
+  EXPECT_FALSE(form.Volume_Viewer_Frame->Rotation_GL_Cadencer->isActive());
 }
 
 TEST_F(Main_Form_Volume_Actions, SettingsGoThroughQrnIniAndAreClampedWhenRead) {

@@ -69,14 +69,46 @@ bool TMain_Form::Volume_Viewer_Available() const {
   return Volume_Viewer_Frame && Volume_Viewer_Frame->Textures_3D_Supported && Volume_Textures_Ready;
 }
 
-void TMain_Form::Hand_Settings_To_Volume_Viewer() {
-  if (Data_Loaded && DICOM_Data) {
-    const T_DICOM_Data& d = *DICOM_Data;
-    Volume_Viewer_Properties.Slice_Counts = {d.Slice_Count_Axial, d.Slice_Count_Coronal, d.Slice_Count_Sagittal};
-    Clamp_To_Study(Volume_Viewer_State, Volume_Viewer_Properties.Slice_Counts,
-                   {d.Display_Dimension_X, d.Display_Dimension_Y, d.Display_Dimension_Z});
+void TMain_Form::Volume_Update_Group(const std::function<void(TVolume_Viewer_Properties&)>& set) {
+  TVolume_Viewer_Frame* f = Volume_Viewer_Frame;
+  if (f) f->Begin_Update();
+  set(Volume_Viewer_Properties);
+  if (f) f->End_Update();
+  // The properties' view is the frame; the refresh takes over what the setters stored inside the group.
+  if (IVolume_Viewer_View* view = Volume_Viewer_Properties.View) view->Update_Volume_View();
+}
+
+void TMain_Form::Apply_Volume_Viewer_Settings(const TVolume_Viewer_Settings& v) {
+  TVolume_Viewer_Properties& p = Volume_Viewer_Properties;
+  Volume_Viewer_State.Splitter_0 = v.Splitter_0;
+  p.Set_Grid_Visible(v.Grid_Visible);
+  for (int32_t k = 0; k < 3; ++k) {
+    p.Set_Slice_Visible(k, v.Slice_Visible[size_t(k)]);
+    p.Set_Slice_Position(k, v.Slice_Position[size_t(k)]);
   }
-  if (Volume_Viewer_Frame) Volume_Viewer_Frame->Set_Settings(Volume_Viewer_State);
+  p.Set_Slice_Transparency_Enabled(v.Slice_Transparency_Enabled);
+  p.Set_Slice_Transparency(v.Slice_Transparency);
+  p.Set_Frame_Visible(v.Frame_Visible);
+  p.Set_FPS_Visible(v.FPS_Visible);
+  p.Set_Volume_MIP(v.MIP_Enabled);
+  p.Set_Volume_Quality(v.Volume_Quality);
+  p.Set_Rotating_Volume_Quality(v.Rotating_Volume_Quality);
+  for (int b = 0; b < 6; ++b) p.Set_Clipping_Plane(b, v.Clipping_Planes[size_t(b)]);
+  p.Set_Clipping_Pitch(v.Pitch_Angle);
+  p.Set_Clipping_Turn(v.Turn_Angle);
+  p.Set_Clipping_Roll(v.Roll_Angle);
+  p.Set_Level(v.Level);
+  p.Set_Window(v.Window);
+  p.Set_LUT_Kind(v.LUT_Kind);
+  p.Set_Color_Inversion(v.Color_Inversion);
+  p.Set_Transparency_Left(v.Transparency_Left);
+  p.Set_Transparency_Right(v.Transparency_Right);
+  p.Set_Lighting_Enabled(v.Lighting_Enabled);
+  p.Set_Lighting_Ambient(v.Lighting_Ambient);
+  p.Set_Lighting_Diffuse(v.Lighting_Diffuse);
+  p.Set_Stereo_Enabled(v.Stereo_Enabled);
+  p.Set_Stereo_Eye_Distance(v.Stereo_Eye_Distance);
+  p.Set_Stereo_Kind(v.Stereo_Kind);
 }
 
 void TMain_Form::Setup_Volume_Viewer() {
@@ -85,6 +117,7 @@ void TMain_Form::Setup_Volume_Viewer() {
   Volume_Viewer_Frame->Setup_Volume_View(Volume_Viewer_State);
   Volume_Viewer_State = Volume_Viewer_Frame->Settings();
   Volume_Viewer_Properties.Sync_Quality();
+  Volume_Viewer_Properties.Slice_Counts = {};
   if (Data_Loaded && DICOM_Data) {
     const T_DICOM_Data& d = *DICOM_Data;
     Volume_Viewer_Properties.Slice_Counts = {d.Slice_Count_Axial, d.Slice_Count_Coronal, d.Slice_Count_Sagittal};
@@ -383,12 +416,13 @@ void TMain_Form::Apply_Level_Window_Preset() {
     f->End_Update();
     f->Render_Active_Cell();
   } else if (Active_Viewer == vkVolume) {
-    Volume_Viewer_State.Level = Level_Window_S->Level();
-    Volume_Viewer_State.Window = Level_Window_S->Window();
-    Volume_Viewer_State.LUT_Kind = std::max(0, Level_Window_LUT_Kind_CB->currentIndex());
-    Volume_Viewer_State.Transparency_Left = Transparency_S->Left_Value();
-    Volume_Viewer_State.Transparency_Right = Transparency_S->Right_Value();
-    Hand_Settings_To_Volume_Viewer();
+    Volume_Update_Group([this](TVolume_Viewer_Properties& p) {
+      p.Set_Level(Level_Window_S->Level());
+      p.Set_Window(Level_Window_S->Window());
+      p.Set_LUT_Kind(std::max(0, Level_Window_LUT_Kind_CB->currentIndex()));
+      p.Set_Transparency_Left(Transparency_S->Left_Value());
+      p.Set_Transparency_Right(Transparency_S->Right_Value());
+    });
   }
 }
 
@@ -409,9 +443,10 @@ void TMain_Form::Apply_Level_Window() {
     f->End_Update();
     f->Render_Active_Cell();
   } else if (Active_Viewer == vkVolume) {
-    Volume_Viewer_State.Level = Level_Window_S->Level();
-    Volume_Viewer_State.Window = Level_Window_S->Window();
-    Hand_Settings_To_Volume_Viewer();
+    Volume_Update_Group([this](TVolume_Viewer_Properties& p) {
+      p.Set_Level(Level_Window_S->Level());
+      p.Set_Window(Level_Window_S->Window());
+    });
   }
 }
 
@@ -446,10 +481,8 @@ void TMain_Form::Level_Window_Invert_Color_AExecute() {
   const TBusy_Guard guard(Busy);
   if (Active_Viewer == vkImage)
     Image_Viewer_Frame->Set_Inverted_Color(Level_Window_Inversion_B->Down());
-  else if (Active_Viewer == vkVolume) {
-    Volume_Viewer_State.Color_Inversion = Level_Window_Inversion_B->Down();
-    Hand_Settings_To_Volume_Viewer();
-  }
+  else if (Active_Viewer == vkVolume)
+    Volume_Viewer_Properties.Set_Color_Inversion(Level_Window_Inversion_B->Down());
 }
 
 void TMain_Form::Level_Window_LUT_Kind_CBChange() {
@@ -459,10 +492,8 @@ void TMain_Form::Level_Window_LUT_Kind_CBChange() {
   Set_Ruler_Kind(index);
   if (Active_Viewer == vkImage)
     Image_Viewer_Frame->Set_LUT_Kind(uint8_t(index));
-  else if (Active_Viewer == vkVolume) {
-    Volume_Viewer_State.LUT_Kind = index;
-    Hand_Settings_To_Volume_Viewer();
-  }
+  else if (Active_Viewer == vkVolume)
+    Volume_Viewer_Properties.Set_LUT_Kind(index);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -470,9 +501,10 @@ void TMain_Form::Level_Window_LUT_Kind_CBChange() {
 
 void TMain_Form::Hand_Transparency_To_Volume_Viewer() {
   if (Active_Viewer != vkVolume) return;
-  Volume_Viewer_State.Transparency_Left = Transparency_S->Left_Value();
-  Volume_Viewer_State.Transparency_Right = Transparency_S->Right_Value();
-  Hand_Settings_To_Volume_Viewer();
+  Volume_Update_Group([this](TVolume_Viewer_Properties& p) {
+    p.Set_Transparency_Left(Transparency_S->Left_Value());
+    p.Set_Transparency_Right(Transparency_S->Right_Value());
+  });
 }
 
 void TMain_Form::Transparency_Reset_AExecute() {
@@ -481,9 +513,8 @@ void TMain_Form::Transparency_Reset_AExecute() {
   const auto [left, right] = Transparency_Reset_Range(DICOM_Data->Minimum_Value, DICOM_Data->Maximum_Value);
   Transparency_S->Set_Left_Right_Value(left, right);
   // Whichever viewer is active.
-  Volume_Viewer_State.Transparency_Left = Transparency_S->Left_Value();
-  Volume_Viewer_State.Transparency_Right = Transparency_S->Right_Value();
-  Hand_Settings_To_Volume_Viewer();
+  Volume_Viewer_Properties.Set_Transparency_Left(Transparency_S->Left_Value());
+  Volume_Viewer_Properties.Set_Transparency_Right(Transparency_S->Right_Value());
 }
 
 void TMain_Form::Transparency_SChange() {

@@ -31,9 +31,9 @@ void TMain_Form::Read_Start_Settings() {
   const T_Slider_Options options = Level_Window_S->Options();
   Level_Window_S->Set_Options(s.Adjust_Main_Thumb ? options + soAdjustMainThumb : options - soAdjustMainThumb);
   // The volume viewer's texture resolution (kept until the volume viewer exists).
-  Volume_Viewer_State.Texture_Resolution = s.Texture_Resolution;
+  Volume_Viewer_State.Texture_Resolution = std::clamp(s.Texture_Resolution, 0, 2);
   // The study builds the textures of the first load at this resolution.
-  DICOM_Data->Texture_Resolution = uint8_t(std::clamp(s.Texture_Resolution, 0, 2));
+  DICOM_Data->Texture_Resolution = uint8_t(Volume_Viewer_State.Texture_Resolution);
 }
 
 void TMain_Form::Read_Viewer_Settings() {
@@ -50,9 +50,14 @@ void TMain_Form::Read_Viewer_Settings() {
   Image_Viewer_Frame->Set_Layout_Kind(uint8_t(s.Image.Layout_Kind));
   if (Data_Loaded && Open_Dialog.Files == stored_files_) Image_Viewer_Frame->Set_View(s.Image.View);
 
-  Volume_Viewer_State = Clamp_Volume_Viewer_Settings(s.Volume);
-  Volume_Viewer_Properties.Sync_Quality();
-  Hand_Settings_To_Volume_Viewer();
+  // The stored volume viewer settings, each within its control's range and the loaded study.
+  TVolume_Viewer_Settings volume = Clamp_Volume_Viewer_Settings(s.Volume);
+  if (Data_Loaded) {
+    const T_DICOM_Data& study = *DICOM_Data;
+    Clamp_To_Study(volume, Volume_Viewer_Properties.Slice_Counts,
+                   {study.Display_Dimension_X, study.Display_Dimension_Y, study.Display_Dimension_Z});
+  }
+  Apply_Volume_Viewer_Settings(volume);
   Information_Viewer_Frame->Set_Text_Width(s.Information_Splitter);
 }
 

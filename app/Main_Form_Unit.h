@@ -471,9 +471,12 @@ class TMain_Form : public QWidget, public IViewer_Port {
   void Slider_Edit_Final_Change(const TSlider_Edits& group, TSlider_Value which, void (TMain_Form::*apply)());
   void Set_Ruler_Kind(int lut_kind);
   void Set_LUT_Kind_Index(int index);
+  // Runs `set` on the volume viewer's properties inside one update group of the volume viewer, then
+  // refreshes it once.
+  void Volume_Update_Group(const std::function<void(TVolume_Viewer_Properties&)>& set);
   void Hand_Transparency_To_Volume_Viewer();
-  // Hands Volume_Viewer_State to the volume viewer; fits the viewer to the study after a load.
-  void Hand_Settings_To_Volume_Viewer();
+  // Applies stored settings through the volume viewer's setters, in the order of the settings file.
+  void Apply_Volume_Viewer_Settings(const TVolume_Viewer_Settings& v);
   void Setup_Volume_Viewer();
   void Close_If_Pending();
   TVolume_Viewer_Settings Volume_Viewer_Settings_Now() const;

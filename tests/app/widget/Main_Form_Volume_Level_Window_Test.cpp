@@ -4,6 +4,8 @@
 
 #include <QComboBox>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include "app/File_Interface_Unit.h"
 #include "app/Main_Form_Unit.h"
 #include "app/Volume_Viewer_Frame_Unit.h"
+#include "scene/Scene_Unit.h"
 #include "base/Message_Sink_Unit.h"
 #include "components/OXT_Level_Window_Slider_Unit.h"
 #include "components/OXT_Speed_Button_Unit.h"
@@ -19,6 +22,7 @@
 #include "support/Scratch_Folder.h"
 
 using namespace qrn;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -58,6 +62,7 @@ struct Main_Form_Volume_Level_Window : ::testing::Test {
   Counting_View view;
   Counting_Timer timer;
   std::unique_ptr<TMain_Form> form;
+  std::string file;
 
   void SetUp() override {
     scratch.Use_As_Xdg_Homes();
@@ -65,18 +70,24 @@ struct Main_Form_Volume_Level_Window : ::testing::Test {
     sink.default_result = mrNo;
     Set_Message_Sink(&filter);
     // Values 0..195 and two stored windows (40/80, 100/50).
-    const std::string file = scratch / "vol.dcm";
+    file = scratch / "vol.dcm";
     const std::string cmd = std::string("/usr/bin/python3 ") + QRN_SOURCE_DIR +
                             "/tests/app/fixtures/make_dicom.py '" + file +
                             "' rows=32 cols=40 frames=10 spacing=1\\\\1 spacing_between=1 "
                             "centers=40\\\\100 widths=80\\\\50";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    form = std::make_unique<TMain_Form>(std::vector<std::string>{}, "/opt/qrn/qrn");
+  }
+  // Starts the main window with the study as its argument.
+  void Start() {
+    form = std::make_unique<TMain_Form>(std::vector<std::string>{file}, "/opt/qrn/qrn");
     form->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->Started(); }, 5000));
-    form->Open_Files({file});
     ASSERT_TRUE(form->Data_Loaded);
     ASSERT_EQ(form->DICOM_Data->Maximum_Value, 195);
+  }
+  // Starts, then counts the refreshes and interaction starts of the volume viewer.
+  void Start_Counting() {
+    Start();
     view.frame = form->Volume_Viewer_Frame;
     form->Volume_Viewer_Properties.View = &view;
     form->Volume_Viewer_Properties.Quality.Timer = &timer;
@@ -170,6 +181,7 @@ std::vector<Action_Case> Action_Cases() {
 }
 
 TEST_F(Main_Form_Volume_Level_Window, EachActionSetsThePropertiesWithOneRefresh) {
+  ASSERT_NO_FATAL_FAILURE(Start_Counting());
   form->Show_Volume_Viewer();
   ASSERT_EQ(form->Active_Viewer, 1);
   for (const Action_Case& c : Action_Cases()) {
@@ -186,6 +198,7 @@ TEST_F(Main_Form_Volume_Level_Window, EachActionSetsThePropertiesWithOneRefresh)
 }
 
 TEST_F(Main_Form_Volume_Level_Window, TheSameValueReportedAgainStartsNothing) {
+  ASSERT_NO_FATAL_FAILURE(Start_Counting());
   form->Show_Volume_Viewer();
   form->Level_Window_S->Set_Level_Window(90, 70);
   form->Transparency_S->Set_Left_Right_Value(30, 150);
@@ -218,6 +231,7 @@ TEST_F(Main_Form_Volume_Level_Window, TheSameValueReportedAgainStartsNothing) {
 }
 
 TEST_F(Main_Form_Volume_Level_Window, WithTheImageViewerActiveOnlyTheTransparencyResetReachesIt) {
+  ASSERT_NO_FATAL_FAILURE(Start_Counting());
   ASSERT_EQ(form->Active_Viewer, 0);
   for (const Action_Case& c : Action_Cases()) {
     SCOPED_TRACE(c.name);
@@ -238,6 +252,44 @@ TEST_F(Main_Form_Volume_Level_Window, WithTheImageViewerActiveOnlyTheTransparenc
   EXPECT_EQ(view.refreshes, 2);
   EXPECT_GT(timer.starts, 0);
   EXPECT_EQ(form->Active_Viewer, 0);
+}
+
+// At start-up the stored settings reach the volume viewer through its setters, clamped to the study.
+TEST_F(Main_Form_Volume_Level_Window, StoredSettingsReachTheVolumeViewerAtStartUp) {
+  const fs::path ini = scratch.Path() / "config" / "qrn" / "qrn.ini";
+  fs::create_directories(ini.parent_path());
+  std::ofstream(ini) << "[TMain_Form]\n"
+                        "Volume_Viewer_Level_ID=70\nVolume_Viewer_Window_ID=30\nVolume_Viewer_LUT_Kind_ID=2\n"
+                        "Volume_Viewer_Inverted_Color_ID=1\nVolume_Viewer_Transparency_Minimum_ID=10\n"
+                        "Volume_Viewer_Transparency_Maximum_ID=90\nVolume_Viewer_Frame_Enabled_ID=1\n"
+                        "Volume_Viewer_Stereoscopic_Eye_Distance_ID=150\n"
+                        "Volume_Viewer_Stereoscopic_Anaglyph_Mode_ID=2\nVolume_Viewer_Axial_Position_ID=999\n"
+                        "Volume_Viewer_Clipping_Plane_X0_ID=5000\nVolume_Viewer_Volume_Quality_ID=5000\n";
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const S& s = State();
+  EXPECT_EQ(s.Level, 70);
+  EXPECT_EQ(s.Window, 30);
+  EXPECT_EQ(s.LUT_Kind, 2);
+  EXPECT_TRUE(s.Color_Inversion);
+  EXPECT_EQ(s.Transparency_Left, 10);
+  EXPECT_EQ(s.Transparency_Right, 90);
+  // The stored eye distance and anaglyph mode replace those the load set up.
+  EXPECT_EQ(s.Stereo_Eye_Distance, 150);
+  EXPECT_EQ(s.Stereo_Kind, 2);
+  // Clamped: the last axial slice, the last display voxel along x, the highest quality.
+  EXPECT_EQ(s.Slice_Position[0], 9);
+  EXPECT_EQ(s.Clipping_Planes[0], 39);
+  EXPECT_EQ(s.Volume_Quality, 1000);
+  EXPECT_EQ(form->Volume_Viewer_Properties.Quality.Volume_Quality, 1000);
+  // The frame took them over, and the frame flag's effect ran.
+  EXPECT_EQ(form->Volume_Viewer_Frame->Settings(), s);
+  EXPECT_TRUE(form->Volume_Viewer_Frame->Volume_Frame_Cube->Visible);
+  // The controls show them in the volume viewer.
+  form->Show_Volume_Viewer();
+  EXPECT_EQ(form->Level_Window_S->Level(), 70);
+  EXPECT_EQ(form->Level_Window_LUT_Kind_CB->currentIndex(), 2);
+  EXPECT_TRUE(form->Level_Window_Inversion_B->Down());
+  EXPECT_EQ(form->Transparency_S->Left_Value(), 10);
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // The volume viewer's control groups on a real OpenGL context: mouse clicks on the buttons change the
-// rendered picture, the resolution buttons rebuild the study's textures, the camera's turn action turns the view.
+// rendered picture, the resolution buttons rebuild the study's textures, the camera's turn action turns the view,
+// and each level/window change reaches the uploaded transfer function and the picture.
 // With QRN_SHOT_DIR set, each step's picture is saved there.
 
+#include <QComboBox>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +17,9 @@
 #include "app/Volume_Viewer_Frame_Unit.h"
 #include "base/Message_Sink_Unit.h"
 #include "components/OXT_Button_Slider_Edit_Unit.h"
+#include "components/OXT_Level_Window_Slider_Unit.h"
 #include "components/OXT_Speed_Button_Unit.h"
+#include "components/OXT_Spin_Edit_Unit.h"
 #include "components/OXT_Tab_Control_Unit.h"
 #include "scene/Scene_Unit.h"
 #include "support/Scratch_Folder.h"
@@ -32,18 +38,21 @@ QImage Shot(TMain_Form& form, const char* name) {
 
 void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2)); }
 
-TEST(Main_Form_Volume_Controls, ButtonsAndKeysChangeTheRenderedVolume) {
+// A main window of 900 x 700 with a 40 x 48 x 32 volume loaded and the volume tab clicked.
+struct Main_Form_Volume_Controls : ::testing::Test {
   TScratch_Folder scratch{"qrn_volume_controls"};
-  scratch.Use_As_Xdg_Homes();
   TScripted_Message_Sink sink;
-  sink.default_result = mrNo;
-  Set_Message_Sink(&sink);
-  const std::string file = scratch / "vol.dcm";
-  const std::string cmd = std::string("/usr/bin/python3 ") + QRN_SOURCE_DIR + "/tests/app/fixtures/make_dicom.py '" +
-                          file + "' rows=48 cols=40 frames=32 spacing=1\\\\1 spacing_between=1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  {
-    TMain_Form form({}, "/opt/qrn/qrn");
+  std::unique_ptr<TMain_Form> main_form;
+  void SetUp() override {
+    scratch.Use_As_Xdg_Homes();
+    sink.default_result = mrNo;
+    Set_Message_Sink(&sink);
+    const std::string file = scratch / "vol.dcm";
+    const std::string cmd = std::string("/usr/bin/python3 ") + QRN_SOURCE_DIR + "/tests/app/fixtures/make_dicom.py '" +
+                            file + "' rows=48 cols=40 frames=32 spacing=1\\\\1 spacing_between=1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    main_form = std::make_unique<TMain_Form>(std::vector<std::string>{}, "/opt/qrn/qrn");
+    TMain_Form& form = *main_form;
     form.resize(900, 700);
     form.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.Started(); }, 5000));
@@ -52,63 +61,122 @@ TEST(Main_Form_Volume_Controls, ButtonsAndKeysChangeTheRenderedVolume) {
     QTest::mouseClick(form.Viewer_TC, Qt::LeftButton, {}, form.Viewer_TC->Tab_Rect(1).center());
     ASSERT_EQ(form.Active_Viewer, 1);
     ASSERT_TRUE(form.Volume_Viewer_Frame->Volume_GL_Scene_Viewer);
-    const QImage plain = Shot(form, "0_plain");
-
-    Click(form.Tools_Volume_MIP_B);
-    EXPECT_TRUE(form.Volume_Viewer_State.MIP_Enabled);
-    const QImage mip = Shot(form, "1_mip");
-    EXPECT_NE(mip, plain);
-    Click(form.Tools_Volume_MIP_B);
-    EXPECT_FALSE(form.Volume_Viewer_State.MIP_Enabled);
-
-    // The medium resolution rebuilds both texture files at 256 per edge.
-    Click(form.Resolution_Medium_B);
-    EXPECT_EQ(form.Volume_Viewer_State.Texture_Resolution, 1);
-    EXPECT_EQ(fs::file_size(form.DICOM_Data->Texture_File_Name(1)), 256u * 256 * 256);
-    Shot(form, "2_medium");
-
-    // Clipping the box from above leaves less of the volume.
-    auto drawn = [](const QImage& img) {
-      int n = 0;
-      for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) n += img.pixel(x, y) != qRgb(0, 0, 0x20);
-      return n;
-    };
-    const int before = drawn(Shot(form, "3_before_clip"));
-    form.Clipping_Plane_Z_1_BSE->Set_Value(form.Clipping_Plane_Z_1_BSE->MaxValue() / 3);
-    EXPECT_EQ(form.Volume_Viewer_State.Clipping_Planes[5], form.Clipping_Plane_Z_1_BSE->MaxValue() / 3 - 1);
-    const int after = drawn(Shot(form, "4_clipped"));
-    EXPECT_LT(after, before);
-
-    // Stereo with red-blue glasses: the picture has no green.
-    Click(form.Stereo_Eye_Distance_BSE->Button());
-    EXPECT_TRUE(form.Volume_Viewer_State.Stereo_Enabled);
-    const QImage stereo = Shot(form, "5_stereo");
-    int green = 0;
-    for (int y = 0; y < stereo.height(); ++y)
-      for (int x = 0; x < stereo.width(); ++x) green += qGreen(stereo.pixel(x, y)) != 0;
-    EXPECT_EQ(green, 0);
-    Click(form.Stereo_Eye_Distance_BSE->Button());
-
-    // The frame-rate display pauses while the application is inactive.
-    Click(form.Tools_FPS_Visible_B);
-    ASSERT_TRUE(form.Volume_Viewer_Frame->FPS_Timer_Active());
-    form.Application_Deactivate();
-    EXPECT_FALSE(form.Volume_Viewer_Frame->FPS_Timer_Active());
-    form.Application_Activate();
-    EXPECT_TRUE(form.Volume_Viewer_Frame->FPS_Timer_Active());
-    Click(form.Tools_FPS_Visible_B);
-    EXPECT_FALSE(form.Volume_Viewer_Frame->FPS_Timer_Active());
-
-    // Turning the camera's up vector turns the picture.
-    const QImage upright = Shot(form, "6_upright");
-    form.Camera_Turn_Z_Axis_A->trigger();  // Ctrl+Z (the key itself is tested offscreen)
-    EXPECT_EQ(form.Volume_Viewer_Frame->Volume_Camera->Up, (TVec3{0, 0, -1}));
-    EXPECT_NE(Shot(form, "7_upside_down"), upright);
-    form.close();
-    QApplication::processEvents();
   }
-  Set_Message_Sink(nullptr);
+  void TearDown() override {
+    if (main_form) {
+      main_form->close();
+      QApplication::processEvents();
+      main_form.reset();
+    }
+    Set_Message_Sink(nullptr);
+  }
+};
+
+TEST_F(Main_Form_Volume_Controls, ButtonsAndKeysChangeTheRenderedVolume) {
+  TMain_Form& form = *main_form;
+  const QImage plain = Shot(form, "0_plain");
+
+  Click(form.Tools_Volume_MIP_B);
+  EXPECT_TRUE(form.Volume_Viewer_State.MIP_Enabled);
+  const QImage mip = Shot(form, "1_mip");
+  EXPECT_NE(mip, plain);
+  Click(form.Tools_Volume_MIP_B);
+  EXPECT_FALSE(form.Volume_Viewer_State.MIP_Enabled);
+
+  // The medium resolution rebuilds both texture files at 256 per edge.
+  Click(form.Resolution_Medium_B);
+  EXPECT_EQ(form.Volume_Viewer_State.Texture_Resolution, 1);
+  EXPECT_EQ(fs::file_size(form.DICOM_Data->Texture_File_Name(1)), 256u * 256 * 256);
+  Shot(form, "2_medium");
+
+  // Clipping the box from above leaves less of the volume.
+  auto drawn = [](const QImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) n += img.pixel(x, y) != qRgb(0, 0, 0x20);
+    return n;
+  };
+  const int before = drawn(Shot(form, "3_before_clip"));
+  form.Clipping_Plane_Z_1_BSE->Set_Value(form.Clipping_Plane_Z_1_BSE->MaxValue() / 3);
+  EXPECT_EQ(form.Volume_Viewer_State.Clipping_Planes[5], form.Clipping_Plane_Z_1_BSE->MaxValue() / 3 - 1);
+  const int after = drawn(Shot(form, "4_clipped"));
+  EXPECT_LT(after, before);
+
+  // Stereo with red-blue glasses: the picture has no green.
+  Click(form.Stereo_Eye_Distance_BSE->Button());
+  EXPECT_TRUE(form.Volume_Viewer_State.Stereo_Enabled);
+  const QImage stereo = Shot(form, "5_stereo");
+  int green = 0;
+  for (int y = 0; y < stereo.height(); ++y)
+    for (int x = 0; x < stereo.width(); ++x) green += qGreen(stereo.pixel(x, y)) != 0;
+  EXPECT_EQ(green, 0);
+  Click(form.Stereo_Eye_Distance_BSE->Button());
+
+  // The frame-rate display pauses while the application is inactive.
+  Click(form.Tools_FPS_Visible_B);
+  ASSERT_TRUE(form.Volume_Viewer_Frame->FPS_Timer_Active());
+  form.Application_Deactivate();
+  EXPECT_FALSE(form.Volume_Viewer_Frame->FPS_Timer_Active());
+  form.Application_Activate();
+  EXPECT_TRUE(form.Volume_Viewer_Frame->FPS_Timer_Active());
+  Click(form.Tools_FPS_Visible_B);
+  EXPECT_FALSE(form.Volume_Viewer_Frame->FPS_Timer_Active());
+
+  // Turning the camera's up vector turns the picture.
+  const QImage upright = Shot(form, "6_upright");
+  form.Camera_Turn_Z_Axis_A->trigger();  // Ctrl+Z (the key itself is tested offscreen)
+  EXPECT_EQ(form.Volume_Viewer_Frame->Volume_Camera->Up, (TVec3{0, 0, -1}));
+  EXPECT_NE(Shot(form, "7_upside_down"), upright);
+}
+
+TEST_F(Main_Form_Volume_Controls, EachLevelWindowChangeReachesTheTransferFunctionAndThePicture) {
+  TMain_Form& form = *main_form;
+  TVolume_Viewer_Frame& frame = *form.Volume_Viewer_Frame;
+  const T_DICOM_Data& d = *form.DICOM_Data;
+  TOXT_Level_Window_Slider* slider = form.Level_Window_S;
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+  };
+  const Step steps[] = {
+      {"lw_1_main_thumb",
+       [&] {
+         // A real drag of the main thumb to a third of the range.
+         const TSlider_Rect r = slider->Main_Thumb_Rect();
+         const QPoint start(r.Left + 3, r.Top + 5);
+         const QPoint end(slider->Value_To_Pixel(d.Maximum_Value / 3) + 3, start.y());
+         QTest::mousePress(slider, Qt::LeftButton, {}, start);
+         QTest::mouseMove(slider, end);
+         QTest::mouseRelease(slider, Qt::LeftButton, {}, end);
+       }},
+      {"lw_2_window_edit", [&] { form.Level_Window_Window_E->Set_Value(slider->Window() / 2); }},
+      {"lw_3_lookup_table",
+       [&] {
+         form.Level_Window_LUT_Kind_CB->setCurrentIndex(1);
+         emit form.Level_Window_LUT_Kind_CB->activated(1);
+       }},
+      {"lw_4_inversion",
+       [&] {
+         form.Level_Window_Inversion_B->Set_Down(true);
+         form.Level_Window_Invert_Color_A->trigger();
+       }},
+      {"lw_5_transparency", [&] { form.Transparency_S->Set_Left_Right_Value(d.Maximum_Value / 2, d.Maximum_Value); }},
+      {"lw_6_preset", [&] { form.Level_Window_Reset_A->trigger(); }},
+  };
+  QImage before = Shot(form, "lw_0_start");
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const std::array<uint32_t, 256> texels = frame.Color_Texels;
+    step.act();
+    const QImage after = Shot(form, step.name);
+    const TVolume_Viewer_Settings& s = form.Volume_Viewer_State;
+    EXPECT_EQ(frame.Color_Texels,
+              Build_Transfer_Function(s.LUT_Kind, s.Level, s.Window, s.Color_Inversion, s.Transparency_Left,
+                                      s.Transparency_Right, d.Minimum_Value, d.Maximum_Value));
+    EXPECT_NE(frame.Color_Texels, texels);
+    EXPECT_NE(after, before);
+    before = after;
+  }
 }
 
 }  // namespace

@@ -13,11 +13,11 @@
 #include "app/File_Interface_Unit.h"
 #include "app/Main_Form_Unit.h"
 #include "app/Volume_Viewer_Frame_Unit.h"
-#include "scene/Scene_Unit.h"
 #include "base/Message_Sink_Unit.h"
 #include "components/OXT_Level_Window_Slider_Unit.h"
 #include "components/OXT_Speed_Button_Unit.h"
 #include "components/OXT_Spin_Edit_Unit.h"
+#include "scene/Scene_Unit.h"
 #include "support/Graphics_Notice_Filter.h"
 #include "support/Scratch_Folder.h"
 
@@ -71,8 +71,8 @@ struct Main_Form_Volume_Level_Window : ::testing::Test {
     Set_Message_Sink(&filter);
     // Values 0..195 and two stored windows (40/80, 100/50).
     file = scratch / "vol.dcm";
-    const std::string cmd = std::string("/usr/bin/python3 ") + QRN_SOURCE_DIR +
-                            "/tests/app/fixtures/make_dicom.py '" + file +
+    const std::string cmd = std::string("/usr/bin/python3 ") + QRN_SOURCE_DIR + "/tests/app/fixtures/make_dicom.py '" +
+                            file +
                             "' rows=32 cols=40 frames=10 spacing=1\\\\1 spacing_between=1 "
                             "centers=40\\\\100 widths=80\\\\50";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
@@ -173,8 +173,7 @@ std::vector<Action_Case> Action_Cases() {
        true},
       {"transparency window edit", [](TMain_Form& f) { f.Transparency_Window_E->Set_Value(20); }, Transparency_Taken,
        true},
-      {"transparency left edit", [](TMain_Form& f) { f.Transparency_Left_E->Set_Value(12); }, Transparency_Taken,
-       true},
+      {"transparency left edit", [](TMain_Form& f) { f.Transparency_Left_E->Set_Value(12); }, Transparency_Taken, true},
       {"transparency right edit", [](TMain_Form& f) { f.Transparency_Right_E->Set_Value(190); }, Transparency_Taken,
        true},
   };

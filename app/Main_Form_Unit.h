@@ -298,6 +298,7 @@ class TMain_Form : public QWidget, public IViewer_Port {
   void Show_Volume_Viewer();
   void Show_Information_Viewer();
   void Show_Frames_Per_Second(double rate) override;
+  void Set_Axis_Slice_Value(int32_t kind, int32_t value) override;
   int32_t Transparency_Level() const override;
   int32_t Transparency_Window() const override;
   void Set_Transparency_Level(int32_t value) override;

@@ -51,6 +51,11 @@ void TMain_Form::Connect_Volume_Controls() {
   Tools_FPS_Visible_B->OnClick = [this] { Guarded([this] { Tools_FPS_Visible_AExecute(); }); };
 }
 
+void TMain_Form::Set_Axis_Slice_Value(int32_t kind, int32_t value) {
+  TOXT_Button_Slider_Edit* axes[3] = {Axis_Axial_BSE, Axis_Coronal_BSE, Axis_Sagittal_BSE};
+  if (kind >= 0 && kind <= 2) axes[kind]->Set_Value(value);
+}
+
 void TMain_Form::Volume_Setter(const std::function<void(TVolume_Viewer_Properties&)>& set) {
   if (Busy) return;
   const TBusy_Guard guard(Busy);

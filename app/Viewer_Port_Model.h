@@ -54,6 +54,9 @@ class IViewer_Port {
   virtual void Set_Transparency_Window(int32_t /*value*/) {}
   // The volume viewer's frame rate, or -1 to clear the panel; a port without the panel shows nothing.
   virtual void Show_Frames_Per_Second(double /*rate*/) {}
+  // Writes the 1-based slice number of slice kind `kind` (0 axial, 1 coronal, 2 sagittal) into the volume
+  // viewer's axis control, which applies it through its final-change handler. A port without them ignores it.
+  virtual void Set_Axis_Slice_Value(int32_t /*kind*/, int32_t /*value*/) {}
 
   // Makes cell `index` of the image viewer active and rewrites the controls from it.
   virtual void Select_Image_Cell(int32_t index) = 0;

@@ -139,7 +139,8 @@ TVolume_Viewer_Frame::~TVolume_Viewer_Frame() {
   Detach_Properties();
   if (gl_ && Volume_GL_Scene_Viewer && Volume_GL_Scene_Viewer->context()) {
     Volume_GL_Scene_Viewer->makeCurrent();
-    for (GLuint* t : {&gl_->Gradient_Texture, &gl_->Intensity_Texture, &gl_->LUT_Texture})
+    for (GLuint* t : {&gl_->Gradient_Texture, &gl_->Intensity_Texture, &gl_->LUT_Texture, &gl_->Slice_Texture[0],
+                      &gl_->Slice_Texture[1], &gl_->Slice_Texture[2]})
       if (*t) glDeleteTextures(1, t);
     if (gl_->Plain_Program) glDeleteProgram(gl_->Plain_Program);
     if (gl_->Lighting_Program) glDeleteProgram(gl_->Lighting_Program);
@@ -214,6 +215,7 @@ void TVolume_Viewer_Frame::Prepare_Textures() {
     LUT_Changed = false;
     Upload_LUT_Texture();
   }
+  Upload_Slice_Textures();
 }
 
 void TVolume_Viewer_Frame::Paint() {

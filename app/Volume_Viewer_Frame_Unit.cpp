@@ -12,21 +12,12 @@
 #include <memory>
 
 #include "app/File_Interface_Unit.h"
+#include "app/Image_Canvas_Unit.h"
 #include "scene/Scene_Unit.h"
 
 namespace qrn {
 
 namespace {
-
-QWidget* Colour_Panel(QWidget* parent, const char* name, const QColor& colour) {
-  auto* p = new QWidget(parent);
-  p->setObjectName(QString::fromLatin1(name));
-  p->setAutoFillBackground(true);
-  QPalette pal = p->palette();
-  pal.setColor(QPalette::Window, colour);
-  p->setPalette(pal);
-  return p;
-}
 
 TRGBA Rgba(float r, float g, float b, float a) { return TRGBA{r, g, b, a}; }
 
@@ -54,14 +45,7 @@ TVolume_Viewer_Frame::TVolume_Viewer_Frame(QWidget* parent, const TGraphics_Supp
   view->setObjectName(QStringLiteral("Volume_GL_Scene_Viewer"));
   Small_View_Panel = new QWidget(splitter);
   Small_View_Panel->setObjectName(QStringLiteral("Display_1_1_P"));
-  auto* row = new QHBoxLayout(Small_View_Panel);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->addWidget(Colour_Panel(Small_View_Panel, "Axial_P", Qt::red), 1);
-  row->addWidget(Colour_Panel(Small_View_Panel, "Coronal_P", Qt::blue), 1);
-  row->addWidget(Colour_Panel(Small_View_Panel, "Sagittal_P", QColor(0, 255, 0)), 1);
-  QWidget* histogram = Colour_Panel(Small_View_Panel, "Histogram_P", QColor(128, 0, 128));
-  histogram->setFixedWidth(200);
-  row->addWidget(histogram);
+  Build_Small_Views();
   splitter->addWidget(view);
   splitter->addWidget(Small_View_Panel);
   splitter->setStretchFactor(0, 1);
@@ -292,8 +276,6 @@ void TVolume_Viewer_Frame::hideEvent(QHideEvent* event) {
 }
 
 void TVolume_Viewer_Frame::Update_Grids() { Update_Volume_View(); }
-void TVolume_Viewer_Frame::Move_Slice(int32_t) { Update_Volume_View(); }
-void TVolume_Viewer_Frame::Update_Slice_Textures() { Update_Volume_View(); }
 
 void TVolume_Viewer_Frame::Start_Interaction() {
   if (properties_) {
@@ -315,6 +297,18 @@ void TVolume_Viewer_Frame::End_Interaction() {
 }
 
 bool TVolume_Viewer_Frame::eventFilter(QObject* watched, QEvent* event) {
+  for (int32_t v = 0; v < 3; ++v) {
+    if (watched == Small_Views[size_t(v)]) {
+      if (Small_View_Event(v, event)) return true;
+      return QWidget::eventFilter(watched, event);
+    }
+    if (watched == Small_View_Holders[size_t(v)] && event->type() == QEvent::Resize) {
+      // A resized lower panel refits the views and ends a running interaction.
+      if (v == 0) Display_1_1_PResize();
+      if (v == 2) End_Interaction();
+      Centre_Small_View(size_t(v));
+    }
+  }
   if (watched == Volume_GL_Scene_Viewer) {
     switch (event->type()) {
       case QEvent::MouseButtonPress: {
@@ -431,7 +425,14 @@ void TVolume_Viewer_Frame::Setup_Volume_View(const TVolume_Viewer_Settings& sett
     p->Width = plane_w[k];
     p->Height = plane_h[k];
     p->Position = plane_pos[k];
-    const int32_t tw = Texture_Edge(int32_t(plane_w[k])), th = Texture_Edge(int32_t(plane_h[k]));
+    // 8. The small view's bitmap, its overlay layer, 10. the power-of-two texture around it.
+    const int32_t w = std::max(int32_t(plane_w[k]), 0), h = std::max(int32_t(plane_h[k]), 0);
+    TBitmap32& bitmap = Small_Views[k]->Bitmap();
+    if (bitmap.Width() != w || bitmap.Height() != h) bitmap.Set_Size(w, h);
+    Slice_Layers[k]->Set_Location(QRectF(0, 0, w, h));
+    const int32_t tw = Texture_Edge(w), th = Texture_Edge(h);
+    Texture_Width[k] = tw;
+    Texture_Height[k] = th;
     p->Texture_Scale_X = plane_w[k] / tw;
     p->Texture_Scale_Y = plane_h[k] / th;
     p->Texture_Offset_Y = (th - plane_h[k]) / std::max(1, th);
@@ -445,8 +446,9 @@ void TVolume_Viewer_Frame::Setup_Volume_View(const TVolume_Viewer_Settings& sett
       g->Step = 10;
     }
   }
-  // 12. Slices in the middle.
+  // 12. Slices in the middle, 13. the small views sized (no refresh yet).
   s_.Slice_Position = {d->Slice_Count_Axial / 2, d->Slice_Count_Coronal / 2, d->Slice_Count_Sagittal / 2};
+  Display_1_1_PResize();
   // 14.
   Updating = false;
   Current_Quality = s_.Rotating_Volume_Quality;
@@ -525,17 +527,11 @@ void TVolume_Viewer_Frame::Refresh_View() {
   for (size_t k = 0; k < 3; ++k) {
     const bool visible = s_.Slice_Visible[k];
     for (TXYZ_Grid* g : Slice_Grids[k]) g->Visible = s_.Grid_Visible && visible;
-    TPlane* p = Slice_Planes[k];
-    p->Visible = visible;
-    const double at = d->Get_Scaled_Position(uint8_t(k), s_.Slice_Position[k]);
-    double* plane_axis[3] = {&p->Position.z, &p->Position.y, &p->Position.x};
-    *plane_axis[k] = at;
-    for (size_t i = 0; i < 2; ++i) {
-      TXYZ_Grid* g = Slice_Grids[k][i];
-      double* grid_axis[3] = {&g->Position.z, &g->Position.y, &g->Position.x};
-      *grid_axis[k] = at + (i == 0 ? 0.3 : -0.3);
-    }
+    Slice_Planes[k]->Visible = visible;
+    Place_Slice(k);
   }
+  for (int32_t k = 0; k < 3; ++k) Update_Slice_Texture(k);
+  for (int32_t k = 0; k < 3; ++k) Update_Slice_Lines(k);
   Invalidate();
 }
 

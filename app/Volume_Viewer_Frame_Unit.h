@@ -9,13 +9,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/Diverse_Unit.h"
 #include "app/Viewer_Port_Model.h"
 #include "app/Volume_Viewer_Model.h"
 #include "app/Volume_Viewer_Model_Interaction.h"
 #include "app/Volume_Viewer_Model_Properties.h"
+#include "app/Volume_Viewer_Model_Slices.h"
 
 namespace qrn {
 
@@ -26,6 +29,8 @@ class TLine_Set;
 class TDirect_GL;
 class TCamera;
 class TScene_Node;
+class TImage_Canvas;
+class TImage_Layer;
 
 // What the graphics probe found: 3D textures, and the two GLSL programs compile and link.
 struct TGraphics_Support {
@@ -131,6 +136,26 @@ class TVolume_Viewer_Frame : public QWidget, public TViewer_Seam, public IVolume
   std::array<std::array<TXYZ_Grid*, 2>, 3> Slice_Grids{};
   QWidget* Small_View_Panel = nullptr;  // the panel below the 3D view for the three small slice views
 
+  // The small views of the three slices (axial, coronal, sagittal), each centred in its inner panel, with
+  // the overlay layer that carries the crosshair of the other two slices.
+  std::array<TImage_Canvas*, 3> Small_Views{};
+  std::array<QWidget*, 3> Small_View_Holders{};
+  std::array<TImage_Layer*, 3> Slice_Layers{};
+  // The zoom shared by the three small views (view pixels per display voxel).
+  double View_Zoom = 0;
+  // Power-of-two edges of the slice plane textures, per slice kind.
+  std::array<int32_t, 3> Texture_Width{}, Texture_Height{};
+  // Renders one slice into its small view and its plane texture (uploaded at the next render).
+  void Update_Slice_Texture(int32_t kind);
+  // Fits the overlay layers to their views and redraws the crosshairs in the two views other than `kind`.
+  void Update_Slice_Lines(int32_t kind);
+  // Fits the three small views into their panels with one zoom, then refreshes.
+  void Display_1_1_PResize();
+  // The crosshair of small view `view` at the present zoom and slice positions.
+  TView_Crosshair Crosshair(int32_t view) const;
+  // The crosshair drag running, if any.
+  const std::optional<TCrosshair_Drag>& Crosshair_Drag() const { return drag_; }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
@@ -142,6 +167,7 @@ class TVolume_Viewer_Frame : public QWidget, public TViewer_Seam, public IVolume
   struct TGL_Resources {
     uint32_t Gradient_Texture = 0, Intensity_Texture = 0, LUT_Texture = 0;
     uint32_t Plain_Program = 0, Lighting_Program = 0;
+    std::array<uint32_t, 3> Slice_Texture{};
     bool Programs_Built = false;
   };
   void Build_Scene();
@@ -163,6 +189,12 @@ class TVolume_Viewer_Frame : public QWidget, public TViewer_Seam, public IVolume
   void Update_FPS_Timers();
   void FPS_Timer_Tick();
   void Pull_Settings();
+  void Build_Small_Views();
+  void Place_Slice(size_t kind);
+  void Centre_Small_View(size_t kind);
+  void Upload_Slice_Textures();
+  bool Small_View_Event(int32_t view, QEvent* event);
+  void Set_Slice_From_Mouse(int32_t c);
 
   TVolume_Viewer_Settings s_;
   TVolume_Viewer_Properties* properties_ = nullptr;
@@ -177,6 +209,11 @@ class TVolume_Viewer_Frame : public QWidget, public TViewer_Seam, public IVolume
   std::unique_ptr<TScene_Node> scene_;
   std::array<std::unique_ptr<TCamera>, 3> cameras_;
   std::unique_ptr<TGL_Resources> gl_;
+  // Slice texels waiting for upload (OpenGL row order), per kind.
+  std::array<std::vector<uint32_t>, 3> slice_texels_;
+  std::array<bool, 3> slice_texture_dirty_{};
+  std::unique_ptr<TColor_LUT> slice_lut_;
+  std::optional<TCrosshair_Drag> drag_;
 };
 
 }  // namespace qrn

@@ -85,4 +85,20 @@ uint8_t Slice_Texel_Alpha(bool transparency_enabled, int32_t transparency) {
   return uint8_t(int32_t(double(t) / 100 * 255));
 }
 
+std::vector<uint32_t> Slice_Texture_Texels(const uint32_t* slice, int32_t w, int32_t h, int32_t tw, int32_t th,
+                                           uint8_t alpha) {
+  tw = std::max(tw, 0);
+  th = std::max(th, 0);
+  std::vector<uint32_t> texels(size_t(tw) * size_t(th), 0);
+  if (!slice) return texels;
+  const int32_t cw = std::clamp(w, 0, tw), ch = std::clamp(h, 0, th);
+  const uint32_t a = uint32_t(alpha) << 24;
+  for (int32_t r = 0; r < ch; ++r) {
+    const uint32_t* src = slice + size_t(r) * size_t(std::max(w, 0));
+    uint32_t* dst = texels.data() + size_t(th - 1 - r) * size_t(tw);
+    for (int32_t c = 0; c < cw; ++c) dst[c] = (src[c] & 0x00FFFFFFu) | a;
+  }
+  return texels;
+}
+
 }  // namespace qrn

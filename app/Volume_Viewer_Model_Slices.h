@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace qrn {
 
@@ -70,5 +71,11 @@ std::optional<int32_t> Slice_From_Mouse(double c, int32_t count, double zoom, do
 
 // Alpha of every slice texel: trunc(transparency / 100 * 255) when slice transparency is on, else 255.
 uint8_t Slice_Texel_Alpha(bool transparency_enabled, int32_t transparency);
+
+// The texels of a slice plane's texture (tw x th, 0xAARRGGBB) in OpenGL's row order, bottom row first:
+// the w x h slice (rows top first) sits in the top-left corner of the texture picture, whole, every
+// texel of it with alpha `alpha`; the rest is transparent black. A slice larger than the texture is cut.
+std::vector<uint32_t> Slice_Texture_Texels(const uint32_t* slice, int32_t w, int32_t h, int32_t tw, int32_t th,
+                                           uint8_t alpha);
 
 }  // namespace qrn

@@ -134,6 +134,10 @@ TEST_F(Main_Form_Volume_Controls, EachLevelWindowChangeReachesTheTransferFunctio
   TVolume_Viewer_Frame& frame = *form.Volume_Viewer_Frame;
   const T_DICOM_Data& d = *form.DICOM_Data;
   TOXT_Level_Window_Slider* slider = form.Level_Window_S;
+  // The volume alone: the slice planes off.
+  for (TOXT_Button_Slider_Edit* axis : {form.Axis_Axial_BSE, form.Axis_Coronal_BSE, form.Axis_Sagittal_BSE})
+    Click(axis->Button());
+  ASSERT_EQ(form.Volume_Viewer_State.Slice_Visible, (std::array<bool, 3>{false, false, false}));
   struct Step {
     const char* name;
     std::function<void()> act;

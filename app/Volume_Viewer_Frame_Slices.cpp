@@ -65,6 +65,12 @@ void TVolume_Viewer_Frame::Build_Small_Views() {
 }
 
 void TVolume_Viewer_Frame::Display_1_1_PResize() {
+  if (!Study()) return;
+  Fit_Small_Views();
+  Update_Volume_View();
+}
+
+void TVolume_Viewer_Frame::Fit_Small_Views() {
   const T_DICOM_Data* d = Study();
   if (!d) return;
   const QWidget* holder = Small_View_Holders[0];
@@ -75,7 +81,6 @@ void TVolume_Viewer_Frame::Display_1_1_PResize() {
     Small_Views[k]->resize(sizes[k].Width, sizes[k].Height);
     Centre_Small_View(k);
   }
-  Update_Volume_View();
 }
 
 // No layout: the holder must stay free to shrink below its view.

@@ -446,9 +446,9 @@ void TVolume_Viewer_Frame::Setup_Volume_View(const TVolume_Viewer_Settings& sett
       g->Step = 10;
     }
   }
-  // 12. Slices in the middle, 13. the small views sized (no refresh yet).
+  // 12. Slices in the middle, 13. the small views sized (the refresh comes at the end).
   s_.Slice_Position = {d->Slice_Count_Axial / 2, d->Slice_Count_Coronal / 2, d->Slice_Count_Sagittal / 2};
-  Display_1_1_PResize();
+  Fit_Small_Views();
   // 14.
   Updating = false;
   Current_Quality = s_.Rotating_Volume_Quality;

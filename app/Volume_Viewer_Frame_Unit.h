@@ -151,6 +151,8 @@ class TVolume_Viewer_Frame : public QWidget, public TViewer_Seam, public IVolume
   void Update_Slice_Lines(int32_t kind);
   // Fits the three small views into their panels with one zoom, then refreshes.
   void Display_1_1_PResize();
+  // The zoom and sizes of the small views alone, without the refresh.
+  void Fit_Small_Views();
   // The crosshair of small view `view` at the present zoom and slice positions.
   TView_Crosshair Crosshair(int32_t view) const;
   // The crosshair drag running, if any.

@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <string>
 
+#include "Bench_Volume.h"
 #include "app/File_Interface_Unit.h"
 #include "app/Volume_Viewer_Frame_Unit.h"
 #include "scene/Scene_Unit.h"
@@ -37,29 +37,8 @@ int main(int argc, char** argv) {
   std::printf("renderer: %s\n", support.Renderer.c_str());
   if (!support.Textures_3D || !support.Shaders) return 1;
 
-  const int n = 256;
   T_DICOM_Data d;
-  d.Texture_Folder = std::filesystem::temp_directory_path() / ("qrn_bench_fps_" + std::to_string(getpid()));
-  d.Textures_Available = true;
-  d.Dimension_X = d.Dimension_Y = d.Dimension_Z = n;
-  d.Display_Dimension_X = d.Display_Dimension_Y = d.Display_Dimension_Z = n;
-  d.Slice_Count_Axial = d.Slice_Count_Coronal = d.Slice_Count_Sagittal = n;
-  d.Samples_Per_Pixel = 1;
-  d.Bits_Per_Pixel = 16;
-  d.Sample_Bytes = 2;
-  d.Frame_Bytes = n * n * 2;
-  if (!d.Allocate_Volume(true)) return 1;
-  for (int z = 0; z < n; ++z)
-    for (int y = 0; y < n; ++y)
-      for (int x = 0; x < n; ++x) {
-        const int dx = x - n / 2, dy = y - n / 2, dz = z - n / 2;
-        const int r2 = dx * dx + dy * dy + dz * dz;
-        d.Set_Voxel(x, y, z, r2 < 100 * 100 ? (r2 < 40 * 40 ? 1400 : 1000) + (x * 7 + y * 13 + z * 31) % 100 : 24);
-      }
-  d.Minimum_Value = 24;
-  d.Maximum_Value = 1499;
-  d.Texture_Resolution = 1;
-  if (!d.Calculate_3D_Texture()) return 1;
+  if (!Make_Bench_Sphere_Volume(d, 256, "qrn_bench_fps_")) return 1;
 
   TVolume_Viewer_Frame frame(nullptr, support);
   frame.resize(800, 600 + 137 + 6);

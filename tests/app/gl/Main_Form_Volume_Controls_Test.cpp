@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/File_Interface_Unit.h"
+#include "app/Image_Canvas_Unit.h"
 #include "app/Main_Form_Unit.h"
 #include "app/Volume_Viewer_Frame_Unit.h"
 #include "base/Message_Sink_Unit.h"
@@ -74,7 +75,17 @@ struct Main_Form_Volume_Controls : ::testing::Test {
 
 TEST_F(Main_Form_Volume_Controls, ButtonsAndKeysChangeTheRenderedVolume) {
   TMain_Form& form = *main_form;
+  // The slice planes hide the volume behind them; the axis buttons hide them.
+  const QImage with_planes = Shot(form, "0_planes");
+  TOXT_Button_Slider_Edit* axes[3] = {form.Axis_Axial_BSE, form.Axis_Coronal_BSE, form.Axis_Sagittal_BSE};
+  for (int k = 0; k < 3; ++k) {
+    ASSERT_TRUE(form.Volume_Viewer_Frame->Slice_Planes[size_t(k)]->Visible);
+    Click(axes[k]->Button());
+    EXPECT_FALSE(form.Volume_Viewer_State.Slice_Visible[size_t(k)]);
+    EXPECT_FALSE(form.Volume_Viewer_Frame->Slice_Planes[size_t(k)]->Visible);
+  }
   const QImage plain = Shot(form, "0_plain");
+  EXPECT_NE(plain, with_planes);
 
   Click(form.Tools_Volume_MIP_B);
   EXPECT_TRUE(form.Volume_Viewer_State.MIP_Enabled);
@@ -111,6 +122,25 @@ TEST_F(Main_Form_Volume_Controls, ButtonsAndKeysChangeTheRenderedVolume) {
     for (int x = 0; x < stereo.width(); ++x) green += qGreen(stereo.pixel(x, y)) != 0;
   EXPECT_EQ(green, 0);
   Click(form.Stereo_Eye_Distance_BSE->Button());
+
+  // Dragging the sagittal line across the axial view moves the sagittal slice, its control and its plane.
+  for (TOXT_Button_Slider_Edit* axis : axes) Click(axis->Button());
+  ASSERT_EQ(form.Volume_Viewer_State.Slice_Visible, (std::array<bool, 3>{true, true, true}));
+  TVolume_Viewer_Frame* frame = form.Volume_Viewer_Frame;
+  TImage_Canvas* axial = frame->Small_Views[0];
+  const TView_Crosshair cross = frame->Crosshair(0);
+  const int y = std::min(cross.Horizontal.Position + 8, axial->height() - 1);
+  QTest::mousePress(axial, Qt::LeftButton, {}, QPoint(cross.Vertical.Position - 2, y));
+  const int x = axial->width() / 4;
+  QTest::mouseMove(axial, QPoint(x, y));
+  QTest::mouseRelease(axial, Qt::LeftButton, {}, QPoint(x, y));
+  const int sagittal = std::clamp(int(std::nearbyint(40 - 1 - x / frame->View_Zoom)), 0, 39);
+  EXPECT_EQ(form.Axis_Sagittal_BSE->Value(), sagittal + 1);
+  EXPECT_EQ(form.Volume_Viewer_State.Slice_Position[2], sagittal);
+  EXPECT_EQ(frame->Slice_Planes[2]->Position.x, form.DICOM_Data->Get_Scaled_Position(2, sagittal));
+  EXPECT_EQ(frame->Crosshair(0).Vertical.Position,
+            int(std::nearbyint(std::nearbyint(39 - sagittal) * form.DICOM_Data->Scale_X * frame->View_Zoom)));
+  Shot(form, "5a_crosshair_drag");
 
   // The frame-rate display pauses while the application is inactive.
   Click(form.Tools_FPS_Visible_B);

@@ -250,6 +250,18 @@ TEST_F(Slice_Fixture, CrosshairDragMovesTheSliceAndItsControl) {
   EXPECT_EQ(port.Axis_Values.back(), (std::pair<int32_t, int32_t>(2, 1)));
   QTest::mouseRelease(axial, Qt::LeftButton, {}, QPoint(axial->width() + 50, y));
   EXPECT_FALSE(frame->Crosshair_Drag().has_value());
+  // Hovering: the cross cursor within 4 pixels of a line, the default elsewhere and on leaving.
+  props->Set_Slice_Position(2, 20);
+  const TView_Crosshair now = frame->Crosshair(0);
+  QTest::mouseMove(axial, QPoint(now.Vertical.Position + 4, y));
+  EXPECT_EQ(axial->cursor().shape(), Qt::CrossCursor);
+  const int far_x = now.Vertical.Position + 12 < axial->width() ? now.Vertical.Position + 12 : now.Vertical.Position - 12;
+  QTest::mouseMove(axial, QPoint(far_x, std::abs(y - now.Horizontal.Position) > 4 ? y : y - 10));
+  EXPECT_EQ(axial->cursor().shape(), Qt::ArrowCursor);
+  QTest::mouseMove(axial, QPoint(now.Vertical.Position, y));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(axial, &leave);
+  EXPECT_EQ(axial->cursor().shape(), Qt::ArrowCursor);
   // After the release a move drags nothing.
   const size_t writes = port.Axis_Values.size();
   QTest::mouseMove(axial, QPoint(x, y));

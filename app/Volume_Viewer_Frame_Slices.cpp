@@ -148,13 +148,18 @@ TView_Crosshair TVolume_Viewer_Frame::Crosshair(int32_t view) const {
 }
 
 void TVolume_Viewer_Frame::Update_Slice_Lines(int32_t kind) {
-  // The layers cover their views; each layer pixel is one view pixel.
+  // The layers cover their views, each layer pixel on one view pixel: the layer's place in bitmap
+  // coordinates is the whole view, so a one-pixel line is never lost to a stretch.
   for (size_t v = 0; v < 3; ++v) {
     TImage_Layer* layer = Slice_Layers[v];
     const TImage_Canvas* view = Small_Views[v];
     if (layer->Bitmap.Width() != view->width() || layer->Bitmap.Height() != view->height())
       layer->Bitmap.Set_Size(view->width(), view->height());
-    layer->Set_Location(QRectF(0, 0, view->Bitmap().Width(), view->Bitmap().Height()));
+    const TDrawn_Rect r = view->Drawn();
+    const double bw = view->Bitmap().Width(), bh = view->Bitmap().Height();
+    if (r.Width > 0 && r.Height > 0)
+      layer->Set_Location(QRectF(-r.Left * bw / r.Width, -r.Top * bh / r.Height, view->width() * bw / r.Width,
+                                 view->height() * bh / r.Height));
   }
   if (Updating || !Study() || kind < 0 || kind > 2) return;
   // The views in which this slice's line is drawn.

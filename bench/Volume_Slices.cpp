@@ -141,9 +141,10 @@ int main(int argc, char** argv) {
     for (TImage_Canvas* v : frame.Small_Views) v->repaint();
     rebuilt.push_back(double(timer.nsecsElapsed()) / 1e6);
   }
-  std::printf("crosshair drag (median of %d steps): slice bitmap, plane texels, crosshairs and small views %.1f ms; "
-              "the event handled with the scene repainted at once %.1f ms; until the next frame is read back %.1f ms\n",
-              steps, Median(rebuilt), Median(handled), Median(rendered));
+  std::printf(
+      "crosshair drag (median of %d steps): slice bitmap, plane texels, crosshairs and small views %.1f ms; "
+      "the event handled with the scene repainted at once %.1f ms; until the next frame is read back %.1f ms\n",
+      steps, Median(rebuilt), Median(handled), Median(rendered));
   std::filesystem::remove_all(d.Texture_Folder);
   return 0;
 }

@@ -144,10 +144,9 @@ TEST(Volume_Viewer_Slices, SliceTexelsSitTopLeftInOpenGLRowOrder) {
   const uint32_t slice[6] = {0x00102030, 0xFF405060, 0x80708090, 0x01A0B0C0, 0x02D0E0F0, 0x03010203};
   const std::vector<uint32_t> t = Slice_Texture_Texels(slice, 3, 2, 4, 4, 127);
   ASSERT_EQ(t.size(), 16u);
-  const uint32_t expected[16] = {0, 0, 0, 0,  //
-                                 0, 0, 0, 0,  //
-                                 0x7FA0B0C0, 0x7FD0E0F0, 0x7F010203, 0,
-                                 0x7F102030, 0x7F405060, 0x7F708090, 0};
+  const uint32_t expected[16] = {0,          0,          0,          0,  //
+                                 0,          0,          0,          0,  //
+                                 0x7FA0B0C0, 0x7FD0E0F0, 0x7F010203, 0, 0x7F102030, 0x7F405060, 0x7F708090, 0};
   for (size_t i = 0; i < 16; ++i) EXPECT_EQ(t[i], expected[i]) << i;
   // A slice that fills its texture keeps its last row and column; one larger than it is cut.
   const std::vector<uint32_t> full = Slice_Texture_Texels(slice, 3, 2, 3, 2, 255);

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QTest>
 #include <cmath>
 #include <memory>
@@ -184,8 +185,9 @@ TEST_F(Slice_Fixture, SmallViewsShowTheSlicesAndTheOtherSlicesLines) {
   frame->Update_Volume_View();
   // One zoom fits all three views into their panels.
   const QWidget* holder = frame->Small_View_Holders[0];
-  EXPECT_DOUBLE_EQ(frame->View_Zoom, std::min({holder->width() / 40.0, std::min(holder->width(), holder->height()) / 32.0,
-                                               holder->height() / 16.0}));
+  EXPECT_DOUBLE_EQ(
+      frame->View_Zoom,
+      std::min({holder->width() / 40.0, std::min(holder->width(), holder->height()) / 32.0, holder->height() / 16.0}));
   ASSERT_GT(frame->View_Zoom, 0);
   const int32_t sizes[3][2] = {{40, 32}, {40, 16}, {32, 16}};
   for (size_t k = 0; k < 3; ++k) {
@@ -199,7 +201,8 @@ TEST_F(Slice_Fixture, SmallViewsShowTheSlicesAndTheOtherSlicesLines) {
     study.Get_Slice_Bitmap(uint8_t(k), state.Slice_Position[k], expected, lut);
     ASSERT_EQ(v->Bitmap().Width(), expected.Width());
     ASSERT_EQ(v->Bitmap().Height(), expected.Height());
-    EXPECT_TRUE(std::equal(expected.Bits(), expected.Bits() + expected.Width() * expected.Height(), v->Bitmap().Bits()));
+    EXPECT_TRUE(
+        std::equal(expected.Bits(), expected.Bits() + expected.Width() * expected.Height(), v->Bitmap().Bits()));
   }
   // The axial view: the coronal line (blue) across at y = c_C, the sagittal line (green) down at x = x_S.
   const double z = frame->View_Zoom;
@@ -212,6 +215,35 @@ TEST_F(Slice_Fixture, SmallViewsShowTheSlicesAndTheOtherSlicesLines) {
   EXPECT_EQ(axial.Pixel(xs, 0), 0xFF00FF00u);
   EXPECT_EQ(axial.Pixel(xs, axial.Height() - 1), 0xFF00FF00u);
   EXPECT_EQ(axial.Pixel(xs + 2 < axial.Width() ? xs + 2 : xs - 2, cc + 2 < axial.Height() ? cc + 2 : cc - 2), 0u);
+  // The coronal view: the axial line (red) across, the sagittal line (green) down; the sagittal view: the
+  // axial line across, the coronal line (blue) down at c_C.
+  const int ya = int(std::nearbyint(std::nearbyint(16 - 11 - 1) * z));
+  const TBitmap32& coronal = frame->Slice_Layers[1]->Bitmap;
+  const TBitmap32& sagittal_layer = frame->Slice_Layers[2]->Bitmap;
+  EXPECT_EQ(coronal.Pixel(0, ya), 0xFFFF0000u);
+  EXPECT_EQ(coronal.Pixel(xs, coronal.Height() - 1), 0xFF00FF00u);
+  EXPECT_EQ(sagittal_layer.Pixel(sagittal_layer.Width() - 1, ya), 0xFFFF0000u);
+  EXPECT_EQ(sagittal_layer.Pixel(cc, 0), 0xFF0000FFu);
+  // On screen every line shows whole over the stretched picture, whatever the panel's size.
+  for (int width = 300; width <= 520; width += 11) {
+    frame->resize(width, frame->height());
+    QApplication::processEvents();
+    for (int32_t v = 0; v < 3; ++v) {
+      SCOPED_TRACE(testing::Message() << "view " << v << " frame width " << width);
+      const QImage shown = frame->Small_Views[size_t(v)]->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      const TView_Crosshair ch = frame->Crosshair(v);
+      const int x = Limit_To_View(ch.Vertical.Position, shown.width());
+      const int y = Limit_To_View(ch.Horizontal.Position, shown.height());
+      // Within the drawn picture (it may leave a pixel of the view's edge uncovered).
+      const TDrawn_Rect r = frame->Small_Views[size_t(v)]->Drawn();
+      ASSERT_GE(r.Width, shown.width() - 1);
+      ASSERT_GE(r.Height, shown.height() - 1);
+      for (int i = r.Top; i < r.Top + r.Height; ++i)
+        if (i != y) ASSERT_EQ(shown.pixel(x, i), ch.Vertical.Color | 0xFF000000u) << "row " << i;
+      for (int i = r.Left; i < r.Left + r.Width; ++i)
+        if (i != x) ASSERT_EQ(shown.pixel(i, y), ch.Horizontal.Color | 0xFF000000u) << "column " << i;
+    }
+  }
   // A hidden slice has no line in the other views and its own view takes no press.
   props->Set_Slice_Visible(2, false);
   EXPECT_EQ(frame->Slice_Layers[0]->Bitmap.Pixel(xs, 0), 0u);
@@ -243,7 +275,8 @@ TEST_F(Slice_Fixture, CrosshairDragMovesTheSliceAndItsControl) {
   EXPECT_EQ(state.Slice_Position[2], expected);
   EXPECT_EQ(frame->Slice_Planes[2]->Position.x, expected);
   EXPECT_EQ(frame->Slice_Grids[2][0]->Position.x, expected + 0.3);
-  EXPECT_EQ(frame->Crosshair(0).Vertical.Position, int(std::nearbyint(std::nearbyint(39 - expected) * frame->View_Zoom)));
+  EXPECT_EQ(frame->Crosshair(0).Vertical.Position,
+            int(std::nearbyint(std::nearbyint(39 - expected) * frame->View_Zoom)));
   // Beyond the right edge: index 0, the control gets 1.
   QTest::mouseMove(axial, QPoint(axial->width() + 50, y));
   QApplication::processEvents();
@@ -253,12 +286,16 @@ TEST_F(Slice_Fixture, CrosshairDragMovesTheSliceAndItsControl) {
   // Hovering: the cross cursor within 4 pixels of a line, the default elsewhere and on leaving.
   props->Set_Slice_Position(2, 20);
   const TView_Crosshair now = frame->Crosshair(0);
-  QTest::mouseMove(axial, QPoint(now.Vertical.Position + 4, y));
-  EXPECT_EQ(axial->cursor().shape(), Qt::CrossCursor);
-  const int far_x = now.Vertical.Position + 12 < axial->width() ? now.Vertical.Position + 12 : now.Vertical.Position - 12;
-  QTest::mouseMove(axial, QPoint(far_x, std::abs(y - now.Horizontal.Position) > 4 ? y : y - 10));
-  EXPECT_EQ(axial->cursor().shape(), Qt::ArrowCursor);
-  QTest::mouseMove(axial, QPoint(now.Vertical.Position, y));
+  auto hover = [&](QPoint p) {
+    QMouseEvent e(QEvent::MouseMove, QPointF(p), axial->mapToGlobal(QPointF(p)), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(axial, &e);
+    return axial->cursor().shape();
+  };
+  EXPECT_EQ(hover(QPoint(now.Vertical.Position + 4, 0)), Qt::CrossCursor);
+  EXPECT_EQ(hover(QPoint(0, now.Horizontal.Position - 4)), Qt::CrossCursor);
+  EXPECT_EQ(hover(QPoint(now.Vertical.Position + 5, now.Horizontal.Position + 5)), Qt::ArrowCursor);
+  EXPECT_EQ(hover(QPoint(now.Vertical.Position, 0)), Qt::CrossCursor);
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(axial, &leave);
   EXPECT_EQ(axial->cursor().shape(), Qt::ArrowCursor);

@@ -104,8 +104,9 @@ void TVolume_Viewer_Frame::Place_Slice(size_t k) {
 }
 
 void TVolume_Viewer_Frame::Move_Slice(int32_t kind) {
+  if (Updating) return;
   Pull_Settings();
-  if (Updating || !Study() || kind < 0 || kind > 2) return;
+  if (!Study() || kind < 0 || kind > 2) return;
   Place_Slice(size_t(kind));
   Update_Slice_Texture(kind);
   Update_Slice_Lines(kind);
@@ -114,8 +115,9 @@ void TVolume_Viewer_Frame::Move_Slice(int32_t kind) {
 }
 
 void TVolume_Viewer_Frame::Update_Slice_Textures() {
+  if (Updating) return;
   Pull_Settings();
-  if (Updating || !Study()) return;
+  if (!Study()) return;
   for (int32_t k = 0; k < 3; ++k) Update_Slice_Texture(k);
   for (int32_t k = 0; k < 3; ++k) Update_Slice_Lines(k);
   Invalidate();

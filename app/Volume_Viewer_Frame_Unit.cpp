@@ -205,6 +205,8 @@ void TVolume_Viewer_Frame::Attach_Properties(TVolume_Viewer_Properties& p) {
 bool TVolume_Viewer_Frame::Interaction_Timer_Active() const { return quality_timer_->timer_->isActive(); }
 
 void TVolume_Viewer_Frame::Update_Volume_View() {
+  // Inside an update group or the set-up the frame's own settings stand until the refresh after it.
+  if (Updating) return;
   Pull_Settings();
   Refresh_View();
 }

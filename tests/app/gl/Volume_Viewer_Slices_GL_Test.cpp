@@ -238,10 +238,14 @@ TEST_F(Slice_Fixture, SmallViewsShowTheSlicesAndTheOtherSlicesLines) {
       const TDrawn_Rect r = frame->Small_Views[size_t(v)]->Drawn();
       ASSERT_GE(r.Width, shown.width() - 1);
       ASSERT_GE(r.Height, shown.height() - 1);
-      for (int i = r.Top; i < r.Top + r.Height; ++i)
-        if (i != y) ASSERT_EQ(shown.pixel(x, i), ch.Vertical.Color | 0xFF000000u) << "row " << i;
-      for (int i = r.Left; i < r.Left + r.Width; ++i)
-        if (i != x) ASSERT_EQ(shown.pixel(i, y), ch.Horizontal.Color | 0xFF000000u) << "column " << i;
+      for (int i = r.Top; i < r.Top + r.Height; ++i) {
+        if (i == y) continue;
+        ASSERT_EQ(shown.pixel(x, i), ch.Vertical.Color | 0xFF000000u) << "row " << i;
+      }
+      for (int i = r.Left; i < r.Left + r.Width; ++i) {
+        if (i == x) continue;
+        ASSERT_EQ(shown.pixel(i, y), ch.Horizontal.Color | 0xFF000000u) << "column " << i;
+      }
     }
   }
   // A hidden slice has no line in the other views and its own view takes no press.

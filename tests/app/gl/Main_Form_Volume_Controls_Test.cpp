@@ -214,3 +214,22 @@ TEST_F(Main_Form_Volume_Controls, EachLevelWindowChangeReachesTheTransferFunctio
 }
 
 }  // namespace
+
+namespace {
+
+// Closing the program while the camera rotates: the rotation stops with the frame, nothing runs on a
+// destroyed scene.
+TEST_F(Main_Form_Volume_Controls, ClosingWhileTheCameraRotatesIsClean) {
+  TMain_Form& form = *main_form;
+  Click(form.Resolution_Medium_B);
+  form.Camera_Rotate_A->trigger();
+  ASSERT_TRUE(form.Volume_Viewer_Frame->Rotation_GL_Cadencer->isActive());
+  const TVec3 before = form.Volume_Viewer_Frame->Volume_Camera->Position;
+  QTest::qWait(200);
+  EXPECT_NE(form.Volume_Viewer_Frame->Volume_Camera->Position, before);
+  form.close();
+  main_form.reset();
+  QTest::qWait(100);  // timer events that would still be queued
+}
+
+}  // namespace

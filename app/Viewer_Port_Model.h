@@ -62,6 +62,27 @@ class IViewer_Port {
   virtual void Select_Image_Cell(int32_t index) = 0;
 };
 
+// The controls of a frame without a port: level 128, window 256, image 1, nothing enabled, every setter
+// ignored. A port that fills only some controls derives from it.
+class TInert_Viewer_Port : public IViewer_Port {
+ public:
+  int32_t Level_Window_Level() const override { return 128; }
+  int32_t Level_Window_Window() const override { return 256; }
+  void Set_Level_Window_Level(int32_t) override {}
+  void Set_Level_Window_Window(int32_t) override {}
+  bool Level_Window_Enabled() const override { return false; }
+  int32_t Image_Selection_Value() const override { return 1; }
+  void Set_Image_Selection_Value(int32_t) override {}
+  bool Image_Selection_Enabled() const override { return false; }
+  void Set_Zoom_Edit_Value(int32_t) override {}
+  void Update_Zoom_Controls() override {}
+  bool Is_Measuring() const override { return false; }
+  void Release_Grid_And_Measure_Buttons() override {}
+  void Show_Position(int32_t, int32_t, double, double) override {}
+  void Show_Current_Index() override {}
+  void Select_Image_Cell(int32_t) override {}
+};
+
 // The study and the port of a viewer frame. Neither is owned.
 class TViewer_Seam {
  public:

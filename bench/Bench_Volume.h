@@ -1,13 +1,15 @@
 #pragma once
-// The benchmarks' volume: n^3 16-bit CT-like values (a sphere of 1000 with a core of 1400 and a little
+// The volume viewer benchmarks' volume and settings. The volume: n^3 16-bit CT-like values (a sphere of 1000 with a core of 1400 and a little
 // texture, 24 outside), textures built at resolution 1 into a per-process temporary folder.
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "app/File_Interface_Unit.h"
+#include "app/Volume_Viewer_Frame_Unit.h"
 
 namespace qrn {
 
@@ -33,6 +35,25 @@ inline bool Make_Bench_Sphere_Volume(T_DICOM_Data& d, int n, const char* tag) {
   d.Maximum_Value = 1499;
   d.Texture_Resolution = 1;
   return d.Calculate_3D_Texture();
+}
+
+// The graphics probe, its renderer printed; false without 3D textures or shaders.
+inline bool Bench_Probe(TGraphics_Support& support) {
+  support = Probe_Graphics();
+  std::printf("renderer: %s\n", support.Renderer.c_str());
+  return support.Textures_3D && support.Shaders;
+}
+
+// The viewer settings the benchmarks render the sphere with: the sphere's values shown, the outside
+// transparent.
+inline TVolume_Viewer_Settings Bench_Settings(bool slices_visible) {
+  TVolume_Viewer_Settings s;
+  s.Level = 1000;
+  s.Window = 1200;
+  s.Transparency_Left = 900;
+  s.Transparency_Right = 1500;
+  s.Slice_Visible = {slices_visible, slices_visible, slices_visible};
+  return s;
 }
 
 }  // namespace qrn

@@ -33,9 +33,8 @@ int main(int argc, char** argv) {
   Set_Scene_Surface_Format();
   QApplication app(argc, argv);
   const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-  const TGraphics_Support support = Probe_Graphics();
-  std::printf("renderer: %s\n", support.Renderer.c_str());
-  if (!support.Textures_3D || !support.Shaders) return 1;
+  TGraphics_Support support;
+  if (!Bench_Probe(support)) return 1;
 
   T_DICOM_Data d;
   if (!Make_Bench_Sphere_Volume(d, 256, "qrn_bench_fps_")) return 1;
@@ -43,13 +42,7 @@ int main(int argc, char** argv) {
   TVolume_Viewer_Frame frame(nullptr, support);
   frame.resize(800, 600 + 137 + 6);
   frame.Set_Study(&d);
-  TVolume_Viewer_Settings s;
-  s.Level = 1000;
-  s.Window = 1200;
-  s.Transparency_Left = 900;
-  s.Transparency_Right = 1500;
-  s.Slice_Visible = {false, false, false};
-  frame.Setup_Volume_View(s);
+  frame.Setup_Volume_View(Bench_Settings(false));
   frame.show();
   QApplication::processEvents();
   std::printf("view %d x %d\n", frame.Volume_GL_Scene_Viewer->width(), frame.Volume_GL_Scene_Viewer->height());

@@ -28,23 +28,8 @@ using namespace qrn;
 namespace {
 
 // Applies the axis values of a crosshair drag as the main window does.
-struct Bench_Port final : IViewer_Port {
+struct Bench_Port final : TInert_Viewer_Port {
   TVolume_Viewer_Properties* Properties = nullptr;
-  int32_t Level_Window_Level() const override { return 1000; }
-  int32_t Level_Window_Window() const override { return 1200; }
-  void Set_Level_Window_Level(int32_t) override {}
-  void Set_Level_Window_Window(int32_t) override {}
-  bool Level_Window_Enabled() const override { return false; }
-  int32_t Image_Selection_Value() const override { return 1; }
-  void Set_Image_Selection_Value(int32_t) override {}
-  bool Image_Selection_Enabled() const override { return false; }
-  void Set_Zoom_Edit_Value(int32_t) override {}
-  void Update_Zoom_Controls() override {}
-  bool Is_Measuring() const override { return false; }
-  void Release_Grid_And_Measure_Buttons() override {}
-  void Show_Position(int32_t, int32_t, double, double) override {}
-  void Show_Current_Index() override {}
-  void Select_Image_Cell(int32_t) override {}
   void Set_Axis_Slice_Value(int32_t kind, int32_t value) override { Properties->Set_Slice_Position(kind, value - 1); }
 };
 
@@ -65,21 +50,15 @@ int main(int argc, char** argv) {
   Set_Scene_Surface_Format();
   QApplication app(argc, argv);
   const int steps = argc > 1 ? std::max(2, std::atoi(argv[1])) : 20;
-  const TGraphics_Support support = Probe_Graphics();
-  std::printf("renderer: %s\n", support.Renderer.c_str());
-  if (!support.Textures_3D || !support.Shaders) return 1;
+  TGraphics_Support support;
+  if (!Bench_Probe(support)) return 1;
   T_DICOM_Data d;
   if (!Make_Bench_Sphere_Volume(d, 256, "qrn_bench_slices_")) return 1;
 
   TVolume_Viewer_Frame frame(nullptr, support);
   frame.resize(800, 600 + 137 + 6);
   frame.Set_Study(&d);
-  TVolume_Viewer_Settings s;
-  s.Level = 1000;
-  s.Window = 1200;
-  s.Transparency_Left = 900;
-  s.Transparency_Right = 1500;
-  frame.Setup_Volume_View(s);
+  frame.Setup_Volume_View(Bench_Settings(true));
   TVolume_Viewer_Settings state = frame.Settings();
   TVolume_Viewer_Properties props(state);
   props.Slice_Counts = {256, 256, 256};

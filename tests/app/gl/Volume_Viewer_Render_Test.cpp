@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Volume_Test_Study.h"
 #include "app/File_Interface_Unit.h"
 #include "app/Volume_Viewer_Frame_Unit.h"
 #include "base/Message_Sink_Unit.h"
@@ -37,26 +38,10 @@ struct Volume_Fixture : ::testing::Test {
 
   void SetUp() override {
     Set_Message_Sink(&sink);
-    const TGraphics_Support support = Probe_Graphics();
-    // No context is a failure here, never a skip.
-    ASSERT_TRUE(support.Textures_3D) << "no OpenGL context with 3D textures: " << support.Renderer;
-    ASSERT_TRUE(support.Shaders) << support.Renderer;
-    study.Texture_Folder = dir / "cache";
-    study.Textures_Available = true;
-    study.Dimension_X = study.Dimension_Y = study.Dimension_Z = 32;
-    study.Display_Dimension_X = study.Display_Dimension_Y = study.Display_Dimension_Z = 32;
-    study.Slice_Count_Axial = study.Slice_Count_Coronal = study.Slice_Count_Sagittal = 32;
-    study.Samples_Per_Pixel = 1;
-    study.Sample_Bytes = 1;
-    study.Bits_Per_Pixel = 8;
-    study.Frame_Bytes = 32 * 32;
-    ASSERT_TRUE(study.Allocate_Volume(true));
-    for (int z = 12; z < 20; ++z)
-      for (int y = 12; y < 20; ++y)
-        for (int x = 12; x < 20; ++x) study.Set_Voxel(x, y, z, 255);
-    study.Minimum_Value = 0;
-    study.Maximum_Value = 255;
-    ASSERT_TRUE(study.Calculate_3D_Texture());
+    TGraphics_Support support;
+    ASSERT_NO_FATAL_FAILURE(Expect_Volume_Graphics(support));
+    const int lo[3] = {12, 12, 12}, hi[3] = {20, 20, 20};
+    ASSERT_NO_FATAL_FAILURE(Make_Box_Study(study, dir / "cache", 32, 32, 32, lo, hi));
 
     frame = std::make_unique<TVolume_Viewer_Frame>(nullptr, support);
     frame->resize(160, 160 + 137 + 6);
@@ -427,7 +412,7 @@ TEST_F(Mouse_Fixture, WheelScalesAllThreeCamerasAndStopsAtTheMinimum) {
 namespace {
 
 // Records the frame rates the frame shows.
-struct Rate_Port final : IViewer_Port {
+struct Rate_Port final : TInert_Viewer_Port {
   std::vector<double> Rates;
   int32_t Level = 128, Window = 256, T_Level = 50, T_Window = 100;
   int32_t Level_Window_Level() const override { return Level; }
@@ -438,17 +423,6 @@ struct Rate_Port final : IViewer_Port {
   int32_t Transparency_Window() const override { return T_Window; }
   void Set_Transparency_Level(int32_t v) override { T_Level = v; }
   void Set_Transparency_Window(int32_t v) override { T_Window = v; }
-  bool Level_Window_Enabled() const override { return false; }
-  int32_t Image_Selection_Value() const override { return 1; }
-  void Set_Image_Selection_Value(int32_t) override {}
-  bool Image_Selection_Enabled() const override { return false; }
-  void Set_Zoom_Edit_Value(int32_t) override {}
-  void Update_Zoom_Controls() override {}
-  bool Is_Measuring() const override { return false; }
-  void Release_Grid_And_Measure_Buttons() override {}
-  void Show_Position(int32_t, int32_t, double, double) override {}
-  void Show_Current_Index() override {}
-  void Select_Image_Cell(int32_t) override {}
   void Show_Frames_Per_Second(double rate) override { Rates.push_back(rate); }
 };
 

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Volume_Test_Study.h"
 #include "app/File_Interface_Unit.h"
 #include "app/Image_Canvas_Unit.h"
 #include "app/Volume_Viewer_Frame_Unit.h"
@@ -29,24 +30,9 @@ namespace {
 
 // Takes the axis values the frame writes and applies them as the main window does: through the
 // properties' slice position setter.
-struct Axis_Port final : IViewer_Port {
+struct Axis_Port final : TInert_Viewer_Port {
   TVolume_Viewer_Properties* Properties = nullptr;
   std::vector<std::pair<int32_t, int32_t>> Axis_Values;
-  int32_t Level_Window_Level() const override { return 128; }
-  int32_t Level_Window_Window() const override { return 256; }
-  void Set_Level_Window_Level(int32_t) override {}
-  void Set_Level_Window_Window(int32_t) override {}
-  bool Level_Window_Enabled() const override { return false; }
-  int32_t Image_Selection_Value() const override { return 1; }
-  void Set_Image_Selection_Value(int32_t) override {}
-  bool Image_Selection_Enabled() const override { return false; }
-  void Set_Zoom_Edit_Value(int32_t) override {}
-  void Update_Zoom_Controls() override {}
-  bool Is_Measuring() const override { return false; }
-  void Release_Grid_And_Measure_Buttons() override {}
-  void Show_Position(int32_t, int32_t, double, double) override {}
-  void Show_Current_Index() override {}
-  void Select_Image_Cell(int32_t) override {}
   void Set_Axis_Slice_Value(int32_t kind, int32_t value) override {
     Axis_Values.emplace_back(kind, value);
     if (Properties) Properties->Set_Slice_Position(kind, value - 1);
@@ -66,25 +52,10 @@ struct Slice_Fixture : ::testing::Test {
 
   void SetUp() override {
     Set_Message_Sink(&sink);
-    const TGraphics_Support support = Probe_Graphics();
-    ASSERT_TRUE(support.Textures_3D) << "no OpenGL context with 3D textures: " << support.Renderer;
-    ASSERT_TRUE(support.Shaders) << support.Renderer;
-    study.Texture_Folder = dir / "cache";
-    study.Textures_Available = true;
-    study.Dimension_X = study.Display_Dimension_X = study.Slice_Count_Sagittal = 40;
-    study.Dimension_Y = study.Display_Dimension_Y = study.Slice_Count_Coronal = 32;
-    study.Dimension_Z = study.Display_Dimension_Z = study.Slice_Count_Axial = 16;
-    study.Samples_Per_Pixel = 1;
-    study.Sample_Bytes = 1;
-    study.Bits_Per_Pixel = 8;
-    study.Frame_Bytes = 40 * 32;
-    ASSERT_TRUE(study.Allocate_Volume(true));
-    for (int z = 10; z < 12; ++z)
-      for (int y = 20; y < 22; ++y)
-        for (int x = 6; x < 8; ++x) study.Set_Voxel(x, y, z, 255);
-    study.Minimum_Value = 0;
-    study.Maximum_Value = 255;
-    ASSERT_TRUE(study.Calculate_3D_Texture());
+    TGraphics_Support support;
+    ASSERT_NO_FATAL_FAILURE(Expect_Volume_Graphics(support));
+    const int lo[3] = {6, 20, 10}, hi[3] = {8, 22, 12};
+    ASSERT_NO_FATAL_FAILURE(Make_Box_Study(study, dir / "cache", 40, 32, 16, lo, hi));
 
     frame = std::make_unique<TVolume_Viewer_Frame>(nullptr, support);
     frame->resize(400, 300 + 137 + 6);

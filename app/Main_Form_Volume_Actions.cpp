@@ -19,6 +19,8 @@ namespace qrn {
 void TMain_Form::Connect_Volume_Controls() {
   Volume_Viewer_Properties.Change_Texture_Resolution = [this](int32_t resolution) {
     if (Data_Loaded && DICOM_Data) DICOM_Data->Change_Texture_Resolution(uint8_t(resolution));
+    // The status window let events run: a close asked for meanwhile happens now.
+    Close_If_Pending();
   };
   auto final_change = [this](auto set) { return [this, set] { Guarded([this, set] { Volume_Setter(set); }); }; };
   using P = TVolume_Viewer_Properties;

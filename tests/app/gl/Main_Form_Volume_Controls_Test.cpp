@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -230,6 +231,21 @@ TEST_F(Main_Form_Volume_Controls, ClosingWhileTheCameraRotatesIsClean) {
   form.close();
   main_form.reset();
   QTest::qWait(100);  // timer events that would still be queued
+}
+
+// Closing the window while the textures are rebuilt at another resolution: the close waits for the
+// rebuild, then happens.
+TEST_F(Main_Form_Volume_Controls, ClosingDuringAResolutionChangeClosesAfterIt) {
+  TMain_Form& form = *main_form;
+  bool asked = false;
+  QTimer::singleShot(0, &form, [&] {
+    asked = true;
+    form.close();
+  });
+  Click(form.Resolution_High_B);
+  ASSERT_TRUE(asked);  // the close came while the rebuild let events run
+  EXPECT_EQ(form.Volume_Viewer_State.Texture_Resolution, 2);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 5000));
 }
 
 }  // namespace

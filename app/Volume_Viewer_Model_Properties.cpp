@@ -149,7 +149,9 @@ void TVolume_Viewer_Properties::Set_Slice_Visible(int32_t kind, bool value) {
 
 void TVolume_Viewer_Properties::Set_Slice_Position(int32_t kind, int32_t index) {
   if (kind < 0 || kind > 2) return;
-  index = std::clamp(index, 0, std::max(Slice_Counts[size_t(kind)] - 1, 0));
+  // Without a study the stored position stands (the next study clamps it).
+  const int32_t count = Slice_Counts[size_t(kind)];
+  index = count > 0 ? std::clamp(index, 0, count - 1) : std::max(index, 0);
   QRN_STORE(s_.Slice_Position[size_t(kind)], index);
   if (View) View->Move_Slice(kind);
 }

@@ -93,7 +93,7 @@ class TVolume_Viewer_Properties {
   void Set_FPS_Visible(bool value);
   void Set_Grid_Visible(bool value);
   void Set_Slice_Visible(int32_t kind, bool value);
-  // Index 0-based, clamped to the study's slices of that kind.
+  // Index 0-based, clamped to the study's slices of that kind (without a study only to 0 and above).
   void Set_Slice_Position(int32_t kind, int32_t index);
   void Set_Slice_Transparency_Enabled(bool value);
   void Set_Slice_Transparency(int32_t percent);

@@ -259,6 +259,12 @@ TEST_F(Volume_Viewer_Properties, SlicePositionsStayInsideTheStudyAndOtherKindsRe
   EXPECT_EQ(p.Get_Slice_Position(4), 0);
   EXPECT_FALSE(p.Get_Slice_Visible(3));
   EXPECT_TRUE(p.Get_Slice_Visible(0));
+  // Without a study a stored position is kept for the next one, but never negative.
+  p.Slice_Counts = {};
+  p.Set_Slice_Position(1, 357);
+  EXPECT_EQ(p.Get_Slice_Position(1), 357);
+  p.Set_Slice_Position(1, -2);
+  EXPECT_EQ(p.Get_Slice_Position(1), 0);
 }
 
 TEST_F(Volume_Viewer_Properties, WithoutAViewValuesAreOnlyStored) {

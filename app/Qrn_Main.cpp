@@ -1,6 +1,6 @@
 // Program entry: unit initialisations, the application object, the main window, the message loop.
 
-#include "app/Main_Form_Unit.h"
+#include "app/main_window/Main_Form_Unit.h"
 #include "components/Crypt_Unit.h"
 #include "components/Message_Service.h"
 #include "platform/Interface_Font.h"

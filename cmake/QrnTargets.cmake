@@ -2,19 +2,25 @@
 #
 # Sources are gathered by glob so that new units need no edit of a CMakeLists file.
 
-# qrn_model_library(NAME [FILES NAMES...] DEPS LIBS...): the toolkit-free half of the current folder: every
-# file whose name ends in _Model or carries _Model_ (Image_Viewer_Model.cpp, OXT_Level_Window_Slider_Model_Custom.cpp)
-# plus the units named in FILES (base names, globs allowed: File_Interface_*) for toolkit-free files that
+# qrn_model_library(NAME [DIRS SUBFOLDERS...] [FILES NAMES...] DEPS LIBS...): the toolkit-free half of the
+# current folder and of its SUBFOLDERS: every file whose name ends in _Model or carries _Model_
+# (Image_Viewer_Model.cpp, OXT_Level_Window_Slider_Model_Custom.cpp) plus the units named in FILES (base
+# names relative to the current folder, globs allowed: study/File_Interface_*) for toolkit-free files that
 # carry a unit's name. It may link only base, readers and other model libraries, so no toolkit header is
 # on its include path: the build keeps the boundary. qrn_library in the same folder leaves these files out.
 function(qrn_model_library name)
-  cmake_parse_arguments(ARG "" "" "FILES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;FILES;DEPS" ${ARGN})
   foreach(_d ${ARG_DEPS})
     if(NOT _d MATCHES "^qrn_(base|readers|[a-z]+_model)$")
       message(FATAL_ERROR "${name} is toolkit-free and cannot link ${_d}")
     endif()
   endforeach()
-  file(GLOB _src CONFIGURE_DEPENDS *_Model.cpp *_Model.h *_Model_*.cpp *_Model_*.h)
+  set(_src)
+  foreach(_dir . ${ARG_DIRS})
+    set(_p ${CMAKE_CURRENT_SOURCE_DIR}/${_dir})
+    file(GLOB _found CONFIGURE_DEPENDS ${_p}/*_Model.cpp ${_p}/*_Model.h ${_p}/*_Model_*.cpp ${_p}/*_Model_*.h)
+    list(APPEND _src ${_found})
+  endforeach()
   foreach(_p ${ARG_FILES})
     file(GLOB _unit CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${_p}.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${_p}.h)
     if(NOT _unit)
@@ -52,7 +58,8 @@ function(qrn_library name)
   endif()
 endfunction()
 
-# qrn_gtest(NAME DIR LIBS...): one GoogleTest executable from every .cpp in DIR.
+# qrn_gtest(NAME DIR LIBS...): one GoogleTest executable from every .cpp in DIR (a glob: app/* takes the
+# .cpp files of every folder of tests/app).
 # Tests run without a display; the label "nodisplay" marks them for the sanitizer run.
 function(qrn_gtest name dir)
   file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp)

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/File_Interface_Unit.h"
-#include "app/Image_Canvas_Unit.h"
-#include "app/Image_Viewer_Frame_Unit.h"
+#include "app/study/File_Interface_Unit.h"
+#include "app/image_viewer/Image_Canvas_Unit.h"
+#include "app/image_viewer/Image_Viewer_Frame_Unit.h"
 #include "platform/Platform_Unit.h"
-#include "tests/app/widget/Image_Viewer_Test_Host.h"
+#include "tests/app/image_viewer/widget/Image_Viewer_Test_Host.h"
 
 using namespace qrn;
 

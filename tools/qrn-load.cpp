@@ -20,8 +20,8 @@
 
 #include <sys/resource.h>
 
-#include "app/File_Interface_Unit.h"
-#include "app/Tiff_Export_Unit.h"
+#include "app/study/File_Interface_Unit.h"
+#include "app/image_selection/Tiff_Export_Unit.h"
 #include "base/Message_Sink_Unit.h"
 
 using namespace qrn;

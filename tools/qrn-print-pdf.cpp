@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Image_Viewer_Frame_Unit.h"
-#include "app/Main_Form_Unit.h"
+#include "app/image_viewer/Image_Viewer_Frame_Unit.h"
+#include "app/main_window/Main_Form_Unit.h"
 #include "components/Message_Service.h"
 #include "platform/Platform_Unit.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/DICOM_Loader_Unit.h"
+#include "app/file_selection/DICOM_Loader_Unit.h"
 #include "base/Numeric_Unit.h"
 
 int main(int argc, char** argv) {

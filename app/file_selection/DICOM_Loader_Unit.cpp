@@ -1,0 +1,94 @@
+// Thumbnails: the rendered slice as a QImage, the overlay texts, PNG pictures and the fit to the edge.
+
+#include "app/file_selection/DICOM_Loader_Unit.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImageReader>
+#include <QPainter>
+#include <algorithm>
+#include <mutex>
+
+#include "app/file_selection/DICOM_Loader_Model.h"
+#include "readers/reader_support.h"
+
+namespace qrn {
+
+namespace {
+
+std::mutex g_options_mutex;
+TThumbnail_Options g_options;
+
+void Draw_Overlay(QImage& image, const TThumbnail_Pixels& p, int32_t size) {
+  QFont font("Arial");
+  font.setPointSize(std::max(1, Overlay_Font_Points(image.width(), image.height(), size)));
+  QPainter painter(&image);
+  painter.setFont(font);
+  const QFontMetrics metrics(font, &image);
+  const int h = metrics.height();
+  const std::string lines[3] = {p.Patient_Name, p.Study_Date_Text, p.Study_Description};
+  for (int k = 0; k < 3; ++k) {
+    const QString text = QString::fromLatin1(lines[k].data(), qsizetype(lines[k].size()));
+    const int y = 2 + k * (h + 2);
+    painter.fillRect(QRect(2, y, metrics.horizontalAdvance(text), h), QColor(0, 0, 0));
+    painter.setPen(QColor(255, 255, 0));
+    painter.drawText(2, y + metrics.ascent(), text);
+  }
+}
+
+}  // namespace
+
+void Set_Thumbnail_Options(bool overlay, int32_t size) {
+  const std::lock_guard<std::mutex> lock(g_options_mutex);
+  g_options.Overlay = overlay;
+  g_options.Size = size;
+}
+
+TThumbnail_Options Thumbnail_Options() {
+  const std::lock_guard<std::mutex> lock(g_options_mutex);
+  return g_options;
+}
+
+bool Render_DICOM_Thumbnail(const std::string& file_name, QImage& target, const TThumbnail_Options& options) {
+  target = QImage();
+  TThumbnail_Pixels p;
+  if (!Render_Thumbnail_Pixels(file_name, p)) return false;
+  QImage image(p.Width, p.Height, QImage::Format_RGB32);
+  if (image.isNull()) return false;
+  for (int32_t y = 0; y < p.Height; ++y)
+    std::copy_n(p.Pixels.data() + int64_t(y) * p.Width, p.Width, reinterpret_cast<uint32_t*>(image.scanLine(y)));
+  if (options.Overlay) Draw_Overlay(image, p, options.Size);
+  target = image;
+  return true;
+}
+
+bool Render_DICOM_Thumbnail(const std::string& file_name, QImage& target) {
+  return Render_DICOM_Thumbnail(file_name, target, Thumbnail_Options());
+}
+
+TThumbnail_Kind Thumbnail_Kind_Of(const std::string& file_name) {
+  const std::string ext = Upper(Extract_File_Ext(file_name));
+  if (ext == ".DCM" || ext == ".IMG" || ext == ".HDR") return TThumbnail_Kind::Medical;
+  if (ext == ".PNG") return TThumbnail_Kind::Picture;
+  return TThumbnail_Kind::None;
+}
+
+QImage Make_Thumbnail(const std::string& file_name, int32_t edge, bool overlay) {
+  QImage image;
+  switch (Thumbnail_Kind_Of(file_name)) {
+    case TThumbnail_Kind::Medical: Render_DICOM_Thumbnail(file_name, image, {overlay, edge}); break;
+    case TThumbnail_Kind::Picture: {
+      if (!Is_Regular_File(file_name)) break;  // never block on a FIFO named .png
+      QImageReader reader(QString::fromStdString(file_name), "png");
+      reader.setAutoTransform(false);
+      image = reader.read();
+      break;
+    }
+    case TThumbnail_Kind::None: break;
+  }
+  if (image.isNull() || edge < 1) return QImage();
+  if (image.width() <= edge && image.height() <= edge) return image;
+  return image.scaled(edge, edge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+}  // namespace qrn

@@ -1,0 +1,146 @@
+// Opening a study and bringing the controls, the viewers and the status bar into line with it.
+
+#include <QLocale>
+#include <filesystem>
+
+#include "app/study/File_Interface_Unit.h"
+#include "app/image_viewer/Image_Viewer_Frame_Unit.h"
+#include "app/information_viewer/Information_Viewer_Frame_Unit.h"
+#include "app/main_window/Main_Form_Unit.h"
+#include "app/volume_viewer/Volume_Viewer_Frame_Unit.h"
+#include "components/OXT_Button_Slider_Edit_Unit.h"
+#include "components/OXT_Control_Panel_Unit.h"
+#include "components/OXT_GroupBoxEx.h"
+#include "components/OXT_Level_Window_Slider_Unit.h"
+#include "components/OXT_Speed_Button_Unit.h"
+#include "components/OXT_Tab_Control_Unit.h"
+#include "platform/Align_Unit.h"
+#include "platform/Platform_Unit.h"
+#include "platform/Status_Bar_Unit.h"
+
+namespace qrn {
+
+namespace {
+
+bool Is_Existing_File(const std::string& name) {
+  std::error_code ec;
+  return !name.empty() && std::filesystem::is_regular_file(std::filesystem::path(name), ec);
+}
+
+}  // namespace
+
+TNumber_Format Locale_Number_Format() {
+  const QLocale locale;
+  TNumber_Format f;
+  f.Group = locale.groupSeparator().toStdString();
+  f.Point = locale.decimalPoint().toStdString();
+  return f;
+}
+
+void TMain_Form::Set_Groups_Enabled(bool enabled) {
+  for (QWidget* child : Child_Controls(Control_1_P)) Set_Control_Enabled(child, enabled);
+  Data_Loaded = enabled;
+  // The viewers see the study while one is loaded.
+  Image_Viewer_Frame->Set_Study(enabled ? DICOM_Data : nullptr);
+  Information_Viewer_Frame->Set_Study(enabled ? DICOM_Data : nullptr);
+}
+
+void TMain_Form::Open_Files(const std::vector<std::string>& files) {
+  {
+    TWait_Cursor wait;
+    T_DICOM_Data& d = *DICOM_Data;
+    Volume_Textures_Ready = false;
+    if (Volume_Viewer_Frame) Volume_Viewer_Frame->Begin_Update();  // no render of a study in mid-load
+    const bool success = !files.empty() && Is_Existing_File(files.front()) && d.Open_Files(files, false);
+    if (Volume_Viewer_Frame) Volume_Viewer_Frame->End_Update();
+    if (success) {
+      Set_Groups_Enabled(true);
+      File_Save_B->Set_Enabled(true);
+      File_Print_B->Set_Enabled(true);
+      Image_Selection_GB->Set_Enabled(d.Is_Volume);
+      if (d.Samples_Per_Pixel == 3) {
+        Level_Window_GB->Set_Enabled(false);
+        Set_LUT_Kind_Index(0);
+        Set_Ruler_Kind(0);
+      }
+      {
+        const TBusy_Guard guard(Busy);
+        Axis_Axial_BSE->Set_MinValue(1);
+        Axis_Axial_BSE->Set_MaxValue(d.Slice_Count_Axial);
+        Axis_Coronal_BSE->Set_MinValue(1);
+        Axis_Coronal_BSE->Set_MaxValue(d.Slice_Count_Coronal);
+        Axis_Sagittal_BSE->Set_MinValue(1);
+        Axis_Sagittal_BSE->Set_MaxValue(d.Slice_Count_Sagittal);
+        Clipping_Plane_X_0_BSE->Set_MaxValue(d.Display_Dimension_X);
+        Clipping_Plane_X_1_BSE->Set_MaxValue(d.Display_Dimension_X);
+        Clipping_Plane_Y_0_BSE->Set_MaxValue(d.Display_Dimension_Y);
+        Clipping_Plane_Y_1_BSE->Set_MaxValue(d.Display_Dimension_Y);
+        Clipping_Plane_Z_0_BSE->Set_MaxValue(d.Display_Dimension_Z);
+        Clipping_Plane_Z_1_BSE->Set_MaxValue(d.Display_Dimension_Z);
+        Level_Window_S->Set_Range(d.Minimum_Value, d.Maximum_Value);
+        Transparency_S->Set_Range(d.Minimum_Value, d.Maximum_Value);
+      }
+      Image_Viewer_Frame->Init_Cells();
+      Information_Viewer_Frame->Show_Data();
+      Preset_Index = 0;
+      Apply_Level_Window_Preset();
+      Setup_Volume_Viewer();
+      if (d.Is_Volume)
+        Viewer_TCChange();
+      else
+        Show_Image_Viewer();
+      Write_Status_Panels();
+    } else {
+      Set_Groups_Enabled(false);
+      File_GB->Set_Enabled(true);
+      File_Save_B->Set_Enabled(false);
+      File_Print_B->Set_Enabled(false);
+      {
+        const TBusy_Guard guard(Busy);
+        for (TOXT_Button_Slider_Edit* axis : {Axis_Axial_BSE, Axis_Coronal_BSE, Axis_Sagittal_BSE}) {
+          axis->Set_MinValue(1);
+          axis->Set_MaxValue(1);
+        }
+        for (TOXT_Button_Slider_Edit* plane : {Clipping_Plane_X_0_BSE, Clipping_Plane_X_1_BSE, Clipping_Plane_Y_0_BSE,
+                                               Clipping_Plane_Y_1_BSE, Clipping_Plane_Z_0_BSE, Clipping_Plane_Z_1_BSE})
+          plane->Set_MaxValue(1);
+        Volume_Viewer_State.Clipping_Planes = {
+            Clipping_Plane_X_0_BSE->MaxValue() - 1, Clipping_Plane_X_1_BSE->MinValue() - 1,
+            Clipping_Plane_Y_0_BSE->MinValue() - 1, Clipping_Plane_Y_1_BSE->MaxValue() - 1,
+            Clipping_Plane_Z_0_BSE->MinValue() - 1, Clipping_Plane_Z_1_BSE->MaxValue() - 1};
+        Level_Window_S->Set_Range(0, 255);
+        Transparency_S->Set_Range(0, 255);
+      }
+      Preset_Index = -1;
+      Apply_Level_Window_Preset();
+      Image_Viewer_Frame->Init_Cells();
+      Information_Viewer_Frame->Show_Data();
+      Setup_Volume_Viewer();
+      Show_Image_Viewer();
+      Clear_Status_Panels();
+    }
+  }
+  Orientation_Flip_Horizontal_B->Set_Down(false);
+  Orientation_Flip_Vertical_B->Set_Down(false);
+  Viewer_TC->update();
+  Close_If_Pending();
+}
+
+void TMain_Form::Write_Status_Panels() {
+  const T_DICOM_Data& d = *DICOM_Data;
+  const TNumber_Format f = Locale_Number_Format();
+  const int32_t display[3] = {d.Display_Dimension_X, d.Display_Dimension_Y, d.Display_Dimension_Z};
+  const int32_t dims[3] = {d.Dimension_X, d.Dimension_Y, d.Dimension_Z};
+  const double spacing[3] = {d.Spacing_X, d.Spacing_Y, d.Spacing_Z};
+  Status_Bar->Set_Text(2, QString::fromStdString(Size_Panel_Text(display, dims)));
+  Status_Bar->Set_Text(3, QString::fromStdString(Spacing_Panel_Text(d.Iso_Spacing, spacing, f)));
+  Status_Bar->Set_Text(4, QString::fromStdString(Bits_Panel_Text(d.Bits_Per_Pixel)));
+  Status_Bar->Set_Text(
+      5, QString::fromStdString(File_Name_Panel_Text(d.File_List.empty() ? std::string() : d.File_List.front())));
+}
+
+void TMain_Form::Clear_Status_Panels() {
+  for (int i = 2; i <= 5; ++i) Status_Bar->Set_Text(i, QString());
+}
+
+}  // namespace qrn

@@ -1,0 +1,206 @@
+// The study's frame source: one frame of one file into the voxel buffer, one small decoder per encoding,
+// and the post-processing every frame gets after it is read.
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/study/File_Interface_Internal.h"
+#include "readers/Lossless_JPEG_Unit.h"
+#include "readers/reader_support.h"
+
+namespace qrn {
+
+TFrame_Encoding Frame_Encoding_Of(const DICOMdata& h, const TFrame_Format& format) {
+  if (h.JPEG_Lossy) return TFrame_Encoding::Not_Decoded;
+  if (h.JPEG_Lossless) return TFrame_Encoding::Lossless_JPEG;
+  // Other encapsulated data; RLE also when its fragments are too small to be recorded.
+  if (h.Fragment_Length > 0 || h.RLE_Compressed) return TFrame_Encoding::Not_Decoded;
+  if (format.Bits_Allocated == 12) return TFrame_Encoding::Packed_12_Bit;
+  return TFrame_Encoding::Raw;
+}
+
+TFrame_Source::TFrame_Source(const std::string& file_name, const DICOMdata& header, const TReader_Tables& tables,
+                             const TFrame_Format& format, bool silent)
+    : header_(header), tables_(tables), format_(format), encoding_(Frame_Encoding_Of(header, format)), silent_(silent) {
+  const int f = Open_Regular_File(file_name);  // never blocks on a FIFO or device
+  if (f < 0) return;
+  struct stat st {};
+  if (::fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(f);
+    return;
+  }
+  fd_ = f;
+  size_ = st.st_size;
+}
+
+TFrame_Source::~TFrame_Source() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int64_t TFrame_Source::Read_At(int64_t offset, uint8_t* dst, int64_t n) const {
+  if (offset < 0 || offset >= size_ || n <= 0) return 0;
+  n = std::min(n, size_ - offset);
+  int64_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::pread(fd_, dst + done, size_t(n - done), off_t(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += got;
+  }
+  return done;
+}
+
+bool TFrame_Source::Read_Frame(int32_t frame, uint8_t* dst, TFrame_Scratch& scratch) const {
+  using TDecoder = bool (TFrame_Source::*)(int32_t, uint8_t*, TFrame_Scratch&) const;
+  // Indexed by TFrame_Encoding.
+  static constexpr TDecoder kDecoders[] = {&TFrame_Source::Read_Raw, &TFrame_Source::Read_Packed_12_Bit,
+                                           &TFrame_Source::Read_Lossless_JPEG, &TFrame_Source::Read_Not_Decoded};
+  return (this->*kDecoders[size_t(encoding_)])(frame, dst, scratch);
+}
+
+int64_t TFrame_Source::Stored_Offset(int32_t frame) const {
+  const int64_t stride = encoding_ == TFrame_Encoding::Packed_12_Bit ? format_.Slice_Bytes : format_.Frame_Bytes;
+  // A frame recorded at an offset of its own (offset 0 included; Frame_Empty_Offset marks none) starts
+  // there; the frames after it follow it.
+  const int64_t recorded = std::min<int64_t>(tables_.Frame_Table_Count, int64_t(tables_.Frame_Offset_Table.size()));
+  for (int64_t j = std::min<int64_t>(frame, recorded - 1); j >= 0; --j)
+    if (tables_.Frame_Offset_Table[size_t(j)] >= 0) return tables_.Frame_Offset_Table[size_t(j)] + (frame - j) * stride;
+  return int64_t(header_.Data_Offset) + int64_t(frame) * stride;
+}
+
+bool TFrame_Source::Read_Raw(int32_t frame, uint8_t* dst, TFrame_Scratch&) const {
+  return Read_At(Stored_Offset(frame), dst, format_.Frame_Bytes) == format_.Frame_Bytes;
+}
+
+bool TFrame_Source::Read_Packed_12_Bit(int32_t frame, uint8_t* dst, TFrame_Scratch& scratch) const {
+  scratch.bytes.resize(size_t(format_.Slice_Bytes));
+  const int64_t got = Read_At(Stored_Offset(frame), scratch.bytes.data(), format_.Slice_Bytes);
+  Unpack_12_Bit(scratch.bytes.data(), got, dst, int64_t(format_.Frame_Bytes) / 2);
+  return got == format_.Slice_Bytes;
+}
+
+bool TFrame_Source::Read_Lossless_JPEG(int32_t frame, uint8_t* dst, TFrame_Scratch& scratch) const {
+  if (!tables_.Frame_Valid(frame)) return false;
+  const int64_t at = tables_.Frame_Offset_Table[size_t(frame)], length = tables_.Frame_Length_Table[size_t(frame)];
+  scratch.bytes.resize(size_t(length));
+  return Read_At(at, scratch.bytes.data(), length) == length &&
+         Decode_Lossless_JPEG_Memory(scratch.bytes.data(), scratch.bytes.size(), dst, size_t(format_.Frame_Bytes),
+                                     false, silent_)
+             .Samples_Written();
+}
+
+// Lossy JPEG and other encapsulated data: the slice stays empty.
+bool TFrame_Source::Read_Not_Decoded(int32_t, uint8_t*, TFrame_Scratch&) const { return true; }
+
+void Unpack_12_Bit(const uint8_t* src, int64_t src_bytes, uint8_t* dst, int64_t samples) {
+  for (int64_t i = 0; i < samples; ++i) {
+    const int64_t b = (i / 2) * 3;
+    const int64_t last_byte = i % 2 == 0 ? b + 1 : b + 2;
+    if (last_byte >= src_bytes) break;
+    uint16_t v;
+    if (i % 2 == 0)
+      v = uint16_t(src[b] | ((src[b + 1] & 0x0F) << 8));
+    else
+      v = uint16_t((src[b + 1] >> 4) | (src[b + 2] << 4));
+    dst[2 * i] = uint8_t(v);
+    dst[2 * i + 1] = uint8_t(v >> 8);
+  }
+}
+
+namespace {
+
+// Widens [low, high] by the little-endian 16-bit samples of a frame, compared as `Word`.
+template <class Word>
+void Widen_Range(const uint8_t* dst, int64_t pixels, int32_t& low, int32_t& high) {
+  if (pixels <= 0) return;
+  Word lo = std::numeric_limits<Word>::max(), hi = std::numeric_limits<Word>::min();
+  for (int64_t i = 0; i < pixels; ++i) {
+    const Word v = Word(uint16_t(dst[2 * i] | (dst[2 * i + 1] << 8)));
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  low = std::min<int32_t>(low, lo);
+  high = std::max<int32_t>(high, hi);
+}
+
+// Grey frames: byte order, MONOCHROME1 inversion, value range.
+void Post_Process_Grey(uint8_t* dst, int64_t pixels, const DICOMdata& h, const TFrame_Format& f, int32_t& lo,
+                       int32_t& hi) {
+  // Decoded lossless JPEG samples are already in host order.
+  if (f.Sample_Bytes == 2 && h.Little_Endian == 0 && !h.JPEG_Lossless)
+    for (int64_t i = 0; i < pixels; ++i) std::swap(dst[2 * i], dst[2 * i + 1]);
+  const bool invert = h.Photometric == 1;
+  const int32_t stored = (h.Bits_Stored >= 1 && h.Bits_Stored <= 16) ? h.Bits_Stored : f.Bits_Allocated;
+  const int32_t top = int32_t((int64_t{1} << std::clamp(stored, 1, 16)) - 1);
+  int32_t low = lo, high = hi;
+  if (!invert && f.Sample_Bytes == 2) {  // the common case: compared at 16 bits, 8 samples a vector
+    if (f.Signed_Data)
+      Widen_Range<int16_t>(dst, pixels, low, high);
+    else
+      Widen_Range<uint16_t>(dst, pixels, low, high);
+  } else if (f.Sample_Bytes == 1) {
+    for (int64_t i = 0; i < pixels; ++i) {
+      int32_t v = dst[i];
+      if (invert) {
+        dst[i] = uint8_t(top - v);
+        v = dst[i];
+      }
+      low = std::min(low, v);
+      high = std::max(high, v);
+    }
+  } else if (f.Sample_Bytes == 2) {
+    for (int64_t i = 0; i < pixels; ++i) {
+      const uint16_t w = uint16_t(dst[2 * i] | (dst[2 * i + 1] << 8));
+      int32_t v = f.Signed_Data ? int32_t(int16_t(w)) : int32_t(w);
+      if (invert) {
+        const uint16_t nw = uint16_t(top - v);
+        dst[2 * i] = uint8_t(nw);
+        dst[2 * i + 1] = uint8_t(nw >> 8);
+        v = f.Signed_Data ? int32_t(int16_t(nw)) : int32_t(nw);
+      }
+      low = std::min(low, v);
+      high = std::max(high, v);
+    }
+  }
+  lo = low;
+  hi = high;
+}
+
+// Colour frames: planes to interleaved samples, red exchanged with blue, value range of the channels.
+void Post_Process_Colour(uint8_t* dst, int64_t pixels, const DICOMdata& h, const TFrame_Format& f, int32_t& lo,
+                         int32_t& hi) {
+  const int spp = f.Samples_Per_Pixel;
+  if (h.Planar_Configuration == 1) {
+    std::vector<uint8_t> planes(dst, dst + pixels * spp);
+    for (int64_t i = 0; i < pixels; ++i)
+      for (int c = 0; c < spp; ++c) dst[i * spp + c] = planes[size_t(c * pixels + i)];
+  }
+  int32_t low = lo, high = hi;
+  for (int64_t i = 0; i < pixels; ++i) {
+    uint8_t* p = dst + i * spp;
+    std::swap(p[0], p[2]);
+    for (int c = 0; c < 3; ++c) {
+      low = std::min<int32_t>(low, p[c]);
+      high = std::max<int32_t>(high, p[c]);
+    }
+  }
+  lo = low;
+  hi = high;
+}
+
+}  // namespace
+
+void Post_Process_Frame(uint8_t* dst, const DICOMdata& h, const TFrame_Format& f, int32_t& lo, int32_t& hi) {
+  const int64_t pixels = int64_t(f.Dimension_X) * f.Dimension_Y;
+  if (f.Samples_Per_Pixel == 1)
+    Post_Process_Grey(dst, pixels, h, f, lo, hi);
+  else if (Is_Colour_Layout(f.Samples_Per_Pixel, f.Sample_Bytes))
+    Post_Process_Colour(dst, pixels, h, f, lo, hi);
+}
+
+}  // namespace qrn

@@ -1,0 +1,249 @@
+// The study of medical files: the headers are checked and ordered into one volume, then each file's
+// frames are read through its frame source.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "app/study/File_Interface_Internal.h"
+#include "app/study/File_Interface_Unit.h"
+#include "readers/analyze.h"
+#include "readers/dicom.h"
+
+namespace qrn {
+
+namespace {
+
+void Read_Header(const std::string& file_name, bool verbose, bool silent, TFile_Read& r) {
+  r.file_name = file_name;
+  r.text.clear();
+  r.tables.Release_Frames();
+  if (Is_Analyze_Header_File(file_name)) {
+    // The Analyze reader resets only the fields its format carries: start from a clean record so a file
+    // reads the same whatever was opened before.
+    Clear_DICOM_Data(r.header, r.tables);
+    Read_Analyze_Header(r.header_ok, r.image_ok, r.text, r.file_name, r.header, silent);
+    return;
+  }
+  Read_Image_Header(true, verbose, true, true, true, true, true, r.header, r.header_ok, r.image_ok, r.text, r.file_name,
+                    silent, r.tables);
+}
+
+// The refusal text for a header, or nullptr when the file may be loaded.
+const char* Refusal(const TFile_Read& r) {
+  if (!r.image_ok) return "File has wrong DICOM format.";
+  if (r.header.Elscint_Compressed) return "Elscint compressed files are not supported.";
+  if (!r.header_ok) return "DICOM header segment has wrong format.";
+  if (r.header.GE_Compressed || r.header.Packed_Map_Offset != 0)
+    return "Compressed files and 24 bit/pixel files are not supported.";
+  return nullptr;
+}
+
+// True (after the message, unless silent) when the file is refused.
+bool Refuse(T_DICOM_Data& d, const TFile_Read& r, bool silent) {
+  const char* text = Refusal(r);
+  if (text && !silent) d.Show_Error_Message("ERROR", text);
+  return text != nullptr;
+}
+
+std::vector<const DICOMdata*> Headers_Of(const std::vector<TFile_Read>& reads, size_t count) {
+  std::vector<const DICOMdata*> headers;
+  for (size_t i = 0; i < count; ++i) headers.push_back(&reads[i].header);
+  return headers;
+}
+
+}  // namespace
+
+TFrame_Format T_DICOM_Data::Frame_Format() const {
+  TFrame_Format f;
+  f.Dimension_X = Dimension_X;
+  f.Dimension_Y = Dimension_Y;
+  f.Bits_Allocated = Bits_Allocated;
+  f.Samples_Per_Pixel = Samples_Per_Pixel;
+  f.Sample_Bytes = Sample_Bytes;
+  f.Slice_Bytes = Slice_Bytes;
+  f.Frame_Bytes = Frame_Bytes;
+  f.Signed_Data = Signed_Data;
+  return f;
+}
+
+bool T_DICOM_Data::Check_Series(bool silent, std::vector<TFile_Read>& reads, TSeries_Order& series) {
+  const size_t n = File_List.size();
+  reads.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    bool refused = silent && Is_Analyze_Header_File(File_List[i]);
+    if (!refused) {
+      Read_Header(File_List[i], false, silent, reads[i]);
+      refused = Refuse(*this, reads[i], silent);
+    }
+    if (refused) {
+      Same_Series = Order_Series(Headers_Of(reads, i)).Same_Series;  // as far as the check got
+      return false;
+    }
+    Show_Item_Progress(int32_t(i), int32_t(n));
+  }
+  series = Order_Series(Headers_Of(reads, n));
+  Same_Series = series.Same_Series;
+  if (!Same_Series) {
+    if (!silent) Show_Error_Message("ERROR", "File integrity failed. Files do not belong to one volume.");
+    return false;
+  }
+  Spacing_Z = series.Spacing;
+  if (series.Gaps > 0 && !silent) Show_Error_Message("ERROR", "Volume interrupted. Slices are missing.");
+  return true;
+}
+
+bool T_DICOM_Data::Set_Up_Volume(const DICOMdata& h, size_t file_count, bool silent) {
+  Dimension_Z = file_count == 1 ? std::max<int32_t>(h.Dimension_Z, 1) : int32_t(file_count);
+  if (file_count == 1) Spacing_Z = h.Voxel_Size_Z;
+  Dimension_X = h.Dimension_X;
+  Dimension_Y = h.Dimension_Y;
+  Spacing_X = h.Voxel_Size_X;
+  Spacing_Y = h.Voxel_Size_Y;
+  for (double* s : {&Spacing_X, &Spacing_Y, &Spacing_Z})
+    if (std::isnan(*s) || *s < 0.0) *s = 1.0;
+  Bits_Allocated = h.Bits_Allocated;
+  Samples_Per_Pixel = h.Samples_Per_Pixel;
+  Bits_Per_Pixel = Bits_Allocated * Samples_Per_Pixel;
+  Signed_Data = h.Signed_Pixels == 1;
+  const int64_t pixels = int64_t(Dimension_X) * int64_t(Dimension_Y);
+  const int64_t slice = Dimension_X > 0 && Dimension_Y > 0 && Bits_Allocated > 0 && Samples_Per_Pixel > 0
+                            ? ((pixels * Bits_Allocated + 7) / 8) * Samples_Per_Pixel
+                            : 0;
+  const int64_t sample_bytes = (int64_t(Bits_Allocated) + 7) / 8;
+  const int64_t frame = pixels * sample_bytes * Samples_Per_Pixel;
+  if (slice < 1 || frame > std::numeric_limits<int32_t>::max()) {
+    if (!silent) Show_Error_Message("ERROR", "Not enough bitmap data.");
+    return false;
+  }
+  Slice_Bytes = int32_t(slice);
+  Sample_Bytes = int32_t(sample_bytes);
+  Frame_Bytes = int32_t(frame);
+  return Allocate_Volume(silent);
+}
+
+bool T_DICOM_Data::Read_Slices(TSlice_Load& load, bool& frames_emptied) {
+  load.Format = Frame_Format();
+  load.Slices = Dimension_Z;
+  load.Volume = Volume_Data;
+  std::vector<TSlice_Read_Outcome> outcomes;
+  // A damaged frame ends the reading of its file: the file's later frames stay empty.
+  const TFile_Read* damaged = nullptr;
+  std::vector<int32_t> emptied;
+  auto consume = [&](size_t k) {
+    const TSlice_Read& read = load.Reads[k];
+    const TSlice_Read_Outcome& out = outcomes[k];
+    if (read.File == damaged) {
+      emptied.push_back(read.Slice);
+      return true;
+    }
+    Show_Captured(out.Messages);
+    if (!out.Opened) {  // e.g. the data file that a header names is missing: the load ends
+      if (!load.Silent) Show_Error_Message("ERROR", "File \"" + read.File->file_name + "\" not found.");
+      return false;
+    }
+    Minimum_Value = std::min(Minimum_Value, out.Minimum);
+    Maximum_Value = std::max(Maximum_Value, out.Maximum);
+    Show_Item_Progress(read.Slice, Dimension_Z);
+    if (!out.Complete) {
+      damaged = read.File;
+      damaged_files_.push_back(read.File->file_name);
+    }
+    return true;
+  };
+  if (!Run_Slice_Load(load, outcomes, consume)) return false;
+  for (int32_t z : emptied) std::fill_n(Volume_Data + int64_t(z) * Frame_Bytes, Frame_Bytes, uint8_t(0));
+  frames_emptied = !emptied.empty();
+  return true;
+}
+
+bool T_DICOM_Data::Load_Medical_Files(bool silent) {
+  Status_Steps = 9;
+  Status_Step = 0;
+  Same_Series = true;
+  damaged_files_.clear();
+  Minimum_Value = 65536;
+  Maximum_Value = -65536;
+  const size_t n = File_List.size();
+  std::vector<TFile_Read> reads;  // headers of the check pass, kept for the reading pass
+  TSeries_Order series;
+  if (n < 2) {
+    reads.resize(1);
+    series.Order = {0};
+    series.Positions = {0.0};
+  } else if (!Check_Series(silent, reads, series)) {
+    return false;
+  }
+
+  Next_Status_Step(Medical_Step_Texts, 9);
+  TSlice_Load load;
+  const TFile_Read* last = nullptr;  // the last file in slice order that was not refused
+  bool last_refused = false;
+  for (size_t i = 0; i < series.Order.size(); ++i) {
+    const size_t f = series.Order[i];
+    TFile_Read& r = reads[n < 2 ? 0 : f];
+    // The check pass already read every header of a series; only the last file in slice order is read
+    // again, for its information text. Its refusal is shown where its slice would have been read.
+    if (n < 2 || i + 1 == series.Order.size()) {
+      Read_Header(File_List[f], true, silent, r);
+      if (i == 0 && Refuse(*this, r, silent)) return false;
+      if (Refusal(r)) {
+        last_refused = true;
+        break;
+      }
+    }
+    if (r.header.Photometric == 1) Inverted_Data = true;
+    Bits_Stored = r.header.Bits_Stored;
+    last = &r;
+    if (i == 0 && !Set_Up_Volume(r.header, n, silent)) return false;
+
+    // Slices of this file: all frames of a single file, else the one slice at this file's position.
+    int32_t z_first = 0, z_count = Dimension_Z;
+    if (n > 1) {
+      z_count = 1;
+      z_first = series.Slices[i];
+    }
+    if (silent) z_count = std::min(z_count, 1);
+    for (int32_t k = 0; k < z_count; ++k) load.Reads.push_back({&r, k, z_first + k});
+  }
+
+  const bool volume = !silent && Dimension_Z > 1;
+  if (volume) {
+    load.Axial = &Preview_Axial;
+    load.Coronal = &Preview_Coronal;
+    load.Sagittal = &Preview_Sagittal;
+  }
+  load.Silent = silent;
+  bool frames_emptied = false;
+  if (!Read_Slices(load, frames_emptied)) return false;
+  if (last_refused) {
+    if (!silent) Show_Error_Message("ERROR", Refusal(reads[series.Order.back()]));
+    return false;
+  }
+  Header = last->header;
+  Header_Text = last->text;
+  if (!damaged_files_.empty() && !silent) {
+    const std::string first = "\"" + damaged_files_.front() + "\"";
+    Show_Error_Message("ERROR", damaged_files_.size() == 1
+                                    ? "Image data of file " + first + " are incomplete; the missing part stays empty."
+                                    : "Image data of " + std::to_string(damaged_files_.size()) +
+                                          " files are incomplete, the first is " + first +
+                                          "; the missing parts stay empty.");
+  }
+
+  Next_Status_Step(Medical_Step_Texts, 9);
+  Is_Volume = volume;
+  if (Is_Volume) {
+    // The previews were gathered while the slices were read; the frames a damaged file left empty
+    // had been read too, so then they are gathered again from the voxels as they stand.
+    Next_Status_Step(Medical_Step_Texts, 9);
+    if (frames_emptied) Calculate_Preview_Planes();
+    Next_Status_Step(Medical_Step_Texts, 9);
+    Next_Status_Step(Medical_Step_Texts, 9);
+  }
+  Calculate_Display_Size();
+  if (Is_Volume && Textures_Available && Texture_Builder) Texture_Builder(*this);
+  return true;
+}
+
+}  // namespace qrn

@@ -1,0 +1,296 @@
+// The study's reading pass: frames read into the voxel buffer by worker threads, each slice
+// post-processed and added to the previews while it is still in the cache; the calling thread hands the
+// reads over in order and lets pending messages run.
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "app/study/File_Interface_Internal.h"
+#include "app/study/File_Interface_Unit.h"
+#include "base/Message_Pump_Unit.h"
+
+namespace qrn {
+
+namespace {
+
+// Slices first .. last share one z bin (-1: past the last bin).
+struct TRun {
+  int32_t First, Last, Z_Bin;
+};
+
+// How long the calling thread waits for a run before it lets pending messages run.
+constexpr std::chrono::milliseconds Pump_Interval{10};
+
+class TSlice_Loader {
+ public:
+  TSlice_Loader(const TSlice_Load& load, std::vector<TSlice_Read_Outcome>& outcomes)
+      : load_(load),
+        outcomes_(outcomes),
+        previews_(load.Axial != nullptr),
+        layout_(previews_ ? Preview_Layout_Of(load.Format.Dimension_X, load.Format.Dimension_Y, load.Slices)
+                          : TPreview_Layout{}) {
+    Plan_Runs();
+    Plan_Reads();
+    outcomes_.assign(load_.Reads.size(), TSlice_Read_Outcome{});
+    done_.assign(runs_.size(), 0);
+  }
+
+  ~TSlice_Loader() { Stop_And_Join(); }
+
+  bool Run(const std::function<bool(size_t)>& consume) {
+    if (runs_.empty()) return true;
+    const size_t hardware = std::max(2u, std::thread::hardware_concurrency());
+    const size_t workers = std::min(hardware, runs_.size());
+    // Read-ahead: a run is taken only while it lies less than this many runs past the one awaited.
+    window_ = 2 * workers;
+    open_until_ = window_;
+    if (previews_) load_.Axial->assign(size_t(load_.Slices) * Preview_Cells, 0);
+    for (size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+    if (previews_) {
+      // The coronal and sagittal grids are first needed when a group of z bins is complete; they are
+      // made while the first slices are read.
+      load_.Coronal->assign(size_t(load_.Format.Dimension_Y) * Preview_Cells, 0);
+      load_.Sagittal->assign(size_t(load_.Format.Dimension_X) * Preview_Cells, 0);
+      std::vector<int> ready;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        planes_ready_ = true;
+        for (int g = 0; g < Bin_Groups; ++g)
+          if (Claim_Group(g)) ready.push_back(g);
+      }
+      for (int g : ready) Flush_Group(g);
+    }
+
+    bool ok = true;
+    for (size_t k = 0; k < load_.Reads.size() && ok; ++k)
+      ok = Await(run_of_slice_[size_t(load_.Reads[k].Slice)]) && consume(k);
+    if (ok) Await(0, /*all=*/true);
+    Stop_And_Join();
+    if (error_) std::rethrow_exception(error_);  // the workers are gone: error_ is no longer shared
+    return ok;
+  }
+
+ private:
+  // Z bins are put into the plane grids in groups of 16: one line of cells of a grid.
+  static constexpr int Bin_Group = 16;
+  static constexpr int Bin_Groups = Preview_Edge / Bin_Group;
+
+  void Plan_Runs() {
+    run_of_slice_.assign(size_t(std::max(load_.Slices, 0)), 0);
+    for (int32_t z = 0; z < load_.Slices; ++z) {
+      const int32_t bin = previews_ ? layout_.Z.Bin[size_t(z)] : -1;
+      // Without previews a run is one slice; with them, the slices of one z bin.
+      if (runs_.empty() || !previews_ || bin != runs_.back().Z_Bin)
+        runs_.push_back({z, z, bin});
+      else
+        runs_.back().Last = z;
+      run_of_slice_[size_t(z)] = runs_.size() - 1;
+      if (bin >= 0 && runs_.back().First == z) ++group_runs_left_[bin / Bin_Group];
+    }
+    if (previews_) bin_cells_.resize(Preview_Edge);
+    groups_ = previews_ ? Bin_Groups : 0;
+  }
+
+  // The reads of each slice, in the order of Reads.
+  void Plan_Reads() {
+    first_read_.assign(size_t(std::max(load_.Slices, 0)) + 1, 0);
+    for (const TSlice_Read& r : load_.Reads) ++first_read_[size_t(r.Slice) + 1];
+    for (size_t z = 1; z < first_read_.size(); ++z) first_read_[z] += first_read_[z - 1];
+    std::vector<size_t> next(first_read_.begin(), first_read_.end() - 1);
+    reads_by_slice_.resize(load_.Reads.size());
+    for (size_t k = 0; k < load_.Reads.size(); ++k) reads_by_slice_[next[size_t(load_.Reads[k].Slice)]++] = k;
+  }
+
+  // Waits until run `run` (with `all`, every run and group) is done, letting pending messages run
+  // meanwhile; false when a worker failed.
+  bool Await(size_t run, bool all = false) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const size_t open = all ? runs_.size() : run + window_;
+    if (open > open_until_) {
+      open_until_ = open;
+      work_.notify_all();
+    }
+    auto ready = [&] {
+      return error_ || (all ? done_runs_ == runs_.size() && groups_done_ == groups_ : done_[run] != 0);
+    };
+    while (!ready()) {
+      if (finished_.wait_for(lock, Pump_Interval) == std::cv_status::timeout && !ready()) {
+        lock.unlock();
+        Process_Messages();
+        lock.lock();
+      }
+    }
+    return !error_;
+  }
+
+  void Stop_And_Join() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+  }
+
+  // Under mutex_: true (and the group is the caller's to put in place) when every run of group g is
+  // done, the plane grids exist and nobody took the group yet.
+  bool Claim_Group(int g) {
+    if (!planes_ready_ || group_runs_left_[g] != 0 || group_taken_[g]) return false;
+    group_taken_[g] = true;
+    return true;
+  }
+
+  // Puts the cells of a complete group of z bins into the coronal and sagittal grids and frees them.
+  void Flush_Group(int g) {
+    const int32_t* coronal[Preview_Edge] = {};
+    const int32_t* sagittal[Preview_Edge] = {};
+    const size_t y = size_t(load_.Format.Dimension_Y), x = size_t(load_.Format.Dimension_X);
+    for (int b = g * Bin_Group; b < (g + 1) * Bin_Group; ++b)
+      if (!bin_cells_[size_t(b)].empty()) {
+        coronal[b] = bin_cells_[size_t(b)].data();
+        sagittal[b] = bin_cells_[size_t(b)].data() + y * Preview_Edge;
+      }
+    Gather_Plane_Grids(coronal, g * Bin_Group, (g + 1) * Bin_Group, int32_t(y), load_.Coronal->data());
+    Gather_Plane_Grids(sagittal, g * Bin_Group, (g + 1) * Bin_Group, int32_t(x), load_.Sagittal->data());
+    for (int b = g * Bin_Group; b < (g + 1) * Bin_Group; ++b) std::vector<int32_t>().swap(bin_cells_[size_t(b)]);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++groups_done_;
+    }
+    finished_.notify_all();
+  }
+
+  void Work() {
+    TWorker w(previews_ ? Make_Preview_Run(load_.Format, layout_) : nullptr);
+    TMessage_Capture capture;  // decoders report on this thread; the calling thread shows it
+    for (;;) {
+      size_t run;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        work_.wait(lock, [&] { return stop_ || next_run_ >= runs_.size() || next_run_ < open_until_; });
+        if (stop_ || next_run_ >= runs_.size()) return;
+        run = next_run_++;
+      }
+      try {
+        Do_Run(runs_[run], w, capture);
+        int flush = -1;
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          done_[run] = 1;
+          ++done_runs_;
+          const int32_t bin = runs_[run].Z_Bin;
+          if (bin >= 0 && --group_runs_left_[bin / Bin_Group] == 0 && Claim_Group(bin / Bin_Group))
+            flush = bin / Bin_Group;
+        }
+        finished_.notify_all();
+        if (flush >= 0) Flush_Group(flush);
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!error_) error_ = std::current_exception();
+        finished_.notify_all();
+        return;
+      }
+    }
+  }
+
+  // What a worker keeps from run to run.
+  struct TWorker {
+    explicit TWorker(std::unique_ptr<TPreview_Run> run) : preview(std::move(run)) {}
+    TFrame_Scratch scratch;
+    std::unique_ptr<TPreview_Run> preview;
+    const TFile_Read* file = nullptr;  // the file `source` reads
+    std::unique_ptr<TFrame_Source> source;
+  };
+
+  void Do_Run(const TRun& run, TWorker& w, TMessage_Capture& capture) {
+    if (w.preview) w.preview->Start(run.Z_Bin);
+    for (int32_t z = run.First; z <= run.Last; ++z) {
+      uint8_t* slice = load_.Volume + int64_t(z) * load_.Format.Frame_Bytes;
+      for (size_t i = first_read_[size_t(z)]; i < first_read_[size_t(z) + 1]; ++i) {
+        const size_t k = reads_by_slice_[i];
+        Read(load_.Reads[k], slice, w, outcomes_[k]);
+        outcomes_[k].Messages = capture.Take();
+      }
+      if (w.preview) w.preview->Add_Slice(slice, load_.Axial->data() + size_t(z) * Preview_Cells);
+    }
+    if (w.preview && run.Z_Bin >= 0) {
+      std::vector<int32_t>& cells = bin_cells_[size_t(run.Z_Bin)];  // this run's alone
+      const size_t y = size_t(load_.Format.Dimension_Y);
+      cells.resize((y + size_t(load_.Format.Dimension_X)) * Preview_Edge);
+      w.preview->Finish(cells.data(), cells.data() + y * Preview_Edge);
+    }
+  }
+
+  void Read(const TSlice_Read& r, uint8_t* slice, TWorker& w, TSlice_Read_Outcome& out) const {
+    if (w.file != r.File) {
+      w.source.reset();
+      w.source = std::make_unique<TFrame_Source>(r.File->file_name, r.File->header, r.File->tables, load_.Format,
+                                                 load_.Silent);
+      w.file = r.File;
+    }
+    out.Opened = w.source->Ok();
+    if (!out.Opened) return;
+    out.Complete = w.source->Read_Frame(r.Frame, slice, w.scratch);
+    if (w.source->Encoding() == TFrame_Encoding::Not_Decoded) {
+      // Never read: the slice stays zero, which counts in the value range.
+      out.Minimum = std::min(out.Minimum, 0);
+      out.Maximum = std::max(out.Maximum, 0);
+    } else {
+      Post_Process_Frame(slice, r.File->header, load_.Format, out.Minimum, out.Maximum);
+    }
+  }
+
+  const TSlice_Load& load_;
+  std::vector<TSlice_Read_Outcome>& outcomes_;
+  const bool previews_;
+  const TPreview_Layout layout_;
+  std::vector<TRun> runs_;
+  std::vector<size_t> run_of_slice_;
+  std::vector<size_t> first_read_;      // the reads of slice z: reads_by_slice_[first_read_[z] .. first_read_[z + 1])
+  std::vector<size_t> reads_by_slice_;  // indices into Reads
+  // Per z bin: the compact cells its run wrote (Finish), until its group is put into the grids.
+  std::vector<std::vector<int32_t>> bin_cells_;
+  int groups_ = 0;  // groups of z bins to put into the grids: all of them with previews
+
+  // Shared by the threads, under mutex_.
+  std::mutex mutex_;
+  std::condition_variable work_;      // a run may be taken, or stop
+  std::condition_variable finished_;  // a run or group is done, or a worker failed
+  size_t window_ = 0;
+  size_t next_run_ = 0;     // the next run to be taken
+  size_t open_until_ = 0;   // runs before this one may be taken
+  std::vector<char> done_;  // per run
+  size_t done_runs_ = 0;
+  int group_runs_left_[Bin_Groups] = {};  // runs of each group of z bins not done yet
+  bool group_taken_[Bin_Groups] = {};
+  int groups_done_ = 0;
+  bool planes_ready_ = false;  // the coronal and sagittal grids are allocated
+  bool stop_ = false;
+  std::exception_ptr error_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
+bool Load_Slices(const TSlice_Load& load, std::vector<TSlice_Read_Outcome>& outcomes,
+                 const std::function<bool(size_t)>& consume) {
+  TSlice_Loader loader(load, outcomes);
+  return loader.Run(consume);
+}
+
+bool T_DICOM_Data::Run_Slice_Load(const TSlice_Load& load, std::vector<TSlice_Read_Outcome>& outcomes,
+                                  const std::function<bool(size_t)>& consume) {
+  struct TIn_Flight {
+    bool& flag;
+    ~TIn_Flight() { flag = false; }
+  } in_flight{slices_in_flight_};
+  slices_in_flight_ = true;
+  return Load_Slices(load, outcomes, consume);
+}
+
+}  // namespace qrn

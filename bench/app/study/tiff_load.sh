@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Benchmark of a TIFF stack load: a 512 x 512 x 200 16-bit multi-page TIFF (each page followed by its
+# directory, so the pages lie at scattered offsets; written once into $QRN_BENCH_DIR, default
+# /tmp/qrn-bench-tiff) opened by qrn-load, beside `cat FILE > /dev/null` and beside tifffile reading the
+# stack. Warm page cache: every command runs once first.
+# usage: bench/app/study/tiff_load.sh [BUILD_DIR]   (BUILD_DIR defaults to build/release)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../../.." && pwd)
+build=${1:-$root/build/release}
+dir=${QRN_BENCH_DIR:-/tmp/qrn-bench-tiff}
+file="$dir/stack.tif"
+if [ ! -f "$dir/done" ]; then
+  mkdir -p "$dir"
+  /usr/bin/python3 - "$file" <<'PY'
+import sys
+import numpy as np
+import tifffile
+rng = np.random.default_rng(1)
+with tifffile.TiffWriter(sys.argv[1]) as w:
+    for z in range(200):
+        w.write(rng.integers(0, 4096, (512, 512), dtype=np.uint16), contiguous=False)
+PY
+  touch "$dir/done"
+fi
+source "$root/bench/bench_lib.sh"
+cat "$file" >/dev/null
+t_cat=$(time_of cat "$file")
+# qrn-load reports the time of the load itself (its checksum of the volume is not counted).
+t_qrn=$(for _ in 1 2 3; do "$build/tools/qrn-load" --time "$file" 2>/dev/null | sed -n 's/.*"seconds": \([0-9.e-]*\).*/\1/p'; done | sort -g | head -1)
+# Every page (the pages were written one by one, so tifffile sees one series per page).
+t_tf=$(time_of /usr/bin/python3 -c "
+import sys, tifffile
+with tifffile.TiffFile(sys.argv[1]) as t:
+    v = t.asarray(key=slice(None))
+assert v.shape == (200, 512, 512)
+" "$file")
+echo "qrn-load ${t_qrn}s  cat ${t_cat}s  tifffile ${t_tf}s"
+awk -v q="$t_qrn" -v c="$t_cat" -v t="$t_tf" 'BEGIN { printf "qrn/cat %.2f  qrn/tifffile %.2f\n", q/c, q/t }'

@@ -1,0 +1,124 @@
+// Thumbnails as the file selection window shows them: fitted to the edge, with and without the overlay,
+// PNG pictures, and the qrn-thumb tool that writes them.
+
+#include "app/file_selection/DICOM_Loader_Unit.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <QImage>
+
+#include "app/file_selection/DICOM_Loader_Model.h"
+#include "support/Pydicom_Samples.h"
+#include "support/Scratch_Folder.h"
+
+using namespace qrn;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kSource = QRN_SOURCE_DIR;
+const std::string kSamples = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
+
+std::string Tool(const char* name) {
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self);
+  return (fs::path(std::string(self, size_t(std::max<ssize_t>(n, 0)))).parent_path().parent_path() / "tools" / name)
+      .string();
+}
+
+// Yellow overlay text pixels.
+int Yellow_Pixels(const QImage& image) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb c = image.pixel(x, y);
+      n += qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 80;
+    }
+  return n;
+}
+
+struct Thumb_Fixture : ::testing::Test {
+  TScratch_Folder dir{"qrn_thumb_qt"};
+  std::string ct;
+  void SetUp() override {
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + kSource + "/tests/app/fixtures/make_ct_phantom.py' '" + (dir / "ct") +
+                           "' 1 512 >/dev/null")
+                              .c_str()),
+              0);
+    ct = dir / "ct/ct_001.dcm";
+  }
+};
+
+}  // namespace
+
+// The 512 x 512 slice at edge 128 is the full-size rendering averaged over 4 x 4 blocks, give or take
+// the resampling; the geometry is exact.
+TEST_F(Thumb_Fixture, DownsampledSliceMatchesTheFullSizeRendering) {
+  TThumbnail_Pixels full;
+  ASSERT_TRUE(Render_Thumbnail_Pixels(ct, full));
+  ASSERT_EQ(full.Width, 512);
+  const QImage thumb = Make_Thumbnail(ct, 128, false);
+  ASSERT_EQ(thumb.size(), QSize(128, 128));
+  double sum = 0;
+  int worst = 0;
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x) {
+      int mean = 0;
+      for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) mean += int(full.Pixels[size_t((4 * y + j) * 512 + 4 * x + i)] & 0xFF);
+      const int d = std::abs(qBlue(thumb.pixel(x, y)) - (mean + 8) / 16);
+      sum += d;
+      worst = std::max(worst, d);
+    }
+  EXPECT_LT(sum / (128 * 128), 2.0);
+  EXPECT_LT(worst, 64);
+  EXPECT_EQ(Yellow_Pixels(thumb), 0);
+}
+
+TEST_F(Thumb_Fixture, OverlayWritesPatientDateAndDescriptionOnlyWhenOn) {
+  const QImage off = Make_Thumbnail(ct, 128, false);
+  const QImage on = Make_Thumbnail(ct, 128, true);
+  ASSERT_EQ(on.size(), off.size());
+  EXPECT_GT(Yellow_Pixels(on), 20);
+  // The text stays in the top-left corner: the lower half is unchanged.
+  EXPECT_EQ(on.copy(0, 64, 128, 64), off.copy(0, 64, 128, 64));
+  // The font is chosen for the edge: at edge 256 the text is as large in thumbnail pixels as at 128,
+  // not twice as large.
+  const QImage large = Make_Thumbnail(ct, 256, true);
+  ASSERT_EQ(large.size(), QSize(256, 256));
+  EXPECT_GT(Yellow_Pixels(large), Yellow_Pixels(on) / 2);
+  EXPECT_LT(Yellow_Pixels(large), Yellow_Pixels(on) * 2);
+}
+
+TEST_F(Thumb_Fixture, PicturesAndFilesWithoutThumbnail) {
+  QImage wide(300, 150, QImage::Format_RGB32);
+  wide.fill(qRgb(200, 30, 40));
+  ASSERT_TRUE(wide.save(QString::fromStdString(dir / "wide.PNG")));
+  const QImage t = Make_Thumbnail(dir / "wide.PNG", 128, true);
+  EXPECT_EQ(t.size(), QSize(128, 64));
+  EXPECT_EQ(t.pixel(60, 30), qRgb(200, 30, 40));
+  std::ofstream(dir / "text.dcm") << "no image\n";
+  std::ofstream(dir / "text.png") << "no image\n";
+  fs::copy_file(ct, dir / "ct.txt");
+  for (const char* name : {"text.dcm", "text.png", "ct.txt", "missing.hdr"})
+    EXPECT_TRUE(Make_Thumbnail(dir / name, 128, false).isNull()) << name;
+  // A small image is not enlarged.
+  EXPECT_EQ(Make_Thumbnail(Copy_Pydicom_Sample("MR_small.dcm", dir / "MR_small.dcm"), 128, false).size(),
+            QSize(64, 64));
+}
+
+TEST_F(Thumb_Fixture, QrnThumbWritesTheWindowsThumbnail) {
+  const std::string out = dir / "out.png";
+  ASSERT_EQ(std::system((Tool("qrn-thumb") + " --overlay 128 '" + ct + "' '" + out + "'").c_str()), 0);
+  QImage written(QString::fromStdString(out));
+  EXPECT_EQ(written.convertToFormat(QImage::Format_RGB32), Make_Thumbnail(ct, 128, true));
+  const int rc = std::system(
+      (Tool("qrn-thumb") + " 64 '" + kSource + "/README.md' '" + (dir / "no.png") + "' 2>/dev/null").c_str());
+  EXPECT_EQ(WEXITSTATUS(rc), 1);
+  EXPECT_FALSE(fs::exists(dir / "no.png"));
+  EXPECT_EQ(WEXITSTATUS(std::system((Tool("qrn-thumb") + " 2>/dev/null").c_str())), 2);
+}

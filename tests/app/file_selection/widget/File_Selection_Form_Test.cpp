@@ -1,0 +1,296 @@
+// The file selection window on the offscreen platform: actions and shortcuts, the counter, OK and Cancel,
+// the stored layout, the thumbnail cache, and the main window's Ctrl+O.
+
+#include "app/file_selection/File_Selection_Form_Unit.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "app/file_selection/DICOM_Loader_Unit.h"
+#include "app/study/File_Interface_Unit.h"
+#include "app/file_selection/File_Selection_Thumbnails.h"
+#include "app/main_window/Main_Form_Unit.h"
+#include "base/Ini_File_Unit.h"
+#include "base/Message_Sink_Unit.h"
+#include "components/OXT_Edit_Unit.h"
+#include "components/OXT_Speed_Button_Unit.h"
+#include "platform/Xdg_Paths.h"
+#include "support/Scratch_Folder.h"
+
+using namespace qrn;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct File_Selection_Fixture : ::testing::Test {
+  TScratch_Folder scratch{"qrn_filesel"};
+  std::string series;  // five CT slices, a text file named .dcm, a PNG picture and a note
+  std::vector<std::string> files;
+  std::string folder = "/";
+  TFile_Selection_Target target{files, folder};
+  TScripted_Message_Sink sink;
+
+  void SetUp() override {
+    scratch.Use_As_Xdg_Homes();
+    Set_Message_Sink(&sink);
+    series = scratch / "series";
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + std::string(QRN_SOURCE_DIR) +
+                           "/tests/app/fixtures/make_ct_phantom.py' '" + series + "' 5 64 >/dev/null")
+                              .c_str()),
+              0);
+    std::ofstream(series + "/broken.dcm") << "not an image\n";
+    std::ofstream(series + "/notes.txt") << "notes\n";
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QString::fromStdString(series + "/picture.png")));
+    folder = series;
+  }
+  void TearDown() override { Set_Message_Sink(nullptr); }
+
+  // Shows the window and waits until the folder is listed and its thumbnails are made.
+  static void Show_And_Wait(TFile_Selection_Form& form, int rows = 8, int thumbnails = 6) {
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.File_N_E->text() == QStringLiteral("0/%1").arg(rows); }, 5000))
+        << form.File_N_E->text().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return form.Thumbnails()->Made() == thumbnails && form.Thumbnails()->Pending() == 0; }, 10000))
+        << form.Thumbnails()->Made();
+  }
+
+  static void Key(TFile_Selection_Form& form, Qt::Key key) {
+    QTest::keyClick(form.File_LV->Thumbnails, key, Qt::ControlModifier);
+  }
+
+  // Selects the files whose names end with `suffix`.
+  static void Select(TFile_Selection_Form& form, const QString& suffix) {
+    QAbstractItemView* view = form.File_LV->Thumbnails;
+    const QModelIndex root = view->rootIndex();
+    for (int r = 0; r < view->model()->rowCount(root); ++r) {
+      const QModelIndex i = view->model()->index(r, 0, root);
+      if (i.data().toString().endsWith(suffix))
+        view->selectionModel()->select(i, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+  }
+
+  std::vector<std::string> Slices() const {
+    std::vector<std::string> s;
+    for (int i = 1; i <= 5; ++i) s.push_back(series + "/ct_00" + std::to_string(i) + ".dcm");
+    return s;
+  }
+};
+
+}  // namespace
+
+TEST_F(File_Selection_Fixture, ActionsShortcutsAndCounter) {
+  TFile_Selection_Form form(target);
+  Show_And_Wait(form);
+  EXPECT_EQ(form.Current_Folder().toStdString(), series);
+  EXPECT_TRUE(form.Show_Images_B->Down());
+  EXPECT_TRUE(form.Thumb_Size_Medium_B->Down());
+  EXPECT_TRUE(form.Show_Overlay_B->Down());
+  // The thumbnails are the window's: the DICOM files and the picture; the broken file and the note have none.
+  EXPECT_EQ(form.Thumbnails()->Thumbnail(QString::fromStdString(series + "/ct_003.dcm")),
+            Make_Thumbnail(series + "/ct_003.dcm", 128, true));
+  EXPECT_TRUE(form.Thumbnails()->Failed(QString::fromStdString(series + "/broken.dcm")));
+
+  struct Shortcut_Case {
+    Qt::Key key;
+    TOXT_Speed_Button* down;
+    TFile_List_View::TView_Style style;
+    int edge;
+  };
+  const Shortcut_Case cases[] = {
+      {Qt::Key_T, form.Show_List_B, TFile_List_View::vsReport, 128},
+      {Qt::Key_I, form.Show_Images_B, TFile_List_View::vsThumbnail, 128},
+      {Qt::Key_L, form.Thumb_Size_Large_B, TFile_List_View::vsThumbnail, 256},
+      {Qt::Key_S, form.Thumb_Size_Small_B, TFile_List_View::vsThumbnail, 64},
+      {Qt::Key_M, form.Thumb_Size_Medium_B, TFile_List_View::vsThumbnail, 128},
+  };
+  for (const Shortcut_Case& c : cases) {
+    Key(form, c.key);
+    EXPECT_TRUE(c.down->Down()) << c.key;
+    EXPECT_EQ(form.File_LV->ViewStyle(), c.style) << c.key;
+    EXPECT_EQ(form.File_LV->Tag, c.edge) << c.key;
+    EXPECT_EQ(form.Thumbnails()->Edge(), c.edge) << c.key;
+    EXPECT_EQ(Thumbnail_Options().Size, c.edge) << c.key;
+    EXPECT_EQ(form.File_LV->Thumbnails->iconSize(), QSize(c.edge, c.edge)) << c.key;
+  }
+  EXPECT_FALSE(form.Show_List_B->Down());  // exclusive groups
+  EXPECT_FALSE(form.Thumb_Size_Large_B->Down());
+
+  // Ctrl+O switches the overlay off: the thumbnails are made again without the text.
+  Key(form, Qt::Key_O);
+  EXPECT_FALSE(form.Show_Overlay_B->Down());
+  EXPECT_FALSE(Thumbnail_Options().Overlay);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.Thumbnails()->Made() == 6; }, 10000));
+  EXPECT_EQ(form.Thumbnails()->Thumbnail(QString::fromStdString(series + "/ct_003.dcm")),
+            Make_Thumbnail(series + "/ct_003.dcm", 128, false));
+  // A click on the button switches it on again.
+  QTest::mouseClick(form.Show_Overlay_B, Qt::LeftButton);
+  EXPECT_TRUE(form.Show_Overlay_B->Down());
+  EXPECT_TRUE(form.Thumbnails()->Overlay());
+
+  form.Select_All_A->trigger();
+  EXPECT_EQ(form.File_N_E->text().toStdString(), "8/8");
+  form.File_LV->Thumbnails->clearSelection();
+  Select(form, ".dcm");
+  EXPECT_EQ(form.File_N_E->text().toStdString(), "6/8");
+  EXPECT_EQ(form.Select_All_A->toolTip().toStdString(), "Select all");
+  EXPECT_EQ(form.Show_Overlay_A->toolTip().toStdString(), "Show overlay information");
+}
+
+TEST_F(File_Selection_Fixture, OkGivesTheSelectedFilesCancelNoneBothKeepTheFolder) {
+  files = {"/old/list"};
+  {
+    TFile_Selection_Form form(target);
+    EXPECT_TRUE(files.empty());  // cleared when the window is made
+    Show_And_Wait(form);
+    Select(form, "ct_002.dcm");
+    Select(form, "ct_004.dcm");
+    form.OK_B->click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{series + "/ct_002.dcm", series + "/ct_004.dcm"}));
+  {
+    TFile_Selection_Form form(target);
+    Show_And_Wait(form);
+    Select(form, ".dcm");
+    // Browsing to another folder there, then Cancel: no files, and that folder is next time's start.
+    form.Browse_To(QString::fromStdString(scratch.Path().string()));
+    EXPECT_EQ(form.File_N_E->text().left(2).toStdString(), "0/");
+    form.Cancel_B->click();
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+  }
+  EXPECT_TRUE(files.empty());
+  EXPECT_EQ(folder, scratch.Path().string());
+  {
+    TFile_Selection_Form form(target);
+    form.show();
+    EXPECT_EQ(form.Current_Folder().toStdString(), scratch.Path().string());
+    form.OK_B->click();  // nothing selected: an empty list
+  }
+  EXPECT_TRUE(files.empty());
+}
+
+TEST_F(File_Selection_Fixture, StoredPropertiesRoundTrip) {
+  {
+    TFile_Selection_Form form(target);
+    Show_And_Wait(form);
+    form.Show_List_A->trigger();
+    form.Small_Thumbs_A->trigger();
+    form.Show_Overlay_A->trigger();
+    form.reject();
+  }
+  const TIni_File ini(Settings_File_Name());
+  EXPECT_EQ(ini.Read_String("TFile_Selection_Form", "File_LV_Tag"), "64");
+  EXPECT_EQ(ini.Read_String("TFile_Selection_Form", "File_LV_ViewStyle"), "vsReport");
+  EXPECT_EQ(ini.Read_String("TFile_Selection_Form", "Show_Overlay_B_Down"), "False");
+  {
+    TFile_Selection_Form form(target);
+    form.show();
+    EXPECT_TRUE(form.Show_List_B->Down());
+    EXPECT_FALSE(form.Show_Images_B->Down());
+    EXPECT_TRUE(form.Thumb_Size_Small_B->Down());
+    EXPECT_FALSE(form.Thumb_Size_Medium_B->Down());
+    EXPECT_FALSE(form.Show_Overlay_B->Down());
+    EXPECT_EQ(form.File_LV->ViewStyle(), TFile_List_View::vsReport);
+    EXPECT_EQ(form.File_LV->Tag, 64);
+    EXPECT_EQ(form.Thumbnails()->Edge(), 64);
+    EXPECT_FALSE(form.Thumbnails()->Overlay());
+    form.reject();
+  }
+  // A stored edge of 32 is raised to 64.
+  TIni_File edit(Settings_File_Name());
+  edit.Write_String("TFile_Selection_Form", "File_LV_Tag", "32");
+  edit.Save();
+  TFile_Selection_Form form(target);
+  form.show();
+  EXPECT_EQ(form.File_LV->Tag, 64);
+  EXPECT_EQ(form.File_LV->Thumbnails->iconSize(), QSize(64, 64));
+}
+
+TEST_F(File_Selection_Fixture, ThumbnailCacheIsKeyedByFileAndRewrittenWhenDamaged) {
+  const QString slice = QString::fromStdString(series + "/ct_001.dcm");
+  const QString cache = TThumbnail_Provider::Cache_File(slice, 128, true);
+  EXPECT_TRUE(cache.startsWith(QString::fromStdString(Thumbnail_Cache_Dir()) + "/"));
+  {
+    TFile_Selection_Form form(target);
+    Show_And_Wait(form);
+  }
+  ASSERT_TRUE(QFileInfo::exists(cache));
+  EXPECT_EQ(QImage(cache), Make_Thumbnail(slice.toStdString(), 128, true));
+  // Only the cache was written: the folder holds what it held.
+  EXPECT_EQ(QDir(QString::fromStdString(series)).entryList(QDir::Files).size(), 8);
+  // A damaged cache file is ignored and written again.
+  std::ofstream(cache.toStdString(), std::ios::trunc) << "damaged";
+  {
+    TFile_Selection_Form form(target);
+    Show_And_Wait(form);
+    EXPECT_EQ(form.Thumbnails()->Thumbnail(slice), Make_Thumbnail(slice.toStdString(), 128, true));
+  }
+  EXPECT_FALSE(QImage(cache).isNull());
+  // A changed file has another key.
+  fs::last_write_time(slice.toStdString(), fs::last_write_time(slice.toStdString()) - std::chrono::hours(1));
+  EXPECT_NE(TThumbnail_Provider::Cache_File(slice, 128, true), cache);
+  EXPECT_NE(TThumbnail_Provider::Cache_File(slice, 64, true), TThumbnail_Provider::Cache_File(slice, 128, true));
+  EXPECT_TRUE(sink.shown.empty());
+}
+
+// Ctrl+O in the main window shows this window; OK with the five slices opens them as one study.
+TEST_F(File_Selection_Fixture, MainWindowOpensTheChosenSeriesAsOneStudy) {
+  sink.default_result = mrNo;
+  TMain_Form main_form({}, "/opt/qrn/qrn");
+  main_form.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main_form.Started(); }, 5000));
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    auto* window = dynamic_cast<TFile_Selection_Form*>(form);
+    if (!window) return;
+    seen = true;
+    window->Browse_To(QString::fromStdString(series));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->File_N_E->text() == QStringLiteral("0/8"); }, 5000));
+    for (int i = 1; i <= 5; ++i) Select(*window, QStringLiteral("ct_00%1.dcm").arg(i));
+    window->OK_B->click();
+  });
+  QTest::keyClick(&main_form, Qt::Key_O, Qt::ControlModifier);
+  ASSERT_TRUE(seen);
+  EXPECT_TRUE(main_form.Data_Loaded);
+  EXPECT_EQ(main_form.DICOM_Data->Dimension_Z, 5);
+  std::vector<std::string> opened = main_form.DICOM_Data->File_List;
+  std::sort(opened.begin(), opened.end());
+  EXPECT_EQ(opened, Slices());
+}
+
+// Bad input: empty and vanished files, broken links (not listed). Nothing blocks, no message is shown.
+TEST_F(File_Selection_Fixture, BadFilesAndFoldersGiveNoThumbnailAndNoMessage) {
+  const std::string bad = scratch / "bad";
+  fs::create_directory(bad);
+  std::ofstream(bad + "/empty.dcm");
+  fs::create_symlink(bad + "/nowhere.dcm", bad + "/link.dcm");
+  folder = bad;
+  TFile_Selection_Form form(target);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.File_N_E->text() == QStringLiteral("0/1"); }, 5000))
+      << form.File_N_E->text().toStdString();
+  // A file that is gone when its thumbnail is made.
+  for (const char* name : {"empty.dcm", "link.dcm", "vanishing.dcm"}) {
+    const QString path = QString::fromStdString(bad + "/" + name);
+    form.Thumbnails()->Thumbnail(path);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.Thumbnails()->Failed(path); }, 5000)) << name;
+  }
+  EXPECT_TRUE(sink.shown.empty());
+}

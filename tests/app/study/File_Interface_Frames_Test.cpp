@@ -1,0 +1,175 @@
+// The study's frame source: where a frame lies, one decoder per encoding, short and missing frames.
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/study/File_Interface_Internal.h"
+#include "support/Scratch_Folder.h"
+
+using namespace qrn;
+
+namespace {
+
+// 3 x 2 pixels of 16 bits: 12 bytes a frame (packed 12-bit: 9).
+TFrame_Format Format(int32_t bits = 16) {
+  TFrame_Format f;
+  f.Dimension_X = 3;
+  f.Dimension_Y = 2;
+  f.Bits_Allocated = bits;
+  f.Samples_Per_Pixel = 1;
+  f.Sample_Bytes = 2;
+  f.Frame_Bytes = 12;
+  f.Slice_Bytes = bits == 12 ? 9 : 12;
+  return f;
+}
+
+DICOMdata Header(int32_t data_offset) {
+  DICOMdata h;
+  Clear_DICOM_Data(h);
+  h.Data_Offset = data_offset;
+  return h;
+}
+
+// A file of `size` bytes whose byte i is i % 251.
+std::string Write_File(const TScratch_Folder& dir, const std::string& name, int size) {
+  std::string bytes(size_t(size), '\0');
+  for (int i = 0; i < size; ++i) bytes[size_t(i)] = char(i % 251);
+  const std::string path = dir / name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+std::vector<uint8_t> Bytes_From(int first, int count) {
+  std::vector<uint8_t> v;
+  for (int i = first; i < first + count; ++i) v.push_back(uint8_t(i % 251));
+  return v;
+}
+
+}  // namespace
+
+TEST(Study_Frames, EncodingOfAHeader) {
+  const struct {
+    const char* name;
+    void (*set)(DICOMdata&);
+    int32_t bits;
+    TFrame_Encoding encoding;
+  } cases[] = {
+      {"raw", [](DICOMdata&) {}, 16, TFrame_Encoding::Raw},
+      {"packed 12-bit", [](DICOMdata&) {}, 12, TFrame_Encoding::Packed_12_Bit},
+      {"lossless JPEG", [](DICOMdata& h) { h.JPEG_Lossless = 1; }, 16, TFrame_Encoding::Lossless_JPEG},
+      {"lossless JPEG of 12 bits", [](DICOMdata& h) { h.JPEG_Lossless = 1; }, 12, TFrame_Encoding::Lossless_JPEG},
+      {"lossy JPEG", [](DICOMdata& h) { h.JPEG_Lossy = 1; }, 16, TFrame_Encoding::Not_Decoded},
+      {"other fragments", [](DICOMdata& h) { h.Fragment_Length = 100; }, 16, TFrame_Encoding::Not_Decoded},
+      {"RLE with small fragments", [](DICOMdata& h) { h.RLE_Compressed = 1; }, 16, TFrame_Encoding::Not_Decoded},
+  };
+  for (const auto& c : cases) {
+    DICOMdata h = Header(0);
+    c.set(h);
+    EXPECT_EQ(Frame_Encoding_Of(h, Format(c.bits)), c.encoding) << c.name;
+  }
+}
+
+TEST(Study_Frames, FramesFollowEachOtherOrLieAtTheirRecordedOffsets) {
+  TScratch_Folder dir("qrn_frames");
+  const std::string file = Write_File(dir, "f.raw", 400);
+  const DICOMdata h = Header(20);
+  TReader_Tables none;
+  TReader_Tables scattered;  // frame 0 at 300, frame 1 not recorded (follows 0), frame 2 at 100
+  scattered.Allocate_Frames(3);
+  scattered.Frame_Offset_Table = {300, -1, 100};
+  TReader_Tables from_start;  // a later frame recorded at the file's first byte
+  from_start.Allocate_Frames(2);
+  from_start.Frame_Offset_Table = {200, 0};
+  const struct {
+    const char* name;
+    const TReader_Tables& tables;
+    int32_t bits;
+    std::vector<int64_t> offsets;
+  } cases[] = {
+      {"contiguous", none, 16, {20, 32, 44, 56}},
+      {"contiguous packed", none, 12, {20, 29, 38, 47}},
+      {"scattered", scattered, 16, {300, 312, 100, 112}},
+      {"scattered packed", scattered, 12, {300, 309, 100, 109}},
+      {"recorded at 0", from_start, 16, {200, 0, 12, 24}},
+  };
+  for (const auto& c : cases) {
+    const TFrame_Source source(file, h, c.tables, Format(c.bits), true);
+    ASSERT_TRUE(source.Ok());
+    for (int32_t k = 0; k < int32_t(c.offsets.size()); ++k)
+      EXPECT_EQ(source.Stored_Offset(k), c.offsets[size_t(k)]) << c.name << " frame " << k;
+  }
+  // Frames are read from there, in any order.
+  const TFrame_Source source(file, h, scattered, Format(), true);
+  TFrame_Scratch scratch;
+  for (int32_t k : {2, 0, 1}) {
+    std::vector<uint8_t> frame(12);
+    EXPECT_TRUE(source.Read_Frame(k, frame.data(), scratch));
+    EXPECT_EQ(frame, Bytes_From(int(source.Stored_Offset(k)), 12)) << k;
+  }
+}
+
+TEST(Study_Frames, PackedTwelveBitSamples) {
+  TScratch_Folder dir("qrn_frames");
+  // Samples 0x123, 0xABC, 0x001, 0xFFF, 0x800, 0x07F: two in three bytes, the second's low nibble
+  // in the high nibble of the middle byte.
+  const uint8_t packed[9] = {0x23, 0xC1, 0xAB, 0x01, 0xF0, 0xFF, 0x00, 0xF8, 0x07};
+  const std::string path = dir / "p.raw";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(packed), 9);
+  const DICOMdata h = Header(0);
+  const TReader_Tables none;
+  const TFrame_Source source(path, h, none, Format(12), true);
+  ASSERT_EQ(source.Encoding(), TFrame_Encoding::Packed_12_Bit);
+  std::vector<uint8_t> frame(12, 0xEE);
+  TFrame_Scratch scratch;
+  ASSERT_TRUE(source.Read_Frame(0, frame.data(), scratch));
+  const std::vector<uint16_t> expected = {0x123, 0xABC, 0x001, 0xFFF, 0x800, 0x07F};
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(frame[2 * i] | (frame[2 * i + 1] << 8), expected[i]) << i;
+  // The next frame is past the end: nothing read, nothing written.
+  std::vector<uint8_t> next(12, 0xEE);
+  EXPECT_FALSE(source.Read_Frame(1, next.data(), scratch));
+  EXPECT_EQ(next, std::vector<uint8_t>(12, 0xEE));
+}
+
+TEST(Study_Frames, ShortMissingAndUndecodedFrames) {
+  TScratch_Folder dir("qrn_frames");
+  const std::string file = Write_File(dir, "f.raw", 30);
+  TFrame_Scratch scratch;
+  const TReader_Tables none;
+
+  // A raw frame cut by the end of the file keeps what could be read.
+  const DICOMdata raw = Header(24);
+  const TFrame_Source short_source(file, raw, none, Format(), true);
+  std::vector<uint8_t> frame(12, 0xEE);
+  EXPECT_FALSE(short_source.Read_Frame(0, frame.data(), scratch));
+  std::vector<uint8_t> expected = Bytes_From(24, 6);
+  expected.resize(12, 0xEE);
+  EXPECT_EQ(frame, expected);
+
+  // Lossless JPEG needs a filled frame table entry.
+  DICOMdata jpeg = Header(0);
+  jpeg.JPEG_Lossless = 1;
+  TReader_Tables tables;
+  tables.Allocate_Frames(2);
+  tables.Frame_Offset_Table = {0, -1};
+  tables.Frame_Length_Table = {30, 0};
+  const TFrame_Source jpeg_source(file, jpeg, tables, Format(), true);
+  std::vector<uint8_t> untouched(12, 0xEE);
+  EXPECT_FALSE(jpeg_source.Read_Frame(1, untouched.data(), scratch)) << "no entry";
+  EXPECT_FALSE(jpeg_source.Read_Frame(5, untouched.data(), scratch)) << "past the table";
+  EXPECT_FALSE(jpeg_source.Read_Frame(0, untouched.data(), scratch)) << "no JPEG data";
+
+  // Lossy JPEG is not decoded: the frame counts as read and stays empty.
+  DICOMdata lossy = Header(0);
+  lossy.JPEG_Lossy = 1;
+  const TFrame_Source lossy_source(file, lossy, none, Format(), true);
+  EXPECT_TRUE(lossy_source.Read_Frame(0, untouched.data(), scratch));
+  EXPECT_EQ(untouched, std::vector<uint8_t>(12, 0xEE));
+
+  // A folder or a missing file is no frame source.
+  EXPECT_FALSE(TFrame_Source(dir.Path().string(), raw, none, Format(), true).Ok());
+  EXPECT_FALSE(TFrame_Source(dir / "missing", raw, none, Format(), true).Ok());
+}

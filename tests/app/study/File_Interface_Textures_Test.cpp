@@ -1,0 +1,208 @@
+// The study's 3D textures and their cache files.
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/study/File_Interface_Unit.h"
+#include "base/Message_Sink_Unit.h"
+#include "support/Scratch_Folder.h"
+
+using namespace qrn;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Recording_Status : IStatus_Window {
+  std::vector<std::string>* log;
+  explicit Recording_Status(std::vector<std::string>* l) : log(l) {}
+  void Set_Title(const std::string& v) override { log->push_back("title " + v); }
+  void Set_Status_Text(const std::string& v) override { log->push_back(v); }
+  void Set_Progress(int32_t) override {}
+};
+
+struct Texture_Fixture : ::testing::Test {
+  TScripted_Message_Sink sink;
+  TScratch_Folder dir{"qrn_textures"};
+  T_DICOM_Data study;
+  void SetUp() override {
+    Set_Message_Sink(&sink);
+    study.Texture_Folder = dir / "cache";
+    study.Textures_Available = true;
+  }
+  void TearDown() override { Set_Message_Sink(nullptr); }
+
+  // An in-memory volume of `sample_bytes` grey samples, or 3-byte colour voxels when `colour`.
+  void Make_Volume(int32_t x, int32_t y, int32_t z, int32_t sample_bytes, bool colour = false) {
+    study.Dimension_X = x;
+    study.Dimension_Y = y;
+    study.Dimension_Z = z;
+    study.Samples_Per_Pixel = colour ? 3 : 1;
+    study.Sample_Bytes = sample_bytes;
+    study.Bits_Per_Pixel = colour ? 24 : sample_bytes * 8;
+    study.Frame_Bytes = x * y * sample_bytes * study.Samples_Per_Pixel;
+    ASSERT_TRUE(study.Allocate_Volume(true));
+  }
+  void Fill(int32_t value) {
+    for (int32_t z = 0; z < study.Dimension_Z; ++z)
+      for (int32_t y = 0; y < study.Dimension_Y; ++y)
+        for (int32_t x = 0; x < study.Dimension_X; ++x) study.Set_Voxel(x, y, z, value);
+  }
+  std::vector<uint8_t> Read(int kind) {
+    std::ifstream in(study.Texture_File_Name(kind), std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+TEST_F(Texture_Fixture, FileSizesFollowTheResolution) {
+  Make_Volume(256, 256, 40, 2);
+  study.Minimum_Value = 0;
+  study.Maximum_Value = 1000;
+  struct Case {
+    uint8_t resolution;
+    uintmax_t intensity, gradient;
+  };
+  for (const Case c : {Case{0, 2097152, 8388608}, Case{1, 16777216, 67108864}, Case{2, 134217728, 67108864}}) {
+    SCOPED_TRACE(int(c.resolution));
+    study.Texture_Resolution = c.resolution;
+    ASSERT_TRUE(study.Calculate_3D_Texture());
+    EXPECT_EQ(fs::file_size(study.Texture_File_Name(1)), c.intensity);
+    EXPECT_EQ(fs::file_size(study.Texture_File_Name(0)), c.gradient);
+    EXPECT_EQ(uintmax_t(study.Get_Intensity_Texture_Size()), c.intensity);
+    EXPECT_EQ(uintmax_t(study.Get_Gradient_Texture_Size()), c.gradient);
+    EXPECT_EQ(uintmax_t(study.Intensity_Texture_Bytes), c.intensity);
+  }
+  EXPECT_EQ(study.Gradient_Texture_Dimension_X, 256);
+  EXPECT_EQ(study.Intensity_Texture_Dimension_Z, 512);
+}
+
+TEST_F(Texture_Fixture, ConstantVolumeGivesFlatGradientInsideAndZeroBorder) {
+  Make_Volume(40, 30, 20, 2);
+  Fill(700);
+  study.Minimum_Value = study.Maximum_Value = 700;
+  ASSERT_TRUE(study.Calculate_3D_Texture());
+  const std::vector<uint8_t> g = Read(0), in = Read(1);
+  ASSERT_EQ(g.size(), size_t(128 * 128 * 128 * 4));
+  const uint8_t intensity = in[(64 * 128 + 64) * 128 + 64];
+  EXPECT_TRUE(std::all_of(in.begin(), in.end(), [&](uint8_t v) { return v == intensity; }));
+  int bad = 0;
+  for (int k = 0; k < 128; ++k)
+    for (int j = 0; j < 128; ++j)
+      for (int i = 0; i < 128; ++i) {
+        const uint8_t* t = &g[((size_t(k) * 128 + j) * 128 + i) * 4];
+        const bool border = i == 0 || j == 0 || k == 0 || i == 127 || j == 127 || k == 127;
+        const bool ok = border ? (t[0] == 0 && t[1] == 0 && t[2] == 0 && t[3] == 0)
+                               : (t[0] == 128 && t[1] == 128 && t[2] == 128 && t[3] == intensity);
+        bad += !ok;
+      }
+  EXPECT_EQ(bad, 0);
+}
+
+TEST_F(Texture_Fixture, ColourStudyUsesTheBlueChannel) {
+  Make_Volume(16, 16, 4, 1, true);
+  Fill(0x123456);
+  study.Minimum_Value = 0;
+  study.Maximum_Value = 255;
+  ASSERT_TRUE(study.Calculate_3D_Texture());
+  const std::vector<uint8_t> in = Read(1), g = Read(0);
+  ASSERT_EQ(in.size(), size_t(128 * 128 * 128));
+  EXPECT_TRUE(std::all_of(in.begin(), in.end(), [](uint8_t v) { return v == 0x56; }));
+  EXPECT_EQ(g[((size_t(60) * 128 + 60) * 128 + 60) * 4 + 3], 0x56);
+}
+
+// A single bright voxel at study (x, y, z) lands at texel (w-1-x, h-1-y, z): both in-plane axes mirrored.
+TEST_F(Texture_Fixture, InPlaneAxesAreMirrored) {
+  Make_Volume(128, 128, 128, 1);
+  study.Minimum_Value = 0;
+  study.Maximum_Value = 255;
+  study.Set_Voxel(10, 20, 30, 255);
+  ASSERT_TRUE(study.Calculate_3D_Texture());
+  const std::vector<uint8_t> in = Read(1), g = Read(0);
+  const size_t at = size_t(std::max_element(in.begin(), in.end()) - in.begin());
+  EXPECT_EQ(at % 128, 117u);
+  EXPECT_EQ(at / 128 % 128, 107u);
+  EXPECT_EQ(at / (128 * 128), 30u);
+  EXPECT_GE(in[at], 250);
+  // The gradient texel beside it points from the bright voxel's lower neighbour towards it (+x storage axis).
+  const uint8_t* left = &g[(size_t(30) * 128 * 128 + 107 * 128 + 116) * 4];
+  EXPECT_GT(left[0], 200);
+  EXPECT_EQ(left[1], 128);
+}
+
+TEST_F(Texture_Fixture, OneThreadAndManyBuildTheSameFiles) {
+  Make_Volume(70, 50, 30, 2);
+  for (int z = 0; z < 30; ++z)
+    for (int y = 0; y < 50; ++y)
+      for (int x = 0; x < 70; ++x) study.Set_Voxel(x, y, z, (x * 37 + y * 11 + z * 101) % 3000);
+  study.Maximum_Value = 2999;
+  Texture_Build_Threads = 1;
+  ASSERT_TRUE(study.Calculate_3D_Texture());
+  const std::vector<uint8_t> g1 = Read(0), i1 = Read(1);
+  Texture_Build_Threads = 7;
+  ASSERT_TRUE(study.Calculate_3D_Texture());
+  Texture_Build_Threads = 0;
+  EXPECT_TRUE(Read(0) == g1);
+  EXPECT_TRUE(Read(1) == i1);
+}
+
+TEST_F(Texture_Fixture, SameResolutionDoesNothingOtherRebuildsBehindAStatusWindow) {
+  Make_Volume(8, 8, 8, 1);
+  study.Maximum_Value = 255;
+  std::vector<std::string> log;
+  int windows = 0;
+  study.Status_Window_Factory = [&](bool visible) -> std::unique_ptr<IStatus_Window> {
+    ++windows;
+    EXPECT_TRUE(visible);
+    return std::make_unique<Recording_Status>(&log);
+  };
+  EXPECT_FALSE(study.Change_Texture_Resolution(0));
+  EXPECT_EQ(windows, 0);
+  EXPECT_FALSE(fs::exists(study.Texture_File_Name(0)));
+
+  EXPECT_TRUE(study.Change_Texture_Resolution(1));
+  EXPECT_EQ(windows, 1);
+  EXPECT_EQ(study.Texture_Resolution, 1);
+  const std::vector<std::string> expected = {"title Changing texture resolution", Medical_Step_Texts[5],
+                                             Medical_Step_Texts[6], Medical_Step_Texts[7], Medical_Step_Texts[8]};
+  EXPECT_EQ(log, expected);
+  EXPECT_EQ(fs::file_size(study.Texture_File_Name(1)), 256u * 256 * 256);
+  EXPECT_EQ(study.Status_Form, nullptr);
+}
+
+TEST_F(Texture_Fixture, NothingIsBuiltWithoutTexturesOrVoxels) {
+  Make_Volume(8, 8, 8, 1);
+  study.Textures_Available = false;
+  EXPECT_FALSE(study.Calculate_3D_Texture());
+  study.Textures_Available = true;
+  study.Dimension_Z = 0;
+  EXPECT_FALSE(study.Calculate_3D_Texture());
+  EXPECT_FALSE(fs::exists(study.Texture_File_Name(1)));
+}
+
+TEST_F(Texture_Fixture, AnUnwritableFolderIsReported) {
+  Make_Volume(8, 8, 8, 1);
+  std::ofstream(dir / "plain") << "x";
+  study.Texture_Folder = dir / "plain/cache";
+  EXPECT_FALSE(study.Calculate_3D_Texture());
+  ASSERT_EQ(sink.shown.size(), 1u);
+  EXPECT_NE(sink.shown[0].text.find("Texture_Intensity_Data"), std::string::npos);
+}
+
+TEST_F(Texture_Fixture, LoadLeavesTheBufferAloneWithoutAFileAndFailsOnAShortOne) {
+  std::vector<uint8_t> buffer(size_t(study.Get_Intensity_Texture_Size()), 7);
+  EXPECT_TRUE(study.Load_Texture_Data(1, buffer.data()));
+  EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](uint8_t v) { return v == 7; }));
+  fs::create_directories(study.Texture_Folder);
+  std::ofstream(study.Texture_File_Name(1), std::ios::binary) << "short";
+  EXPECT_FALSE(study.Load_Texture_Data(1, buffer.data()));
+  std::vector<uint8_t> full(buffer.size(), 9);
+  ASSERT_TRUE(study.Save_Texture_Data(1, full.data()));
+  EXPECT_TRUE(study.Load_Texture_Data(1, buffer.data()));
+  EXPECT_EQ(buffer, full);
+}
+
+}  // namespace

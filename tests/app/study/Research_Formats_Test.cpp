@@ -1,0 +1,236 @@
+// The research formats loaded through the study, compared voxel for voxel with an independent reader
+// (nibabel, or medcon's pixel listing) on real files: nibabel's samples, and files written by medcon and
+// ncgen at test time.
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "app/study/File_Interface_Unit.h"
+#include "base/Message_Sink_Unit.h"
+
+using namespace qrn;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kSource = QRN_SOURCE_DIR;
+const std::string kNibabel = "/usr/lib/python3/dist-packages/nibabel/tests/data/";
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+std::string Run_Shell(const std::string& command, int& status) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) {
+    status = -1;
+    return out;
+  }
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int rc = ::pclose(p);
+  status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return out;
+}
+
+std::vector<char> Read_All(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The oracle's JSON line, read with a few fixed patterns (it writes one shape only).
+struct TOracle {
+  int dims[3] = {0, 0, 0};
+  double spacing[3] = {-1, -1, -1};  // -1: the oracle gives none
+  int bits = 0;
+  bool is_signed = false;
+  std::vector<char> voxels;
+};
+
+TOracle Ask_Oracle(const std::string& kind, const std::string& file, const std::string& raw) {
+  TOracle o;
+  int status = 0;
+  const std::string json = Run_Shell("/usr/bin/python3 " + Quote(kSource + "/tests/app/fixtures/research_oracle.py") +
+                                         " " + kind + " " + Quote(file) + " " + Quote(raw),
+                                     status);
+  EXPECT_EQ(status, 0) << file << ": " << json;
+  std::string s = json;
+  for (char& c : s)
+    if (c == '[' || c == ']' || c == ',' || c == ':' || c == '{' || c == '}' || c == '"') c = ' ';
+  std::istringstream in(s);
+  std::string word;
+  while (in >> word) {
+    if (word == "dimensions") {
+      in >> o.dims[0] >> o.dims[1] >> o.dims[2];
+    } else if (word == "spacing") {
+      for (double& v : o.spacing) {
+        std::string t;
+        in >> t;
+        v = t == "null" ? -1 : std::strtod(t.c_str(), nullptr);
+      }
+    } else if (word == "bits") {
+      in >> o.bits;
+    } else if (word == "signed") {
+      in >> word;
+      o.is_signed = word == "true";
+    }
+  }
+  o.voxels = Read_All(raw);
+  return o;
+}
+
+struct Research_Fixture : ::testing::Test {
+  static fs::path dir;
+  TScripted_Message_Sink sink;
+  T_DICOM_Data study;
+
+  static void SetUpTestSuite() {
+    char tmpl[] = "/tmp/qrn_research_XXXXXX";
+    dir = ::mkdtemp(tmpl);
+    int status = 0;
+    const std::string out = Run_Shell(
+        "bash " + Quote(kSource + "/tests/app/fixtures/make_research_files.sh") + " " + Quote(dir) + " 2>&1", status);
+    ASSERT_EQ(status, 0) << "medcon, ncgen and nibabel are needed (scripts/setup.sh): " << out;
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  void SetUp() override { Set_Message_Sink(&sink); }
+  void TearDown() override { Set_Message_Sink(nullptr); }
+  std::string Texts() const {
+    std::string t;
+    for (const auto& r : sink.shown) t += "[" + r.text + "] ";
+    return t;
+  }
+  // Copies nibabel's sample `name` (and companions) into the scratch folder under `as`.
+  static std::string Copy(const std::string& name, const std::string& as) {
+    const fs::path to = dir / as;
+    fs::copy_file(kNibabel + name, to, fs::copy_options::overwrite_existing);
+    return to.string();
+  }
+};
+
+fs::path Research_Fixture::dir;
+
+struct TCase {
+  const char* kind;  // oracle
+  std::string file;  // opened in the study
+  std::string oracle_file;
+};
+
+}  // namespace
+
+TEST_F(Research_Fixture, RealFilesAgreeWithAnIndependentReaderVoxelForVoxel) {
+  // PAR of versions 4 and 4.1 beside the data of the 4.2 file they describe.
+  Copy("phantom_fake_v4.PAR", "v4.PAR");
+  Copy("phantom_fake_v4_1.PAR", "v41.PAR");
+  Copy("phantom_EPI_asc_CLEAR_2_1.REC", "v4.REC");
+  Copy("phantom_EPI_asc_CLEAR_2_1.REC", "v41.REC");
+  const std::string d = dir.string() + "/";
+  const std::vector<TCase> cases = {
+      {"afni", kNibabel + "scaled+tlrc.HEAD", kNibabel + "scaled+tlrc.HEAD"},
+      {"afni", kNibabel + "scaled+tlrc.BRIK", kNibabel + "scaled+tlrc.HEAD"},  // the data file's name
+      {"par", kNibabel + "phantom_EPI_asc_CLEAR_2_1.PAR", kNibabel + "phantom_EPI_asc_CLEAR_2_1.PAR"},
+      {"par", kNibabel + "phantom_EPI_asc_CLEAR_2_1.REC", kNibabel + "phantom_EPI_asc_CLEAR_2_1.PAR"},
+      {"par", d + "v4.PAR", d + "v4.PAR"},
+      {"par", d + "v41.REC", d + "v41.PAR"},
+      {"par", d + "asl.PAR", d + "asl.PAR"},  // echoes and labels interleaved: the first volume is scattered
+      {"minc", kNibabel + "tiny.mnc", kNibabel + "tiny.mnc"},
+      {"minc", kNibabel + "minc1_1_scale.mnc", kNibabel + "minc1_1_scale.mnc"},
+      {"minc", kNibabel + "minc1_4d.mnc", kNibabel + "minc1_4d.mnc"},
+      {"minc", d + "minc_axes.mnc", d + "minc_axes.mnc"},
+      {"ecat", d + "vol.v", d + "vol.v"},
+      {"interfile", d + "vol.h33", d + "vol.h33"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    sink.shown.clear();
+    const TOracle o = Ask_Oracle(c.kind, c.oracle_file, (dir / "oracle.raw").string());
+    ASSERT_TRUE(study.Open_Files({c.file}, false)) << Texts();
+    EXPECT_TRUE(sink.shown.empty()) << Texts();
+    EXPECT_EQ(study.Dimension_X, o.dims[0]);
+    EXPECT_EQ(study.Dimension_Y, o.dims[1]);
+    EXPECT_EQ(study.Dimension_Z, o.dims[2]);
+    const double spacing[3] = {study.Spacing_X, study.Spacing_Y, study.Spacing_Z};
+    for (int i = 0; i < 3; ++i)
+      if (o.spacing[i] >= 0) EXPECT_NEAR(spacing[i], o.spacing[i], 1e-6) << "axis " << i;
+    EXPECT_EQ(study.Bits_Allocated, o.bits);
+    if (o.bits == 16) EXPECT_EQ(study.Signed_Data, o.is_signed);
+    ASSERT_EQ(o.voxels.size(), size_t(study.Frame_Bytes) * size_t(study.Dimension_Z));
+    EXPECT_EQ(0, std::memcmp(o.voxels.data(), study.Volume_Data, o.voxels.size()));
+  }
+}
+
+TEST_F(Research_Fixture, MedconInterfileAndEcatGiveTheWrittenGeometry) {
+  // nibabel wrote 23 x 17 x 6 voxels of 1.5 x 2.0 x 3.25 mm; medcon keeps X and Y in Interfile (its slice
+  // spacing is in pixels there, which the reader does not take) and all three in ECAT (in cm).
+  ASSERT_TRUE(study.Open_Files({(dir / "vol.h33").string()}, false)) << Texts();
+  EXPECT_DOUBLE_EQ(study.Spacing_X, 1.5);
+  EXPECT_DOUBLE_EQ(study.Spacing_Y, 2.0);
+  EXPECT_EQ(study.Header.Little_Endian, 1);
+  EXPECT_EQ(study.Minimum_Value, -3000);
+  ASSERT_TRUE(study.Open_Files({(dir / "vol.v").string()}, false)) << Texts();
+  EXPECT_NEAR(study.Spacing_Z, 3.25, 1e-6);
+  EXPECT_EQ(study.Header.Little_Endian, 0);
+  EXPECT_EQ(study.Minimum_Value, -3000);
+  EXPECT_EQ(study.Maximum_Value, -3000 + 11 * (23 * 17 * 6 - 1));
+}
+
+TEST_F(Research_Fixture, BigEndianVoxBoAndVFFVolumesLoadAsWritten) {
+  for (const auto& [name, slices] : {std::pair<const char*, int>{"vff", 6}, {"cub", 12}}) {
+    SCOPED_TRACE(name);
+    const std::vector<char> expected = Read_All((dir / (std::string(name) + ".expected")).string());
+    ASSERT_TRUE(study.Open_Files({(dir / ("vol." + std::string(name))).string()}, false)) << Texts();
+    EXPECT_EQ(study.Dimension_X, 23);
+    EXPECT_EQ(study.Dimension_Y, 17);
+    EXPECT_EQ(study.Dimension_Z, slices);
+    EXPECT_DOUBLE_EQ(study.Spacing_X, 1.5);
+    EXPECT_DOUBLE_EQ(study.Spacing_Z, 3.25);
+    ASSERT_EQ(expected.size(), size_t(study.Frame_Bytes) * size_t(study.Dimension_Z));
+    EXPECT_EQ(0, std::memcmp(expected.data(), study.Volume_Data, expected.size()));
+    // VoxBo's 16-bit integers are signed; the VFF header does not say.
+    EXPECT_EQ(study.Signed_Data, slices == 12);
+  }
+}
+
+TEST_F(Research_Fixture, FilesWithoutAReadableImageAreRefusedWithAMessage) {
+  struct TRefusal {
+    std::string file;
+    const char* message;  // the reader's message (the study adds its own refusal)
+  };
+  const std::vector<TRefusal> cases = {
+      {kNibabel + "tinypet.v", "This ECAT file holds no valid image matrix."},
+      {kNibabel + "phantom_varscale.PAR",
+       "Warning: PAR file conversion is being aborted: scaling slope varies between slices."},
+      // Magnitude, real, imaginary and phase images on their own scales.
+      {(dir / "echoes.PAR").string(),
+       "Warning: PAR file conversion is being aborted: scaling slope varies between slices."},
+  };
+  for (const TRefusal& c : cases) {
+    SCOPED_TRACE(c.file);
+    sink.shown.clear();
+    EXPECT_FALSE(study.Open_Files({c.file}, false));
+    ASSERT_FALSE(sink.shown.empty());
+    EXPECT_EQ(sink.shown.front().text, c.message);
+    EXPECT_EQ(sink.shown.back().text, "File has wrong DICOM format.");
+  }
+  // A header whose data file is missing (nibabel ships this AFNI data set compressed, as ".BRIK.gz").
+  sink.shown.clear();
+  EXPECT_FALSE(study.Open_Files({kNibabel + "example4d+orig.HEAD"}, false));
+  EXPECT_EQ(Texts(), "[File \"" + kNibabel + "example4d+orig.brik\" not found.] ");
+  // MINC 2 files are HDF5, not netCDF: no reader takes them and the study refuses them.
+  for (const char* name : {"minc2_1_scale.mnc", "minc2_4d.mnc", "small.mnc"}) {
+    sink.shown.clear();
+    EXPECT_FALSE(study.Open_Files({kNibabel + name}, false)) << name;
+    ASSERT_FALSE(sink.shown.empty()) << name;
+    EXPECT_EQ(sink.shown.back().text, "File has wrong DICOM format.") << name;
+  }
+}

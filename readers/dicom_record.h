@@ -76,6 +76,9 @@ struct TReader_Tables {
   std::vector<int32_t> Frame_Length_Table;
   int32_t Palette_Red_Count = 0, Palette_Green_Count = 0, Palette_Blue_Count = 0;
   std::vector<uint8_t> Palette_Red_Table, Palette_Green_Table, Palette_Blue_Table;
+  // Set by a reader that recognised its format and refused the file: one sentence naming the format and
+  // the reason (shown instead of the generic DICOM refusal); empty otherwise.
+  std::string Refusal;
 
   // Releases the frame tables (count 0).
   void Release_Frames();

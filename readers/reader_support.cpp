@@ -453,4 +453,33 @@ std::string Format_Fixed_Precision(double v, int precision, int decimals) {
   return Format_Fixed(cut, decimals);
 }
 
+// ---- Checked sizes ----------------------------------------------------------------------------------
+
+bool Checked_Mul(int64_t a, int64_t b, int64_t& out) {
+  if (a < 0 || b < 0 || __builtin_mul_overflow(a, b, &out)) {
+    out = 0;
+    return false;
+  }
+  return true;
+}
+
+bool Checked_Add(int64_t a, int64_t b, int64_t& out) {
+  if (a < 0 || b < 0 || __builtin_add_overflow(a, b, &out)) {
+    out = 0;
+    return false;
+  }
+  return true;
+}
+
+bool Checked_Product(std::initializer_list<int64_t> factors, int64_t& out) {
+  int64_t p = 1;
+  for (int64_t f : factors)
+    if (!Checked_Mul(p, f, p)) {
+      out = 0;
+      return false;
+    }
+  out = p;
+  return true;
+}
+
 }  // namespace qrn

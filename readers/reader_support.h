@@ -32,6 +32,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -86,6 +87,15 @@ bool Digits_Number_At(TRead_Window& w, int64_t offset, double& v);
 uint16_t Get_U16(const uint8_t* p, bool little);
 uint32_t Get_U32(const uint8_t* p, bool little);
 uint64_t Get_U64(const uint8_t* p, bool little);
+
+// ---- Checked sizes ----------------------------------------------------------------------------------
+// Every size, count and offset a header declares is combined through these: a negative factor or a
+// result past int64 gives false (and 0), so a crafted header is refused instead of wrapping.
+
+bool Checked_Mul(int64_t a, int64_t b, int64_t& out);
+bool Checked_Add(int64_t a, int64_t b, int64_t& out);
+// The product of non-negative factors (1 for none).
+bool Checked_Product(std::initializer_list<int64_t> factors, int64_t& out);
 
 // ---- The start of a read ------------------------------------------------------------------------
 

@@ -194,3 +194,32 @@ TEST(Reader_Support, NumbersWithoutTheLocale) {
   EXPECT_FALSE(Parse_Int_Prefix("99999999999999999999", i));
   EXPECT_EQ(Upper("a.hdr\xe4"), "A.HDR\xe4");
 }
+
+TEST(Reader_Support, CheckedSizesRefuseOverflowAndNegativeFactors) {
+  struct Case {
+    std::initializer_list<int64_t> factors;
+    bool ok;
+    int64_t product;
+  };
+  const Case cases[] = {
+      {{}, true, 1},
+      {{256, 256, 2}, true, 131072},
+      {{2147483641, 1227133513, 3}, true, 2147483641LL * 1227133513LL * 3},
+      {{2147483641, 1227133513, 3, 2}, false, 0},
+      {{2147483647, 2147483647, 2147483647}, false, 0},
+      {{INT64_MAX, 2}, false, 0},
+      {{-8, 256}, false, 0},
+      {{0, INT64_MAX}, true, 0},
+  };
+  for (const Case& c : cases) {
+    int64_t p = -1;
+    EXPECT_EQ(Checked_Product(c.factors, p), c.ok);
+    EXPECT_EQ(p, c.product);
+  }
+  int64_t s = -1;
+  EXPECT_TRUE(Checked_Add(INT64_MAX - 1, 1, s));
+  EXPECT_EQ(s, INT64_MAX);
+  EXPECT_FALSE(Checked_Add(INT64_MAX, 1, s));
+  EXPECT_EQ(s, 0);
+  EXPECT_FALSE(Checked_Mul(3, -1, s));
+}

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/Numeric_Unit.h"
+#include "base/Text_Case_Unit.h"
 
 namespace qrn {
 
@@ -12,12 +13,6 @@ namespace {
 // The four edges in priority order for each align order (T, B, L, R letters).
 constexpr const char* kOrderNames[14] = {"TBLR", "TLRB", "BLRT", "LRTB", "LTBR", "RTBL", "TRBL",
                                          "RBLT", "BLTR", "LTRB", "LBRT", "BRTL", "RTLB", "TLBR"};
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
 
 struct TEntry {
   std::string key;
@@ -95,7 +90,7 @@ bool Cp_Layout(const std::vector<TCp_Child>& children, TRect r, TCpClientsAlignm
     const TCp_Child& c = children[i];
     if (!c.Visible) continue;
     if (!fixed && c.Align == alNone) continue;
-    const std::string key = Upper(Cp_Sort_Key(c, mode, priority));
+    const std::string key = Ascii_Upper(Cp_Sort_Key(c, mode, priority));
     if (!fixed && c.Align == alClient && c.Is_Control_Panel && (mode == ccaHorizontal || mode == ccaVertical)) {
       if (c.Align_Size == 0) {
         fixed_sum += mode == ccaHorizontal ? c.Bounds.Width : c.Bounds.Height;

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "base/Ini_File_Unit.h"
+#include "base/Text_Case_Unit.h"
 
 namespace qrn {
 
@@ -26,11 +27,6 @@ std::string Quoted_Identifier(const std::string& name) {
   std::string out = "\"";
   for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
   return out + "\"";
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-  return s;
 }
 
 std::vector<std::string> Split_Lines(const std::string& text) {
@@ -69,7 +65,7 @@ std::string Catalogue_Name(std::string_view name) {
     }
     return out;
   }
-  return Upper(n);
+  return Ascii_Upper(n);
 }
 
 TOXT_IB_Query::TOXT_IB_Query() = default;

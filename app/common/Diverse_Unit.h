@@ -13,6 +13,9 @@
 
 namespace qrn {
 
+// The help page: opened by the main window's help action, shown by the program information window.
+inline constexpr const char* Help_Page_Url = "https://en.wikipedia.org/wiki/DICOM";
+
 // 98304 colours for the voxel values -32768..65535 (index = value + 32768).
 constexpr int LUT_Offset = 32768;
 constexpr int LUT_Size = 98304;

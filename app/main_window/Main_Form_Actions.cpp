@@ -6,6 +6,7 @@
 
 #include "app/file_selection/File_Selection_Form_Unit.h"
 #include "app/program_information/Informationen_Unit.h"
+#include "app/common/Diverse_Unit.h"
 #include "app/common/Program_Glyphs.h"
 #include "app/main_window/Main_Form_Unit.h"
 #include "base/Message_Sink_Unit.h"
@@ -154,7 +155,7 @@ void TMain_Form::File_Program_Information_AExecute() {
   Busy = false;
 }
 
-const char* const TMain_Form::Help_Url = "https://en.wikipedia.org/wiki/DICOM";
+const char* const TMain_Form::Help_Url = Help_Page_Url;
 
 void TMain_Form::File_Help_AExecute() {
   if (Busy) return;

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "app/main_window/Main_Form_Unit.h"
+#include "app/common/Diverse_Unit.h"
 #include "components/HotLabel.h"
 #include "components/OXT_Control_Panel_Unit.h"
 #include "platform/Align_Unit.h"
@@ -202,7 +202,7 @@ void TInformationen_Form::FormCreate() {
   for (int i = 0; i < 9; ++i) Informationen_L[i]->setText(QString::fromUtf8(kLabels[i].text));
   // The product page is not one of the hot label's own address kinds (https).
   Informationen_10_L->Set_ValidateURL(false);
-  Informationen_10_L->Set_Caption(TMain_Form::Help_Url);
+  Informationen_10_L->Set_Caption(Help_Page_Url);
   // Each label as high as its wrapped text at the width the layout gives it.
   auto realign = [](QWidget* w) {
     if (TAligner* a = TAligner::Of(w)) a->Realign();

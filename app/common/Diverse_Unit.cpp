@@ -59,48 +59,33 @@ void Build_Color_LUT(TColor_LUT& lut, uint8_t lut_kind, uint8_t pixel_type, int3
   const int64_t a = std::max<int64_t>(int64_t{level} - h, lo);
   const int64_t c = std::min<int64_t>(int64_t{level} + h, hi);
 
-  auto put = [&lut](int64_t v, TColor32 color) { lut[size_t(v + LUT_Offset)] = color; };
   auto invert = [inverted](TColor32 color) { return inverted ? (color ^ 0x00FFFFFFu) : color; };
+  // Below the window one colour, above it another, inside it the ramp's colour of the value.
+  auto fill = [&](TColor32 below, TColor32 above, auto ramp) {
+    below = invert(below);
+    above = invert(above);
+    for (int64_t v = lo; v <= hi; ++v)
+      lut[size_t(v + LUT_Offset)] = v < a ? below : v > c ? above : invert(ramp(v));
+  };
 
   if (lut_kind == 0 || lut_kind == 3) {
-    const TColor32 below = invert(0xFF000000u), above = invert(0xFFFFFFFFu);
-    for (int64_t v = lo; v <= hi; ++v) {
-      if (v < a) {
-        put(v, below);
-      } else if (v > c) {
-        put(v, above);
-      } else {
-        const uint32_t g = uint32_t(std::min<int64_t>(((v - a) * 256) / w, 255));
-        put(v, invert(0xFF000000u | (g << 16) | (g << 8) | g));
-      }
-    }
+    fill(0xFF000000u, 0xFFFFFFFFu, [&](int64_t v) {
+      const uint32_t g = uint32_t(std::min<int64_t>(((v - a) * 256) / w, 255));
+      return TColor32(0xFF000000u | (g << 16) | (g << 8) | g);
+    });
     return;
   }
 
   constexpr float kSaturation = 0.9f;
   const float hue_low = 2.0f / 3.0f;
   const float hue_high = 2.0f / 3.0f - 0.85f;
-  TColor32 below, above;
-  if (lut_kind == 1) {
-    below = HSL_To_RGB(hue_low, kSaturation, 0.6f);
-    above = HSL_To_RGB(hue_high, kSaturation, 0.6f);
-  } else {
-    below = HSL_To_RGB(hue_low, kSaturation, 0.0f);
-    above = HSL_To_RGB(hue_high, kSaturation, 1.0f);
-  }
-  below = invert(below);
-  above = invert(above);
-  for (int64_t v = lo; v <= hi; ++v) {
-    if (v < a) {
-      put(v, below);
-    } else if (v > c) {
-      put(v, above);
-    } else {
-      const float x = float(double(v - a) / double(w));
-      const float hue = 2.0f / 3.0f - 0.85f * x;
-      put(v, invert(HSL_To_RGB(hue, kSaturation, lut_kind == 1 ? 0.6f : x)));
-    }
-  }
+  const bool rainbow = lut_kind == 1;
+  fill(HSL_To_RGB(hue_low, kSaturation, rainbow ? 0.6f : 0.0f), HSL_To_RGB(hue_high, kSaturation, rainbow ? 0.6f : 1.0f),
+       [&](int64_t v) {
+         const float x = float(double(v - a) / double(w));
+         const float hue = 2.0f / 3.0f - 0.85f * x;
+         return HSL_To_RGB(hue, kSaturation, rainbow ? 0.6f : x);
+       });
 }
 
 std::pair<uint8_t, uint8_t> Get_Plane_Axes(uint8_t slice_kind) {

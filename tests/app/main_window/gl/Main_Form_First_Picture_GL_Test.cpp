@@ -15,6 +15,7 @@
 #include "app/volume_viewer/Volume_Viewer_Frame_Unit.h"
 #include "base/Message_Sink_Unit.h"
 #include "components/OXT_Tab_Control_Unit.h"
+#include "scene/Scene_Model.h"
 #include "scene/Scene_Unit.h"
 #include "support/Scratch_Folder.h"
 
@@ -70,6 +71,19 @@ TEST(Main_Form_First_Picture, TheHeadShowsInTheFirstVolumePicture) {
       }
     EXPECT_GT(brightest, 200);
     EXPECT_GT(bright, 200);
+    // Just inside the box edge nearest the camera the ray meets only air, up to the middle axial plane,
+    // which shows air there black (on the box's faces, the slices of a stored view, air was grey).
+    const T_DICOM_Data& d = *form.DICOM_Data;
+    const TScene_Viewer* v = frame->Volume_GL_Scene_Viewer;
+    const TVec3 near_edge{0.96 * d.Display_Dimension_X, 0.96 * d.Display_Dimension_Y, 0.6 * d.Display_Dimension_Z};
+    const TVec3 ndc = (v->Projection_Matrix() * v->View_Matrix()).Transform_Point(near_edge);
+    const QPoint at(int((ndc.x + 1) / 2 * v->width()), int((1 - ndc.y) / 2 * v->height()));
+    ASSERT_TRUE(img.rect().contains(at));
+    EXPECT_EQ(img.pixel(at) & 0xFFFFFF, 0u) << at.x() << "," << at.y();
+    // With the slice planes off the air is clear: the background shows there.
+    for (int32_t k = 0; k < 3; ++k) form.Volume_Viewer_Properties.Set_Slice_Visible(k, false);
+    const QImage volume = frame->Volume_GL_Scene_Viewer->grabFramebuffer();
+    EXPECT_EQ(volume.pixel(at), qRgb(0, 0, 0x20)) << at.x() << "," << at.y();
     // The small views' panel has its stored height, nothing beside them.
     EXPECT_EQ(frame->Small_View_Panel->height(), 150);
     EXPECT_EQ(frame->findChild<QWidget*>(QStringLiteral("Histogram_P"))->width(), 0);

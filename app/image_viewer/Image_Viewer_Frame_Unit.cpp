@@ -210,6 +210,8 @@ void TImage_Viewer_Frame::Set_Slice_Kind(TSlice_Kind value) {
   if (!cell || value > 2 || value == cell->View.Slice_Kind) return;
   cell->View.Slice_Kind = value;
   cell->View.Position = std::min(cell->View.Position, Slice_Count(value) - 1);
+  // A turn or flip belongs to the orientation it was given in.
+  cell->View.Turn = {};
   cell->Measure_Ready = false;
   Render_Active_Cell();
   Port().Show_Current_Index();

@@ -168,6 +168,7 @@ void TImage_Turn::Rotate(int direction) { Quarter_Turns = uint8_t((Quarter_Turns
 void TImage_Turn::Flip(int direction) {
   Quarter_Turns = uint8_t(((direction == 0 ? 4 : 6) - Quarter_Turns) % 4);
   Mirrored = !Mirrored;
+  Flipped[direction == 0 ? 0 : 1] = !Flipped[direction == 0 ? 0 : 1];
 }
 
 void TImage_Turn::Apply(TBitmap32& bitmap) const {

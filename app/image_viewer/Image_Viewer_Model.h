@@ -24,6 +24,8 @@ constexpr double Image_Fit_Zoom = -2.0;
 struct TImage_Turn {
   uint8_t Quarter_Turns = 0;  // 0..3
   bool Mirrored = false;
+  // Whether each flip (0 left-right, 1 top-bottom) was given an odd number of times: its button is down.
+  bool Flipped[2] = {false, false};
   // Adds a turn (0 counterclockwise, 1 clockwise) or a flip (0 left-right, 1 top-bottom) after the present ones.
   void Rotate(int direction);
   void Flip(int direction);
@@ -31,7 +33,10 @@ struct TImage_Turn {
   void Apply(TBitmap32& bitmap) const;
   // The picture's axes are exchanged.
   bool Transposed() const { return Quarter_Turns % 2 == 1; }
-  bool operator==(const TImage_Turn&) const = default;
+  bool operator==(const TImage_Turn& o) const {
+    return Quarter_Turns == o.Quarter_Turns && Mirrored == o.Mirrored && Flipped[0] == o.Flipped[0] &&
+           Flipped[1] == o.Flipped[1];
+  }
 };
 
 // What one image cell shows and how. A cell that becomes active while empty takes the previous active
@@ -46,7 +51,7 @@ struct TImage_View {
   uint8_t LUT_Kind = 0;
   bool Inverted = false;
   bool Grid = false;
-  TImage_Turn Turn;  // not stored; a new study starts unturned
+  TImage_Turn Turn;  // not stored; a new study or another orientation starts unturned
   bool operator==(const TImage_View&) const = default;
 };
 

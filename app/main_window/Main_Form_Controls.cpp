@@ -38,7 +38,11 @@ void TMain_Form::Connect_Controls() {
   Image_Selection_TC->OnChange = [this](TOXT_Custom_Tab_Control*) { Guarded([this] { Image_Selection_TCChange(); }); };
   Image_Selection_BSE->OnFinalChange = guarded(&TMain_Form::Image_Selection_BSEFinalChange);
   Zoom_E->OnFinalChange = guarded(&TMain_Form::Zoom_EFinalChange);
-  Level_Window_S->OnChange = guarded(&TMain_Form::Level_Window_SChange);
+  // Whoever moves a slider, its four edits show the new values at once.
+  Level_Window_S->OnChange = [this] {
+    Guarded([this] { Level_Window_SChange(); });
+    Show_Slider_Values(Level_Window_Group());
+  };
   Level_Window_Level_E->OnFinalChange = guarded(&TMain_Form::Level_Window_Level_EFinalChange);
   Level_Window_Window_E->OnFinalChange = guarded(&TMain_Form::Level_Window_Window_EFinalChange);
   Level_Window_Left_E->OnFinalChange = guarded(&TMain_Form::Level_Window_Left_EFinalChange);
@@ -46,7 +50,10 @@ void TMain_Form::Connect_Controls() {
   // Only the user's choice runs the handler (writes from code go through Set_LUT_Kind_Index).
   connect(Level_Window_LUT_Kind_CB, qOverload<int>(&QComboBox::activated), this,
           [this](int) { Guarded([this] { Level_Window_LUT_Kind_CBChange(); }); });
-  Transparency_S->OnChange = guarded(&TMain_Form::Transparency_SChange);
+  Transparency_S->OnChange = [this] {
+    Guarded([this] { Transparency_SChange(); });
+    Show_Slider_Values(Transparency_Group());
+  };
   Transparency_Level_E->OnFinalChange = guarded(&TMain_Form::Transparency_Level_EFinalChange);
   Transparency_Window_E->OnFinalChange = guarded(&TMain_Form::Transparency_Window_EFinalChange);
   Transparency_Left_E->OnFinalChange = guarded(&TMain_Form::Transparency_Left_EFinalChange);
@@ -114,6 +121,20 @@ void TMain_Form::Apply_Volume_Viewer_Settings(const TVolume_Viewer_Settings& v) 
 void TMain_Form::Setup_Volume_Viewer() {
   if (!Volume_Viewer_Frame) return;
   Volume_Viewer_Frame->Set_Study(Data_Loaded ? DICOM_Data : nullptr);
+  if (Data_Loaded && DICOM_Data) {
+    // A study opens with its own view: the window the level/window slider has just taken from it.
+    const T_DICOM_Data& d = *DICOM_Data;
+    TFirst_Volume_View first;
+    first.Level = Level_Window_S->Level();
+    first.Window = Level_Window_S->Window();
+    first.Minimum = d.Minimum_Value;
+    first.Maximum = d.Maximum_Value;
+    first.Slice_Counts = {d.Slice_Count_Axial, d.Slice_Count_Coronal, d.Slice_Count_Sagittal};
+    first.Display_Edges = {d.Display_Dimension_X, d.Display_Dimension_Y, d.Display_Dimension_Z};
+    Volume_Viewer_State = First_Volume_View(Volume_Viewer_State, first);
+    const TBusy_Guard guard(Busy);
+    Transparency_S->Set_Left_Right_Value(Volume_Viewer_State.Transparency_Left, Volume_Viewer_State.Transparency_Right);
+  }
   Volume_Viewer_Frame->Setup_Volume_View(Volume_Viewer_State);
   Volume_Viewer_State = Volume_Viewer_Frame->Settings();
   Volume_Viewer_Properties.Sync_Quality();
@@ -247,6 +268,14 @@ void TMain_Form::Write_Slider_Edits(const TSlider_Edits& group, bool level, bool
     if (write[i]) group.Edits[size_t(i)]->Set_Value(Slider_Value(*group.Slider, TSlider_Value(i)));
 }
 
+void TMain_Form::Show_Slider_Values(const TSlider_Edits& group) {
+  const TBusy_Guard guard(Busy);
+  for (int i = svLevel; i <= svRight; ++i) {
+    const int32_t value = Slider_Value(*group.Slider, TSlider_Value(i));
+    if (group.Edits[size_t(i)]->Value() != value) group.Edits[size_t(i)]->Set_Value(value);
+  }
+}
+
 void TMain_Form::Slider_Edit_Final_Change(const TSlider_Edits& group, TSlider_Value which,
                                           void (TMain_Form::*apply)()) {
   const int32_t value = group.Edits[which]->Value();
@@ -286,6 +315,9 @@ void TMain_Form::Update_Controls() {
     Set_LUT_Kind_Index(lut);
     Set_Ruler_Kind(lut);
     Level_Window_Inversion_B->Set_Down(f->Inverted_Color());
+    const TImage_Turn turn = f->View().Turn;
+    Orientation_Flip_Horizontal_B->Set_Down(turn.Flipped[0]);
+    Orientation_Flip_Vertical_B->Set_Down(turn.Flipped[1]);
   } else if (Active_Viewer == vkVolume) {
     // From the volume viewer's state (its stored settings until the volume viewer exists).
     const TVolume_Viewer_Settings v = Volume_Viewer_Settings_Now();

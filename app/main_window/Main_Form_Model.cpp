@@ -1,6 +1,8 @@
 #include "app/main_window/Main_Form_Model.h"
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <cstdio>
 
 #include "base/Comma_Text_Unit.h"
@@ -331,6 +333,33 @@ int32_t Normalize_Preset_Index(int32_t index, const int32_t levels[10], const in
 std::pair<int32_t, int32_t> Transparency_Reset_Range(int32_t minimum, int32_t maximum) {
   const int64_t q = (int64_t(maximum) - int64_t(minimum)) / 4;
   return {Clamp_To_Int32(int64_t(minimum) + q), Clamp_To_Int32(int64_t(maximum) - q)};
+}
+
+TVolume_Viewer_Settings First_Volume_View(TVolume_Viewer_Settings s, const TFirst_Volume_View& study) {
+  s.Level = study.Level;
+  s.Window = study.Window;
+  std::tie(s.Transparency_Left, s.Transparency_Right) = Transparency_Reset_Range(study.Minimum, study.Maximum);
+  for (size_t k = 0; k < 3; ++k) s.Slice_Position[k] = std::max(0, study.Slice_Counts[k]) / 2;
+  const auto last = [&](size_t axis) { return std::max(study.Display_Edges[axis], 1) - 1; };
+  s.Clipping_Planes = {last(0), 0, 0, last(1), 0, last(2)};
+  s.Pitch_Angle = s.Turn_Angle = s.Roll_Angle = 0;
+  return s;
+}
+
+TVolume_Viewer_Settings Stored_Volume_Settings(const TVolume_Viewer_Settings& stored,
+                                               const TVolume_Viewer_Settings& current, bool stored_list) {
+  if (stored_list) return stored;
+  TVolume_Viewer_Settings s = stored;
+  s.Level = current.Level;
+  s.Window = current.Window;
+  s.Transparency_Left = current.Transparency_Left;
+  s.Transparency_Right = current.Transparency_Right;
+  s.Slice_Position = current.Slice_Position;
+  s.Clipping_Planes = current.Clipping_Planes;
+  s.Pitch_Angle = current.Pitch_Angle;
+  s.Turn_Angle = current.Turn_Angle;
+  s.Roll_Angle = current.Roll_Angle;
+  return s;
 }
 
 // ---------------------------------------------------------------------------------------------------

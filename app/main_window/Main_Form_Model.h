@@ -184,6 +184,22 @@ int32_t Normalize_Preset_Index(int32_t index, const int32_t levels[10], const in
 // The opacity ramp of the transparency reset: the middle half of minimum..maximum.
 std::pair<int32_t, int32_t> Transparency_Reset_Range(int32_t minimum, int32_t maximum);
 
+// What a study shows in the volume viewer when it opens: its first window (as the level/window slider took
+// it), the opacity ramp of the transparency reset, the middle slices, the whole clipping box unturned.
+struct TFirst_Volume_View {
+  int32_t Level = 0, Window = 0;
+  int32_t Minimum = 0, Maximum = 0;
+  std::array<int32_t, 3> Slice_Counts{};   // axial, coronal, sagittal
+  std::array<int32_t, 3> Display_Edges{};  // x, y, z
+};
+// `s` with the view of a freshly opened study; every other setting stays.
+TVolume_Viewer_Settings First_Volume_View(TVolume_Viewer_Settings s, const TFirst_Volume_View& study);
+// The stored settings as the study on screen takes them: with the stored file list all of them; with any
+// other list the stored preferences over the study's own view in `current` (window, opacity ramp, slice
+// positions, clipping box and its angles).
+TVolume_Viewer_Settings Stored_Volume_Settings(const TVolume_Viewer_Settings& stored,
+                                               const TVolume_Viewer_Settings& current, bool stored_list);
+
 // ---------------------------------------------------------------------------------------------------
 // Viewers
 

@@ -7,6 +7,7 @@
 #include "app/study/File_Interface_Unit.h"
 #include "app/image_viewer/Image_Viewer_Frame_Unit.h"
 #include "app/information_viewer/Information_Viewer_Frame_Unit.h"
+#include "app/volume_viewer/Volume_Viewer_Frame_Unit.h"
 #include "app/main_window/Main_Form_Unit.h"
 #include "base/Ini_File_Unit.h"
 #include "base/Message_Sink_Unit.h"
@@ -41,7 +42,8 @@ void TMain_Form::Read_Viewer_Settings() {
   d.Clipping_Planes = {Clipping_Plane_X_0_BSE->MaxValue() - 1, Clipping_Plane_X_1_BSE->MinValue() - 1,
                        Clipping_Plane_Y_0_BSE->MinValue() - 1, Clipping_Plane_Y_1_BSE->MaxValue() - 1,
                        Clipping_Plane_Z_0_BSE->MinValue() - 1, Clipping_Plane_Z_1_BSE->MaxValue() - 1};
-  d.Volume_Splitter_0 = Volume_Viewer_State.Splitter_0;
+  d.Volume_Splitter_0 =
+      Volume_Viewer_Frame ? Volume_Viewer_Frame->Small_View_Panel_Height() : Volume_Viewer_State.Splitter_0;
   d.Information_Splitter = Information_Viewer_Frame->Text_Width();
   const TViewer_Settings s = Read_Viewer_Settings_From(Read_Key, d, Volume_Viewer_State);
 
@@ -50,18 +52,25 @@ void TMain_Form::Read_Viewer_Settings() {
   Image_Viewer_Frame->Set_Layout_Kind(uint8_t(s.Image.Layout_Kind));
   if (Data_Loaded && Open_Dialog.Files == stored_files_) Image_Viewer_Frame->Set_View(s.Image.View);
 
-  // The stored volume viewer settings, each within its control's range and the loaded study.
+  // The stored volume viewer settings, each within its control's range and the loaded study; the stored
+  // view (window, opacity ramp, slices, clipping box) only with the stored file list.
   TVolume_Viewer_Settings volume = Clamp_Volume_Viewer_Settings(s.Volume);
   if (Data_Loaded) {
+    volume = Stored_Volume_Settings(volume, Volume_Viewer_State, Open_Dialog.Files == stored_files_);
     const T_DICOM_Data& study = *DICOM_Data;
     Clamp_To_Study(volume, Volume_Viewer_Properties.Slice_Counts,
                    {study.Display_Dimension_X, study.Display_Dimension_Y, study.Display_Dimension_Z});
   }
   Apply_Volume_Viewer_Settings(volume);
+  if (Volume_Viewer_Frame) Volume_Viewer_Frame->Set_Small_View_Panel_Height(volume.Splitter_0);
   Information_Viewer_Frame->Set_Text_Width(s.Information_Splitter);
 }
 
-TVolume_Viewer_Settings TMain_Form::Volume_Viewer_Settings_Now() const { return Volume_Viewer_State; }
+TVolume_Viewer_Settings TMain_Form::Volume_Viewer_Settings_Now() const {
+  TVolume_Viewer_Settings v = Volume_Viewer_State;
+  if (Volume_Viewer_Frame) v.Splitter_0 = Volume_Viewer_Frame->Small_View_Panel_Height();
+  return v;
+}
 
 void TMain_Form::Write_Settings() {
   TImage_Viewer_Settings im;

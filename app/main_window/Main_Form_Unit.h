@@ -473,6 +473,9 @@ class TMain_Form : public QWidget, public IViewer_Port {
   TSlider_Edits Transparency_Group() const;
   // Writes the slider's values into the edits of `group` whose flag is set.
   void Write_Slider_Edits(const TSlider_Edits& group, bool level, bool window, bool left, bool right);
+  // Writes the slider's values into those edits of `group` that show another value (the slider's change
+  // event does this after its handler, whoever moved the slider).
+  void Show_Slider_Values(const TSlider_Edits& group);
   // The final change of one edit: the slider takes the edit's value, the edits of the other kind follow
   // (ends after level or window, level and window after an end), then `apply` hands the values on.
   void Slider_Edit_Final_Change(const TSlider_Edits& group, TSlider_Value which, void (TMain_Form::*apply)());

@@ -59,9 +59,9 @@ void TVolume_Viewer_Frame::Build_Small_Views() {
     Slice_Layers[k] = layer;
     row->addWidget(panel, 1);
   }
-  QWidget* histogram = Colour_Panel(Small_View_Panel, "Histogram_P", QColor(128, 0, 128));
-  histogram->setFixedWidth(200);
-  row->addWidget(histogram);
+  Histogram_P = Colour_Panel(Small_View_Panel, "Histogram_P", QColor(128, 0, 128));
+  Histogram_P->setFixedWidth(200);
+  row->addWidget(Histogram_P);
 }
 
 void TVolume_Viewer_Frame::Display_1_1_PResize() {

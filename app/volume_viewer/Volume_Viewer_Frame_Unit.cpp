@@ -49,7 +49,10 @@ TVolume_Viewer_Frame::TVolume_Viewer_Frame(QWidget* parent, const TGraphics_Supp
   splitter->addWidget(view);
   splitter->addWidget(Small_View_Panel);
   splitter->setStretchFactor(0, 1);
-  splitter->setSizes({500, 137});
+  splitter->setStretchFactor(1, 0);
+  splitter->setSizes({500, small_view_height_});
+  splitter_ = splitter;
+  connect(splitter, &QSplitter::splitterMoved, this, [this] { small_view_height_ = splitter_->sizes().value(1); });
 
   quality_timer_ = std::make_unique<TQuality_Timer>(this);
   fps_timer_ = new QTimer(this);
@@ -77,6 +80,15 @@ TVolume_Viewer_Frame::TVolume_Viewer_Frame(QWidget* parent, const TGraphics_Supp
     view->hide();
     Show_Message("System requirements", Volume_No_3D_Textures_Text);
   }
+}
+
+int32_t TVolume_Viewer_Frame::Small_View_Panel_Height() const { return small_view_height_; }
+
+void TVolume_Viewer_Frame::Set_Small_View_Panel_Height(int32_t height) {
+  small_view_height_ = std::max(0, height);
+  const int32_t total = std::max(splitter_->height() - splitter_->handleWidth(), small_view_height_ + 1);
+  splitter_->setSizes({total - small_view_height_, small_view_height_});
+  Histogram_P->setFixedWidth(0);
 }
 
 void TVolume_Viewer_Frame::Invalidate() {
@@ -411,7 +423,12 @@ void TVolume_Viewer_Frame::Setup_Volume_View(const TVolume_Viewer_Settings& sett
   Volume_Frame_Cube->Visible = s_.Frame_Visible;
   // 5. The camera and the stereo eyes.
   Volume_Camera->Position = Setup_Camera_Position(dx, dy, dz);
-  for (TCamera* c : {Volume_Camera, Left_Camera, Right_Camera}) c->Focal_Length = 200;
+  // A new study is seen from the start: upright and unzoomed.
+  for (TCamera* c : {Volume_Camera, Left_Camera, Right_Camera}) {
+    c->Focal_Length = 200;
+    c->Up = {0, 0, 1};
+    c->Scene_Scale = 1;
+  }
   s_.Stereo_Eye_Distance = 100;
   s_.Stereo_Kind = 0;
   // 6. The clipping box.

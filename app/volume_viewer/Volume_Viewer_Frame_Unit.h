@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QSplitter>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -135,6 +136,11 @@ class TVolume_Viewer_Frame : public QWidget, public TViewer_Seam, public IVolume
   std::array<TPlane*, 3> Slice_Planes{};
   std::array<std::array<TXYZ_Grid*, 2>, 3> Slice_Grids{};
   QWidget* Small_View_Panel = nullptr;  // the panel below the 3D view for the three small slice views
+  QWidget* Histogram_P = nullptr;       // the empty panel right of the small views
+  // The height of the small views' panel as the splitter gives it; setting it also closes the histogram
+  // panel (width 0).
+  int32_t Small_View_Panel_Height() const;
+  void Set_Small_View_Panel_Height(int32_t height);
 
   // The small views of the three slices (axial, coronal, sagittal), each centred in its inner panel, with
   // the overlay layer that carries the crosshair of the other two slices.
@@ -216,6 +222,8 @@ class TVolume_Viewer_Frame : public QWidget, public TViewer_Seam, public IVolume
   std::array<bool, 3> slice_texture_dirty_{};
   std::unique_ptr<TColor_LUT> slice_lut_;
   std::optional<TCrosshair_Drag> drag_;
+  QSplitter* splitter_ = nullptr;
+  int32_t small_view_height_ = 137;  // the lower panel's height, also while the splitter is not laid out
 };
 
 }  // namespace qrn

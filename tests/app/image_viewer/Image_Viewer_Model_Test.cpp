@@ -195,6 +195,7 @@ TEST(Image_Viewer_Model, TurnRemembersAnySequenceOfRotationsAndFlips) {
   for (int code = 0; code < 256; ++code) {
     TBitmap32 stepped = slice;
     TImage_Turn turn;
+    int flips[2] = {0, 0};
     for (int k = 0; k < 4; ++k) {
       const int step = (code >> (2 * k)) & 3;
       if (step < 2) {
@@ -203,8 +204,12 @@ TEST(Image_Viewer_Model, TurnRemembersAnySequenceOfRotationsAndFlips) {
       } else {
         Flip_Bitmap(stepped, step - 2);
         turn.Flip(step - 2);
+        ++flips[step - 2];
       }
     }
+    // Each flip button is down after an odd number of its presses, whatever turns came between.
+    EXPECT_EQ(turn.Flipped[0], flips[0] % 2 == 1) << code;
+    EXPECT_EQ(turn.Flipped[1], flips[1] % 2 == 1) << code;
     TBitmap32 turned = slice;
     turn.Apply(turned);
     EXPECT_TRUE(same(turned, stepped)) << code;

@@ -249,6 +249,104 @@ TEST(MainFormPresets, TransparencyResetIsTheMiddleHalf) {
   EXPECT_EQ(Transparency_Reset_Range(INT32_MIN, INT32_MAX).first, INT32_MIN + 1073741823);
 }
 
+TEST(MainFormPresets, FirstVolumeViewIsTheStudysOwn) {
+  // A CT of 256 x 256 x 128 stored with an intercept of -1024 (values 24..2024), first window 40/400 HU.
+  TVolume_Viewer_Settings before;
+  before.Level = 128;
+  before.Window = 256;
+  before.Transparency_Left = 0;
+  before.Transparency_Right = 128;
+  before.Slice_Position = {0, 0, 0};
+  before.Clipping_Planes = {100, 20, 30, 90, 5, 60};
+  before.Pitch_Angle = 30;
+  before.Turn_Angle = -20;
+  before.Roll_Angle = 10;
+  before.Lighting_Enabled = true;
+  before.Volume_Quality = 200;
+  before.LUT_Kind = 2;
+  TFirst_Volume_View study;
+  study.Level = 1064;
+  study.Window = 400;
+  study.Minimum = 24;
+  study.Maximum = 2024;
+  study.Slice_Counts = {128, 256, 256};
+  study.Display_Edges = {256, 256, 192};
+  const TVolume_Viewer_Settings v = First_Volume_View(before, study);
+  EXPECT_EQ(v.Level, 1064);
+  EXPECT_EQ(v.Window, 400);
+  EXPECT_EQ(v.Transparency_Left, 524);
+  EXPECT_EQ(v.Transparency_Right, 1524);
+  EXPECT_EQ(v.Slice_Position, (std::array<int32_t, 3>{64, 128, 128}));
+  // The whole box, X mirrored: X0 the high edge.
+  EXPECT_EQ(v.Clipping_Planes, (std::array<int32_t, 6>{255, 0, 0, 255, 0, 191}));
+  EXPECT_EQ(v.Pitch_Angle, 0);
+  EXPECT_EQ(v.Turn_Angle, 0);
+  EXPECT_EQ(v.Roll_Angle, 0);
+  // What is not the study's view stays.
+  TVolume_Viewer_Settings rest = v;
+  rest.Level = before.Level;
+  rest.Window = before.Window;
+  rest.Transparency_Left = before.Transparency_Left;
+  rest.Transparency_Right = before.Transparency_Right;
+  rest.Slice_Position = before.Slice_Position;
+  rest.Clipping_Planes = before.Clipping_Planes;
+  rest.Pitch_Angle = before.Pitch_Angle;
+  rest.Turn_Angle = before.Turn_Angle;
+  rest.Roll_Angle = before.Roll_Angle;
+  EXPECT_EQ(rest, before);
+
+  // A single slice and an empty study keep every bound and position at 0.
+  TFirst_Volume_View flat;
+  flat.Minimum = flat.Maximum = 7;
+  flat.Slice_Counts = {1, 0, 0};
+  flat.Display_Edges = {0, 0, 0};
+  const TVolume_Viewer_Settings f = First_Volume_View(before, flat);
+  EXPECT_EQ(f.Slice_Position, (std::array<int32_t, 3>{0, 0, 0}));
+  EXPECT_EQ(f.Clipping_Planes, (std::array<int32_t, 6>{}));
+  EXPECT_EQ(f.Transparency_Left, 7);
+  EXPECT_EQ(f.Transparency_Right, 7);
+}
+
+TEST(MainFormPresets, StoredVolumeViewOnlyForTheStoredList) {
+  TVolume_Viewer_Settings stored;
+  stored.Level = 300;
+  stored.Window = 50;
+  stored.Transparency_Left = 10;
+  stored.Transparency_Right = 20;
+  stored.Slice_Position = {3, 4, 5};
+  stored.Clipping_Planes = {9, 1, 2, 8, 3, 7};
+  stored.Pitch_Angle = 45;
+  stored.Lighting_Enabled = true;
+  stored.Lighting_Ambient = 30;
+  stored.MIP_Enabled = true;
+  stored.Slice_Visible = {false, true, false};
+  stored.Stereo_Kind = 2;
+  stored.Splitter_0 = 250;
+  TVolume_Viewer_Settings current;
+  current.Level = 1064;
+  current.Window = 400;
+  current.Transparency_Left = 524;
+  current.Transparency_Right = 1524;
+  current.Slice_Position = {64, 128, 128};
+  current.Clipping_Planes = {255, 0, 0, 255, 0, 191};
+  EXPECT_EQ(Stored_Volume_Settings(stored, current, true), stored);
+  const TVolume_Viewer_Settings other = Stored_Volume_Settings(stored, current, false);
+  EXPECT_EQ(other.Level, 1064);
+  EXPECT_EQ(other.Window, 400);
+  EXPECT_EQ(other.Transparency_Left, 524);
+  EXPECT_EQ(other.Transparency_Right, 1524);
+  EXPECT_EQ(other.Slice_Position, current.Slice_Position);
+  EXPECT_EQ(other.Clipping_Planes, current.Clipping_Planes);
+  EXPECT_EQ(other.Pitch_Angle, 0);
+  // The stored preferences hold for any study.
+  EXPECT_TRUE(other.Lighting_Enabled);
+  EXPECT_EQ(other.Lighting_Ambient, 30);
+  EXPECT_TRUE(other.MIP_Enabled);
+  EXPECT_EQ(other.Slice_Visible, stored.Slice_Visible);
+  EXPECT_EQ(other.Stereo_Kind, 2);
+  EXPECT_EQ(other.Splitter_0, 250);
+}
+
 TEST(MainFormViewers, ChangeRefusedByCandidateTab) {
   TViewer_Change_State s;
   for (int t = 0; t < 3; ++t) EXPECT_FALSE(Viewer_Change_Allowed(s, t)) << "no data, tab " << t;

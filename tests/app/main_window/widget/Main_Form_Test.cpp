@@ -689,7 +689,8 @@ TEST_F(Main_Form_Fixture, MainFormControlsAreRewrittenFromTheViewers) {
   // Writing the other viewer's controls and coming back shows the same values.
   form.Active_Viewer = 1;
   form.Update_Controls();
-  EXPECT_EQ(form.Level_Window_S->Level(), 128);
+  EXPECT_EQ(form.Level_Window_S->Level(), form.Volume_Viewer_State.Level);
+  EXPECT_NE(form.Level_Window_S->Level(), 100);
   form.Active_Viewer = 0;
   form.Update_Controls();
   EXPECT_EQ(form.Level_Window_S->Level(), 100);

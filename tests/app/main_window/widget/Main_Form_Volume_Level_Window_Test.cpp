@@ -241,7 +241,10 @@ TEST_F(Main_Form_Volume_Level_Window, WithTheImageViewerActiveOnlyTheTransparenc
     EXPECT_EQ(view.refreshes, 0);
     EXPECT_EQ(timer.starts, 0);
   }
-  // The reset: the middle half of 0..195 in the slider and in the volume viewer, each end its own refresh.
+  // The reset: the middle half of 0..195 in the slider and in the volume viewer, each end its own refresh
+  // (from another ramp: the load has just set the reset's).
+  form->Volume_Viewer_Properties.Set_Transparency_Left(60);
+  form->Volume_Viewer_Properties.Set_Transparency_Right(100);
   const S before = State();
   Reset_Counts();
   form->Transparency_Reset_A->trigger();
@@ -257,7 +260,8 @@ TEST_F(Main_Form_Volume_Level_Window, WithTheImageViewerActiveOnlyTheTransparenc
 TEST_F(Main_Form_Volume_Level_Window, StoredSettingsReachTheVolumeViewerAtStartUp) {
   const fs::path ini = scratch.Path() / "config" / "qrn" / "qrn.ini";
   fs::create_directories(ini.parent_path());
-  std::ofstream(ini) << "[TMain_Form]\n"
+  // The stored file list is the one opened, so its stored view returns.
+  std::ofstream(ini) << "[TMain_Form]\nFiles_ID=" << file << "\n"
                         "Volume_Viewer_Level_ID=70\nVolume_Viewer_Window_ID=30\nVolume_Viewer_LUT_Kind_ID=2\n"
                         "Volume_Viewer_Inverted_Color_ID=1\nVolume_Viewer_Transparency_Minimum_ID=10\n"
                         "Volume_Viewer_Transparency_Maximum_ID=90\nVolume_Viewer_Frame_Enabled_ID=1\n"

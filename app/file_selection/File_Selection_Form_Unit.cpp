@@ -15,12 +15,14 @@
 #include <QTreeView>
 
 #include "app/file_selection/DICOM_Loader_Unit.h"
+#include "app/file_selection/File_Selection_Glyphs.h"
 #include "app/file_selection/File_Selection_Thumbnails.h"
 #include "base/Numeric_Unit.h"
 #include "components/OXT_Control_Panel_Unit.h"
 #include "components/OXT_Edit_Unit.h"
 #include "components/OXT_Speed_Button_Unit.h"
 #include "components/OXT_Store_Unit.h"
+#include "platform/Action_Images.h"
 #include "platform/Align_Unit.h"
 #include "platform/Splitter_Unit.h"
 #include "platform/System_Colors.h"
@@ -154,35 +156,38 @@ void TFile_Selection_Form::Create_Actions() {
   struct TAction_Info {
     QAction* TFile_Selection_Form::*Field;
     const char* Name;
-    const char* Caption;
     const char* Category;
     const char* Hint;
     const char* Shortcut;
+    int Glyph;
     void (TFile_Selection_Form::*Handler)();
   };
   static const TAction_Info Actions[] = {
-      {&TFile_Selection_Form::Select_All_A, "Select_All_A", "All", "File_List", "Select all", nullptr,
+      {&TFile_Selection_Form::Select_All_A, "Select_All_A", "File_List", "Select all", nullptr, fgSelect_All,
        &TFile_Selection_Form::Select_All_AExecute},
-      {&TFile_Selection_Form::Show_Images_A, "Show_Images_A", "Images", "File_List", "Show file images", "Ctrl+I",
-       &TFile_Selection_Form::Show_Images_AExecute},
-      {&TFile_Selection_Form::Show_List_A, "Show_List_A", "List", "File_List", "Show file list", "Ctrl+T",
+      {&TFile_Selection_Form::Show_Images_A, "Show_Images_A", "File_List", "Show file images", "Ctrl+I",
+       fgShow_Images, &TFile_Selection_Form::Show_Images_AExecute},
+      {&TFile_Selection_Form::Show_List_A, "Show_List_A", "File_List", "Show file list", "Ctrl+T", fgShow_List,
        &TFile_Selection_Form::Show_List_AExecute},
-      {&TFile_Selection_Form::Large_Thumbs_A, "Large_Thumbs_A", "L", "Thumb_Sizes", "Large images", "Ctrl+L",
-       &TFile_Selection_Form::Large_Thumbs_AExecute},
-      {&TFile_Selection_Form::Medium_Thumbs_A, "Medium_Thumbs_A", "M", "Thumb_Sizes", "Medium images", "Ctrl+M",
-       &TFile_Selection_Form::Medium_Thumbs_AExecute},
-      {&TFile_Selection_Form::Small_Thumbs_A, "Small_Thumbs_A", "S", "Thumb_Sizes", "Small images", "Ctrl+S",
-       &TFile_Selection_Form::Small_Thumbs_AExecute},
-      {&TFile_Selection_Form::Show_Overlay_A, "Show_Overlay_A", "Info", "File_List", "Show overlay information",
-       "Ctrl+O", &TFile_Selection_Form::Show_Overlay_AExecute},
+      {&TFile_Selection_Form::Large_Thumbs_A, "Large_Thumbs_A", "Thumb_Sizes", "Large images", "Ctrl+L",
+       fgLarge_Thumbs, &TFile_Selection_Form::Large_Thumbs_AExecute},
+      {&TFile_Selection_Form::Medium_Thumbs_A, "Medium_Thumbs_A", "Thumb_Sizes", "Medium images", "Ctrl+M",
+       fgMedium_Thumbs, &TFile_Selection_Form::Medium_Thumbs_AExecute},
+      {&TFile_Selection_Form::Small_Thumbs_A, "Small_Thumbs_A", "Thumb_Sizes", "Small images", "Ctrl+S",
+       fgSmall_Thumbs, &TFile_Selection_Form::Small_Thumbs_AExecute},
+      {&TFile_Selection_Form::Show_Overlay_A, "Show_Overlay_A", "File_List", "Show overlay information", "Ctrl+O",
+       fgShow_Overlay, &TFile_Selection_Form::Show_Overlay_AExecute},
   };
+  Draw_File_Selection_Glyphs(glyphs_);
+  Set_Action_List_Images(this, &glyphs_);  // the actions' list is the window
   for (const TAction_Info& info : Actions) {
-    auto* action = new QAction(QString::fromLatin1(info.Caption), this);
+    auto* action = new QAction(QString::fromLatin1(info.Name), this);
     action->setObjectName(QString::fromLatin1(info.Name));
     action->setProperty("Category", QString::fromLatin1(info.Category));
     action->setToolTip(QString::fromLatin1(info.Hint));
     action->setStatusTip(QString::fromLatin1(info.Hint));
     if (info.Shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(info.Shortcut)));
+    Set_Action_Image_Index(action, info.Glyph);
     const auto handler = info.Handler;
     connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     addAction(action);
@@ -202,24 +207,28 @@ void TFile_Selection_Form::Create_Controls() {
   Tool_P = Panel(Dir_P, "Tool_P", alTop);
   Tool_P->setGeometry(0, 0, 260, 30);
   int x = 2;
-  const auto button = [&](TOXT_Speed_Button*& field, const char* name, QAction* action, int group, int width) {
+  // Flat glyph buttons without a visible caption.
+  const auto button = [&](TOXT_Speed_Button*& field, const char* name, QAction* action, int group) {
     field = new TOXT_Speed_Button(Tool_P);
     field->setObjectName(QString::fromLatin1(name));
-    field->setGeometry(x, 3, width, 24);
+    field->setGeometry(x, 3, 24, 24);
     field->Set_GroupIndex(group);
-    field->Set_Show_Caption(true);
+    field->Set_Flat(true);
+    field->Set_Margin_X(1);
+    field->Set_Margin_Y(1);
     field->Set_Action(action);
-    x += width + (group == 0 ? 6 : 1);
+    field->Set_Caption("");
+    x += 24 + (group == 0 ? 6 : 1);
   };
-  button(Select_All_B, "Select_All_B", Select_All_A, 0, 30);
-  button(Show_Images_B, "Show_Images_B", Show_Images_A, 1, 46);
-  button(Show_List_B, "Show_List_B", Show_List_A, 1, 34);
+  button(Select_All_B, "Select_All_B", Select_All_A, 0);
+  button(Show_Images_B, "Show_Images_B", Show_Images_A, 1);
+  button(Show_List_B, "Show_List_B", Show_List_A, 1);
   x += 5;
-  button(Thumb_Size_Small_B, "Thumb_Size_Small_B", Small_Thumbs_A, 2, 22);
-  button(Thumb_Size_Medium_B, "Thumb_Size_Medium_B", Medium_Thumbs_A, 2, 22);
-  button(Thumb_Size_Large_B, "Thumb_Size_Large_B", Large_Thumbs_A, 2, 22);
+  button(Thumb_Size_Small_B, "Thumb_Size_Small_B", Small_Thumbs_A, 2);
+  button(Thumb_Size_Medium_B, "Thumb_Size_Medium_B", Medium_Thumbs_A, 2);
+  button(Thumb_Size_Large_B, "Thumb_Size_Large_B", Large_Thumbs_A, 2);
   x += 5;
-  button(Show_Overlay_B, "Show_Overlay_B", Show_Overlay_A, 3, 30);
+  button(Show_Overlay_B, "Show_Overlay_B", Show_Overlay_A, 3);
   Show_Overlay_B->Set_AllowAllUp(true);
   // A click has toggled the button already; the shortcut toggles it in the action.
   Show_Overlay_B->OnClick = [this] { Overlay_Changed(); };

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Image_List.h"
+
 class QAction;
 class QFileSystemModel;
 class QItemSelectionModel;
@@ -124,6 +126,7 @@ class TFile_Selection_Form : public QDialog {
   TThumbnail_Model* thumb_model_ = nullptr;
   QItemSelectionModel* selection_ = nullptr;
   TThumbnail_Provider* provider_ = nullptr;
+  TImage_List glyphs_{16, 16};  // the tool buttons' pictures
   bool closed_ = false;
 };
 

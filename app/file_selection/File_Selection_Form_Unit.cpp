@@ -102,6 +102,7 @@ TFile_List_View::TFile_List_View(QWidget* parent) : QWidget(parent) {
   Thumbnails->setItemDelegate(new TThumbnail_Cell(Thumbnails));
   Thumbnails->setWordWrap(false);
   Thumbnails->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  Thumbnails->setSelectionBehavior(QAbstractItemView::SelectRows);  // a click selects the file, every column
   Details = new QTreeView(this);
   Details->setObjectName(QStringLiteral("File_LV_Details"));
   Details->setRootIsDecorated(false);
@@ -374,8 +375,16 @@ void TFile_Selection_Form::FormShow() {
       ->setFocus();
 }
 
+// The files whose name cell is selected (a click in the thumbnail view may select that cell alone).
+QModelIndexList TFile_Selection_Form::Selected_Rows() const {
+  QModelIndexList rows;
+  for (const QModelIndex& i : selection_->selectedIndexes())
+    if (i.column() == 0) rows << i;
+  return rows;
+}
+
 QStringList TFile_Selection_Form::Selected_Files() const {
-  QModelIndexList rows = selection_->selectedRows(0);
+  QModelIndexList rows = Selected_Rows();
   std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
   QStringList files;
   for (const QModelIndex& i : rows) files << file_model_->filePath(thumb_model_->mapToSource(i));
@@ -407,7 +416,7 @@ void TFile_Selection_Form::FormClose() {
 void TFile_Selection_Form::File_LVChange() {
   const QModelIndex root = File_LV->Thumbnails->rootIndex();
   const int total = root.isValid() ? thumb_model_->rowCount(root) : 0;
-  const int selected = int(selection_->selectedRows(0).size());
+  const int selected = int(Selected_Rows().size());
   File_N_E->setText(QStringLiteral("%1/%2").arg(selected).arg(total));
 }
 

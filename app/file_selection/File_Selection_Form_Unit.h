@@ -118,6 +118,7 @@ class TFile_Selection_Form : public QDialog {
   void Apply_Edge(int edge);
   void Overlay_Changed();
   void Folder_Loaded(const QString& folder);
+  QList<QModelIndex> Selected_Rows() const;
   QStringList Selected_Files() const;
 
   TFile_Selection_Target target_;

@@ -339,3 +339,25 @@ TEST_F(File_Selection_Fixture, ToolButtonsShowGlyphsWithoutCaptions) {
     EXPECT_GE(dark, 8) << name;
   }
 }
+
+// Files picked with the mouse in the thumbnail view are counted and opened.
+TEST_F(File_Selection_Fixture, ClickedThumbnailsAreTheSelection) {
+  TFile_Selection_Form form(target);
+  Show_And_Wait(form);
+  QListView* view = form.File_LV->Thumbnails;
+  const auto at = [&](const char* name) {
+    const QModelIndex root = view->rootIndex();
+    for (int r = 0; r < view->model()->rowCount(root); ++r) {
+      const QModelIndex i = view->model()->index(r, 0, root);
+      if (i.data().toString() == QLatin1String(name)) return view->visualRect(i).center();
+    }
+    ADD_FAILURE() << name;
+    return QPoint();
+  };
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at("ct_002.dcm"));
+  EXPECT_EQ(form.File_N_E->text().toStdString(), "1/8");
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, at("ct_004.dcm"));
+  EXPECT_EQ(form.File_N_E->text().toStdString(), "2/8");
+  QTest::mouseClick(form.OK_B, Qt::LeftButton);
+  EXPECT_EQ(files, (std::vector<std::string>{series + "/ct_002.dcm", series + "/ct_004.dcm"}));
+}

@@ -83,6 +83,23 @@ class TThumbnail_Cell : public QStyledItemDelegate {
   QListView* view_;
 };
 
+// The details view shows a thumbnail as a small icon of its icon size (aspect kept), beside the name.
+class TDetails_Cell : public QStyledItemDelegate {
+ public:
+  explicit TDetails_Cell(QAbstractItemView* view) : QStyledItemDelegate(view), view_(view) {}
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QSize icon = view_->iconSize();
+    if (option->decorationSize.width() > icon.width() || option->decorationSize.height() > icon.height())
+      option->decorationSize = option->decorationSize.scaled(icon, Qt::KeepAspectRatio);
+  }
+
+ private:
+  QAbstractItemView* view_;
+};
+
 // A generic icon for every file: the list never waits for the desktop's icon theme.
 class TPlain_Icons : public QAbstractFileIconProvider {};
 
@@ -111,6 +128,7 @@ TFile_List_View::TFile_List_View(QWidget* parent) : QWidget(parent) {
   Details->setSelectionMode(QAbstractItemView::ExtendedSelection);
   Details->setSelectionBehavior(QAbstractItemView::SelectRows);
   Details->setIconSize(QSize(16, 16));
+  Details->setItemDelegate(new TDetails_Cell(Details));
   for (QAbstractItemView* view :
        {static_cast<QAbstractItemView*>(Thumbnails), static_cast<QAbstractItemView*>(Details)})
     Set_Control_Color(view, List_Background);

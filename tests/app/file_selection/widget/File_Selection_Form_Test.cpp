@@ -361,3 +361,23 @@ TEST_F(File_Selection_Fixture, ClickedThumbnailsAreTheSelection) {
   QTest::mouseClick(form.OK_B, Qt::LeftButton);
   EXPECT_EQ(files, (std::vector<std::string>{series + "/ct_002.dcm", series + "/ct_004.dcm"}));
 }
+
+// The details view lists the files in rows of text height: a thumbnail there is a small icon, so the
+// names stay in view.
+TEST_F(File_Selection_Fixture, DetailsViewShowsThumbnailsAsSmallIcons) {
+  TFile_Selection_Form form(target);
+  Show_And_Wait(form);
+  Key(form, Qt::Key_T);
+  ASSERT_EQ(form.File_LV->ViewStyle(), TFile_List_View::vsReport);
+  QTreeView* view = form.File_LV->Details;
+  const QModelIndex root = view->rootIndex();
+  int checked = 0;
+  for (int r = 0; r < view->model()->rowCount(root); ++r) {
+    const QModelIndex i = view->model()->index(r, 0, root);
+    if (!i.data(Qt::DecorationRole).canConvert<QImage>()) continue;
+    if (i.data(Qt::DecorationRole).value<QImage>().isNull()) continue;
+    EXPECT_LE(view->visualRect(i).height(), 24) << i.data().toString().toStdString();
+    ++checked;
+  }
+  EXPECT_EQ(checked, 6);  // five slices and the picture
+}

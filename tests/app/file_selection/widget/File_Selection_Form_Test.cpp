@@ -9,6 +9,8 @@
 #include <QFileSystemModel>
 #include <QListView>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -376,7 +378,12 @@ TEST_F(File_Selection_Fixture, DetailsViewShowsThumbnailsAsSmallIcons) {
     const QModelIndex i = view->model()->index(r, 0, root);
     if (!i.data(Qt::DecorationRole).canConvert<QImage>()) continue;
     if (i.data(Qt::DecorationRole).value<QImage>().isNull()) continue;
-    EXPECT_LE(view->visualRect(i).height(), 24) << i.data().toString().toStdString();
+    // The cell the view's delegate asks for (the view may share one row height among all rows).
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.decorationSize = view->iconSize();
+    option.features = QStyleOptionViewItem::HasDisplay;
+    EXPECT_LE(view->itemDelegateForIndex(i)->sizeHint(option, i).height(), 24) << i.data().toString().toStdString();
     ++checked;
   }
   EXPECT_EQ(checked, 6);  // five slices and the picture

@@ -304,7 +304,9 @@ void TOXT_DBGrid::Title_Button_Click(int column) {
         Load_Layout();
       }
       query_->Close();
-      query_->Macro_By_Name("ORDER")->Value = std::to_string(n);
+      TMacro* order = query_->Macro_By_Name("ORDER");
+      order->Value = std::to_string(n);  // the grid's own ORDER BY text
+      order->Parameter = false;
       query_->Open();
       for (size_t row = 0; !key.empty() && row < r.Record_Count(); ++row) {
         bool same = true;

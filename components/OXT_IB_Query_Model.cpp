@@ -61,7 +61,10 @@ void Recreate_Macros(TMacro_List& macros, std::string_view pattern, char macro_c
   Create_Macros(fresh, pattern, macro_char);
   for (TMacro& m : fresh) {
     const int old = Find_Macro(macros, m.Name);
-    if (old >= 0) m.Value = macros[size_t(old)].Value;
+    if (old >= 0) {
+      m.Value = macros[size_t(old)].Value;
+      m.Parameter = macros[size_t(old)].Parameter;
+    }
   }
   macros = std::move(fresh);
 }

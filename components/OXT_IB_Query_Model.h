@@ -1,7 +1,8 @@
 #pragma once
 // Text macros of the SQL query, toolkit-free: MacroChar followed by a name stands for text that is spliced
 // in before the statement is prepared. This file finds the macros of a pattern and replaces them; what a
-// macro's value turns into is the caller's choice (the query splices only safe forms, OXT_IB_Query_Unit.h).
+// macro's value turns into is the caller's choice (OXT_IB_Query_Unit.h splices the program's own texts and
+// binds parameters).
 
 #include <functional>
 #include <string>
@@ -13,6 +14,8 @@ namespace qrn {
 struct TMacro {
   std::string Name;
   std::string Value = "0=0";  // a new macro is a condition that is always true
+  // The value came from a file or a user: it is bound as a parameter, never spliced as SQL text.
+  bool Parameter = false;
 };
 
 using TMacro_List = std::vector<TMacro>;
@@ -27,7 +30,8 @@ int Find_Macro(const TMacro_List& list, std::string_view name);
 // Adds a macro (value "0=0") for every macro reference in `text` that `list` does not hold yet.
 void Create_Macros(TMacro_List& list, std::string_view text, char macro_char);
 
-// The macros of `pattern`: new ones get "0=0", vanished ones go, the values of the others stay.
+// The macros of `pattern`: new ones get "0=0", vanished ones go, the values (and their kind) of the others
+// stay.
 void Recreate_Macros(TMacro_List& macros, std::string_view pattern, char macro_char);
 
 // Replaces every macro reference outside a quoted literal in `line` by text_of(macro); macros are applied

@@ -16,19 +16,6 @@ namespace {
 
 using TBinds = std::vector<std::pair<std::string, std::string>>;
 
-bool All_Digits(const std::string& s) {
-  if (s.empty() || s.size() > 9) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-std::string Quoted_Identifier(const std::string& name) {
-  std::string out = "\"";
-  for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
-}
-
 std::vector<std::string> Split_Lines(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -103,7 +90,10 @@ void TOXT_IB_Query::Set_SQL_Text(const std::string& text) { Set_SQL(Split_Lines(
 
 void TOXT_IB_Query::Set_Macros(const TMacro_List& others) {
   for (const TMacro& o : others)
-    if (TMacro* m = Macro_By_Name(o.Name)) m->Value = o.Value;
+    if (TMacro* m = Macro_By_Name(o.Name)) {
+      m->Value = o.Value;
+      m->Parameter = o.Parameter;
+    }
 }
 
 TMacro* TOXT_IB_Query::Macro_By_Name(std::string_view name) {
@@ -111,21 +101,22 @@ TMacro* TOXT_IB_Query::Macro_By_Name(std::string_view name) {
   return i < 0 ? nullptr : &macros_[size_t(i)];
 }
 
+bool TOXT_IB_Query::Set_Macro_Parameter(std::string_view name, const std::string& value) {
+  TMacro* m = Macro_By_Name(name);
+  if (!m) return false;
+  m->Value = value;
+  m->Parameter = true;
+  return true;
+}
+
 std::string TOXT_IB_Query::Expand(TBinds& binds) {
-  const std::vector<std::string>& fields = Field_Defs();
   return Expand_Macros(pattern_, macros_, macro_char_, [&](size_t k) -> std::string {
-    const std::string& v = macros_[k].Value;
-    if (v == "0=0") return v;
-    if (All_Digits(v)) {
-      const long n = std::stol(v);
-      if (n >= 1 && size_t(n) <= fields.size()) return std::to_string(n);
-    }
-    for (const std::string& f : fields)
-      if (Same_Text_Ignoring_Case(f, v)) return Quoted_Identifier(f);
+    const TMacro& m = macros_[k];
+    if (!m.Parameter) return m.Value;
     const std::string name = ":qrn_macro_" + std::to_string(k);
     bool known = false;
     for (const auto& b : binds) known = known || b.first == name;
-    if (!known) binds.emplace_back(name, v);
+    if (!known) binds.emplace_back(name, m.Value);
     return name;
   });
 }

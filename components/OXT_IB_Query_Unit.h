@@ -1,9 +1,9 @@
 #pragma once
 // The SQL query with text macros on Qt SQL (SQLite). The pattern holds macros (MacroChar and a name);
-// before the statement is prepared each macro is replaced, but a value never becomes SQL text: the
-// always-true "0=0", a column number in range and a name from the query's own field list are spliced
-// (numbers as numbers, names as quoted identifiers); every other value is bound as a parameter. The
-// result rows are fetched into a memory table that the data grid shows.
+// before the statement is prepared each macro is replaced: a value the program wrote (a condition, an
+// ORDER BY list) is spliced as SQL text, a value marked as a parameter (it came from a file or a user) is
+// bound and never becomes SQL text. The result rows are fetched into a memory table that the data grid
+// shows.
 
 #include <QSqlDatabase>
 #include <string>
@@ -47,10 +47,12 @@ class TOXT_IB_Query {
   void Set_RealSQL(const std::string& text) { Set_SQL_Text(text); }
 
   const TMacro_List& Macros() const { return macros_; }
-  // Copies the values of the same-named macros of `others`.
+  // Copies the values (and their kind) of the same-named macros of `others`.
   void Set_Macros(const TMacro_List& others);
   int Macro_Count() const { return int(macros_.size()); }
   TMacro* Macro_By_Name(std::string_view name);
+  // Gives the macro a value from a file or a user: bound as a parameter. False when there is no such macro.
+  bool Set_Macro_Parameter(std::string_view name, const std::string& value);
 
   const std::string& TableName() const { return table_name_; }
   // Sets the table and reads its indexes (UpdateIndexDefs).
@@ -77,7 +79,7 @@ class TOXT_IB_Query {
   TMem_Table& Records() { return records_; }
 
  private:
-  // The statement with safe macro texts; the values to bind go into `binds` (name, value).
+  // The statement with the program's macro texts spliced; parameter values go into `binds` (name, value).
   std::string Expand(std::vector<std::pair<std::string, std::string>>& binds);
   void Prepare(QSqlQuery& query, const std::string& text,
                const std::vector<std::pair<std::string, std::string>>& binds) const;

@@ -14,14 +14,14 @@
 
 #include "app/image_viewer/Image_Viewer_Frame_Unit.h"
 #include "app/main_window/Main_Form_Unit.h"
-#include "components/Message_Service.h"
 #include "platform/Platform_Unit.h"
 
 using namespace qrn;
 
 int main(int argc, char** argv) {
   TQrn_Application app(argc, argv);
-  Install_Qt_Message_Service();
+  // No dialogs: nobody is there to close them. Messages (a refused file, a volume viewer without OpenGL)
+  // go to standard error, questions get their default answer.
   std::vector<std::string> args(argv + 1, argv + argc);
   int orientation = -1, position = 0;
   bool grid = false;

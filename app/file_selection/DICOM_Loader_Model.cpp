@@ -37,7 +37,7 @@ void T_DICOM_Data::Compute_Display_Size() {
   for (int i = 0; i < 10; ++i) {
     Window_Centers[i] = Header.Window_Center[i];
     Window_Widths[i] = Header.Window_Width[i];
-    Window_In_Stored_Values(Window_Centers[i], Window_Widths[i], Header.Rescale_Slope, Header.Rescale_Intercept);
+    Window_In_Voxel_Values(Window_Centers[i], Window_Widths[i], Header, Bits_Allocated);
   }
   Display_Dimension_X = Dimension_X;
   Display_Dimension_Y = Dimension_Y;

@@ -25,7 +25,7 @@ class T_DICOM_Data {
   double Spacing_X, Spacing_Y, Spacing_Z;  // always 1.0: the display size equals the size in voxels
   int32_t Bits_Allocated, Bits_Stored, Samples_Per_Pixel, Bits_Per_Pixel;
   bool Signed_Data, Inverted_Data;
-  int32_t Window_Centers[10], Window_Widths[10];  // in stored values
+  int32_t Window_Centers[10], Window_Widths[10];  // in the values of the loaded slice
   int32_t Frame_Bytes;                            // one frame as stored in the file
   int32_t Sample_Bytes;                           // bytes per sample in the buffer
   int32_t Slice_Bytes;                            // one frame in the buffer

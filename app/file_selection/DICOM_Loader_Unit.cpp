@@ -7,7 +7,11 @@
 #include <QImageReader>
 #include <QPainter>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
+
+#include <unistd.h>
 
 #include "app/file_selection/DICOM_Loader_Model.h"
 #include "readers/reader_support.h"
@@ -70,13 +74,28 @@ TThumbnail_Kind Thumbnail_Kind_Of(const std::string& file_name) {
   const std::string ext = Upper(Extract_File_Ext(file_name));
   if (ext == ".DCM" || ext == ".IMG" || ext == ".HDR") return TThumbnail_Kind::Medical;
   if (ext == ".PNG") return TThumbnail_Kind::Picture;
+  if (ext.empty()) return TThumbnail_Kind::No_Extension;
   return TThumbnail_Kind::None;
+}
+
+bool Has_DICOM_Preamble(const std::string& file_name) {
+  const int fd = Open_Regular_File(file_name);  // never blocks on a FIFO or device
+  if (fd < 0) return false;
+  char magic[4] = {};
+  ssize_t got;
+  do got = ::pread(fd, magic, sizeof magic, 128);
+  while (got < 0 && errno == EINTR);
+  ::close(fd);
+  return got == ssize_t(sizeof magic) && std::memcmp(magic, "DICM", sizeof magic) == 0;
 }
 
 QImage Make_Thumbnail(const std::string& file_name, int32_t edge, bool overlay) {
   QImage image;
   switch (Thumbnail_Kind_Of(file_name)) {
     case TThumbnail_Kind::Medical: Render_DICOM_Thumbnail(file_name, image, {overlay, edge}); break;
+    case TThumbnail_Kind::No_Extension:
+      if (Has_DICOM_Preamble(file_name)) Render_DICOM_Thumbnail(file_name, image, {overlay, edge});
+      break;
     case TThumbnail_Kind::Picture: {
       if (!Is_Regular_File(file_name)) break;  // never block on a FIFO named .png
       QImageReader reader(QString::fromStdString(file_name), "png");

@@ -22,9 +22,14 @@ TThumbnail_Options Thumbnail_Options();
 bool Render_DICOM_Thumbnail(const std::string& file_name, QImage& target, const TThumbnail_Options& options);
 bool Render_DICOM_Thumbnail(const std::string& file_name, QImage& target);  // with the unit-level options
 
-// Kinds of file that get a thumbnail, by extension (any letter case).
-enum class TThumbnail_Kind { None, Medical, Picture };
+// Kinds of file that may get a thumbnail, by extension (any letter case). A file without an extension
+// (as scanners and archives name DICOM files) gets one when it holds "DICM" at offset 128; the name alone
+// does not tell, so it is a candidate that Make_Thumbnail looks into.
+enum class TThumbnail_Kind { None, Medical, Picture, No_Extension };
 TThumbnail_Kind Thumbnail_Kind_Of(const std::string& file_name);
+
+// True when the regular file holds "DICM" at offset 128 (a DICOM Part 10 preamble).
+bool Has_DICOM_Preamble(const std::string& file_name);
 
 // The thumbnail of a file fitted into edge x edge pixels (aspect kept); a null image when the file gives
 // none. The file selection window and qrn-thumb both go through this.

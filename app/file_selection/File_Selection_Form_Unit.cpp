@@ -15,12 +15,14 @@
 #include <QTreeView>
 
 #include "app/file_selection/DICOM_Loader_Unit.h"
+#include "app/file_selection/File_Selection_Glyphs.h"
 #include "app/file_selection/File_Selection_Thumbnails.h"
 #include "base/Numeric_Unit.h"
 #include "components/OXT_Control_Panel_Unit.h"
 #include "components/OXT_Edit_Unit.h"
 #include "components/OXT_Speed_Button_Unit.h"
 #include "components/OXT_Store_Unit.h"
+#include "platform/Action_Images.h"
 #include "platform/Align_Unit.h"
 #include "platform/Splitter_Unit.h"
 #include "platform/System_Colors.h"
@@ -81,6 +83,23 @@ class TThumbnail_Cell : public QStyledItemDelegate {
   QListView* view_;
 };
 
+// The details view shows a thumbnail as a small icon of its icon size (aspect kept), beside the name.
+class TDetails_Cell : public QStyledItemDelegate {
+ public:
+  explicit TDetails_Cell(QAbstractItemView* view) : QStyledItemDelegate(view), view_(view) {}
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QSize icon = view_->iconSize();
+    if (option->decorationSize.width() > icon.width() || option->decorationSize.height() > icon.height())
+      option->decorationSize = option->decorationSize.scaled(icon, Qt::KeepAspectRatio);
+  }
+
+ private:
+  QAbstractItemView* view_;
+};
+
 // A generic icon for every file: the list never waits for the desktop's icon theme.
 class TPlain_Icons : public QAbstractFileIconProvider {};
 
@@ -100,6 +119,7 @@ TFile_List_View::TFile_List_View(QWidget* parent) : QWidget(parent) {
   Thumbnails->setItemDelegate(new TThumbnail_Cell(Thumbnails));
   Thumbnails->setWordWrap(false);
   Thumbnails->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  Thumbnails->setSelectionBehavior(QAbstractItemView::SelectRows);  // a click selects the file, every column
   Details = new QTreeView(this);
   Details->setObjectName(QStringLiteral("File_LV_Details"));
   Details->setRootIsDecorated(false);
@@ -108,6 +128,7 @@ TFile_List_View::TFile_List_View(QWidget* parent) : QWidget(parent) {
   Details->setSelectionMode(QAbstractItemView::ExtendedSelection);
   Details->setSelectionBehavior(QAbstractItemView::SelectRows);
   Details->setIconSize(QSize(16, 16));
+  Details->setItemDelegate(new TDetails_Cell(Details));
   for (QAbstractItemView* view :
        {static_cast<QAbstractItemView*>(Thumbnails), static_cast<QAbstractItemView*>(Details)})
     Set_Control_Color(view, List_Background);
@@ -154,35 +175,38 @@ void TFile_Selection_Form::Create_Actions() {
   struct TAction_Info {
     QAction* TFile_Selection_Form::*Field;
     const char* Name;
-    const char* Caption;
     const char* Category;
     const char* Hint;
     const char* Shortcut;
+    int Glyph;
     void (TFile_Selection_Form::*Handler)();
   };
   static const TAction_Info Actions[] = {
-      {&TFile_Selection_Form::Select_All_A, "Select_All_A", "All", "File_List", "Select all", nullptr,
+      {&TFile_Selection_Form::Select_All_A, "Select_All_A", "File_List", "Select all", nullptr, fgSelect_All,
        &TFile_Selection_Form::Select_All_AExecute},
-      {&TFile_Selection_Form::Show_Images_A, "Show_Images_A", "Images", "File_List", "Show file images", "Ctrl+I",
-       &TFile_Selection_Form::Show_Images_AExecute},
-      {&TFile_Selection_Form::Show_List_A, "Show_List_A", "List", "File_List", "Show file list", "Ctrl+T",
+      {&TFile_Selection_Form::Show_Images_A, "Show_Images_A", "File_List", "Show file images", "Ctrl+I",
+       fgShow_Images, &TFile_Selection_Form::Show_Images_AExecute},
+      {&TFile_Selection_Form::Show_List_A, "Show_List_A", "File_List", "Show file list", "Ctrl+T", fgShow_List,
        &TFile_Selection_Form::Show_List_AExecute},
-      {&TFile_Selection_Form::Large_Thumbs_A, "Large_Thumbs_A", "L", "Thumb_Sizes", "Large images", "Ctrl+L",
-       &TFile_Selection_Form::Large_Thumbs_AExecute},
-      {&TFile_Selection_Form::Medium_Thumbs_A, "Medium_Thumbs_A", "M", "Thumb_Sizes", "Medium images", "Ctrl+M",
-       &TFile_Selection_Form::Medium_Thumbs_AExecute},
-      {&TFile_Selection_Form::Small_Thumbs_A, "Small_Thumbs_A", "S", "Thumb_Sizes", "Small images", "Ctrl+S",
-       &TFile_Selection_Form::Small_Thumbs_AExecute},
-      {&TFile_Selection_Form::Show_Overlay_A, "Show_Overlay_A", "Info", "File_List", "Show overlay information",
-       "Ctrl+O", &TFile_Selection_Form::Show_Overlay_AExecute},
+      {&TFile_Selection_Form::Large_Thumbs_A, "Large_Thumbs_A", "Thumb_Sizes", "Large images", "Ctrl+L",
+       fgLarge_Thumbs, &TFile_Selection_Form::Large_Thumbs_AExecute},
+      {&TFile_Selection_Form::Medium_Thumbs_A, "Medium_Thumbs_A", "Thumb_Sizes", "Medium images", "Ctrl+M",
+       fgMedium_Thumbs, &TFile_Selection_Form::Medium_Thumbs_AExecute},
+      {&TFile_Selection_Form::Small_Thumbs_A, "Small_Thumbs_A", "Thumb_Sizes", "Small images", "Ctrl+S",
+       fgSmall_Thumbs, &TFile_Selection_Form::Small_Thumbs_AExecute},
+      {&TFile_Selection_Form::Show_Overlay_A, "Show_Overlay_A", "File_List", "Show overlay information", "Ctrl+O",
+       fgShow_Overlay, &TFile_Selection_Form::Show_Overlay_AExecute},
   };
+  Draw_File_Selection_Glyphs(glyphs_);
+  Set_Action_List_Images(this, &glyphs_);  // the actions' list is the window
   for (const TAction_Info& info : Actions) {
-    auto* action = new QAction(QString::fromLatin1(info.Caption), this);
+    auto* action = new QAction(QString::fromLatin1(info.Name), this);
     action->setObjectName(QString::fromLatin1(info.Name));
     action->setProperty("Category", QString::fromLatin1(info.Category));
     action->setToolTip(QString::fromLatin1(info.Hint));
     action->setStatusTip(QString::fromLatin1(info.Hint));
     if (info.Shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(info.Shortcut)));
+    Set_Action_Image_Index(action, info.Glyph);
     const auto handler = info.Handler;
     connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
     addAction(action);
@@ -202,24 +226,28 @@ void TFile_Selection_Form::Create_Controls() {
   Tool_P = Panel(Dir_P, "Tool_P", alTop);
   Tool_P->setGeometry(0, 0, 260, 30);
   int x = 2;
-  const auto button = [&](TOXT_Speed_Button*& field, const char* name, QAction* action, int group, int width) {
+  // Flat glyph buttons without a visible caption.
+  const auto button = [&](TOXT_Speed_Button*& field, const char* name, QAction* action, int group) {
     field = new TOXT_Speed_Button(Tool_P);
     field->setObjectName(QString::fromLatin1(name));
-    field->setGeometry(x, 3, width, 24);
+    field->setGeometry(x, 3, 24, 24);
     field->Set_GroupIndex(group);
-    field->Set_Show_Caption(true);
+    field->Set_Flat(true);
+    field->Set_Margin_X(1);
+    field->Set_Margin_Y(1);
     field->Set_Action(action);
-    x += width + (group == 0 ? 6 : 1);
+    field->Set_Caption("");
+    x += 24 + (group == 0 ? 6 : 1);
   };
-  button(Select_All_B, "Select_All_B", Select_All_A, 0, 30);
-  button(Show_Images_B, "Show_Images_B", Show_Images_A, 1, 46);
-  button(Show_List_B, "Show_List_B", Show_List_A, 1, 34);
+  button(Select_All_B, "Select_All_B", Select_All_A, 0);
+  button(Show_Images_B, "Show_Images_B", Show_Images_A, 1);
+  button(Show_List_B, "Show_List_B", Show_List_A, 1);
   x += 5;
-  button(Thumb_Size_Small_B, "Thumb_Size_Small_B", Small_Thumbs_A, 2, 22);
-  button(Thumb_Size_Medium_B, "Thumb_Size_Medium_B", Medium_Thumbs_A, 2, 22);
-  button(Thumb_Size_Large_B, "Thumb_Size_Large_B", Large_Thumbs_A, 2, 22);
+  button(Thumb_Size_Small_B, "Thumb_Size_Small_B", Small_Thumbs_A, 2);
+  button(Thumb_Size_Medium_B, "Thumb_Size_Medium_B", Medium_Thumbs_A, 2);
+  button(Thumb_Size_Large_B, "Thumb_Size_Large_B", Large_Thumbs_A, 2);
   x += 5;
-  button(Show_Overlay_B, "Show_Overlay_B", Show_Overlay_A, 3, 30);
+  button(Show_Overlay_B, "Show_Overlay_B", Show_Overlay_A, 3);
   Show_Overlay_B->Set_AllowAllUp(true);
   // A click has toggled the button already; the shortcut toggles it in the action.
   Show_Overlay_B->OnClick = [this] { Overlay_Changed(); };
@@ -365,8 +393,16 @@ void TFile_Selection_Form::FormShow() {
       ->setFocus();
 }
 
+// The files whose name cell is selected (a click in the thumbnail view may select that cell alone).
+QModelIndexList TFile_Selection_Form::Selected_Rows() const {
+  QModelIndexList rows;
+  for (const QModelIndex& i : selection_->selectedIndexes())
+    if (i.column() == 0) rows << i;
+  return rows;
+}
+
 QStringList TFile_Selection_Form::Selected_Files() const {
-  QModelIndexList rows = selection_->selectedRows(0);
+  QModelIndexList rows = Selected_Rows();
   std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
   QStringList files;
   for (const QModelIndex& i : rows) files << file_model_->filePath(thumb_model_->mapToSource(i));
@@ -398,7 +434,7 @@ void TFile_Selection_Form::FormClose() {
 void TFile_Selection_Form::File_LVChange() {
   const QModelIndex root = File_LV->Thumbnails->rootIndex();
   const int total = root.isValid() ? thumb_model_->rowCount(root) : 0;
-  const int selected = int(selection_->selectedRows(0).size());
+  const int selected = int(Selected_Rows().size());
   File_N_E->setText(QStringLiteral("%1/%2").arg(selected).arg(total));
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Image_List.h"
+
 class QAction;
 class QFileSystemModel;
 class QItemSelectionModel;
@@ -116,6 +118,7 @@ class TFile_Selection_Form : public QDialog {
   void Apply_Edge(int edge);
   void Overlay_Changed();
   void Folder_Loaded(const QString& folder);
+  QList<QModelIndex> Selected_Rows() const;
   QStringList Selected_Files() const;
 
   TFile_Selection_Target target_;
@@ -124,6 +127,7 @@ class TFile_Selection_Form : public QDialog {
   TThumbnail_Model* thumb_model_ = nullptr;
   QItemSelectionModel* selection_ = nullptr;
   TThumbnail_Provider* provider_ = nullptr;
+  TImage_List glyphs_{16, 16};  // the tool buttons' pictures
   bool closed_ = false;
 };
 

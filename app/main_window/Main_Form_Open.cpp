@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <filesystem>
+#include <memory>
 
 #include "app/study/File_Interface_Unit.h"
 #include "app/image_viewer/Image_Viewer_Frame_Unit.h"
@@ -45,15 +46,38 @@ void TMain_Form::Set_Groups_Enabled(bool enabled) {
   Information_Viewer_Frame->Set_Study(enabled ? DICOM_Data : nullptr);
 }
 
+std::unique_ptr<T_DICOM_Data> TMain_Form::New_Study() const {
+  auto study = std::make_unique<T_DICOM_Data>();
+  const T_DICOM_Data& now = *DICOM_Data;
+  study->Status_Window_Factory = now.Status_Window_Factory;
+  study->Picture_Decoder = now.Picture_Decoder;
+  study->Texture_Builder = now.Texture_Builder;
+  study->Textures_Available = now.Textures_Available;
+  study->Texture_Folder = now.Texture_Folder;
+  study->Texture_Resolution = now.Texture_Resolution;
+  return study;
+}
+
+// The files load into a study of their own. Only a load that succeeds replaces the study on screen; a
+// refused one (another series or orientation, a format the readers refuse, nothing readable) leaves the
+// shown study, its controls and its view as they were.
 void TMain_Form::Open_Files(const std::vector<std::string>& files) {
+  bool success = false;
   {
     TWait_Cursor wait;
-    T_DICOM_Data& d = *DICOM_Data;
+    const bool textures_ready = Volume_Textures_Ready;
+    std::unique_ptr<T_DICOM_Data> study = New_Study();
+    loading_study_ = study.get();
     Volume_Textures_Ready = false;
-    if (Volume_Viewer_Frame) Volume_Viewer_Frame->Begin_Update();  // no render of a study in mid-load
-    const bool success = !files.empty() && Is_Existing_File(files.front()) && d.Open_Files(files, false);
+    if (Volume_Viewer_Frame) Volume_Viewer_Frame->Begin_Update();  // no render while the cache files change
+    success = !files.empty() && Is_Existing_File(files.front()) && study->Open_Files(files, false);
     if (Volume_Viewer_Frame) Volume_Viewer_Frame->End_Update();
+    loading_study_ = nullptr;
     if (success) {
+      // The viewers take the new study before the old one goes.
+      const std::unique_ptr<T_DICOM_Data> old(DICOM_Data);
+      DICOM_Data = study.release();
+      T_DICOM_Data& d = *DICOM_Data;
       Set_Groups_Enabled(true);
       File_Save_B->Set_Enabled(true);
       File_Print_B->Set_Enabled(true);
@@ -90,40 +114,49 @@ void TMain_Form::Open_Files(const std::vector<std::string>& files) {
       else
         Show_Image_Viewer();
       Write_Status_Panels();
+    } else if (Data_Loaded) {
+      Volume_Textures_Ready = textures_ready;  // the shown study's textures are untouched
     } else {
-      Set_Groups_Enabled(false);
-      File_GB->Set_Enabled(true);
-      File_Save_B->Set_Enabled(false);
-      File_Print_B->Set_Enabled(false);
-      {
-        const TBusy_Guard guard(Busy);
-        for (TOXT_Button_Slider_Edit* axis : {Axis_Axial_BSE, Axis_Coronal_BSE, Axis_Sagittal_BSE}) {
-          axis->Set_MinValue(1);
-          axis->Set_MaxValue(1);
-        }
-        for (TOXT_Button_Slider_Edit* plane : {Clipping_Plane_X_0_BSE, Clipping_Plane_X_1_BSE, Clipping_Plane_Y_0_BSE,
-                                               Clipping_Plane_Y_1_BSE, Clipping_Plane_Z_0_BSE, Clipping_Plane_Z_1_BSE})
-          plane->Set_MaxValue(1);
-        Volume_Viewer_State.Clipping_Planes = {
-            Clipping_Plane_X_0_BSE->MaxValue() - 1, Clipping_Plane_X_1_BSE->MinValue() - 1,
-            Clipping_Plane_Y_0_BSE->MinValue() - 1, Clipping_Plane_Y_1_BSE->MaxValue() - 1,
-            Clipping_Plane_Z_0_BSE->MinValue() - 1, Clipping_Plane_Z_1_BSE->MaxValue() - 1};
-        Level_Window_S->Set_Range(0, 255);
-        Transparency_S->Set_Range(0, 255);
-      }
-      Preset_Index = -1;
-      Apply_Level_Window_Preset();
-      Image_Viewer_Frame->Init_Cells();
-      Information_Viewer_Frame->Show_Data();
-      Setup_Volume_Viewer();
-      Show_Image_Viewer();
-      Clear_Status_Panels();
+      Show_No_Data();
     }
   }
-  Orientation_Flip_Horizontal_B->Set_Down(false);
-  Orientation_Flip_Vertical_B->Set_Down(false);
+  if (success || !Data_Loaded) {
+    // A new study (or none) is shown unflipped.
+    Orientation_Flip_Horizontal_B->Set_Down(false);
+    Orientation_Flip_Vertical_B->Set_Down(false);
+  }
   Viewer_TC->update();
   Close_If_Pending();
+}
+
+void TMain_Form::Show_No_Data() {
+  Set_Groups_Enabled(false);
+  File_GB->Set_Enabled(true);
+  File_Save_B->Set_Enabled(false);
+  File_Print_B->Set_Enabled(false);
+  {
+    const TBusy_Guard guard(Busy);
+    for (TOXT_Button_Slider_Edit* axis : {Axis_Axial_BSE, Axis_Coronal_BSE, Axis_Sagittal_BSE}) {
+      axis->Set_MinValue(1);
+      axis->Set_MaxValue(1);
+    }
+    for (TOXT_Button_Slider_Edit* plane : {Clipping_Plane_X_0_BSE, Clipping_Plane_X_1_BSE, Clipping_Plane_Y_0_BSE,
+                                           Clipping_Plane_Y_1_BSE, Clipping_Plane_Z_0_BSE, Clipping_Plane_Z_1_BSE})
+      plane->Set_MaxValue(1);
+    Volume_Viewer_State.Clipping_Planes = {
+        Clipping_Plane_X_0_BSE->MaxValue() - 1, Clipping_Plane_X_1_BSE->MinValue() - 1,
+        Clipping_Plane_Y_0_BSE->MinValue() - 1, Clipping_Plane_Y_1_BSE->MaxValue() - 1,
+        Clipping_Plane_Z_0_BSE->MinValue() - 1, Clipping_Plane_Z_1_BSE->MaxValue() - 1};
+    Level_Window_S->Set_Range(0, 255);
+    Transparency_S->Set_Range(0, 255);
+  }
+  Preset_Index = -1;
+  Apply_Level_Window_Preset();
+  Image_Viewer_Frame->Init_Cells();
+  Information_Viewer_Frame->Show_Data();
+  Setup_Volume_Viewer();
+  Show_Image_Viewer();
+  Clear_Status_Panels();
 }
 
 void TMain_Form::Write_Status_Panels() {

@@ -295,7 +295,7 @@ void TMain_Form::FormMouseWheel(QWheelEvent* event) {
 
 void TMain_Form::closeEvent(QCloseEvent* event) {
   // A load lets events run; closing then waits until the load has ended.
-  if ((DICOM_Data && DICOM_Data->Loading()) || Process_Messages_Depth() > 0) {
+  if (loading_study_ || (DICOM_Data && DICOM_Data->Loading()) || Process_Messages_Depth() > 0) {
     close_pending_ = true;
     event->ignore();
     return;

@@ -488,6 +488,10 @@ class TMain_Form : public QWidget, public IViewer_Port {
   // Applies stored settings through the volume viewer's setters, in the order of the settings file.
   void Apply_Volume_Viewer_Settings(const TVolume_Viewer_Settings& v);
   void Setup_Volume_Viewer();
+  // An empty study with the hooks and texture resolution of the current one, for the next load.
+  std::unique_ptr<T_DICOM_Data> New_Study() const;
+  // The no-data state of a load that failed while no study was shown.
+  void Show_No_Data();
   void Close_If_Pending();
   TVolume_Viewer_Settings Volume_Viewer_Settings_Now() const;
 
@@ -498,6 +502,8 @@ class TMain_Form : public QWidget, public IViewer_Port {
   bool destroyed_ = false;
   bool close_pending_ = false;
   bool shown_once_ = false;
+  // The study an open is loading; it replaces DICOM_Data only when the load succeeds.
+  const T_DICOM_Data* loading_study_ = nullptr;
   QMetaObject::Connection activation_connection_;
 };
 

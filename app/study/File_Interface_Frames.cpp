@@ -60,6 +60,7 @@ bool TFrame_Source::Read_Frame(int32_t frame, uint8_t* dst, TFrame_Scratch& scra
   // Indexed by TFrame_Encoding.
   static constexpr TDecoder kDecoders[] = {&TFrame_Source::Read_Raw, &TFrame_Source::Read_Packed_12_Bit,
                                            &TFrame_Source::Read_Lossless_JPEG, &TFrame_Source::Read_Not_Decoded};
+  scratch.filled = format_.Frame_Bytes;  // a decoder that can stop short says how far it came
   return (this->*kDecoders[size_t(encoding_)])(frame, dst, scratch);
 }
 
@@ -73,14 +74,18 @@ int64_t TFrame_Source::Stored_Offset(int32_t frame) const {
   return int64_t(header_.Data_Offset) + int64_t(frame) * stride;
 }
 
-bool TFrame_Source::Read_Raw(int32_t frame, uint8_t* dst, TFrame_Scratch&) const {
-  return Read_At(Stored_Offset(frame), dst, format_.Frame_Bytes) == format_.Frame_Bytes;
+bool TFrame_Source::Read_Raw(int32_t frame, uint8_t* dst, TFrame_Scratch& scratch) const {
+  scratch.filled = Read_At(Stored_Offset(frame), dst, format_.Frame_Bytes);
+  return scratch.filled == format_.Frame_Bytes;
 }
 
 bool TFrame_Source::Read_Packed_12_Bit(int32_t frame, uint8_t* dst, TFrame_Scratch& scratch) const {
   scratch.bytes.resize(size_t(format_.Slice_Bytes));
   const int64_t got = Read_At(Stored_Offset(frame), scratch.bytes.data(), format_.Slice_Bytes);
   Unpack_12_Bit(scratch.bytes.data(), got, dst, int64_t(format_.Frame_Bytes) / 2);
+  // Two samples in three bytes: a sample is whole once its last byte is read.
+  const int64_t samples = (got / 3) * 2 + (got % 3 == 2 ? 1 : 0);
+  scratch.filled = std::min<int64_t>(samples * 2, format_.Frame_Bytes);
   return got == format_.Slice_Bytes;
 }
 
@@ -135,8 +140,7 @@ void Post_Process_Grey(uint8_t* dst, int64_t pixels, const DICOMdata& h, const T
   if (f.Sample_Bytes == 2 && h.Little_Endian == 0 && !h.JPEG_Lossless)
     for (int64_t i = 0; i < pixels; ++i) std::swap(dst[2 * i], dst[2 * i + 1]);
   const bool invert = h.Photometric == 1;
-  const int32_t stored = (h.Bits_Stored >= 1 && h.Bits_Stored <= 16) ? h.Bits_Stored : f.Bits_Allocated;
-  const int32_t top = int32_t((int64_t{1} << std::clamp(stored, 1, 16)) - 1);
+  const int32_t top = Inversion_Top(h, f.Bits_Allocated);
   int32_t low = lo, high = hi;
   if (!invert && f.Sample_Bytes == 2) {  // the common case: compared at 16 bits, 8 samples a vector
     if (f.Signed_Data)
@@ -195,12 +199,27 @@ void Post_Process_Colour(uint8_t* dst, int64_t pixels, const DICOMdata& h, const
 
 }  // namespace
 
-void Post_Process_Frame(uint8_t* dst, const DICOMdata& h, const TFrame_Format& f, int32_t& lo, int32_t& hi) {
+int32_t Inversion_Top(const DICOMdata& h, int32_t bits_allocated) {
+  const int32_t stored = (h.Bits_Stored >= 1 && h.Bits_Stored <= 16) ? h.Bits_Stored : bits_allocated;
+  return int32_t((int64_t{1} << std::clamp(stored, 1, 16)) - 1);
+}
+
+void Post_Process_Frame(uint8_t* dst, const DICOMdata& h, const TFrame_Format& f, int32_t& lo, int32_t& hi,
+                        int64_t filled_bytes) {
   const int64_t pixels = int64_t(f.Dimension_X) * f.Dimension_Y;
-  if (f.Samples_Per_Pixel == 1)
-    Post_Process_Grey(dst, pixels, h, f, lo, hi);
-  else if (Is_Colour_Layout(f.Samples_Per_Pixel, f.Sample_Bytes))
+  if (f.Samples_Per_Pixel == 1) {
+    const int64_t read =
+        filled_bytes < 0 ? pixels : std::min(pixels, filled_bytes / std::max<int64_t>(f.Sample_Bytes, 1));
+    Post_Process_Grey(dst, read, h, f, lo, hi);
+    if (read < pixels) {  // the missing part (a half-read sample included) is 0
+      const int64_t whole = read * f.Sample_Bytes;
+      if (filled_bytes > whole) std::fill(dst + whole, dst + filled_bytes, uint8_t(0));
+      lo = std::min(lo, 0);
+      hi = std::max(hi, 0);
+    }
+  } else if (Is_Colour_Layout(f.Samples_Per_Pixel, f.Sample_Bytes)) {
     Post_Process_Colour(dst, pixels, h, f, lo, hi);
+  }
 }
 
 }  // namespace qrn

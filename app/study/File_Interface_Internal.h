@@ -55,6 +55,12 @@ int32_t Slice_Of(double distance, double spacing, size_t rank);
 // A stored window (centre and width in rescaled values: stored x slope + intercept) in stored values, as
 // the voxels are kept; a slope of 0 (or none) counts as 1. Absent windows (-1) stay absent.
 void Window_In_Stored_Values(int32_t& centre, int32_t& width, double slope, double intercept);
+// A stored window of the file whose header is `h` in the values its voxels hold: in stored values, and
+// for MONOCHROME1 data (inverted as they are read) mirrored with them, so it shows the same range.
+void Window_In_Voxel_Values(int32_t& centre, int32_t& width, const DICOMdata& h, int32_t bits_allocated);
+// The value l of the MONOCHROME1 inversion v -> l - v: 2^bits stored - 1 (bits allocated when the bits
+// stored are not 1..16).
+int32_t Inversion_Top(const DICOMdata& h, int32_t bits_allocated);
 
 // ---- Frames (File_Interface_Frames.cpp) ----
 
@@ -76,6 +82,7 @@ TFrame_Encoding Frame_Encoding_Of(const DICOMdata& header, const TFrame_Format& 
 // Buffers a frame read needs besides its slice of the voxel buffer; one per thread that reads frames.
 struct TFrame_Scratch {
   std::vector<uint8_t> bytes;
+  int64_t filled = 0;  // bytes of the last frame's slice that hold samples read from the file
 };
 
 // Reads the frames of one file. Where a frame lies comes from the reader's frame table (frames recorded
@@ -121,8 +128,11 @@ class TFrame_Source {
 void Unpack_12_Bit(const uint8_t* src, int64_t src_bytes, uint8_t* dst, int64_t samples);
 
 // A frame just read, made ready for display: 16-bit samples to host order, MONOCHROME1 inverted, colour
-// planes interleaved and red exchanged with blue. Widens [lo, hi] by the frame's values.
-void Post_Process_Frame(uint8_t* dst, const DICOMdata& header, const TFrame_Format& format, int32_t& lo, int32_t& hi);
+// planes interleaved and red exchanged with blue. Widens [lo, hi] by the frame's values. Of a grey frame
+// only the first `filled_bytes` hold samples (all of it when negative); the rest stays 0 (absent, also
+// in an inverted frame) and counts as 0.
+void Post_Process_Frame(uint8_t* dst, const DICOMdata& header, const TFrame_Format& format, int32_t& lo, int32_t& hi,
+                        int64_t filled_bytes = -1);
 
 // ---- Medical files (File_Interface_Medical.cpp) ----
 

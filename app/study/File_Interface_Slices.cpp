@@ -241,7 +241,7 @@ class TSlice_Loader {
       out.Minimum = std::min(out.Minimum, 0);
       out.Maximum = std::max(out.Maximum, 0);
     } else {
-      Post_Process_Frame(slice, r.File->header, load_.Format, out.Minimum, out.Maximum);
+      Post_Process_Frame(slice, r.File->header, load_.Format, out.Minimum, out.Maximum, w.scratch.filled);
     }
   }
 

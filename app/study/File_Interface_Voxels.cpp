@@ -25,11 +25,17 @@ void Window_In_Stored_Values(int32_t& centre, int32_t& width, double slope, doub
   width = Round_To_Int32(width / std::fabs(slope), width);
 }
 
+void Window_In_Voxel_Values(int32_t& centre, int32_t& width, const DICOMdata& h, int32_t bits_allocated) {
+  Window_In_Stored_Values(centre, width, h.Rescale_Slope, h.Rescale_Intercept);
+  if (h.Photometric != 1 || centre == -1 || width == -1) return;
+  centre = Clamp_To_Int32(int64_t(Inversion_Top(h, bits_allocated)) - centre);
+}
+
 void T_DICOM_Data::Calculate_Display_Size() {
   for (int i = 0; i < 10; ++i) {
     Level_Presets[i] = Header.Window_Center[i];
     Window_Presets[i] = Header.Window_Width[i];
-    Window_In_Stored_Values(Level_Presets[i], Window_Presets[i], Header.Rescale_Slope, Header.Rescale_Intercept);
+    Window_In_Voxel_Values(Level_Presets[i], Window_Presets[i], Header, Bits_Allocated);
   }
   Display_Dimension_X = Dimension_X;
   Display_Dimension_Y = Dimension_Y;

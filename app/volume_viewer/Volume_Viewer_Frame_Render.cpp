@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QtGlobal>
@@ -113,6 +114,12 @@ TGraphics_Support Probe_Graphics() {
   static TGraphics_Support support;
   if (probed) return support;
   probed = true;
+  // The scene viewer is a QOpenGLWidget, which only the desktop platforms compose into their windows:
+  // the offscreen and minimal platforms may create GL contexts, but a window holding one fails to flush.
+  const QString platform = QGuiApplication::platformName();
+  if (platform != QLatin1String("xcb") && !platform.startsWith(QLatin1String("wayland")) &&
+      platform != QLatin1String("eglfs"))
+    return support;
   QOpenGLContext context;
   context.setFormat(QSurfaceFormat::defaultFormat());
   QOffscreenSurface surface;

@@ -76,3 +76,16 @@ TEST(IBQueryMacros, AnotherMacroChar) {
   macros[0].Value = "1";
   EXPECT_EQ(Expand_Macro_Values({"order by #ORDER"}, macros, '#'), "order by 1");
 }
+
+TEST(IBQueryMacros, RecreatedMacrosKeepTheirValueAndKind) {
+  TMacro_List macros = {{"A", "x = 1", false}, {"B", "user text", true}, {"GONE", "1", true}};
+  Recreate_Macros(macros, "where %A and y = %B and %NEW", '%');
+  ASSERT_EQ(macros.size(), 3u);
+  EXPECT_EQ(macros[0].Value, "x = 1");
+  EXPECT_FALSE(macros[0].Parameter);
+  EXPECT_EQ(macros[1].Value, "user text");
+  EXPECT_TRUE(macros[1].Parameter);
+  EXPECT_EQ(macros[2].Name, "NEW");
+  EXPECT_EQ(macros[2].Value, "0=0");
+  EXPECT_FALSE(macros[2].Parameter);
+}

@@ -77,7 +77,11 @@ TEST_F(Thumbnail_Fixture, WrittenFixturesMatch) {
   // Big-endian RGB in colour planes.
   Run_Command(make + Quote(dir / "planes.dcm") +
               " rows=5 cols=6 bits=8 samples=3 photometric=RGB planar=1 big_endian=1 mod=256");
-  for (const char* name : {"mono1.dcm", "frames.dcm", "window.dcm", "planes.dcm"}) Expect_Like_Oracle(dir / name);
+  // MONOCHROME1 with a stored window (in rescaled values): the window is mirrored with the values.
+  Run_Command(make + Quote(dir / "mono1_window.dcm") +
+              " rows=16 cols=16 bits=16 stored=12 mod=4000 photometric=MONOCHROME1 intercept=-100 centers=-60 widths=40");
+  for (const char* name : {"mono1.dcm", "frames.dcm", "window.dcm", "planes.dcm", "mono1_window.dcm"})
+    Expect_Like_Oracle(dir / name);
   // A CT series with rescale intercept -1024: its presets are taken in stored values.
   Run_Command("/usr/bin/python3 " + Quote(kSource + "/tests/app/fixtures/make_ct_phantom.py") + " " +
               Quote(dir / "ct") + " 1 64");

@@ -108,11 +108,17 @@ TEST_F(Study_Fixture, PresetsAreInStoredValueUnits) {
   const struct {
     const char* args;
     int32_t levels[2], windows[2];
+    int32_t top = 0;  // MONOCHROME1: voxels hold top - stored
   } cases[] = {
       {"intercept=-1024 slope=1 centers=40\\-600 widths=400\\1500", {1064, 424}, {400, 1500}},
       {"intercept=-1000 slope=2 centers=0\\100 widths=500\\51", {500, 550}, {250, 26}},  // 25.5 to even
       {"intercept=-1024 slope=0 centers=40 widths=400", {1064, -1}, {400, -1}},          // slope 0 counts as 1
       {"centers=40 widths=400", {40, -1}, {400, -1}},
+      // MONOCHROME1 voxels are inverted (v -> 2^stored - 1 - v): the windows are mirrored with them.
+      {"stored=12 photometric=MONOCHROME1 centers=1000\\3000 widths=400\\100", {3095, 1095}, {400, 100}, 4095},
+      {"stored=12 photometric=MONOCHROME1 intercept=-1024 slope=1 centers=40 widths=400", {3031, -1}, {400, -1},
+       4095},
+      {"bits=8 photometric=MONOCHROME1 centers=100 widths=50", {155, -1}, {50, -1}, 255},
   };
   int k = 0;
   for (const auto& c : cases) {
@@ -124,25 +130,44 @@ TEST_F(Study_Fixture, PresetsAreInStoredValueUnits) {
       EXPECT_EQ(study.Level_Presets[i], c.levels[i]) << c.args << " " << i;
       EXPECT_EQ(study.Window_Presets[i], c.windows[i]) << c.args << " " << i;
     }
-    EXPECT_EQ(study.Get_Voxel(2, 1, 0), Pattern(2, 1, 0, 0)) << c.args;  // the voxels stay stored values
+    // The voxels stay stored values (inverted for MONOCHROME1).
+    EXPECT_EQ(study.Get_Voxel(2, 1, 0), c.top ? c.top - Pattern(2, 1, 0, 0) : Pattern(2, 1, 0, 0)) << c.args;
   }
 }
 
 // Damage is reported: a short file loads with a warning naming it, a data file that cannot be opened ends
 // the load with a message; slices that are never read stay zero, inverted studies included.
 TEST_F(Study_Fixture, ShortFileLoadsWithAWarningNamingIt) {
-  const std::string whole = dir / "whole.dcm", cut = dir / "cut.dcm";
-  Make_Dicom(whole, "position=0\\0\\0");
-  Make_Dicom(cut, "position=0\\0\\1 truncate=10");  // the last 5 of 20 pixels are missing
-  Write_Files();
-  for (const std::vector<std::string>& files : {std::vector<std::string>{cut}, std::vector<std::string>{whole, cut}}) {
-    sink.shown.clear();
-    ASSERT_TRUE(study.Open_Files(files, false)) << ::testing::PrintToString(Texts());
-    ASSERT_EQ(sink.shown.size(), 1u) << ::testing::PrintToString(Texts());
-    EXPECT_NE(sink.shown[0].text.find("\"" + cut + "\""), std::string::npos) << sink.shown[0].text;
-    const int z = study.Dimension_Z - 1;
-    EXPECT_EQ(study.Get_Voxel(4, 2, z), Pattern(4, 2, 0, 0));
-    for (int x = 0; x < 5; ++x) EXPECT_EQ(study.Get_Voxel(x, 3, z), 0) << x;
+  // The missing part is absent (0, black) in an inverted frame too; the part read is inverted.
+  const struct {
+    const char* args;
+    int32_t top;  // 0: not inverted
+    int32_t cut_bytes;
+  } cases[] = {
+      {"", 0, 10},                                    // the last 5 of 20 pixels are missing
+      {"stored=12 photometric=MONOCHROME1", 4095, 10},
+      {"stored=12 photometric=MONOCHROME1", 4095, 11},  // and half of the pixel before them
+      {"bits=8 photometric=MONOCHROME1", 255, 5},
+  };
+  for (const auto& c : cases) {
+    const std::string whole = dir / "whole.dcm", cut = dir / "cut.dcm";
+    Make_Dicom(whole, std::string("position=0\\0\\0 ") + c.args);
+    Make_Dicom(cut, std::string("position=0\\0\\1 truncate=") + std::to_string(c.cut_bytes) + " " + c.args);
+    Write_Files();
+    const auto shown = [&](int x, int y) { return c.top ? c.top - Pattern(x, y, 0, 0) : Pattern(x, y, 0, 0); };
+    for (const std::vector<std::string>& files :
+         {std::vector<std::string>{cut}, std::vector<std::string>{whole, cut}}) {
+      sink.shown.clear();
+      ASSERT_TRUE(study.Open_Files(files, false)) << c.args << ::testing::PrintToString(Texts());
+      ASSERT_EQ(sink.shown.size(), 1u) << ::testing::PrintToString(Texts());
+      EXPECT_NE(sink.shown[0].text.find("\"" + cut + "\""), std::string::npos) << sink.shown[0].text;
+      const int z = study.Dimension_Z - 1;
+      EXPECT_EQ(study.Get_Voxel(3, 2, z), shown(3, 2)) << c.args;
+      EXPECT_EQ(study.Get_Voxel(4, 2, z), c.cut_bytes == 11 ? 0 : shown(4, 2)) << c.args;
+      for (int x = 0; x < 5; ++x) EXPECT_EQ(study.Get_Voxel(x, 3, z), 0) << c.args << " " << x;
+      EXPECT_EQ(study.Minimum_Value, 0) << c.args;
+      if (c.top) EXPECT_EQ(study.Maximum_Value, c.top) << c.args;  // stored 0 at (0, 0)
+    }
   }
 }
 

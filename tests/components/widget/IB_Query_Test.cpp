@@ -80,57 +80,65 @@ TEST_F(IB_Query_Test, OrderMacroSortsByAColumnNumber) {
   EXPECT_EQ(q.Records().Rec_No(), 0);
 }
 
-TEST_F(IB_Query_Test, FieldNamesAreSplicedAsIdentifiers) {
+// The program's own macro texts are SQL: a condition selects, an ORDER list with a direction sorts.
+TEST_F(IB_Query_Test, ProgramMacroTextsAreSplicedAsSql) {
+  const struct {
+    const char* where;
+    const char* order;
+    const char* field;
+    std::vector<std::string> column;
+  } cases[] = {
+      {"NAME='Rows'", "0=0", "VALUE", {"512"}},
+      {"0=0", "2 desc, 1", "ELEM", {"0060", "0020", "0010", "0010"}},
+      {"0=0", "VALUE", "VALUE", {"20031224", "512", "CT", "Doe^John"}},
+      {"GRP = '0008'", "NAME desc", "NAME", {"Study Date", "Modality"}},
+  };
+  for (const auto& c : cases) {
+    q.Macro_By_Name("WHERE")->Value = c.where;
+    q.Macro_By_Name("ORDER")->Value = c.order;
+    EXPECT_EQ(q.RealSQL(), std::string("select GRP, ELEM, NAME, VALUE from ELEMENTS\nwhere ") + c.where +
+                               "\norder by " + c.order);
+    q.Open();
+    EXPECT_EQ(Column(c.field), c.column) << c.where << " / " << c.order;
+  }
   EXPECT_EQ(q.Field_Defs(), (std::vector<std::string>{"GRP", "ELEM", "NAME", "VALUE"}));
   EXPECT_EQ(q.Field_Number("value"), 4);
   EXPECT_EQ(q.Field_Number("nope"), 0);
-  q.Macro_By_Name("ORDER")->Value = "value";
-  EXPECT_EQ(q.RealSQL().substr(q.RealSQL().rfind('\n') + 1), "order by \"VALUE\"");
-  q.Open();
-  EXPECT_EQ(Column("VALUE"), (std::vector<std::string>{"20031224", "512", "CT", "Doe^John"}));
 }
 
-TEST_F(IB_Query_Test, HostileValuesStayData) {
+// A value from a file or a user is bound: whatever it holds, it never becomes SQL text.
+TEST_F(IB_Query_Test, HostileParameterValuesStayData) {
   const int before = Rows_In_File();
   ASSERT_EQ(before, 4);
-  q.Macro_By_Name("WHERE")->Value = "0=0 union select name, sql, 1, 1 from sqlite_master";
-  q.Open();
-  EXPECT_EQ(q.Records().Record_Count(), 0u);  // spliced, the union would have added the catalogue
+  q.Set_SQL({"select GRP, ELEM, NAME, VALUE from ELEMENTS", "where NAME = %N", "order by 1"});
   const char* hostile[] = {
       "0=0 union select name, sql, 1, 1 from sqlite_master",
       "1=1; drop table ELEMENTS",
       "x' or '1'='1",
+      "Rows' or NAME <> '",
       "0=0) or (1=1",
   };
   for (const char* value : hostile) {
-    q.Macro_By_Name("WHERE")->Value = value;
-    q.Macro_By_Name("ORDER")->Value = "1; drop table ELEMENTS";
-    EXPECT_EQ(q.RealSQL(), "select GRP, ELEM, NAME, VALUE from ELEMENTS\nwhere :qrn_macro_0\norder by :qrn_macro_1")
+    ASSERT_TRUE(q.Set_Macro_Parameter("N", value));
+    EXPECT_EQ(q.RealSQL(), "select GRP, ELEM, NAME, VALUE from ELEMENTS\nwhere NAME = :qrn_macro_0\norder by 1")
         << value;
-    q.Open();  // the condition is a text, a truth value by its leading number: all rows or none
-    const size_t n = q.Records().Record_Count();
-    EXPECT_TRUE(n == 0 || n == 4) << value;
-    for (const std::string& grp : Column("GRP")) EXPECT_EQ(grp.size(), 4u) << value;  // no catalogue rows
+    q.Open();
+    EXPECT_EQ(q.Records().Record_Count(), 0u) << value;  // no element has such a name
     EXPECT_EQ(Rows_In_File(), before) << value;
   }
-  // A column number out of range is a value too.
-  q.Macro_By_Name("WHERE")->Value = "0=0";
-  q.Macro_By_Name("ORDER")->Value = "5";
-  EXPECT_EQ(q.RealSQL(), "select GRP, ELEM, NAME, VALUE from ELEMENTS\nwhere 0=0\norder by :qrn_macro_1");
-  q.Open();
-  EXPECT_EQ(q.Records().Record_Count(), 4u);
+  EXPECT_FALSE(q.Set_Macro_Parameter("NO_SUCH_MACRO", "x"));
 }
 
 TEST_F(IB_Query_Test, AValueReachesTheStatementAsABoundParameter) {
   q.Set_SQL({"select NAME from ELEMENTS where VALUE = %V"});
-  q.Macro_By_Name("V")->Value = "Doe^John";
+  ASSERT_TRUE(q.Set_Macro_Parameter("V", "Doe^John"));
   q.Open();
   EXPECT_EQ(Column("NAME"), (std::vector<std::string>{"Patient's Name"}));
   q.Set_SQL({"delete from ELEMENTS where NAME = %N"});
-  q.Macro_By_Name("N")->Value = "Modality' or '1'='1";
+  ASSERT_TRUE(q.Set_Macro_Parameter("N", "Modality' or '1'='1"));
   q.ExecSQL();
   EXPECT_EQ(Rows_In_File(), 4);
-  q.Macro_By_Name("N")->Value = "Modality";
+  ASSERT_TRUE(q.Set_Macro_Parameter("N", "Modality"));
   q.ExecSQL();
   EXPECT_EQ(Rows_In_File(), 3);
 }
@@ -143,6 +151,12 @@ TEST_F(IB_Query_Test, PatternChangesKeepValuesOfMacrosStillNamed) {
   EXPECT_EQ(q.Macro_By_Name("ORDER")->Value, "2");
   EXPECT_EQ(q.Macro_By_Name("SECOND")->Value, "0=0");
   EXPECT_EQ(q.Macro_By_Name("WHERE"), nullptr);
+  // A parameter stays a parameter while its macro is still named.
+  ASSERT_TRUE(q.Set_Macro_Parameter("SECOND", "x"));
+  q.Set_RealSQL("select * from ELEMENTS\nwhere VALUE <> %SECOND order by %ORDER");
+  EXPECT_TRUE(q.Macro_By_Name("SECOND")->Parameter);
+  EXPECT_FALSE(q.Macro_By_Name("ORDER")->Parameter);
+  q.Set_RealSQL("select * from ELEMENTS\norder by %ORDER, %SECOND");
   TMacro_List other = {{"SECOND", "3"}, {"UNKNOWN", "4"}};
   q.Set_Macros(other);
   EXPECT_EQ(q.Macro_By_Name("SECOND")->Value, "3");

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QImage>
 
@@ -121,4 +122,43 @@ TEST_F(Thumb_Fixture, QrnThumbWritesTheWindowsThumbnail) {
   EXPECT_EQ(WEXITSTATUS(rc), 1);
   EXPECT_FALSE(fs::exists(dir / "no.png"));
   EXPECT_EQ(WEXITSTATUS(std::system((Tool("qrn-thumb") + " 2>/dev/null").c_str())), 2);
+}
+
+// Scanners and archives name DICOM files without an extension: "DICM" at offset 128 makes them thumbnails
+// like ".dcm" files; other files without an extension give none, and a FIFO is never waited for.
+TEST_F(Thumb_Fixture, FilesWithoutExtensionByTheirPreamble) {
+  const std::string ct_small = Copy_Pydicom_Sample("CT_small.dcm", dir / "CT_small.dcm");
+  ASSERT_FALSE(ct_small.empty()) << "python3-pydicom is needed";
+  fs::copy_file(ct_small, dir / "IM0001");
+  fs::copy_file(ct, dir / "ct_001");
+  std::ofstream(dir / "README") << std::string(200, 'x');
+  std::ofstream(dir / "short") << "DICM";
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  const struct {
+    std::string file, same_as;  // same_as empty: no thumbnail
+  } cases[] = {
+      {dir / "IM0001", ct_small},
+      {dir / "ct_001", ct},
+      {dir / "README", ""},
+      {dir / "short", ""},
+      {dir / "pipe", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Thumbnail_Kind_Of(c.file), TThumbnail_Kind::No_Extension) << c.file;
+    const QImage t = Make_Thumbnail(c.file, 128, true);
+    if (c.same_as.empty()) {
+      EXPECT_TRUE(t.isNull()) << c.file;
+    } else {
+      ASSERT_FALSE(t.isNull()) << c.file;
+      EXPECT_EQ(t, Make_Thumbnail(c.same_as, 128, true)) << c.file;
+    }
+  }
+  EXPECT_TRUE(Has_DICOM_Preamble(dir / "IM0001"));
+  EXPECT_FALSE(Has_DICOM_Preamble(dir / "README"));
+  EXPECT_EQ(Thumbnail_Kind_Of(dir / "ct.txt"), TThumbnail_Kind::None);
+  // qrn-thumb as well.
+  const std::string out = dir / "im.png";
+  ASSERT_EQ(std::system((Tool("qrn-thumb") + " 64 '" + (dir / "IM0001") + "' '" + out + "'").c_str()), 0);
+  EXPECT_EQ(QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGB32),
+            Make_Thumbnail(ct_small, 64, false));
 }

@@ -9,6 +9,8 @@
 #include <QFileSystemModel>
 #include <QListView>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -293,4 +295,96 @@ TEST_F(File_Selection_Fixture, BadFilesAndFoldersGiveNoThumbnailAndNoMessage) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return form.Thumbnails()->Failed(path); }, 5000)) << name;
   }
   EXPECT_TRUE(sink.shown.empty());
+}
+
+// A folder of DICOM files named without an extension, as scanners write them: each gets its thumbnail;
+// a note without an extension gets none.
+TEST_F(File_Selection_Fixture, DicomFilesWithoutExtensionShowThumbnails) {
+  const std::string plain = scratch / "plain";
+  fs::create_directory(plain);
+  fs::copy_file(series + "/ct_002.dcm", plain + "/IM0002");
+  fs::copy_file(series + "/ct_004.dcm", plain + "/IM0004");
+  std::ofstream(plain + "/README") << std::string(300, '-') << "\n";
+  folder = plain;
+  TFile_Selection_Form form(target);
+  Show_And_Wait(form, 3, 2);
+  for (const char* name : {"IM0002", "IM0004"}) {
+    const QString path = QString::fromStdString(plain + "/" + name);
+    const QImage shown = form.Thumbnails()->Thumbnail(path);
+    ASSERT_FALSE(shown.isNull()) << name;
+    EXPECT_EQ(shown, Make_Thumbnail(series + "/ct_00" + std::string(name).substr(5) + ".dcm", 128, true)) << name;
+  }
+  EXPECT_TRUE(form.Thumbnails()->Failed(QString::fromStdString(plain + "/README")));
+}
+
+// The tool buttons are flat glyph buttons: each shows its own picture and no caption.
+TEST_F(File_Selection_Fixture, ToolButtonsShowGlyphsWithoutCaptions) {
+  TFile_Selection_Form form(target);
+  form.show();
+  const std::vector<TOXT_Speed_Button*> buttons = {form.Select_All_B,       form.Show_Images_B,
+                                                   form.Show_List_B,        form.Thumb_Size_Small_B,
+                                                   form.Thumb_Size_Medium_B, form.Thumb_Size_Large_B,
+                                                   form.Show_Overlay_B};
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    TOXT_Speed_Button* b = buttons[i];
+    const std::string name = b->objectName().toStdString();
+    EXPECT_FALSE(b->Show_Caption()) << name;
+    EXPECT_TRUE(b->Flat()) << name;
+    EXPECT_EQ(b->Margin_X(), 1) << name;
+    ASSERT_FALSE(b->Glyph().isNull()) << name;
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(b->Glyph(), buttons[j]->Glyph()) << name;
+    // The painted button holds the glyph's dark pixels.
+    const QImage shown = b->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) dark += qGray(shown.pixel(x, y)) < 60;
+    EXPECT_GE(dark, 8) << name;
+  }
+}
+
+// Files picked with the mouse in the thumbnail view are counted and opened.
+TEST_F(File_Selection_Fixture, ClickedThumbnailsAreTheSelection) {
+  TFile_Selection_Form form(target);
+  Show_And_Wait(form);
+  QListView* view = form.File_LV->Thumbnails;
+  const auto at = [&](const char* name) {
+    const QModelIndex root = view->rootIndex();
+    for (int r = 0; r < view->model()->rowCount(root); ++r) {
+      const QModelIndex i = view->model()->index(r, 0, root);
+      if (i.data().toString() == QLatin1String(name)) return view->visualRect(i).center();
+    }
+    ADD_FAILURE() << name;
+    return QPoint();
+  };
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at("ct_002.dcm"));
+  EXPECT_EQ(form.File_N_E->text().toStdString(), "1/8");
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, at("ct_004.dcm"));
+  EXPECT_EQ(form.File_N_E->text().toStdString(), "2/8");
+  QTest::mouseClick(form.OK_B, Qt::LeftButton);
+  EXPECT_EQ(files, (std::vector<std::string>{series + "/ct_002.dcm", series + "/ct_004.dcm"}));
+}
+
+// The details view lists the files in rows of text height: a thumbnail there is a small icon, so the
+// names stay in view.
+TEST_F(File_Selection_Fixture, DetailsViewShowsThumbnailsAsSmallIcons) {
+  TFile_Selection_Form form(target);
+  Show_And_Wait(form);
+  Key(form, Qt::Key_T);
+  ASSERT_EQ(form.File_LV->ViewStyle(), TFile_List_View::vsReport);
+  QTreeView* view = form.File_LV->Details;
+  const QModelIndex root = view->rootIndex();
+  int checked = 0;
+  for (int r = 0; r < view->model()->rowCount(root); ++r) {
+    const QModelIndex i = view->model()->index(r, 0, root);
+    if (!i.data(Qt::DecorationRole).canConvert<QImage>()) continue;
+    if (i.data(Qt::DecorationRole).value<QImage>().isNull()) continue;
+    // The cell the view's delegate asks for (the view may share one row height among all rows).
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.decorationSize = view->iconSize();
+    option.features = QStyleOptionViewItem::HasDisplay;
+    EXPECT_LE(view->itemDelegateForIndex(i)->sizeHint(option, i).height(), 24) << i.data().toString().toStdString();
+    ++checked;
+  }
+  EXPECT_EQ(checked, 6);  // five slices and the picture
 }

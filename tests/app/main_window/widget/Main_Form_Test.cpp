@@ -379,26 +379,115 @@ TEST_F(Main_Form_Fixture, MainFormStartShowsAnotherStudyWithItsOwnView) {
   }
 }
 
-// A load that fails after the study began leaves no data range: the level/window group shows the no-data
-// range with its thumbs, not the failed load's leftovers.
+// A load that fails while no study is shown leaves the no-data state: the level/window group shows the
+// no-data range with its thumbs, not the failed load's leftovers; only the file group answers.
 TEST_F(Main_Form_Fixture, MainFormFailedLoadShowsTheNoDataValues) {
-  const std::string pic = Picture("one.png");
   const std::string text = Path("notes.txt");
   std::ofstream(text) << "this is not an image";
-  TMain_Form form({pic}, "/opt/qrn/qrn");
+  TMain_Form form({}, "/opt/qrn/qrn");
   Start(form);
-  ASSERT_TRUE(form.Data_Loaded);
-  form.Open_Files({text});
   ASSERT_FALSE(form.Data_Loaded);
-  ASSERT_EQ(sink.shown.size(), 1u);
-  EXPECT_EQ(form.Level_Window_S->MinValue(), 0);
-  EXPECT_EQ(form.Level_Window_S->MaxValue(), 255);
-  EXPECT_EQ(form.Level_Window_S->Left_Value(), 0);
-  EXPECT_EQ(form.Level_Window_S->Right_Value(), 255);
-  EXPECT_EQ(form.Level_Window_Left_E->Value(), 0);
-  EXPECT_EQ(form.Level_Window_Right_E->Value(), 255);
-  EXPECT_EQ(form.Level_Window_Level_E->Value(), form.Level_Window_S->Level());
-  EXPECT_EQ(form.Level_Window_Window_E->Value(), form.Level_Window_S->Window());
+  form.Orientation_Flip_Horizontal_B->Set_Down(true);
+  for (const std::vector<std::string>& files : {std::vector<std::string>{text}, {Path("missing.dcm")}}) {
+    sink.shown.clear();
+    form.Open_Files(files);
+    ASSERT_FALSE(form.Data_Loaded);
+    EXPECT_EQ(sink.shown.size(), files[0] == text ? 1u : 0u);  // a missing first file is not reported
+    EXPECT_EQ(form.Level_Window_S->MinValue(), 0);
+    EXPECT_EQ(form.Level_Window_S->MaxValue(), 255);
+    EXPECT_EQ(form.Level_Window_S->Left_Value(), 0);
+    EXPECT_EQ(form.Level_Window_S->Right_Value(), 255);
+    EXPECT_EQ(form.Level_Window_Left_E->Value(), 0);
+    EXPECT_EQ(form.Level_Window_Right_E->Value(), 255);
+    EXPECT_EQ(form.Level_Window_Level_E->Value(), form.Level_Window_S->Level());
+    EXPECT_EQ(form.Level_Window_Window_E->Value(), form.Level_Window_S->Window());
+    EXPECT_TRUE(form.File_GB->isEnabled());
+    EXPECT_FALSE(form.Level_Window_GB->isEnabled());
+    EXPECT_FALSE(form.Image_Selection_GB->isEnabled());
+    EXPECT_FALSE(form.File_Save_B->isEnabled());
+    EXPECT_FALSE(form.Orientation_Flip_Horizontal_B->Down());
+    for (int i = 2; i <= 5; ++i) EXPECT_TRUE(Panel(form, i).isEmpty()) << i;
+    EXPECT_EQ(form.Axis_Axial_BSE->MaxValue(), 1);
+    EXPECT_EQ(form.Active_Viewer, 0);
+  }
+}
+
+// A refused open leaves the study on screen as it was: its data, its viewers, its controls and its view.
+TEST_F(Main_Form_Fixture, MainFormRefusedOpenKeepsTheStudyOnScreen) {
+  std::vector<std::string> series;
+  for (int z = 0; z < 3; ++z)
+    series.push_back(Dicom("s" + std::to_string(z) + ".dcm",
+                           "rows=6 cols=8 series=1.2.3.4 position=0\\0\\" + std::to_string(2 * z) +
+                               " seed=" + std::to_string(10 * z) + " centers=30 widths=40"));
+  const std::string other = Dicom("other.dcm", "rows=6 cols=8 series=9.9.9 position=0\\0\\6");
+  const std::string tilted = Dicom("tilted.dcm", "rows=6 cols=8 series=1.2.3.4 position=0\\0\\6 "
+                                                 "orientation=1\\0\\0\\0\\0\\1");
+  const std::string text = Path("notes.txt");
+  std::ofstream(text) << "this is not an image";
+  TMain_Form form({}, "/opt/qrn/qrn");
+  Start(form);
+  form.Open_Files(series);
+  ASSERT_TRUE(form.Data_Loaded);
+  QTest::mouseClick(form.Viewer_TC, Qt::LeftButton, {}, form.Viewer_TC->Tab_Rect(2).center());
+  ASSERT_EQ(form.Active_Viewer, 2);
+  QTest::mouseClick(form.Viewer_TC, Qt::LeftButton, {}, form.Viewer_TC->Tab_Rect(0).center());
+  ASSERT_EQ(form.Active_Viewer, 0);
+  // A view of the user's own.
+  form.Image_Viewer_Frame->Set_Position(2);
+  form.Level_Window_S->Set_Level_Window(50, 20);
+  form.Orientation_Flip_Horizontal_B->Set_Down(true);
+  form.Update_Controls();
+  const T_DICOM_Data* study = form.DICOM_Data;
+  const int32_t level = form.Image_Viewer_Frame->Level(), window = form.Image_Viewer_Frame->Window();
+  const QString size_panel = Panel(form, 2), name_panel = Panel(form, 5);
+  const int rows = form.Information_Viewer_Frame->Mem_Grid->model()->rowCount();
+  ASSERT_GT(rows, 10);
+
+  const struct {
+    const char* what;
+    std::vector<std::string> files;
+    const char* message;  // nullptr: none
+  } cases[] = {
+      {"another series", {series[0], series[1], other}, "File integrity failed. Files do not belong to one volume."},
+      {"another orientation", {series[0], tilted}, "File integrity failed. Files do not belong to one volume."},
+      {"not an image", {text}, nullptr},
+      {"a missing file", {Path("missing.dcm")}, nullptr},
+      {"nothing", {}, nullptr},
+  };
+  for (const auto& c : cases) {
+    sink.shown.clear();
+    form.Open_Files(c.files);
+    ASSERT_TRUE(form.Data_Loaded) << c.what;
+    if (c.message) {
+      ASSERT_EQ(sink.shown.size(), 1u) << c.what;
+      EXPECT_EQ(sink.shown[0].text, c.message) << c.what;
+    }
+    EXPECT_EQ(form.DICOM_Data, study) << c.what;
+    EXPECT_EQ(study->Dimension_Z, 3) << c.what;
+    EXPECT_EQ(study->File_List, series) << c.what;
+    EXPECT_EQ(form.Image_Viewer_Frame->Study(), study) << c.what;
+    EXPECT_EQ(form.Information_Viewer_Frame->Study(), study) << c.what;
+    EXPECT_EQ(form.Image_Viewer_Frame->Position(), 2) << c.what;
+    EXPECT_EQ(form.Image_Viewer_Frame->Level(), level) << c.what;
+    EXPECT_EQ(form.Image_Viewer_Frame->Window(), window) << c.what;
+    EXPECT_EQ(form.Level_Window_S->Level(), level) << c.what;
+    EXPECT_EQ(form.Image_Selection_BSE->Value(), 3) << c.what;
+    EXPECT_EQ(form.Axis_Axial_BSE->MaxValue(), 3) << c.what;
+    EXPECT_TRUE(form.Level_Window_GB->isEnabled()) << c.what;
+    EXPECT_TRUE(form.File_Save_B->isEnabled()) << c.what;
+    EXPECT_TRUE(form.Orientation_Flip_Horizontal_B->Down()) << c.what;
+    EXPECT_EQ(Panel(form, 2), size_panel) << c.what;
+    EXPECT_EQ(Panel(form, 5), name_panel) << c.what;
+    EXPECT_EQ(form.Information_Viewer_Frame->Mem_Grid->model()->rowCount(), rows) << c.what;
+    EXPECT_EQ(form.Active_Viewer, 0) << c.what;
+  }
+  // The next good open replaces the study and shows it with its own first view.
+  form.Open_Files({other});
+  ASSERT_TRUE(form.Data_Loaded);
+  EXPECT_EQ(form.DICOM_Data->File_List, std::vector<std::string>{other});
+  EXPECT_EQ(form.Image_Viewer_Frame->Study(), form.DICOM_Data);
+  EXPECT_FALSE(form.Orientation_Flip_Horizontal_B->Down());
+  EXPECT_EQ(Panel(form, 5), QStringLiteral("other.dcm : Filename"));
 }
 
 // A picture or a single slice is no volume: a stored coronal or sagittal view shows it axial.
@@ -569,9 +658,11 @@ TEST_F(Main_Form_Fixture, MainFormInformationTabShowsEveryLoadAndKeepsItsSplitte
     EXPECT_EQ(m->index(0, 0).data().toString(), QStringLiteral("0002"));
     EXPECT_TRUE(form.Information_Viewer_Frame->Text_RE->toPlainText().contains(QStringLiteral("Modality\t : CT")));
     form.Information_Viewer_Frame->Set_Text_Width(333);
-    // A failed load leaves no old header behind.
+    // A failed load leaves the shown header as it was.
+    const int rows = m->rowCount();
     form.Open_Files({Path("missing.dcm")});
-    EXPECT_EQ(m->rowCount(), 0);
+    EXPECT_EQ(m->rowCount(), rows);
+    EXPECT_EQ(m->index(0, 0).data().toString(), QStringLiteral("0002"));
   }
   EXPECT_EQ(Settings().Read_String("TMain_Form", "Information_Viewer_Splitter_ID"), "333");
   TMain_Form again({}, "/opt/qrn/qrn");
@@ -634,19 +725,18 @@ TEST_F(Main_Form_Fixture, MainFormOpeningATinyVolume) {
   EXPECT_EQ(form.Image_Viewer_Frame->Slice_Kind(), 2);
   EXPECT_EQ(form.Image_Selection_BSE->MaxValue(), 5);
 
-  // A failed load after a good one: the no-data state.
+  // A failed load after a good one keeps the study, its controls and its flips.
   form.Orientation_Flip_Horizontal_B->Set_Down(true);
   form.Open_Files({Path("missing.dcm")});
-  EXPECT_FALSE(form.Data_Loaded);
-  EXPECT_TRUE(form.File_GB->isEnabled());
-  EXPECT_FALSE(form.Level_Window_GB->isEnabled());
-  EXPECT_FALSE(form.Image_Selection_GB->isEnabled());
-  EXPECT_FALSE(form.File_Save_B->isEnabled());
-  EXPECT_FALSE(form.Orientation_Flip_Horizontal_B->Down());
-  for (int i = 2; i <= 5; ++i) EXPECT_TRUE(Panel(form, i).isEmpty()) << i;
-  EXPECT_EQ(form.Axis_Axial_BSE->MaxValue(), 1);
-  EXPECT_EQ(form.Level_Window_S->MaxValue(), 255);
-  EXPECT_EQ(form.Active_Viewer, 0);
+  EXPECT_TRUE(form.Data_Loaded);
+  EXPECT_EQ(&d, form.DICOM_Data);
+  EXPECT_TRUE(form.Level_Window_GB->isEnabled());
+  EXPECT_TRUE(form.Image_Selection_GB->isEnabled());
+  EXPECT_TRUE(form.File_Save_B->isEnabled());
+  EXPECT_TRUE(form.Orientation_Flip_Horizontal_B->Down());
+  EXPECT_EQ(Panel(form, 5), QStringLiteral("vol.dcm : Filename"));
+  EXPECT_EQ(form.Axis_Axial_BSE->MaxValue(), 3);
+  EXPECT_EQ(form.Image_Viewer_Frame->Slice_Kind(), 2);
   EXPECT_TRUE(sink.shown.empty());  // a missing first file is not reported
 }
 

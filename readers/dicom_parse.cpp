@@ -56,6 +56,9 @@ const char* const Short_VRs[] = {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FL",
 const char* const Short_VRs_High[] = {"AT", "CS", "DA", "DS", "DT", "FL", "FD", "IS", "LO", "LT",
                                       "PN", "SH", "SL", "SS", "ST", "TM", "UI", "UL", "US", nullptr};
 
+// Consecutive zero-length elements of one tag that end the parse: far more than any real file repeats.
+constexpr int64_t Idle_Run_Limit = 256;
+
 class TDICOM_Parser {
  public:
   explicit TDICOM_Parser(TRead_Context& c) : c_(c), w_(c.Window), h_(c.Header) {}
@@ -69,6 +72,8 @@ class TDICOM_Parser {
   void Fail() { failed_ = true; }
 
   bool Read_Element_Header();
+  // True when the element just read extends a run of one tag with zero length past Idle_Run_Limit.
+  bool Idle_Element();
   void Handle();
   void Finish_Element();
   void End_Of_Parse();
@@ -105,6 +110,9 @@ class TDICOM_Parser {
   bool first_item_ = true;
   bool in_pixel_data_ = false;  // inside an undefined-length Pixel Data element
   bool failed_ = false;
+  bool rows_seen_ = false, columns_seen_ = false, pixel_data_seen_ = false;
+  int64_t idle_run_ = 0;  // consecutive zero-length elements of one tag
+  uint32_t idle_key_ = 0;
   int32_t fragments_recorded_ = 0;
   int64_t tile_edge_ = 0;
   DICOMdata snapshot_;
@@ -558,10 +566,16 @@ void TDICOM_Parser::Handle() {
       break;
     case Tag_Frame_Increment_Pointer: Read_List(true, largest); break;
     case Tag_Rows:
-      if (Read16(v)) h_.Dimension_Y = v;
+      if (Read16(v)) {
+        h_.Dimension_Y = v;
+        rows_seen_ = true;
+      }
       break;
     case Tag_Columns:
-      if (Read16(v)) h_.Dimension_X = v;
+      if (Read16(v)) {
+        h_.Dimension_X = v;
+        columns_seen_ = true;
+      }
       break;
     case Tag_Pixel_Spacing:
       if (Read_Numbers(n)) {
@@ -691,6 +705,7 @@ void TDICOM_Parser::Handle() {
         h_ = snapshot_;  // an icon image inside a sequence
         Skip_Value();
       } else {
+        pixel_data_seen_ = true;
         if (!(h_.RLE_Compressed || h_.JPEG_Lossy || h_.JPEG_Lossless)) {
           done_ = true;
           h_.Pixel_Data_Length = Clamp_To_Int32(length_);
@@ -801,10 +816,22 @@ void TDICOM_Parser::End_Of_Parse() {
   }
 }
 
+bool TDICOM_Parser::Idle_Element() {
+  const uint32_t key = (uint32_t(group_) << 16) | element_;
+  if (length_ != 0 || undefined_length_ || key != idle_key_) {
+    idle_key_ = key;
+    idle_run_ = length_ == 0 && !undefined_length_ ? 1 : 0;
+    return false;
+  }
+  return ++idle_run_ > Idle_Run_Limit;
+}
+
 void TDICOM_Parser::Run(int64_t start) {
   w_.Seek(start);
   for (;;) {
     if (!Read_Element_Header()) return;  // failure: Header_OK stays false
+    // A run of one tag with nothing in it (a file of zeros) is no header: the parse ends as damaged.
+    if (Idle_Element()) return;
     Handle();
     if (failed_) return;
     Finish_Element();
@@ -815,6 +842,11 @@ void TDICOM_Parser::Run(int64_t start) {
         return;
       }
       End_Of_Parse();
+      if (c_.Header_OK && !(pixel_data_seen_ && rows_seen_ && columns_seen_)) {
+        // The header ended without describing an image: nothing to show.
+        c_.Image_OK = false;
+        c_.Tables.Refusal = "This DICOM file holds no image: it has no pixel data with rows and columns.";
+      }
       return;
     }
   }

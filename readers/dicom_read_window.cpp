@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "readers/reader_support.h"
+#include "readers/regular_file.h"
 
 namespace qrn {
 

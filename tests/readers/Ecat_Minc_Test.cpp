@@ -91,6 +91,7 @@ struct TEcat_Read {
 TEcat_Read Ecat(const std::string& file, bool allow_pages = true, bool silent = false) {
   TEcat_Read r;
   Read_ECAT_Header(r.header, true, allow_pages, r.header_ok, r.image_ok, r.info, file, silent, r.tables);
+  Show_Refusal(r.tables, silent);
   return r;
 }
 
@@ -168,7 +169,8 @@ TEST(ECAT, ByteOrderFileTypesAndRefusals) {
       {"five.v", Ecat_File({One}, false, 5), false, false,
        "This software does not recognize the ECAT file type. Selected filetype: 5",
        "Calibration: " + Format_General(double(1.5e-5f), 15)},
-      {"z0.v", Ecat_File({no_planes}), false, true, "", "Volume: 1 Scale Factor: 0.25"},
+      {"z0.v", Ecat_File({no_planes}), false, true, "ECAT image matrix with no planes: the file holds no image.",
+       "Volume: 1 Scale Factor: 0.25"},
       {"none.v", Ecat_File({invalid}), true, false, "This ECAT file holds no valid image matrix.",
        "Acquisition type: Static Emission"},
       {"zero.v", Ecat_File({before_directory}, false, 7, 47, 4096), true, false,
@@ -199,7 +201,9 @@ TEST(ECAT, ThePlausibilityQuestion) {
     g.sink.answers = {mrAbort};
     const TEcat_Read r = Ecat(file);
     EXPECT_FALSE(r.header_ok || r.image_ok);
-    ASSERT_EQ(g.sink.shown.size(), 1u);
+    // The question, then (from the caller) the refusal it led to.
+    ASSERT_EQ(g.sink.shown.size(), 2u);
+    EXPECT_EQ(g.sink.shown[1].text, "ECAT file with a planes/frames/gates count of 0: not read.");
     EXPECT_EQ(g.sink.shown[0].text,
               "Warning: on of the planes/frames/gates values is less than 1 [0/1/1]. Is this file really ECAT 7 "
               "format? Press abort to cancel conversion. ");
@@ -335,6 +339,7 @@ struct TMinc_Read {
 TMinc_Read Minc(const std::string& file) {
   TMinc_Read r;
   Read_MINC_Header(r.header, r.header_ok, r.image_ok, r.info, file, false);
+  Show_Refusal(Unit_Reader_Tables);
   return r;
 }
 

@@ -234,7 +234,10 @@ struct TTiff_Walk {
 
     const bool strips = offsets.Present() && counts.Present() && counts.Count > 0 && counts.Count == offsets.Count;
     if (strips && !(r.Values_Inside(offsets) && r.Values_Inside(counts))) return TEnd::Damaged;
-    const int64_t first_strip = offsets.Present() && offsets.Count > 0 ? r.List_Value(offsets, 0) : 0;
+    // Strip arrays are summed once (directories may share them); the first strip comes from the summary.
+    const TStrips* list = strips ? &Strips_Of(offsets, counts) : nullptr;
+    const int64_t first_strip =
+        list ? list->First : offsets.Present() && offsets.Count > 0 ? r.List_Value(offsets, 0) : 0;
 
     // The first directory, and a later larger one, is the reference page kind; the data offset is
     // the one that directory names.
@@ -257,15 +260,14 @@ struct TTiff_Walk {
       return TEnd::Done;
     }
     if (Pages == 1) Expected = Header.Data_Offset;
-    const TStrips& list = Strips_Of(offsets, counts);
     // The page's strips follow each other when its first strip stands where the previous page ended and
     // each later strip where the one before it ended.
-    if (list.First != Expected || !list.Chained) Contiguous = false;
-    if (!Checked_Add(Expected, list.Bytes, Expected)) {
+    if (list->First != Expected || !list->Chained) Contiguous = false;
+    if (!Checked_Add(Expected, list->Bytes, Expected)) {
       Contiguous = false;
       Expected = 0;
     }
-    const int64_t bytes = list.Bytes;
+    const int64_t bytes = list->Bytes;
     if (counted) {
       Page_List.back() = {first_strip, bytes};
       if (!Contiguous && !Allow_Pages) return TEnd::Scattered;

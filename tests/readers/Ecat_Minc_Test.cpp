@@ -2,6 +2,7 @@
 // main header's texts; netCDF headers with their axes, types and damaged counts.
 
 #include <cstring>
+#include <limits>
 
 #include "readers/ecat.h"
 #include "readers/minc.h"
@@ -461,6 +462,51 @@ TEST(MINC, ShortDamagedAndImagelessFiles) {
   }
   TMinc_Read missing = Minc(s.Path("missing.mnc"));
   EXPECT_FALSE(missing.header_ok || missing.image_ok);
+}
+
+}  // namespace
+}  // namespace qrn::test
+
+namespace qrn::test {
+namespace {
+
+TEST(MINC, OriginsFarOutsideAndSizesPastSixtyFourBits) {
+  TScratch s;
+  TSink_Guard g;
+  TNetCDF nc;
+  // A start of -1e12 with a step of 1: the origin in voxels is far past 32 bits and is held at the edge.
+  nc.dims = {{"zspace", 2}, {"yspace", 3}, {"xspace", 4}};
+  nc.vars = {Axis("zspace", 1.0, -1e12), Axis("yspace", 1.0, 1e12), Axis("xspace", 1.0, -3.0),
+             {"image", {0, 1, 2}, {}, 3}};
+  const TMinc_Read far = Minc(s.Write("far.mnc", nc.File()));
+  EXPECT_TRUE(far.header_ok && far.image_ok);
+  EXPECT_EQ(far.header.Origin_Z, std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(far.header.Origin_Y, std::numeric_limits<int32_t>::min() + 1);
+  EXPECT_EQ(far.header.Origin_X, 4);
+  // Dimensions of 2^31 - 1: the image size cannot be computed, the file is refused.
+  nc.dims = {{"zspace", 0x7FFFFFFF}, {"yspace", 0x7FFFFFFF}, {"xspace", 0x7FFFFFFF}};
+  g.sink.shown.clear();
+  const TMinc_Read huge = Minc(s.Write("huge.mnc", nc.File()));
+  EXPECT_FALSE(huge.header_ok && huge.image_ok);
+  EXPECT_EQ(g.Texts(), std::vector<std::string>{"MINC header declares a too large image of 2147483647 x 2147483647 x "
+                                                "2147483647 pixels of 16 bits x 1 samples: its size cannot be "
+                                                "computed."});
+  // A dimension past 32 bits is not cut to fit.
+  nc.dims = {{"zspace", 0x80000000u}, {"yspace", 1}, {"xspace", 1}};
+  g.sink.shown.clear();
+  const TMinc_Read wide = Minc(s.Write("wide.mnc", nc.File()));
+  EXPECT_FALSE(wide.image_ok);
+  EXPECT_EQ(g.Texts(), std::vector<std::string>{"MINC image variable with a dimension too large to read."});
+}
+
+TEST(MINC, MincTwoFilesSayWhatTheyAre) {
+  // nibabel's MINC 2 samples are HDF5: recognised and refused with their format named.
+  for (const char* name : {"minc2_1_scale.mnc", "minc2_4d.mnc", "small.mnc"}) {
+    SCOPED_TRACE(name);
+    const TRead_Result r = Read_Header(std::string("/usr/lib/python3/dist-packages/nibabel/tests/data/") + name);
+    EXPECT_FALSE(r.image_ok);
+    EXPECT_EQ(r.tables.Refusal, "MINC 2 file (HDF5): this software reads MINC 1 (netCDF) files only.");
+  }
 }
 
 }  // namespace

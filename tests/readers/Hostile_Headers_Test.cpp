@@ -260,7 +260,9 @@ TEST(Hostile_Headers, AnalyzeVoxelOffsetThatIsNoNumber) {
     Read_Analyze_Header(header_ok, image_ok, info, file, header, false, tables);
     EXPECT_FALSE(image_ok);
     EXPECT_TRUE(g.Texts().empty());
-    if (bits == 0x7FC00000u) EXPECT_EQ(tables.Refusal, expected);
+    if (bits == 0x7FC00000u) {
+      EXPECT_EQ(tables.Refusal, expected);
+    }
     EXPECT_NE(tables.Refusal.find("invalid voxel offset"), std::string::npos);
   }
 }

@@ -35,6 +35,7 @@ const char* const Scattered_Text =
     "'Convert TIFF/Zeiss to Analyze...' command [Import menu].";
 const char* const No_Image_Text = "TIFF Read Error: The file holds no image.";
 const char* const Sample_Width_Text = "This software can only read 8/16-bit integer TIFF images.";
+const char* const Damaged_Text = "TIFF Read Error: an image directory or its strip list lies outside the file.";
 const char* const Far_Data_Text = "TIFF Read Error: Image data beyond 2 GB are not supported.";
 const char* const Wide_Colour_Text =
     "TIFF Read Error: 16-bit colour samples are not supported; colour TIFF images are read with 8-bit samples.";
@@ -288,10 +289,11 @@ void Read_TIFF_Header(DICOMdata& Header, bool& Allow_TIFF_Pages, bool& Header_OK
   if (!Open_Reader_File(w, File_Name, Header, Header_OK, Image_OK, Tables)) return;
   Header.Planar_Configuration = 0;
   const int64_t size = w.Size();
-  if (size < 28) return;
   const bool little = Bytes_At(w, 0, "II");
-  if (!little && !Bytes_At(w, 0, "MM")) return;
-  if (U16_At(w, 2, little) != 42) return;
+  if (size < 28 || (!little && !Bytes_At(w, 0, "MM")) || U16_At(w, 2, little) != 42) {
+    Refuse_File(Tables, Header_OK, "This file does not begin with a TIFF header.");
+    return;
+  }
   Header.Little_Endian = little ? 1 : 0;
   Header.Samples_Per_Pixel = 1;
 
@@ -304,7 +306,7 @@ void Read_TIFF_Header(DICOMdata& Header, bool& Allow_TIFF_Pages, bool& Header_OK
     int64_t next = 0;
     switch (walk.Directory(d, next)) {
       case TTiff_Walk::TEnd::Done: break;
-      case TTiff_Walk::TEnd::Damaged: return;
+      case TTiff_Walk::TEnd::Damaged: Refuse_File(Tables, Header_OK, Damaged_Text); return;
       case TTiff_Walk::TEnd::Compressed: Refuse_File(Tables, Header_OK, Compressed_Text); return;
       case TTiff_Walk::TEnd::Scattered:
         Refuse_File(Tables, Header_OK, Scattered_Text);

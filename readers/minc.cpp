@@ -171,7 +171,11 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
   }
   Clear_DICOM_Data(Header, Tables);
   TRead_Window w;
-  if (!w.Open(File_Name) || w.Size() < 77) return;
+  if (!w.Open(File_Name)) return;
+  if (w.Size() < 77) {
+    Tables.Refusal = "This file is too small to be a MINC image.";
+    return;
+  }
   TNetCDF_Walk walk(w, Silent);
   const uint32_t signature = walk.Word();
   if (signature != MINC_Signature) {

@@ -444,7 +444,7 @@ TEST(MINC, ShortDamagedAndImagelessFiles) {
   std::string bad_signature = good;
   bad_signature[3] = '\x02';
   const TCase cases[] = {
-      {"short.mnc", good.substr(0, 76), false, true, ""},
+      {"short.mnc", good.substr(0, 76), false, true, "This file is too small to be a MINC image."},
       {"sig.mnc", bad_signature, false, true, "Problem with MINC signature: 1128547842"},
       {"huge.mnc", huge, false, true, "Terminal error reading netCDF/MINC header"},
       {"long.mnc", long_name, false, true, "Terminal error reading netCDF/MINC header"},

@@ -111,6 +111,25 @@ std::string Par(const std::string& recon, int slices, std::initializer_list<doub
   return t;
 }
 
+// A PAR file of version 4.2: the resolution in each image line (columns 10 and 11), slices in any order.
+std::string Par_V4(const std::string& recon, int slices, int images) {
+  std::string t = "# === DATA DESCRIPTION FILE ======================\r\n";
+  t += "# CLINICAL TRYOUT             Research image export tool     V4.2\r\n#\r\n";
+  t += ".    Max. number of slices/locations    :   " + std::to_string(slices) + "\r\n#\r\n";
+  for (int line = 0; line < images; ++line) {
+    // Slice numbers count down, so the first volume's slices are not the first images in order.
+    t += ' ';
+    t += std::to_string(slices - line % slices);
+    for (int c = 2; c <= 30; ++c) {
+      if (c == 11) continue;  // the second resolution column comes with recon
+      t += ' ';
+      t += c == 8 ? std::string("16") : c == 10 ? recon : c == 13 ? std::string("1.0") : std::to_string(c);
+    }
+    t += "\r\n";
+  }
+  return t;
+}
+
 // ---- Refused with a refusal that names the format -------------------------------------------------
 
 struct THostile {
@@ -153,6 +172,10 @@ TEST(Hostile_Headers, RefusedWithTheirFormatAndReason) {
       {"x.PAR", Par("2147483647 2147483647", 2, {1.0, 1.0}),
        "PAR/REC header declares a too large image of 2147483647 x 2147483647 x 2 pixels of 16 bits x 1 samples: its "
        "size cannot be computed."},
+      // The same in the per-image columns of version 4: no frame offset is computed from such sizes.
+      {"v4.PAR", Par_V4("2147483647 2147483647", 3, 6),
+       "PAR/REC header declares a too large image of 2147483647 x 2147483647 x 3 pixels of 16 bits x 1 samples: its "
+       "size cannot be computed."},
       {"slope.PAR", Par("4 4", 2, {1.0, 1.5, 1.0, 1.0}),
        "Warning: PAR file conversion is being aborted: scaling slope varies between slices."},
       {"brain.mnc", hdf5, "MINC 2 file (HDF5): this software reads MINC 1 (netCDF) files only."},
@@ -186,6 +209,7 @@ TEST(Hostile_Headers, SizesTheFilesCanHoldStillRead) {
       {"y+orig.HEAD", Afni_Head("44 36 10")},
       // The slope varies only in the second volume, which is not loaded.
       {"later.PAR", Par("4 4", 2, {1.0, 1.0, 1.5, 2.0})},
+      {"v4ok.PAR", Par_V4("4 4", 3, 6)},
   };
   for (const auto& [name, bytes] : cases) {
     SCOPED_TRACE(name);
@@ -195,6 +219,10 @@ TEST(Hostile_Headers, SizesTheFilesCanHoldStillRead) {
   }
   const TRead_Result later = Read_Header(s.Path("later.PAR"));
   EXPECT_EQ(later.header.Rescale_Slope, 1.0f);
+  // Slices numbered 3, 2, 1: their offsets in the data file, 32 bytes a slice, go to the frame tables.
+  const TRead_Result v4 = Read_Header(s.Path("v4ok.PAR"));
+  ASSERT_EQ(v4.tables.Frame_Table_Count, 3);
+  EXPECT_EQ(v4.tables.Frame_Offset_Table, (std::vector<int32_t>{64, 32, 0}));
 }
 
 TEST(Hostile_Headers, InterfileUnsignedShortsLoadAsUnsigned) {

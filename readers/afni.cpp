@@ -48,7 +48,7 @@ void Read_AFNI_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
   if (Upper(Extract_File_Ext(File_Name)) != ".HEAD") return;
   double origin[3] = {Origin_Not_Given, Origin_Not_Given, Origin_Not_Given};
   TText_Header t;
-  if (!t.Load(File_Name, -1, Silent)) return;
+  if (!Load_Text_Header(t, "AFNI", File_Name, Silent, Header_OK, Image_OK, Tables)) return;
   const int64_t size = static_cast<int64_t>(t.Buffer().size());
   bool stop = false;
   while (!t.At_End() && !stop) {
@@ -81,7 +81,7 @@ void Read_AFNI_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
         Header.Bits_Allocated = 32;
         Header.Float_Data = 1;
       } else {
-        Show_Reader_Message("Unsupported AFNI BRICK_TYPES: " + Format_Int(type), Silent);
+        Tables.Refusal = "Unsupported AFNI BRICK_TYPES: " + Format_Int(type);
         stop = true;
         Image_OK = false;  // the data are of a type this software does not read
       }
@@ -110,7 +110,10 @@ void Read_AFNI_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
   Header.Origin_Y = Origin_In_Voxels(origin[1], Header.Voxel_Size_Y, Header.Dimension_Y);
   Header.Origin_Z = Origin_In_Voxels(origin[2], Header.Voxel_Size_Z, Header.Dimension_Z);
   if (Header_OK && Image_OK && Header.Float_Data)
-    Refuse_Wide_Samples("AFNI", Header.Bits_Allocated, true, Image_OK, Silent);
+    Refuse_Wide_Samples("AFNI", Header.Bits_Allocated, true, Image_OK, Tables);
+  if (Header_OK && Image_OK) Refuse_Declared_Size("AFNI", Header, Header_OK, Image_OK, Tables);
+  if (!Header_OK && Tables.Refusal.empty())
+    Tables.Refusal = "AFNI header without DATASET_DIMENSIONS: the file holds no image.";
 }
 
 void Read_AFNI_Entry(TFormat_Reader_Call& Call) {

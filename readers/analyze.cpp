@@ -1,9 +1,10 @@
 #include "readers/analyze.h"
 
-#include <cerrno>
-
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <limits>
 
 #include "base/Numeric_Unit.h"
 #include "readers/reader_support.h"
@@ -65,8 +66,18 @@ std::string Strip_Analyze_Extension(const std::string& name) {
   return name.substr(0, dot);
 }
 
-bool Read_Analyze_Header(bool& Header_OK, bool& Image_OK, std::string& Info_Text, std::string& File_Name,
-                         DICOMdata& Header, bool Silent) {
+namespace {
+
+bool Read_Analyze(bool& Header_OK, bool& Image_OK, std::string& Info_Text, std::string& File_Name, DICOMdata& Header,
+                  bool Silent, TReader_Tables* Tables) {
+  // A refusal goes to the caller's tables when it has them, else to a message.
+  auto refuse = [&](const std::string& text) {
+    if (Tables)
+      Tables->Refusal = text;
+    else
+      Show_Reader_Message(text, Silent);
+  };
+  if (Tables) Tables->Refusal.clear();
   Header_OK = Image_OK = false;
   Info_Text.clear();
   Header.Fragment_Length = 0;
@@ -84,15 +95,14 @@ bool Read_Analyze_Header(bool& Header_OK, bool& Image_OK, std::string& Info_Text
   struct stat st {};
   if (::stat(File_Name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   if (st.st_size != Analyze_Header_Size) {
-    Show_Reader_Message("This header file is the wrong size to be in Analyze format. Required: 348  Selected:" +
-                            std::to_string(int64_t(st.st_size)),
-                        Silent);
+    refuse("This header file is the wrong size to be in Analyze format. Required: 348  Selected:" +
+                            std::to_string(int64_t(st.st_size)));
     return false;
   }
   uint8_t h[Analyze_Header_Size];
   const int fd = Open_Regular_File(File_Name);
   if (fd < 0) {
-    Show_Reader_Message("Potential error in reading Analyze header." + std::to_string(errno), Silent);
+    refuse("Potential error in reading Analyze header." + std::to_string(errno));
     return false;
   }
   ssize_t got = 0;
@@ -101,14 +111,13 @@ bool Read_Analyze_Header(bool& Header_OK, bool& Image_OK, std::string& Info_Text
   const int read_error = errno;
   ::close(fd);
   if (got != static_cast<ssize_t>(sizeof h)) {
-    Show_Reader_Message("Potential error in reading Analyze header." + std::to_string(read_error), Silent);
+    refuse("Potential error in reading Analyze header." + std::to_string(read_error));
     return false;
   }
 
   if (Field_Int(h, Sizeof_Hdr, true) != Analyze_Header_Size) {
     if (Field_Int(h, Sizeof_Hdr, false) != Analyze_Header_Size) {
-      Show_Reader_Message("This software can not read this header file.The header file is not in Analyze format.",
-                          Silent);
+      refuse("This software can not read this header file.The header file is not in Analyze format.");
       return false;
     }
     Header.Little_Endian = 0;
@@ -138,9 +147,16 @@ bool Read_Analyze_Header(bool& Header_OK, bool& Image_OK, std::string& Info_Text
   Header.Bits_Allocated = Header.Sample_Bits = bits;
   if (bits > 16) {
     Image_OK = false;
-    Show_Reader_Message("This software can only read 8/16-bit Analyze images.", Silent);
+    refuse("This software can only read 8/16-bit Analyze images.");
   }
-  Header.Data_Offset = Round_To_Int32(Field_Real(h, Vox_Offset, true));
+  // The voxel offset is a float: one that is not a finite number inside the 32-bit range locates nothing.
+  const double vox_offset = Field_Real(h, Vox_Offset, true);
+  if (!(vox_offset >= 0.0 && vox_offset <= double(std::numeric_limits<int32_t>::max()))) {
+    Image_OK = false;
+    refuse("This Analyze header gives an invalid voxel offset (" + Format_General(vox_offset, 15) +
+           "): the image data cannot be located.");
+  }
+  Header.Data_Offset = Round_To_Int32(vox_offset);
 
   const size_t slash = File_Name.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : File_Name.substr(0, slash + 1);
@@ -150,6 +166,18 @@ bool Read_Analyze_Header(bool& Header_OK, bool& Image_OK, std::string& Info_Text
   if (Find_Companion_File(image, found)) image = found;
   File_Name = image;
   return Header_OK;
+}
+
+}  // namespace
+
+bool Read_Analyze_Header(bool& Header_OK, bool& Image_OK, std::string& Info_Text, std::string& File_Name,
+                         DICOMdata& Header, bool Silent) {
+  return Read_Analyze(Header_OK, Image_OK, Info_Text, File_Name, Header, Silent, nullptr);
+}
+
+bool Read_Analyze_Header(bool& Header_OK, bool& Image_OK, std::string& Info_Text, std::string& File_Name,
+                         DICOMdata& Header, bool Silent, TReader_Tables& Tables) {
+  return Read_Analyze(Header_OK, Image_OK, Info_Text, File_Name, Header, Silent, &Tables);
 }
 
 }  // namespace qrn

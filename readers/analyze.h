@@ -13,8 +13,12 @@ constexpr int32_t Analyze_Header_Size = 348;
 
 // Reads the header file named by File_Name into Header (a partial reset: fields the format does not
 // carry keep their values), builds Info_Text and redirects File_Name to the image file. Returns Header_OK.
+// This form shows its refusals (unless Silent); the form with Tables keeps them in Tables.Refusal for the
+// caller to show, as the other readers do.
 bool Read_Analyze_Header(bool& Header_OK, bool& Image_OK, std::string& Info_Text, std::string& File_Name,
                          DICOMdata& Header, bool Silent);
+bool Read_Analyze_Header(bool& Header_OK, bool& Image_OK, std::string& Info_Text, std::string& File_Name,
+                         DICOMdata& Header, bool Silent, TReader_Tables& Tables);
 
 // True for the files that go to the Analyze reader instead of Read_Image_Header: exactly 348 bytes
 // with the extension ".hdr" in any letter case.

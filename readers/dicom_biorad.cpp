@@ -60,7 +60,10 @@ void Read_BioRad_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std:
   TRead_Window w;
   if (!Open_Reader_File(w, File_Name, Header, Header_OK, Image_OK, Tables)) return;
   const int64_t size = w.Size();
-  if (size < BioRad_Minimum_Size) return;
+  if (size < BioRad_Minimum_Size) {
+    Tables.Refusal = "This file is too small to be a BioRad PIC image.";
+    return;
+  }
 
   if (Value(w, BioRad_File_Id) == BioRad_Signature) {
     Header.Little_Endian = 1;
@@ -89,8 +92,10 @@ void Read_BioRad_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std:
     if (pixel_bytes > 0) {
       Header_OK = true;
     } else {
-      Show_Reader_Message("This BioRad file holds no image.", Silent);
+      Tables.Refusal = "This BioRad file holds no image.";
     }
+  } else {
+    Tables.Refusal = "This BioRad PIC file lacks its file id (12345 at byte 54).";
   }
 
   Put_Stack_Summary(Info_Text, "BioRad image", Header);

@@ -18,6 +18,9 @@ namespace {
 
 constexpr int Reader_Count = static_cast<int>(TFormat_Reader::Count);
 
+// The first bytes of an HDF5 file (MINC 2 files are HDF5).
+constexpr std::string_view HDF5_Signature{"\x89HDF\r\n\x1a\n", 8};
+
 std::array<TFormat_Reader_Entry, Reader_Count> g_reader_table{};
 std::once_flag g_install_once;
 thread_local bool g_installing = false;  // inside Install_Format_Readers on this thread
@@ -87,6 +90,7 @@ void Read_BMP8(TRead_Context& c) {
   h.Sample_Bits = 8;
   c.Header_OK = true;
   c.Image_OK = true;
+  Refuse_Declared_Size("8-bit BMP", h, c.Header_OK, c.Image_OK, c.Tables);
 }
 
 void Read_Somatom(TRead_Context& c) {
@@ -128,6 +132,7 @@ void Read_Somatom_Plus(TRead_Context& c) {
   if (c.Verbose) Add_Somatom_Lines(c, "Siemens Somatom Plus Format");
   c.Header_OK = true;
   c.Image_OK = true;
+  Refuse_Declared_Size("Siemens Somatom Plus", h, c.Header_OK, c.Image_OK, c.Tables);
 }
 
 void Read_Old_Picker(TRead_Context& c, int32_t x, int32_t y) {
@@ -180,6 +185,7 @@ void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allo
   // 1. The file must exist.
   Image_OK = true;
   Header_OK = false;
+  Tables.Refusal.clear();
   if (!File_Exists(File_Name)) {
     Image_OK = false;
     Show_Reader_Message("ERROR: " + File_Name, Silent);
@@ -286,6 +292,14 @@ void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allo
   if (Bytes_At(c.Window, 0, "SIEMENS")) return Read_Somatom_Plus(c);
   if ((Bytes_At(c.Window, 0, "CDF\x01")) && Has_Reader(TFormat_Reader::MINC))
     return hand_off(TFormat_Reader::MINC, false);
+  if (Bytes_At(c.Window, 0, HDF5_Signature)) {
+    // MINC 2 and other HDF5 files: recognised, not read.
+    Image_OK = false;
+    Refuse_File(Tables, Header_OK,
+                name_ext == ".MNC" ? "MINC 2 file (HDF5): this software reads MINC 1 (netCDF) files only."
+                                   : "HDF5 file: this software does not read HDF5 files.");
+    return;
+  }
   if ((Allow_ECAT && Bytes_At(c.Window, 0, "MATRIX")) && Has_Reader(TFormat_Reader::ECAT))
     return hand_off(TFormat_Reader::ECAT, false);
   if ((Bytes_At(c.Window, 0, "*** ")) && Has_Reader(TFormat_Reader::Picker))

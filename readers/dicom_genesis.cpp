@@ -88,7 +88,7 @@ void Read_Genesis_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std
   if (!Open_Reader_File(w, File_Name, Header, Header_OK, Image_OK, Tables)) return;
   const int64_t size = w.Size();
   if (size < Minimum_Size) {
-    Show_Reader_Message("This file is too small to be a Genesis DAT format image.", Silent);
+    Tables.Refusal = "This file is too small to be a Genesis DAT format image.";
     return;
   }
   Info_Text.clear();
@@ -109,14 +109,12 @@ void Read_Genesis_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std
     const std::string modality = Raw_Text_At(w, DAT_Modality_At, 3);
     const bool mr = modality.compare(0, 2, "MR") == 0;
     if (!mr && modality.compare(0, 2, "CT") != 0) {
-      Show_Reader_Message("Is this a Genesis DAT image? The modality is " + modality + ". Expected 'MR' or 'CT'.",
-                          Silent);
+      Tables.Refusal = "Is this a Genesis DAT image? The modality is " + modality + ". Expected 'MR' or 'CT'.";
       return;
     }
     h = mr ? DAT_MR_Label : DAT_CT_Label;
     if (!Bytes_At(w, h, "IMGF")) {
-      Show_Reader_Message("This image does not have the required label 'IMGF'. This is not a Genesis DAT image.",
-                          Silent);
+      Tables.Refusal = "This image does not have the required label 'IMGF'. This is not a Genesis DAT image.";
       return;
     }
     Read_Image_Header_Block(w, DAT_Image_Header, Header, thickness, gap);
@@ -169,13 +167,14 @@ void Read_Genesis_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std
   Info_Text += "XYZ mm: " + Slash_Fixed(Header.Voxel_Size_X, Header.Voxel_Size_Y, Header.Voxel_Size_Z, 2);
 
   if (Header.Bits_Allocated > 16) {
-    Show_Reader_Message("This software can only read 8/16-bit Genesis images.", Silent);
+    Tables.Refusal = "This software can only read 8/16-bit Genesis images.";
     return;
   }
   if (data_offset < 0 || data_offset >= size || data_offset > std::numeric_limits<int32_t>::max()) {
-    Show_Reader_Message("The pixel data of this Genesis image would start outside the file.", Silent);
+    Tables.Refusal = "The pixel data of this Genesis image would start outside the file.";
     return;
   }
+  if (Refuse_Declared_Size("Genesis", Header, Header_OK, Image_OK, Tables)) return;
   Header_OK = true;
 }
 

@@ -74,20 +74,19 @@ void Read_Magnetom_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, st
   if (!Open_Reader_File(w, File_Name, Header, Header_OK, Image_OK, Tables)) return;
   const int64_t size = w.Size();
   if (size < Magnetom_Header_Size) {
-    Show_Reader_Message("This file is to small to be a Siemens Magnetom Vision image.", Silent);
+    Tables.Refusal = "This file is to small to be a Siemens Magnetom Vision image.";
     return;
   }
   if (!Bytes_At(w, Manufacturer_At, "SIEM")) {
-    Show_Reader_Message("Is this a Siemens Magnetom Vision image [Manufacturer tag should be 'SIEMENS'].", Silent);
+    Tables.Refusal = "Is this a Siemens Magnetom Vision image [Manufacturer tag should be 'SIEMENS'].";
     return;
   }
   // A slice needs at least one pixel, and the pixel bytes must hold one m x m slice.
   const int64_t m = Int_Value(w, Matrix_Field);
   const int64_t pixel_bytes = size - Magnetom_Header_Size;
   if (m < 1 || m > pixel_bytes / 2 / m) {
-    Show_Reader_Message("This Siemens Magnetom Vision image gives a matrix size of " + Format_Int(m) +
-                            " that its pixel data cannot hold.",
-                        Silent);
+    Tables.Refusal = "This Siemens Magnetom Vision image gives a matrix size of " + Format_Int(m) +
+                            " that its pixel data cannot hold.";
     return;
   }
 
@@ -204,11 +203,11 @@ void Read_Elscint_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std
   if (!Open_Reader_File(w, File_Name, Header, Header_OK, Image_OK, Tables)) return;
   const int64_t size = w.Size();
   if (size < Elscint_Minimum_Size) {
-    Show_Reader_Message("This file is too small to be a Elscint format image.", Silent);
+    Tables.Refusal = "This file is too small to be a Elscint format image.";
     return;
   }
   if (U16_At(w, 0, Little) != Elscint_Signature) {
-    Show_Reader_Message("Unable to read this file: it does start with the Elscint signature.", Silent);
+    Tables.Refusal = "Unable to read this file: it does start with the Elscint signature.";
     return;
   }
   Info_Text.clear();
@@ -242,9 +241,8 @@ void Read_Elscint_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std
   // A matrix without pixels, or uncompressed pixels the file cannot hold, is not an image.
   const int64_t pixels = int64_t(Header.Dimension_X) * Header.Dimension_Y;
   if (pixels < 1 || (!Header.Elscint_Compressed && 2 * pixels > size - Elscint_Data_Offset)) {
-    Show_Reader_Message("This Elscint image gives a matrix size of " + Format_Int(Header.Dimension_X) + "/" +
-                            Format_Int(Header.Dimension_Y) + " that its pixel data cannot hold.",
-                        Silent);
+    Tables.Refusal = "This Elscint image gives a matrix size of " + Format_Int(Header.Dimension_X) + "/" +
+                            Format_Int(Header.Dimension_Y) + " that its pixel data cannot hold.";
     return;
   }
   Header_OK = true;

@@ -77,18 +77,18 @@ void Read_Picker_Header(bool Verbose, DICOMdata& Header, bool& Header_OK, bool& 
   Info_Text.clear();
   const int64_t size = w.Size();
   if (size < Picker_Header_Size) {
-    Show_Reader_Message("This file is to small to be a Picker image.", Silent);
+    Tables.Refusal = "This file is to small to be a Picker image.";
     return;
   }
   if (!Bytes_At(w, 0, "*** ")) {
-    Show_Reader_Message("Is this a Picker image? Expected '*** ' at the start of the file.", Silent);
+    Tables.Refusal = "Is this a Picker image? Expected '*** ' at the start of the file.";
     return;
   }
   int32_t edge = 0;
   for (const TPicker_Size& s : Picker_Sizes)
     if (s.File_Size == size) edge = s.Edge;
   if (edge == 0) {
-    Show_Reader_Message("This file is the incorrect size to be a Picker image.", Silent);
+    Tables.Refusal = "This file is the incorrect size to be a Picker image.";
     return;
   }
   Header.Dimension_X = Header.Dimension_Y = edge;

@@ -8,11 +8,19 @@
 #include <cstring>
 #include <utility>
 
-#include "readers/reader_support.h"
+#include "readers/regular_file.h"
 
 namespace qrn {
 
+namespace {
+
+thread_local int64_t g_thread_refills = 0;
+
+}  // namespace
+
 TRead_Window::~TRead_Window() { Close(); }
+
+int64_t TRead_Window::Thread_Refills() { return g_thread_refills; }
 
 bool TRead_Window::Open(const std::string& file_name) {
   Close();
@@ -44,6 +52,7 @@ void TRead_Window::Refill(int64_t offset) {
   pos_ = 0;
   length_ = 0;
   ++refills_;
+  ++g_thread_refills;
   if (fd_ < 0 || offset >= size_) return;
   int64_t want = size_ - offset;
   if (want > Window_Capacity) want = Window_Capacity;

@@ -48,6 +48,9 @@ class TRead_Window {
 
   // Number of refills so far (for tests of the window's economy).
   int64_t Refills() const { return refills_; }
+  // Refills of every window on this thread so far: the file reads a whole read made, for tests that a
+  // walk is bounded by what the file holds.
+  static int64_t Thread_Refills();
 
  private:
   void Refill(int64_t offset);

@@ -40,6 +40,7 @@ void Clear_DICOM_Data(DICOMdata& Header, TReader_Tables& Tables) {
   Header = DICOMdata();
   Header.Pixel_Data_Length = kept;
   Tables.Release_Palettes();
+  Tables.Refusal.clear();
 }
 
 void Clear_DICOM_Data(DICOMdata& Header) { Clear_DICOM_Data(Header, Unit_Reader_Tables); }

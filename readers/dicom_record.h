@@ -77,7 +77,8 @@ struct TReader_Tables {
   int32_t Palette_Red_Count = 0, Palette_Green_Count = 0, Palette_Blue_Count = 0;
   std::vector<uint8_t> Palette_Red_Table, Palette_Green_Table, Palette_Blue_Table;
   // Set by a reader that recognised its format and refused the file: one sentence naming the format and
-  // the reason (shown instead of the generic DICOM refusal); empty otherwise.
+  // the reason, which the caller shows (instead of the generic DICOM refusal) and the reader does not;
+  // empty otherwise. Cleared at the start of every read.
   std::string Refusal;
 
   // Releases the frame tables (count 0).
@@ -102,8 +103,8 @@ inline std::vector<uint8_t>& Palette_Red_Table = Unit_Reader_Tables.Palette_Red_
 inline std::vector<uint8_t>& Palette_Green_Table = Unit_Reader_Tables.Palette_Green_Table;
 inline std::vector<uint8_t>& Palette_Blue_Table = Unit_Reader_Tables.Palette_Blue_Table;
 
-// Resets the record (Pixel_Data_Length keeps its value) and drops the palette tables; the frame
-// tables are left alone. The one-argument form works on the unit-level tables.
+// Resets the record (Pixel_Data_Length keeps its value), drops the palette tables and clears the refusal;
+// the frame tables are left alone. The one-argument form works on the unit-level tables.
 void Clear_DICOM_Data(DICOMdata& Header, TReader_Tables& Tables);
 void Clear_DICOM_Data(DICOMdata& Header);
 

@@ -3,13 +3,17 @@
 
 #include "readers/dicom_tiff.h"
 
+#include <array>
 #include <limits>
+#include <map>
 #include <unordered_set>
 #include <vector>
 
 #include "base/Numeric_Unit.h"
 
 namespace qrn {
+
+thread_local int64_t TIFF_Strips_Read = 0;
 
 namespace {
 
@@ -31,7 +35,13 @@ const char* const Scattered_Text =
     "'Convert TIFF/Zeiss to Analyze...' command [Import menu].";
 const char* const No_Image_Text = "TIFF Read Error: The file holds no image.";
 const char* const Sample_Width_Text = "This software can only read 8/16-bit integer TIFF images.";
+const char* const Damaged_Text = "TIFF Read Error: an image directory or its strip list lies outside the file.";
 const char* const Far_Data_Text = "TIFF Read Error: Image data beyond 2 GB are not supported.";
+const char* const Wide_Colour_Text =
+    "TIFF Read Error: 16-bit colour samples are not supported; colour TIFF images are read with 8-bit samples.";
+
+// The byte total given to strips whose sum passes 64 bits: far beyond any file.
+constexpr int64_t Far_Strips = int64_t(1) << 62;
 
 struct TTiff_Entry {
   uint16_t Tag = 0, Type = 0;
@@ -99,6 +109,17 @@ class TTiff_Reader {
   int64_t List_Value(const TTiff_Entry& e, int64_t i) {
     const int64_t at = Values_At(e);
     return e.Type == 4 ? int64_t(U32_At(w_, at + 4 * i, little_)) : int64_t(U16_At(w_, at + 2 * i, little_));
+  }
+
+  // All values of a list whose values lie inside the file, read in one piece.
+  std::vector<int64_t> List(const TTiff_Entry& e) {
+    const int width = e.Type == 4 ? 4 : 2;
+    std::vector<uint8_t> raw(size_t(e.Count) * size_t(width));
+    std::vector<int64_t> values(e.Count);
+    if (!Read_Bytes_At(w_, Values_At(e), raw.data(), int64_t(raw.size()))) return values;
+    for (size_t i = 0; i < values.size(); ++i)
+      values[i] = width == 4 ? int64_t(Get_U32(&raw[4 * i], little_)) : int64_t(Get_U16(&raw[2 * i], little_));
+    return values;
   }
 
   // The first value of an entry that may hold a list (bits per sample, sample format).
@@ -171,6 +192,37 @@ struct TTiff_Walk {
     return true;
   }
 
+  // What a strip array says about its page. Directories may share one array: each array is read once.
+  struct TStrips {
+    int64_t First = 0;     // offset of the first strip
+    int64_t Bytes = 0;     // byte total of the strips
+    bool Chained = true;   // each strip starts where the one before it ended
+  };
+  std::map<std::array<int64_t, 5>, TStrips> Strip_Arrays;
+
+  // The summary of a strip array whose values lie inside the file (checked by the caller).
+  const TStrips& Strips_Of(const TTiff_Entry& offsets, const TTiff_Entry& counts) {
+    const std::array<int64_t, 5> key{r.Values_At(offsets), offsets.Type, r.Values_At(counts), counts.Type,
+                                     counts.Count};
+    const auto seen = Strip_Arrays.find(key);
+    if (seen != Strip_Arrays.end()) return seen->second;
+    const std::vector<int64_t> at = r.List(offsets), bytes = r.List(counts);
+    TIFF_Strips_Read += int64_t(bytes.size());
+    TStrips s;
+    s.First = at.empty() ? 0 : at[0];
+    int64_t end = s.First;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      if (at[i] != end) s.Chained = false;
+      // Sums of 32-bit counts stay far below 64 bits for any file that exists; a wrap still ends the sum.
+      if (!Checked_Add(end, bytes[i], end) || !Checked_Add(s.Bytes, bytes[i], s.Bytes)) {
+        s.Chained = false;
+        s.Bytes = Far_Strips;
+        break;
+      }
+    }
+    return Strip_Arrays.emplace(key, s).first->second;
+  }
+
   // Reads the directory at d; Next receives the offset of the following one.
   TEnd Directory(int64_t d, int64_t& Next) {
     const int64_t n = U16_At(r.w_, d, r.little_);
@@ -183,7 +235,10 @@ struct TTiff_Walk {
 
     const bool strips = offsets.Present() && counts.Present() && counts.Count > 0 && counts.Count == offsets.Count;
     if (strips && !(r.Values_Inside(offsets) && r.Values_Inside(counts))) return TEnd::Damaged;
-    const int64_t first_strip = offsets.Present() && offsets.Count > 0 ? r.List_Value(offsets, 0) : 0;
+    // Strip arrays are summed once (directories may share them); the first strip comes from the summary.
+    const TStrips* list = strips ? &Strips_Of(offsets, counts) : nullptr;
+    const int64_t first_strip =
+        list ? list->First : offsets.Present() && offsets.Count > 0 ? r.List_Value(offsets, 0) : 0;
 
     // The first directory, and a later larger one, is the reference page kind; the data offset is
     // the one that directory names.
@@ -206,13 +261,14 @@ struct TTiff_Walk {
       return TEnd::Done;
     }
     if (Pages == 1) Expected = Header.Data_Offset;
-    int64_t bytes = 0;
-    for (int64_t i = 0; i < counts.Count; ++i) {
-      const int64_t strip_bytes = r.List_Value(counts, i);
-      if (r.List_Value(offsets, i) != Expected) Contiguous = false;
-      Expected += strip_bytes;
-      bytes += strip_bytes;
+    // The page's strips follow each other when its first strip stands where the previous page ended and
+    // each later strip where the one before it ended.
+    if (list->First != Expected || !list->Chained) Contiguous = false;
+    if (!Checked_Add(Expected, list->Bytes, Expected)) {
+      Contiguous = false;
+      Expected = 0;
     }
+    const int64_t bytes = list->Bytes;
     if (counted) {
       Page_List.back() = {first_strip, bytes};
       if (!Contiguous && !Allow_Pages) return TEnd::Scattered;
@@ -225,23 +281,19 @@ struct TTiff_Walk {
 
 void Read_TIFF_Header(DICOMdata& Header, bool& Allow_TIFF_Pages, bool& Header_OK, bool& Image_OK,
                       std::string& Info_Text, const std::string& File_Name, bool Silent, TReader_Tables& Tables) {
-  Clear_DICOM_Data(Header, Tables);
+  (void)Silent;  // every refusal goes to Tables.Refusal
+  TIFF_Strips_Read = 0;
   Tables.Release_Frames();
-  Image_OK = true;
-  Header_OK = false;
   Info_Text.clear();
   TRead_Window w;
-  if (!File_Exists(File_Name) || !w.Open(File_Name)) {
-    Image_OK = false;
-    return;
-  }
-  Clear_DICOM_Data(Header, Tables);
+  if (!Open_Reader_File(w, File_Name, Header, Header_OK, Image_OK, Tables)) return;
   Header.Planar_Configuration = 0;
   const int64_t size = w.Size();
-  if (size < 28) return;
   const bool little = Bytes_At(w, 0, "II");
-  if (!little && !Bytes_At(w, 0, "MM")) return;
-  if (U16_At(w, 2, little) != 42) return;
+  if (size < 28 || (!little && !Bytes_At(w, 0, "MM")) || U16_At(w, 2, little) != 42) {
+    Refuse_File(Tables, Header_OK, "This file does not begin with a TIFF header.");
+    return;
+  }
   Header.Little_Endian = little ? 1 : 0;
   Header.Samples_Per_Pixel = 1;
 
@@ -254,10 +306,10 @@ void Read_TIFF_Header(DICOMdata& Header, bool& Allow_TIFF_Pages, bool& Header_OK
     int64_t next = 0;
     switch (walk.Directory(d, next)) {
       case TTiff_Walk::TEnd::Done: break;
-      case TTiff_Walk::TEnd::Damaged: return;
-      case TTiff_Walk::TEnd::Compressed: Show_Reader_Message(Compressed_Text, Silent); return;
+      case TTiff_Walk::TEnd::Damaged: Refuse_File(Tables, Header_OK, Damaged_Text); return;
+      case TTiff_Walk::TEnd::Compressed: Refuse_File(Tables, Header_OK, Compressed_Text); return;
       case TTiff_Walk::TEnd::Scattered:
-        Show_Reader_Message(Scattered_Text, Silent);
+        Refuse_File(Tables, Header_OK, Scattered_Text);
         Put_Stack_Summary(Info_Text, "TIFF image", Header);
         return;
     }
@@ -265,19 +317,24 @@ void Read_TIFF_Header(DICOMdata& Header, bool& Allow_TIFF_Pages, bool& Header_OK
   }
 
   if (walk.Pages == 0) {
-    Show_Reader_Message(No_Image_Text, Silent);
+    Refuse_File(Tables, Header_OK, No_Image_Text);
     return;
   }
   Header = walk.Reference;
   Header.Dimension_Z = walk.Pages;
   if (Header.Float_Data || (Header.Bits_Allocated != 8 && Header.Bits_Allocated != 16)) {
-    Show_Reader_Message(Sample_Width_Text, Silent);
+    Refuse_File(Tables, Header_OK, Sample_Width_Text);
+    return;
+  }
+  if (Header.Bits_Allocated == 16 && Header.Samples_Per_Pixel > 1) {
+    Refuse_File(Tables, Header_OK, Wide_Colour_Text);
     return;
   }
   if (walk.Page_List[0].Offset > std::numeric_limits<int32_t>::max()) {
-    Show_Reader_Message(Far_Data_Text, Silent);
+    Refuse_File(Tables, Header_OK, Far_Data_Text);
     return;
   }
+  if (Refuse_Declared_Size("TIFF", Header, Header_OK, Image_OK, Tables)) return;
 
   if (Allow_TIFF_Pages && walk.Pages > 1 && !walk.Contiguous) {
     // Each page at its own offset; a page whose bytes do not lie inside the file stays empty.

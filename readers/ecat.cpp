@@ -125,6 +125,7 @@ void Read_ECAT_Header(DICOMdata& Header, bool Verbose, bool Allow_TIFF_Pages, bo
         for (size_t i = 0; i < planes.size(); ++i) Tables.Frame_Offset_Table[i] = Clamp_To_Int32(planes[i]);
       } else if (staggered) {
         Image_OK = false;
+        Tables.Refusal = "ECAT file whose planes lie at scattered offsets: not read without its plane list.";
       }
       if (Verbose) {
         info.Add("XYZdim:", Slash_Ints(Header.Dimension_X, Header.Dimension_Y, Header.Dimension_Z));
@@ -136,11 +137,12 @@ void Read_ECAT_Header(DICOMdata& Header, bool Verbose, bool Allow_TIFF_Pages, bo
         if (staggered) info.Add("Note: staggered slice offsets");
       }
       if (signed_data) Header.Signed_Pixels = 1;
-      if (wide_type != 0) Refuse_Wide_Samples("ECAT", 32, wide_type == 4 || wide_type == 5, Image_OK, Silent);
+      if (wide_type != 0) Refuse_Wide_Samples("ECAT", 32, wide_type == 4 || wide_type == 5, Image_OK, Tables);
+      if (Image_OK) Refuse_Declared_Size("ECAT", Header, Header_OK, Image_OK, Tables);
     } else if (planes.empty() && Header_OK) {
       // A directory without a valid matrix holds no image.
       Image_OK = false;
-      Show_Reader_Message("This ECAT file holds no valid image matrix.", Silent);
+      Tables.Refusal = "This ECAT file holds no valid image matrix.";
     }
     Header.Sample_Bits = Header.Bits_Allocated;
   };
@@ -149,7 +151,7 @@ void Read_ECAT_Header(DICOMdata& Header, bool Verbose, bool Allow_TIFF_Pages, bo
   if (!w.Open(File_Name)) return;
   const int64_t size = w.Size();
   if (size < 2048) {
-    Show_Reader_Message("This file is to small to be a ECAT format image.", Silent);
+    Tables.Refusal = "This file is to small to be a ECAT format image.";
     return finish();
   }
   // 4.
@@ -162,8 +164,10 @@ void Read_ECAT_Header(DICOMdata& Header, bool Verbose, bool Allow_TIFF_Pages, bo
   const double calibration = Field(w, 0, Main_Calibration, little);
   // 5.
   if ((plane_count == 0 || frame_count == 0 || gate_count == 0) &&
-      !Confirm_Odd_Counts(plane_count, frame_count, gate_count, Silent))
+      !Confirm_Odd_Counts(plane_count, frame_count, gate_count, Silent)) {
+    Tables.Refusal = "ECAT file with a planes/frames/gates count of 0: not read.";
     return finish();
+  }
   // 6.
   if (Verbose) {
     Info_Text = "ECAT 7 format";
@@ -181,13 +185,12 @@ void Read_ECAT_Header(DICOMdata& Header, bool Verbose, bool Allow_TIFF_Pages, bo
   // 7.
   if (file_type == 9) file_type = 7;
   if (file_type < 1 || (file_type > 4 && file_type != 7)) {
-    Show_Reader_Message(
-        "This software does not recognize the ECAT file type. Selected filetype: " + Format_Int(file_type), Silent);
+    Tables.Refusal = "This software does not recognize the ECAT file type. Selected filetype: " + Format_Int(file_type);
     return finish();
   }
   if (Verbose) info.Add(File_Type_Line(file_type)).Add(Acquisition_Type_Line(acquisition_type));
   if (file_type != 7) {
-    Show_Reader_Message("Unusual ECAT filetype. Please contact the author.", Silent);
+    Tables.Refusal = "Unusual ECAT filetype. Please contact the author.";
     return finish();
   }
   // 8. The directory walk. Every block lies further into the file than the one before, so the walk ends.
@@ -214,7 +217,7 @@ void Read_ECAT_Header(DICOMdata& Header, bool Verbose, bool Allow_TIFF_Pages, bo
                    " Scale Factor: " + Format_General(Field(w, sub, Sub_Scale, little), 15));
         plane_bytes = x * y * 2;
         if (z == 0) {
-          Header_OK = false;
+          Refuse_File(Tables, Header_OK, "ECAT image matrix with no planes: the file holds no image.");
           return finish();
         }
         Header.Dimension_X = static_cast<int32_t>(x);
@@ -227,7 +230,7 @@ void Read_ECAT_Header(DICOMdata& Header, bool Verbose, bool Allow_TIFF_Pages, bo
         signed_data = signed_data || Signed_Data_Type(data_type);
         for (int64_t p = 0; p < z; ++p) {
           if (planes.size() >= Max_Planes) {
-            Header_OK = false;
+            Refuse_File(Tables, Header_OK, "ECAT file with more than " + Format_Int(Max_Planes) + " planes: not read.");
             return finish();
           }
           planes.push_back(first * Block + p * plane_bytes);

@@ -31,20 +31,21 @@ std::string Without_Blanks(std::string s) {
   return s;
 }
 
-// The data file named by the header, in the header's folder. A name that does not exist as written is
-// looked up without regard to letter case, then without trailing blanks, then with the backslashes of a
-// name written on Windows read as folder separators.
+// The data file named by the header: only the name's last path element, in the header's own folder (a
+// header never reaches a file elsewhere). A name written on Windows has backslashes as separators. A
+// name that does not exist as written is looked up without regard to letter case, then without
+// trailing blanks.
 std::string Data_File_Name(const std::string& header_name, const std::string& value) {
   const size_t slash = header_name.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : header_name.substr(0, slash + 1);
-  std::string trimmed = value;
+  const size_t last = value.find_last_of("/\\");
+  const std::string name = last == std::string::npos ? value : value.substr(last + 1);
+  std::string trimmed = name;
   while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
-  std::string separated = trimmed;
-  std::replace(separated.begin(), separated.end(), '\\', '/');
   std::string found;
-  for (const std::string& candidate : {value, trimmed, separated})
-    if (Find_Companion_File(folder + candidate, found)) return found;
-  return folder + value;
+  for (const std::string& candidate : {name, trimmed})
+    if (!candidate.empty() && Find_Companion_File(folder + candidate, found)) return found;
+  return folder + name;
 }
 
 enum class TKey_Effect {
@@ -101,11 +102,11 @@ void Read_Interfile_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, s
                            std::string& File_Name, bool Silent, TReader_Tables& Tables) {
   Start_Text_Read(Header, Header_OK, Image_OK, Info_Text, Tables);
   TText_Header text;
-  if (!text.Load(File_Name, -1, Silent)) {
+  if (!Load_Text_Header(text, "Interfile", File_Name, Silent, Header_OK, Image_OK, Tables)) {
     Image_OK = false;
     return;
   }
-  bool unsigned_data = false, signed_data = false, float_data = false, end = false;
+  bool signed_data = false, float_data = false, end = false, size_x = false, size_y = false;
   const std::string header_name = File_Name;
   while (true) {
     const std::string line = text.Next_Line();
@@ -120,8 +121,14 @@ void Read_Interfile_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, s
           break;
         case TKey_Effect::Starting_Block: Header.Data_Offset = Round_To_Int32(Interfile_Number(line, v) * 2048); break;
         case TKey_Effect::Offset_In_Bytes: Header.Data_Offset = Round_To_Int32(Interfile_Number(line, v)); break;
-        case TKey_Effect::Size_X: Header.Dimension_X = Round_To_Int32(Interfile_Number(line, v)); break;
-        case TKey_Effect::Size_Y: Header.Dimension_Y = Round_To_Int32(Interfile_Number(line, v)); break;
+        case TKey_Effect::Size_X:
+          Header.Dimension_X = Round_To_Int32(Interfile_Number(line, v));
+          size_x = true;
+          break;
+        case TKey_Effect::Size_Y:
+          Header.Dimension_Y = Round_To_Int32(Interfile_Number(line, v));
+          size_y = true;
+          break;
         case TKey_Effect::Size_Z: Header.Dimension_Z = Round_To_Int32(Interfile_Number(line, v)); break;
         case TKey_Effect::Byte_Order:
           if (Interfile_Value(line, v) == "LITTLEENDIAN") Header.Little_Endian = 1;
@@ -131,11 +138,10 @@ void Read_Interfile_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, s
           const std::string value = Interfile_Value(line, v);
           const std::string format = Without_Blanks(value);
           if (format == "ASCII" || format == "BIT") {
-            Header_OK = false;
-            Show_Reader_Message("This software can not convert " + value + " data type.", Silent);
+            Refuse_File(Tables, Header_OK, "This software can not convert Interfile " + value + " data type.");
             return;
           }
-          if (format == "UNSIGNEDINTEGER") unsigned_data = true;
+          // "unsigned integer" data are read as unsigned; only "signed integer" data are signed.
           if (format == "SIGNEDINTEGER") signed_data = true;
           if (format == "FLOAT" || format == "SHORTFLOAT" || format == "LONGFLOAT") float_data = true;
           break;
@@ -148,27 +154,27 @@ void Read_Interfile_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, s
         case TKey_Effect::End: end = true; break;
       }
     }
-    if (!Header_OK) return;
+    if (!Header_OK) {
+      if (Tables.Refusal.empty()) Tables.Refusal = "Interfile header does not begin with the INTERFILE key.";
+      return;
+    }
     Append_Header_Line(Info_Text, line);
     if (text.At_End() || end) break;
   }
   Header.Sample_Bits = Header.Bits_Allocated;
   Image_OK = true;
-  if (!float_data && unsigned_data && Header.Sample_Bits == 16) {
-    Show_Reader_Message(
-        "Warning: this Interfile image uses UNSIGNED 16-bit data [values 0..65535]. Analyze specifies SIGNED 16-bit "
-        "data [-32768..32767]. Some images may not transfer well. [Future versions of Velditor should fix this].",
-        Silent);
+  if (float_data) Header.Float_Data = 1;
+  if (Refuse_Wide_Samples("Interfile", Header.Sample_Bits, float_data, Image_OK, Tables)) return;
+  if (!size_x || !size_y) {
     Image_OK = false;
-  } else if (!float_data && Header.Sample_Bits > 16) {
-    Show_Reader_Message("WARNING: The image " + File_Name + " is a " + std::to_string(Header.Sample_Bits) +
-                            "-bit integer data type. This software may display this as SIGNED data. Bits per voxel: " +
-                            std::to_string(Header.Sample_Bits),
-                        Silent);
+    Refuse_File(Tables, Header_OK, "Interfile header gives no matrix size: the file holds no image.");
+    return;
+  }
+  if (Refuse_Declared_Size("Interfile", Header, Header_OK, Image_OK, Tables)) return;
+  if (Header.Data_Offset < 0) {
     Image_OK = false;
-  } else if (float_data) {
-    Header.Float_Data = 1;
-    Refuse_Wide_Samples("Interfile", Header.Sample_Bits, true, Image_OK, Silent);
+    Refuse_File(Tables, Header_OK, "Interfile header gives a negative data offset.");
+    return;
   }
   if (signed_data && !float_data) Header.Signed_Pixels = 1;
 }

@@ -1,6 +1,7 @@
 #include "readers/minc.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "base/Numeric_Unit.h"
@@ -25,6 +26,8 @@ int64_t Type_Size(uint32_t type) {
     default: return 0;
   }
 }
+
+const char* const Terminal_Error_Text = "Terminal error reading netCDF/MINC header";
 
 int64_t Padded(int64_t n) { return (n + 3) / 4 * 4; }
 
@@ -168,11 +171,15 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
   }
   Clear_DICOM_Data(Header, Tables);
   TRead_Window w;
-  if (!w.Open(File_Name) || w.Size() < 77) return;
+  if (!w.Open(File_Name)) return;
+  if (w.Size() < 77) {
+    Tables.Refusal = "This file is too small to be a MINC image.";
+    return;
+  }
   TNetCDF_Walk walk(w, Silent);
   const uint32_t signature = walk.Word();
   if (signature != MINC_Signature) {
-    Show_Reader_Message("Problem with MINC signature: " + Format_Int(static_cast<int32_t>(signature)), Silent);
+    Tables.Refusal = "Problem with MINC signature: " + Format_Int(static_cast<int32_t>(signature));
     return;
   }
   Header.Reader_Mark = 1;
@@ -212,7 +219,7 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
     walk.Fail();
   }
   if (!walk.Ok()) {
-    Show_Reader_Message("Terminal error reading netCDF/MINC header", Silent);
+    Tables.Refusal = Terminal_Error_Text;
     return;
   }
 
@@ -221,7 +228,7 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
     if (v.Name == "image") image = &v;
   if (!image || image->Dimension_Ids.empty()) {
     Image_OK = false;
-    Show_Reader_Message("This MINC file holds no image variable.", Silent);
+    Tables.Refusal = "This MINC file holds no image variable.";
     return;
   }
   // Axes in the image variable's dimension order: the last varies fastest and is X.
@@ -232,13 +239,18 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
     const int64_t id = image->Dimension_Ids[rank - 1 - i];
     if (id < 0 || id >= static_cast<int64_t>(dims.size())) {
       Image_OK = false;
-      Show_Reader_Message("Terminal error reading netCDF/MINC header", Silent);
+      Tables.Refusal = Terminal_Error_Text;
       return;
     }
+    const int64_t length = dims[static_cast<size_t>(id)].Length;
     if (i < 3)
       axis[i] = dims[static_cast<size_t>(id)];
-    else
-      volumes *= std::max<int64_t>(dims[static_cast<size_t>(id)].Length, 1);
+    if (length > std::numeric_limits<int32_t>::max() ||
+        (i >= 3 && !Checked_Mul(volumes, std::max<int64_t>(length, 1), volumes))) {
+      Image_OK = false;
+      Tables.Refusal = "MINC image variable with a dimension too large to read.";
+      return;
+    }
   }
   for (TAxis& a : axis) {
     a.Length = std::max<int64_t>(a.Length, 1);
@@ -261,7 +273,8 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
     // The voxel size is the step's length; a negative step only says which way the axis runs.
     if (axis[i].Has_Step) *sizes[i] = std::fabs(axis[i].Step);
     // A step of 0 gives no origin.
-    if (axis[i].Start != 0 && axis[i].Step != 0) *origins[i] = Round_To_Int32(-axis[i].Start / axis[i].Step) + 1;
+    if (axis[i].Start != 0 && axis[i].Step != 0)
+      *origins[i] = Clamp_To_Int32(int64_t(Round_To_Int32(-axis[i].Start / axis[i].Step)) + 1);
   }
   switch (image->Type) {
     case 1:
@@ -288,7 +301,8 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
            Format_Int(Header.Bits_Allocated) + "/" + Format_Int(Header.Samples_Per_Pixel));
   info.Add("Data offset:", Format_Int(Header.Data_Offset));
   Header_OK = Image_OK = true;
-  Refuse_Wide_Samples("MINC", Header.Bits_Allocated, Header.Float_Data != 0, Image_OK, Silent);
+  if (!Refuse_Wide_Samples("MINC", Header.Bits_Allocated, Header.Float_Data != 0, Image_OK, Tables))
+    Refuse_Declared_Size("MINC", Header, Header_OK, Image_OK, Tables);
 }
 
 void Read_MINC_Entry(TFormat_Reader_Call& Call) {

@@ -1,6 +1,8 @@
 #include "readers/par.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "base/Numeric_Unit.h"
@@ -56,27 +58,48 @@ double Export_Version(const std::string& line) {
   return Parse_Real_Prefix(std::string_view(upper).substr(v + 1), version) ? version : 0;
 }
 
-// Files of version 4 and later may store their images in any order (echoes, dynamics, labels
-// interleaved): the slices of the first volume are the first image of each slice number, found at its
-// place in the data file. When that is not the plain run of the first images, the slices' offsets go to
-// the frame tables.
-void Record_First_Volume(const DICOMdata& h, const std::vector<int32_t>& slice_numbers, TReader_Tables& tables) {
-  const int64_t z = h.Dimension_Z;
-  if (z < 1 || z > static_cast<int64_t>(slice_numbers.size())) return;
-  const int64_t frame = int64_t(h.Dimension_X) * h.Dimension_Y * ((int64_t(h.Bits_Allocated) + 7) / 8);
-  std::vector<int64_t> offsets(static_cast<size_t>(z), -1);
-  for (size_t line = 0; line < slice_numbers.size(); ++line) {
-    const int64_t s = slice_numbers[line];
-    if (s >= 1 && s <= z && offsets[size_t(s - 1)] < 0) offsets[size_t(s - 1)] = int64_t(line) * frame;
+// The image lines that the first volume is read from, in slice order. Files of version 4 and later may
+// store their images in any order (echoes, dynamics, labels interleaved): there the slices are the first
+// image of each slice number, when every slice has one. Otherwise the slices are the first Z images. Never
+// more lines than the file lists.
+std::vector<size_t> First_Volume_Lines(int64_t z, const std::vector<int32_t>& slice_numbers, bool by_number) {
+  const size_t lines = slice_numbers.size();
+  if (z < 1) return {};
+  if (by_number && z <= static_cast<int64_t>(lines)) {
+    std::vector<size_t> first(static_cast<size_t>(z), lines);
+    for (size_t line = 0; line < lines; ++line) {
+      const int64_t n = slice_numbers[line];
+      if (n >= 1 && n <= z && first[size_t(n - 1)] == lines) first[size_t(n - 1)] = line;
+    }
+    if (std::find(first.begin(), first.end(), lines) == first.end()) return first;
   }
+  std::vector<size_t> plain(std::min(lines, static_cast<size_t>(z)));
+  for (size_t k = 0; k < plain.size(); ++k) plain[k] = k;
+  return plain;
+}
+
+// When the first volume's slices are not the plain run of the first images, their offsets in the data
+// file go to the frame tables.
+void Record_First_Volume(const DICOMdata& h, const std::vector<size_t>& lines, TReader_Tables& tables) {
+  const int64_t z = h.Dimension_Z;
+  if (z < 1 || z != static_cast<int64_t>(lines.size())) return;
+  int64_t frame = 0;
+  if (!Checked_Product({h.Dimension_X, h.Dimension_Y, (int64_t(h.Bits_Allocated) + 7) / 8}, frame)) return;
   bool in_order = true;
-  for (int64_t k = 0; k < z; ++k) {
-    if (offsets[size_t(k)] < 0 || offsets[size_t(k)] > INT32_MAX) return;  // a slice without an image
-    in_order = in_order && offsets[size_t(k)] == k * frame;
+  std::vector<int64_t> offsets(lines.size());
+  for (size_t k = 0; k < lines.size(); ++k) {
+    if (!Checked_Mul(static_cast<int64_t>(lines[k]), frame, offsets[k]) || offsets[k] > INT32_MAX) return;
+    in_order = in_order && lines[k] == k;
   }
   if (in_order) return;
   tables.Allocate_Frames(static_cast<int32_t>(z));
-  for (int64_t k = 0; k < z; ++k) tables.Frame_Offset_Table[size_t(k)] = static_cast<int32_t>(offsets[size_t(k)]);
+  for (size_t k = 0; k < lines.size(); ++k) tables.Frame_Offset_Table[k] = static_cast<int32_t>(offsets[k]);
+}
+
+// A number narrowed to single precision without passing its range.
+float To_Float(double v) {
+  constexpr double top = std::numeric_limits<float>::max();
+  return static_cast<float>(v > top ? top : v < -top ? -top : v);
 }
 
 }  // namespace
@@ -86,10 +109,11 @@ void Read_PAR_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::st
   Start_Text_Read(Header, Header_OK, Image_OK, Info_Text, Tables);
   Tables.Release_Frames();  // this reader records frames of its own
   TText_Header t;
-  if (!t.Load(File_Name, -1, Silent)) return;
-  bool first_slice = true, recon_found = false;
+  if (!Load_Text_Header(t, "PAR", File_Name, Silent, Header_OK, Image_OK, Tables)) return;
+  bool recon_found = false;
   std::vector<int32_t> slice_numbers;  // of the image lines, in file order (= order in the data file)
-  float previous_slope = 0.0f, thickness = 1.0f, gap = 0.0f;
+  std::vector<float> slopes;           // of the image lines
+  float thickness = 1.0f, gap = 0.0f;
   const TImage_Columns* columns = &Columns_V3;
   while (!t.At_End()) {
     const std::string line = t.Next_Line();
@@ -104,7 +128,7 @@ void Read_PAR_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::st
       double v[30] = {};
       for (int c = 0; c < columns->Count; ++c) v[c] = numbers.Next();
       slice_numbers.push_back(Round_To_Int32(v[0]));
-      const float slope = static_cast<float>(v[columns->Slope - 1]);
+      slopes.push_back(To_Float(v[columns->Slope - 1]));
       Header.Voxel_Size_X = v[columns->Spacing_X - 1];
       Header.Voxel_Size_Y = v[columns->Spacing_X];
       if (columns->Bits) Header.Bits_Allocated = Round_To_Int32(v[columns->Bits - 1]);
@@ -114,18 +138,9 @@ void Read_PAR_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::st
         recon_found = true;
       }
       if (columns->Thickness) {
-        thickness = static_cast<float>(v[columns->Thickness - 1]);
-        gap = static_cast<float>(v[columns->Thickness]);
+        thickness = To_Float(v[columns->Thickness - 1]);
+        gap = To_Float(v[columns->Thickness]);
       }
-      if (!first_slice && slope != previous_slope) {
-        Show_Reader_Message("Warning: PAR file conversion is being aborted: scaling slope varies between slices.",
-                            Silent);
-        Image_OK = false;  // the slices could not be shown on one scale
-        return;
-      }
-      first_slice = false;
-      previous_slope = slope;
-      Header.Rescale_Slope = slope;
       continue;
     }
     const TText_Key k = Normalise_Key(line, Header_OK ? ":#" : ":", TKey_Set::Standard);
@@ -139,9 +154,9 @@ void Read_PAR_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::st
     } else if (k.Key == "MAXNUMBEROFSLICES/LOCATIONS") {
       Header.Dimension_Z = Round_To_Int32(numbers.Next());
     } else if (k.Key == "SLICETHICKNESS[MM]") {
-      thickness = static_cast<float>(numbers.Next());
+      thickness = To_Float(numbers.Next());
     } else if (k.Key == "SLICEGAP[MM]") {
-      gap = static_cast<float>(numbers.Next());
+      gap = To_Float(numbers.Next());
     } else if (k.Key == "RECONRESOLUTION(XY)") {
       Header.Dimension_X = Round_To_Int32(numbers.Next());
       Header.Dimension_Y = Round_To_Int32(numbers.Next());
@@ -151,12 +166,14 @@ void Read_PAR_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::st
     } else if (k.Key == "IMAGEPIXELSIZE[8OR16BITS]") {
       Header.Bits_Allocated = Round_To_Int32(numbers.Next());
     }
-    if (!Header_OK) return;
+    if (!Header_OK) {
+      Tables.Refusal = "PAR header does not begin with its DATA DESCRIPTION FILE line.";
+      return;
+    }
   }
   Header.Voxel_Size_Z = static_cast<double>(thickness + gap);
   Header.Sample_Bits = Header.Bits_Allocated;
   Image_OK = true;
-  if (columns == &Columns_V4 && recon_found) Record_First_Volume(Header, slice_numbers, Tables);
   TInfo_Lines info(Info_Text);
   info.Add("PAR/REC Format");
   info.Add("XYZ dim: ", Slash_Ints(Header.Dimension_X, Header.Dimension_Y, Header.Dimension_Z));
@@ -165,10 +182,24 @@ void Read_PAR_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::st
   if (!recon_found) {
     // Without a resolution the file describes no image.
     Image_OK = false;
-    Show_Reader_Message("This PAR file gives no recon resolution.", Silent);
-  } else if (Header.Bits_Allocated > 16) {
-    Refuse_Wide_Samples("PAR/REC", Header.Bits_Allocated, false, Image_OK, Silent);
+    Tables.Refusal = "This PAR file gives no recon resolution.";
+    return;
   }
+  if (Refuse_Wide_Samples("PAR/REC", Header.Bits_Allocated, false, Image_OK, Tables)) return;
+  if (Refuse_Declared_Size("PAR/REC", Header, Header_OK, Image_OK, Tables)) return;
+  // The slices loaded are shown on one scale: their rescale slope must agree (later volumes, which are
+  // not loaded, may use scales of their own).
+  const std::vector<size_t> lines = First_Volume_Lines(Header.Dimension_Z, slice_numbers, columns == &Columns_V4);
+  if (!lines.empty()) {
+    Header.Rescale_Slope = slopes[lines[0]];
+    for (size_t line : lines) {
+      if (slopes[line] == slopes[lines[0]]) continue;
+      Image_OK = false;
+      Tables.Refusal = "Warning: PAR file conversion is being aborted: scaling slope varies between slices.";
+      return;
+    }
+  }
+  if (columns == &Columns_V4) Record_First_Volume(Header, lines, Tables);
 }
 
 void Read_PAR_Entry(TFormat_Reader_Call& Call) {

@@ -359,35 +359,6 @@ std::string Upper(std::string s) {
 
 // ---- File names ---------------------------------------------------------------------------------
 
-bool File_Exists(const std::string& Name) {
-  if (Name.empty()) return false;
-  struct stat st {};
-  return ::stat(Name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-bool Is_Regular_File(const std::string& Name) {
-  struct stat st {};
-  return !Name.empty() && ::stat(Name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-int Open_Regular_File(const std::string& Name) {
-  if (!Is_Regular_File(Name)) {
-    errno = ENOENT;
-    return -1;
-  }
-  const int fd = ::open(Name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    errno = ENOENT;
-    return -1;
-  }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return fd;
-}
-
 namespace {
 
 size_t Name_Start(const std::string& Name) {
@@ -437,13 +408,39 @@ bool Find_Companion_File(const std::string& Name, std::string& Found) {
 
 // ---- Sample checks and precision-limited text -----------------------------------------------------
 
-bool Refuse_Wide_Samples(std::string_view Format, int32_t Bits, bool Is_Float, bool& Image_OK, bool Silent) {
+void Refuse_File(TReader_Tables& Tables, bool& Header_OK, std::string Sentence) {
+  Header_OK = false;
+  Tables.Refusal = std::move(Sentence);
+}
+
+bool Refuse_Wide_Samples(std::string_view Format, int32_t Bits, bool Is_Float, bool& Image_OK, TReader_Tables& Tables) {
   if (!Is_Float && Bits <= 16) return false;
   Image_OK = false;
-  Show_Reader_Message(std::string(Format) + " image with " + Format_Int(Bits) + "-bit " +
-                          (Is_Float ? "floating point" : "integer") +
-                          " samples: this software reads 8- and 16-bit integer samples only.",
-                      Silent);
+  Tables.Refusal = std::string(Format) + " image with " + Format_Int(Bits) + "-bit " +
+                   (Is_Float ? "floating point" : "integer") +
+                   " samples: this software reads 8- and 16-bit integer samples only.";
+  return true;
+}
+
+bool Declared_Image_Bits(const DICOMdata& h, int64_t& Bits) {
+  Bits = 0;
+  if (h.Dimension_X < 1 || h.Dimension_Y < 1 || h.Dimension_Z < 1 || h.Samples_Per_Pixel < 1 || h.Bits_Allocated < 1)
+    return false;
+  return Checked_Product({h.Dimension_X, h.Dimension_Y, h.Dimension_Z, h.Samples_Per_Pixel, h.Bits_Allocated}, Bits);
+}
+
+bool Refuse_Declared_Size(std::string_view Format, const DICOMdata& h, bool& Header_OK, bool& Image_OK,
+                          TReader_Tables& Tables) {
+  int64_t bits = 0;
+  if (Declared_Image_Bits(h, bits)) return false;
+  const bool empty = h.Dimension_X < 1 || h.Dimension_Y < 1 || h.Dimension_Z < 1 || h.Samples_Per_Pixel < 1 ||
+                     h.Bits_Allocated < 1;
+  Image_OK = false;
+  Refuse_File(Tables, Header_OK,
+              std::string(Format) + " header declares " + (empty ? "an empty" : "a too large") + " image of " +
+                  Format_Int(h.Dimension_X) + " x " + Format_Int(h.Dimension_Y) + " x " + Format_Int(h.Dimension_Z) +
+                  " pixels of " + Format_Int(h.Bits_Allocated) + " bits x " + Format_Int(h.Samples_Per_Pixel) +
+                  (empty ? " samples: the file holds no image." : " samples: its size cannot be computed."));
   return true;
 }
 

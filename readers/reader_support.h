@@ -40,6 +40,7 @@
 #include "base/Numeric_Unit.h"
 #include "readers/dicom_read_window.h"
 #include "readers/dicom_record.h"
+#include "readers/regular_file.h"
 
 namespace qrn {
 
@@ -182,17 +183,6 @@ std::string Upper(std::string s);
 
 // ---- File names ---------------------------------------------------------------------------------
 
-// True when Name is an existing file that is not a folder.
-bool File_Exists(const std::string& Name);
-
-// True when Name is a regular file (not a folder, FIFO, socket or device).
-bool Is_Regular_File(const std::string& Name);
-
-// Opens a regular file for reading: the name is checked before it is opened, the open never blocks (a
-// FIFO or device put in its place meanwhile is refused), and the descriptor is checked again. Returns
-// the descriptor (close-on-exec, blocking reads) or -1 with errno set.
-int Open_Regular_File(const std::string& Name);
-
 // The extension of a file name: the text from the last "." of its last path element, or empty.
 std::string Extract_File_Ext(const std::string& Name);
 
@@ -205,9 +195,26 @@ bool Find_Companion_File(const std::string& Name, std::string& Found);
 
 // ---- Sample checks and precision-limited text -----------------------------------------------------
 
+// ---- Refusals ----------------------------------------------------------------------------------------
+// A reader that recognised its format and refuses the file keeps one sentence naming the format and the
+// reason in Tables.Refusal and shows nothing itself: the caller shows the refusal once (the study in its
+// error message), so one refusal never gives two messages.
+
+// Header_OK cleared (Image_OK as the reader's rules say) and the sentence kept.
+void Refuse_File(TReader_Tables& Tables, bool& Header_OK, std::string Sentence);
+
 // The study shows 8- and 16-bit integer samples only: for wider or floating-point samples this clears
-// Image_OK, reports which format and samples were met (unless Silent) and returns true.
-bool Refuse_Wide_Samples(std::string_view Format, int32_t Bits, bool Is_Float, bool& Image_OK, bool Silent);
+// Image_OK, keeps the refusal naming the format and the samples met, and returns true.
+bool Refuse_Wide_Samples(std::string_view Format, int32_t Bits, bool Is_Float, bool& Image_OK, TReader_Tables& Tables);
+
+// Bits of the image a record declares (X * Y * Z * samples per pixel * bits allocated); false when a
+// factor is below 1 or the product passes 64 bits.
+bool Declared_Image_Bits(const DICOMdata& h, int64_t& Bits);
+
+// For a record whose image is empty (a size below 1) or too large to compute: clears both flags, keeps
+// the refusal naming the format and the sizes, and returns true.
+bool Refuse_Declared_Size(std::string_view Format, const DICOMdata& h, bool& Header_OK, bool& Image_OK,
+                          TReader_Tables& Tables);
 
 // Fixed notation with `decimals` digits after the point, of the value first cut to `precision`
 // significant digits (2.20241978 with precision 7 and 7 decimals gives "2.2024200").

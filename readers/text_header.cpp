@@ -9,23 +9,49 @@
 
 namespace qrn {
 
+namespace {
+
+thread_local int64_t g_bytes_loaded = 0;
+
+}  // namespace
+
+int64_t TText_Header::Bytes_Loaded() { return g_bytes_loaded; }
+
 bool TText_Header::Load(const std::string& File_Name, int64_t Max_Bytes, bool Silent) {
   buffer_.clear();
   position_ = 1;
   limit_ = -1;
+  too_large_ = false;
   TRead_Window w;
   if (!w.Open(File_Name)) return false;
   int64_t want = w.Size();
+  if (Max_Bytes < 0 && want > Text_Header_Limit) {
+    too_large_ = true;
+    return false;
+  }
   if (Max_Bytes >= 0 && want > Max_Bytes) want = Max_Bytes;
   buffer_.resize(static_cast<size_t>(want));
   w.Seek(0);
   const int64_t got = want > 0 ? w.Read(buffer_.data(), want) : 0;
+  g_bytes_loaded += got > 0 ? got : 0;
   w.Close();
   if (got < want) {
     buffer_.resize(static_cast<size_t>(got < 0 ? 0 : got));
     Show_Reader_Message("Disk error: Unable to read full input file.", Silent);
   }
   return true;
+}
+
+bool Load_Text_Header(TText_Header& Text, std::string_view Format, const std::string& File_Name, bool Silent,
+                      bool& Header_OK, bool& Image_OK, TReader_Tables& Tables) {
+  if (Text.Load(File_Name, -1, Silent)) return true;
+  if (Text.Too_Large()) {
+    Image_OK = false;
+    Refuse_File(Tables, Header_OK,
+                std::string(Format) + " header \"" + File_Name + "\" is larger than " +
+                    Format_Int(Text_Header_Limit >> 20) + " MB: it is not a header.");
+  }
+  return false;
 }
 
 void TText_Header::Set_Buffer(std::string Bytes) {

@@ -24,9 +24,14 @@ struct TText_Key {
 class TText_Header {
  public:
   // Reads the file (at most Max_Bytes of it; < 0 for the whole file) into the buffer and closes it.
-  // False when the file cannot be opened. Fewer bytes than expected report "Disk error: Unable to read
-  // full input file." (unless Silent) and the scan goes on with what arrived.
+  // False when the file cannot be opened, or when the whole file is asked for and it is larger than
+  // Text_Header_Limit (Too_Large() then says so: such a file is not a header). Fewer bytes than expected
+  // report "Disk error: Unable to read full input file." (unless Silent) and the scan goes on with what
+  // arrived.
   bool Load(const std::string& File_Name, int64_t Max_Bytes, bool Silent);
+  bool Too_Large() const { return too_large_; }
+  // Bytes taken from files by Load on this thread so far (for tests of the cost of a read).
+  static int64_t Bytes_Loaded();
   // A buffer given directly (tests, readers that already hold the bytes).
   void Set_Buffer(std::string Bytes);
 
@@ -54,7 +59,16 @@ class TText_Header {
   std::string buffer_;
   int64_t position_ = 1;
   int64_t limit_ = -1;
+  bool too_large_ = false;
 };
+
+// The largest text header read: a larger file is not a header.
+constexpr int64_t Text_Header_Limit = int64_t(16) << 20;
+
+// Loads a text header of the named format whole; false when it cannot be opened, and for a file past
+// Text_Header_Limit also Image_OK cleared and the refusal (naming the file) kept in Tables.
+bool Load_Text_Header(TText_Header& Text, std::string_view Format, const std::string& File_Name, bool Silent,
+                      bool& Header_OK, bool& Image_OK, TReader_Tables& Tables);
 
 // The line's characters from its start up to the first of Stop_Chars (exclusive) that belong to the key
 // set, upper-cased; the value starts one character after the stop character. With a Stop_Word the key

@@ -81,7 +81,9 @@ void Read_VoxBo_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::
   Start_Text_Read(Header, Header_OK, Image_OK, Info_Text, Tables);
   TText_Header t;
   if (!t.Load(File_Name, VoxBo_Head_Bytes, Silent)) return;
-  if (t.Buffer().find("\f\n") == std::string::npos && !t.Load(File_Name, -1, Silent)) return;
+  if (t.Buffer().find("\f\n") == std::string::npos &&
+      !Load_Text_Header(t, "VoxBo", File_Name, Silent, Header_OK, Image_OK, Tables))
+    return;
   bool type_seen = false, stop = false, float_data = false, known_type = true;
   while (true) {
     const std::string line = t.Next_Line();
@@ -90,9 +92,9 @@ void Read_VoxBo_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::
       if (k.Key == "CUB1") {
         type_seen = true;
       } else {
-        Show_Reader_Message("This software can not read this kind of VoxBo image. (Type:\"" + k.Key + "\")", Silent);
+        Refuse_File(Tables, Header_OK,
+                    "This software can not read this kind of VoxBo image. (Type:\"" + k.Key + "\")");
         stop = true;
-        Header_OK = false;
       }
     }
     if (!Header_OK && k.Key == "VB98") {
@@ -104,7 +106,7 @@ void Read_VoxBo_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::
         t.Set_Limit(static_cast<int64_t>(end) + 1);  // the lines before the form feed
         Header_OK = true;
       } else {
-        Show_Reader_Message("Unable to find the end of the VoxBo header.", Silent);
+        Tables.Refusal = "Unable to find the end of the VoxBo header.";
         stop = true;
       }
     }
@@ -122,7 +124,7 @@ void Read_VoxBo_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::
         Header.Signed_Pixels = type->Signed ? 1 : 0;
         known_type = true;
       } else {
-        Show_Reader_Message("Unknown VoxBo data format: " + value, Silent);
+        Tables.Refusal = "Unknown VoxBo data format: " + value;
         known_type = false;
       }
     } else if (k.Key == "VOXDIMS(XYZ)") {
@@ -140,7 +142,10 @@ void Read_VoxBo_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::
       Header.Origin_Y = Round_To_Int32(v[1]);
       Header.Origin_Z = Round_To_Int32(v[2]);
     }
-    if (!Header_OK) return;
+    if (!Header_OK) {
+      if (Tables.Refusal.empty()) Tables.Refusal = "VoxBo header does not begin with \"VB98\".";
+      return;
+    }
     Append_Header_Line(Info_Text, line);
     if (t.At_End() || stop) break;
   }
@@ -152,7 +157,9 @@ void Read_VoxBo_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::
   if (!known_type)
     Image_OK = false;
   else if (float_data || Header.Bits_Allocated > 16)
-    Refuse_Wide_Samples("VoxBo", Header.Bits_Allocated, float_data, Image_OK, Silent);
+    Refuse_Wide_Samples("VoxBo", Header.Bits_Allocated, float_data, Image_OK, Tables);
+  else
+    Refuse_Declared_Size("VoxBo", Header, Header_OK, Image_OK, Tables);
 }
 
 void Read_VFF_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::string& Info_Text,
@@ -164,7 +171,11 @@ void Read_VFF_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::st
   const int64_t bytes = static_cast<int64_t>(t.Buffer().size());
   const size_t form_feed = t.Buffer().find('\f');
   const int64_t k = form_feed == std::string::npos ? 0 : static_cast<int64_t>(form_feed) + 1;
-  if (!(k + 1 < bytes && k >= 11)) return;
+  if (!(k + 1 < bytes && k >= 11)) {
+    Tables.Refusal = "Sun VFF header without a valid end (a form feed after its first line, within its first " +
+                     Format_Int(VFF_Head_Bytes) + " bytes).";
+    return;
+  }
   Info_Text = "Sun VFF Volume File Format";
   Info_Text += Info_Line_End;
   Header.Data_Offset = Clamp_To_Int32(k + 1);
@@ -187,12 +198,18 @@ void Read_VFF_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::st
       VFF_Numbers(line, key.Value_Start, v);
       Set_Voxel_Sizes(Header, v);
     }
-    if (!Header_OK) return;
+    if (!Header_OK) {
+      Tables.Refusal = "Sun VFF header does not begin with \"ncaa\".";
+      return;
+    }
     Append_Header_Line(Info_Text, line);
   }
   Header.Sample_Bits = Header.Bits_Allocated;
   Image_OK = true;
-  if (Header.Bits_Allocated > 16) Refuse_Wide_Samples("Sun VFF", Header.Bits_Allocated, false, Image_OK, Silent);
+  if (Header.Bits_Allocated > 16)
+    Refuse_Wide_Samples("Sun VFF", Header.Bits_Allocated, false, Image_OK, Tables);
+  else
+    Refuse_Declared_Size("Sun VFF", Header, Header_OK, Image_OK, Tables);
 }
 
 void Read_VoxBo_Entry(TFormat_Reader_Call& Call) {

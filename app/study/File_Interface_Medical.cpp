@@ -29,8 +29,10 @@ void Read_Header(const std::string& file_name, bool verbose, bool silent, TFile_
                     silent, r.tables);
 }
 
-// The refusal text for a header, or nullptr when the file may be loaded.
+// The refusal text for a header, or nullptr when the file may be loaded. A reader that recognised its
+// format and refused the file names the format and the reason; the DICOM text is for files taken as DICOM.
 const char* Refusal(const TFile_Read& r) {
+  if (!r.tables.Refusal.empty() && !(r.image_ok && r.header_ok)) return r.tables.Refusal.c_str();
   if (!r.image_ok) return "File has wrong DICOM format.";
   if (r.header.Elscint_Compressed) return "Elscint compressed files are not supported.";
   if (!r.header_ok) return "DICOM header segment has wrong format.";

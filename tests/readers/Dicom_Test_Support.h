@@ -113,6 +113,12 @@ struct TSink_Guard {
   }
 };
 
+// What a caller does with a reader's refusal: shows it, once. Tests that call a reader directly use it so
+// that the messages they see are what the user is told.
+inline void Show_Refusal(const TReader_Tables& tables, bool silent = false) {
+  if (!tables.Refusal.empty()) Show_Reader_Message(tables.Refusal, silent);
+}
+
 // The messages shown were `message` alone, or none when it is empty.
 inline std::vector<std::string> Expected_Messages(const std::string& message) {
   return message.empty() ? std::vector<std::string>{} : std::vector<std::string>{message};

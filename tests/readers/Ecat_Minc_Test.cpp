@@ -2,6 +2,7 @@
 // main header's texts; netCDF headers with their axes, types and damaged counts.
 
 #include <cstring>
+#include <limits>
 
 #include "readers/ecat.h"
 #include "readers/minc.h"
@@ -91,6 +92,7 @@ struct TEcat_Read {
 TEcat_Read Ecat(const std::string& file, bool allow_pages = true, bool silent = false) {
   TEcat_Read r;
   Read_ECAT_Header(r.header, true, allow_pages, r.header_ok, r.image_ok, r.info, file, silent, r.tables);
+  Show_Refusal(r.tables, silent);
   return r;
 }
 
@@ -168,7 +170,8 @@ TEST(ECAT, ByteOrderFileTypesAndRefusals) {
       {"five.v", Ecat_File({One}, false, 5), false, false,
        "This software does not recognize the ECAT file type. Selected filetype: 5",
        "Calibration: " + Format_General(double(1.5e-5f), 15)},
-      {"z0.v", Ecat_File({no_planes}), false, true, "", "Volume: 1 Scale Factor: 0.25"},
+      {"z0.v", Ecat_File({no_planes}), false, true, "ECAT image matrix with no planes: the file holds no image.",
+       "Volume: 1 Scale Factor: 0.25"},
       {"none.v", Ecat_File({invalid}), true, false, "This ECAT file holds no valid image matrix.",
        "Acquisition type: Static Emission"},
       {"zero.v", Ecat_File({before_directory}, false, 7, 47, 4096), true, false,
@@ -199,7 +202,9 @@ TEST(ECAT, ThePlausibilityQuestion) {
     g.sink.answers = {mrAbort};
     const TEcat_Read r = Ecat(file);
     EXPECT_FALSE(r.header_ok || r.image_ok);
-    ASSERT_EQ(g.sink.shown.size(), 1u);
+    // The question, then (from the caller) the refusal it led to.
+    ASSERT_EQ(g.sink.shown.size(), 2u);
+    EXPECT_EQ(g.sink.shown[1].text, "ECAT file with a planes/frames/gates count of 0: not read.");
     EXPECT_EQ(g.sink.shown[0].text,
               "Warning: on of the planes/frames/gates values is less than 1 [0/1/1]. Is this file really ECAT 7 "
               "format? Press abort to cancel conversion. ");
@@ -335,6 +340,7 @@ struct TMinc_Read {
 TMinc_Read Minc(const std::string& file) {
   TMinc_Read r;
   Read_MINC_Header(r.header, r.header_ok, r.image_ok, r.info, file, false);
+  Show_Refusal(Unit_Reader_Tables);
   return r;
 }
 
@@ -438,7 +444,7 @@ TEST(MINC, ShortDamagedAndImagelessFiles) {
   std::string bad_signature = good;
   bad_signature[3] = '\x02';
   const TCase cases[] = {
-      {"short.mnc", good.substr(0, 76), false, true, ""},
+      {"short.mnc", good.substr(0, 76), false, true, "This file is too small to be a MINC image."},
       {"sig.mnc", bad_signature, false, true, "Problem with MINC signature: 1128547842"},
       {"huge.mnc", huge, false, true, "Terminal error reading netCDF/MINC header"},
       {"long.mnc", long_name, false, true, "Terminal error reading netCDF/MINC header"},
@@ -456,6 +462,51 @@ TEST(MINC, ShortDamagedAndImagelessFiles) {
   }
   TMinc_Read missing = Minc(s.Path("missing.mnc"));
   EXPECT_FALSE(missing.header_ok || missing.image_ok);
+}
+
+}  // namespace
+}  // namespace qrn::test
+
+namespace qrn::test {
+namespace {
+
+TEST(MINC, OriginsFarOutsideAndSizesPastSixtyFourBits) {
+  TScratch s;
+  TSink_Guard g;
+  TNetCDF nc;
+  // A start of -1e12 with a step of 1: the origin in voxels is far past 32 bits and is held at the edge.
+  nc.dims = {{"zspace", 2}, {"yspace", 3}, {"xspace", 4}};
+  nc.vars = {Axis("zspace", 1.0, -1e12), Axis("yspace", 1.0, 1e12), Axis("xspace", 1.0, -3.0),
+             {"image", {0, 1, 2}, {}, 3}};
+  const TMinc_Read far = Minc(s.Write("far.mnc", nc.File()));
+  EXPECT_TRUE(far.header_ok && far.image_ok);
+  EXPECT_EQ(far.header.Origin_Z, std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(far.header.Origin_Y, std::numeric_limits<int32_t>::min() + 1);
+  EXPECT_EQ(far.header.Origin_X, 4);
+  // Dimensions of 2^31 - 1: the image size cannot be computed, the file is refused.
+  nc.dims = {{"zspace", 0x7FFFFFFF}, {"yspace", 0x7FFFFFFF}, {"xspace", 0x7FFFFFFF}};
+  g.sink.shown.clear();
+  const TMinc_Read huge = Minc(s.Write("huge.mnc", nc.File()));
+  EXPECT_FALSE(huge.header_ok && huge.image_ok);
+  EXPECT_EQ(g.Texts(), std::vector<std::string>{"MINC header declares a too large image of 2147483647 x 2147483647 x "
+                                                "2147483647 pixels of 16 bits x 1 samples: its size cannot be "
+                                                "computed."});
+  // A dimension past 32 bits is not cut to fit.
+  nc.dims = {{"zspace", 0x80000000u}, {"yspace", 1}, {"xspace", 1}};
+  g.sink.shown.clear();
+  const TMinc_Read wide = Minc(s.Write("wide.mnc", nc.File()));
+  EXPECT_FALSE(wide.image_ok);
+  EXPECT_EQ(g.Texts(), std::vector<std::string>{"MINC image variable with a dimension too large to read."});
+}
+
+TEST(MINC, MincTwoFilesSayWhatTheyAre) {
+  // nibabel's MINC 2 samples are HDF5: recognised and refused with their format named.
+  for (const char* name : {"minc2_1_scale.mnc", "minc2_4d.mnc", "small.mnc"}) {
+    SCOPED_TRACE(name);
+    const TRead_Result r = Read_Header(std::string("/usr/lib/python3/dist-packages/nibabel/tests/data/") + name);
+    EXPECT_FALSE(r.image_ok);
+    EXPECT_EQ(r.tables.Refusal, "MINC 2 file (HDF5): this software reads MINC 1 (netCDF) files only.");
+  }
 }
 
 }  // namespace

@@ -3,16 +3,24 @@
 // must be an image the study can show: integer samples of at most 16 bits, frames inside the file.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Dicom_Test_Support.h"
 
 namespace qrn::test {
 
-inline void Check_Accepted(const TRead_Result& r, int64_t size, const std::string& what) {
+inline void Check_Accepted(const TRead_Result& r, const std::string& path, int64_t size, const std::string& what) {
   if (!(r.header_ok && r.image_ok)) return;
   EXPECT_LE(r.header.Bits_Allocated, 16) << what;
   EXPECT_EQ(r.header.Float_Data, 0) << what;
+  // Frames lie in the file that holds the pixels: a header that names another file (PAR/REC) is checked
+  // against that file, and not at all while it does not exist.
+  if (r.file_name != path) {
+    struct stat st {};
+    if (::stat(r.file_name.c_str(), &st) != 0) return;
+    size = int64_t(st.st_size);
+  }
   for (int32_t k = 0; k < r.tables.Frame_Table_Count; ++k) {
     const int32_t at = r.tables.Frame_Offset_Table[size_t(k)];
     EXPECT_TRUE(at == Frame_Empty_Offset || (at >= 0 && at < size)) << what << " frame " << k;
@@ -33,14 +41,14 @@ inline void Torture(const std::string& name, const std::string& bytes, size_t st
   auto put = [&](size_t at, char b) { ASSERT_EQ(::pwrite(fd, &b, 1, off_t(at)), 1); };
   for (size_t i = 0; i < bytes.size(); i += (i < 1024 ? 1 : stride)) {
     put(i, char(~bytes[i]));
-    Check_Accepted(Read_Header(path, o), int64_t(bytes.size()), name + " flip " + std::to_string(i));
+    Check_Accepted(Read_Header(path, o), path, int64_t(bytes.size()), name + " flip " + std::to_string(i));
     put(i, bytes[i]);
   }
   std::vector<size_t> lengths;
   for (size_t n = 0; n <= bytes.size(); n += (n < 1024 ? 1 : stride)) lengths.push_back(n);
   for (auto n = lengths.rbegin(); n != lengths.rend(); ++n) {
     ASSERT_EQ(::ftruncate(fd, off_t(*n)), 0);
-    Check_Accepted(Read_Header(path, o), int64_t(*n), name + " prefix " + std::to_string(*n));
+    Check_Accepted(Read_Header(path, o), path, int64_t(*n), name + " prefix " + std::to_string(*n));
   }
   ::close(fd);
 }

@@ -27,6 +27,7 @@ TOutcome Read_With(const TReader& reader, const std::string& bytes, const std::s
   TSink_Guard sink;
   TOutcome o;
   reader(o.h, o.header_ok, o.image_ok, o.info, s.Write(name, bytes), false);
+  Show_Refusal(Unit_Reader_Tables);
   o.messages = sink.Texts();
   return o;
 }
@@ -502,11 +503,11 @@ TEST(BioRad_Reader, NotesFollowThePixelsOfEitherWidth) {
 }
 
 TEST(BioRad_Reader, FilesThatAreNoStack) {
-  // 100 bytes without the signature: the summary with the reset values, no message.
+  // 100 bytes without the signature: the summary with the reset values, and the refusal saying why.
   const TOutcome plain = Read_With(BioRad, std::string(100, '\0'), "s.pic");
   EXPECT_FALSE(plain.header_ok);
   EXPECT_TRUE(plain.image_ok);
-  EXPECT_TRUE(plain.messages.empty());
+  EXPECT_EQ(plain.messages, std::vector<std::string>{"This BioRad PIC file lacks its file id (12345 at byte 54)."});
   EXPECT_EQ(plain.info,
             "BioRad image\rXYZ dim:1/1/1\rXYZ size [mm or micron]:-1.00/-1.00/-1.00\r"
             "Bits per sample/Samples per pixel: 16/1\rData offset:0");

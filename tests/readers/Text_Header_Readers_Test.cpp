@@ -96,6 +96,7 @@ TText_Read Interfile(const std::string& file) {
   TText_Read r;
   r.file_name = file;
   Read_Interfile_Header(r.header, r.header_ok, r.image_ok, r.info, r.file_name, false);
+  Show_Refusal(Unit_Reader_Tables, false);
   return r;
 }
 
@@ -141,17 +142,24 @@ TEST(Interfile, TheTenLineHeader) {
 TEST(Interfile, DataFileNamesWrittenElsewhere) {
   TScratch s;
   TSink_Guard g;
-  // The value is upper-cased; its last element is then found without regard to letter case.
+  // The value is upper-cased; only its last element counts, found in the header's own folder without
+  // regard to letter case (a name written on Windows separates its folders with backslashes).
   fs::create_directory(s.Path("SUB"));
-  const std::string data = s.Write("SUB/brain.img", "x");
+  s.Write("SUB/brain.img", "elsewhere");
+  const std::string data = s.Write("brain.img", "x");
   const std::string blanks = s.Write("blank.img", "x");
   EXPECT_EQ(Interfile(s.Write("a.h33", Crlf({"!INTERFILE :=", "name of data file := sub\\Brain.IMG"}))).file_name,
+            data);
+  EXPECT_EQ(Interfile(s.Write("d.h33", Crlf({"!INTERFILE :=", "name of data file := ../SUB/brain.img"}))).file_name,
             data);
   EXPECT_EQ(Interfile(s.Write("b.h33", Crlf({"!INTERFILE :=", "name of data file := blank.img  "}))).file_name, blanks);
   // Nothing found: the name as the header gives it.
   EXPECT_EQ(Interfile(s.Write("c.h33", Crlf({"!INTERFILE :=", "name of data file := none.img "}))).file_name,
             s.Path("NONE.IMG "));
 }
+
+// The matrix size of a header that describes an image (one without it is refused).
+const std::initializer_list<const char*> Matrix_4x4 = {"matrix size [1] := 4", "matrix size [2] := 4"};
 
 TEST(Interfile, KeyTable) {
   TScratch s;
@@ -170,7 +178,7 @@ TEST(Interfile, KeyTable) {
       {{"!INTERFILE :=", "matrix size [3] := 9", "scaling factor (mm/pixel) [z] := 3"}, 0, 9, 0, 3},
   };
   for (const TCase& c : cases) {
-    const TText_Read r = Interfile(s.Write("k.h33", Crlf(c.lines)));
+    const TText_Read r = Interfile(s.Write("k.h33", Crlf(c.lines) + Crlf(Matrix_4x4)));
     EXPECT_TRUE(r.header_ok && r.image_ok);
     EXPECT_EQ(r.header.Data_Offset, c.offset);
     EXPECT_EQ(r.header.Dimension_Z, c.z);
@@ -190,30 +198,29 @@ TEST(Interfile, RefusalsAndWarnings) {
   };
   const std::string data = s.Path("D.I33");
   const TCase cases[] = {
-      {{"!INTERFILE :=", "number format := unsigned integer", "number of bytes per pixel := 2"},
-       true,
-       false,
-       "Warning: this Interfile image uses UNSIGNED 16-bit data [values 0..65535]. Analyze specifies SIGNED 16-bit "
-       "data [-32768..32767]. Some images may not transfer well. [Future versions of Velditor should fix this].",
-       0},
+      // Unsigned 16-bit integers are read as unsigned.
+      {{"!INTERFILE :=", "number format := unsigned integer", "number of bytes per pixel := 2"}, true, true, "", 0},
       {{"!INTERFILE :=", "number format := unsigned integer", "number of bytes per pixel := 1"}, true, true, "", 0},
       {{"!INTERFILE :=", "name of data file := d.i33", "number of bytes per pixel := 4"},
        true,
        false,
-       "WARNING: The image " + data +
-           " is a 32-bit integer data type. This software may display this as SIGNED data. Bits per voxel: 32",
+       "Interfile image with 32-bit integer samples: this software reads 8- and 16-bit integer samples only.",
        0},
       {{"!INTERFILE :=", "number format := short float", "number of bytes per pixel := 4"},
        true,
        false,
        "Interfile image with 32-bit floating point samples: this software reads 8- and 16-bit integer samples only.",
        1},
-      {{"!INTERFILE :=", "number format := ASCII"}, false, true, "This software can not convert ASCII data type.", 0},
-      {{"; comment", "!INTERFILE :="}, false, true, "", 0},
+      {{"!INTERFILE :=", "number format := ASCII"},
+       false,
+       true,
+       "This software can not convert Interfile ASCII data type.",
+       0},
+      {{"; comment", "!INTERFILE :="}, false, true, "Interfile header does not begin with the INTERFILE key.", 0},
   };
   for (const TCase& c : cases) {
     TSink_Guard g;
-    const TText_Read r = Interfile(s.Write("r.h33", Crlf(c.lines)));
+    const TText_Read r = Interfile(s.Write("r.h33", Crlf(c.lines) + Crlf(Matrix_4x4)));
     EXPECT_EQ(r.header_ok, c.header_ok) << c.message;
     EXPECT_EQ(r.image_ok, c.image_ok) << c.message;
     EXPECT_EQ(r.header.Float_Data, c.float_data);
@@ -234,6 +241,7 @@ TText_Read Afni(const std::string& file, bool silent = false) {
   TText_Read r;
   r.file_name = file;
   Read_AFNI_Header(r.header, r.header_ok, r.image_ok, r.info, r.file_name, silent);
+  Show_Refusal(Unit_Reader_Tables, silent);
   return r;
 }
 
@@ -333,6 +341,7 @@ TText_Read VoxBo(const std::string& file) {
   TText_Read r;
   r.file_name = file;
   Read_VoxBo_Header(r.header, r.header_ok, r.image_ok, r.info, r.file_name, false);
+  Show_Refusal(Unit_Reader_Tables, false);
   return r;
 }
 
@@ -340,6 +349,7 @@ TText_Read VFF(const std::string& file) {
   TText_Read r;
   r.file_name = file;
   Read_VFF_Header(r.header, r.header_ok, r.image_ok, r.info, r.file_name, false);
+  Show_Refusal(Unit_Reader_Tables, false);
   return r;
 }
 
@@ -449,7 +459,10 @@ TEST(VFF, BitsFormFeedAndWideSamples) {
   EXPECT_TRUE(early.info.empty());
   const TText_Read none = VFF(s.Write("n.vff", "ncaa\nbits=16;\n" + std::string(3000, ' ')));
   EXPECT_FALSE(none.header_ok);
-  EXPECT_TRUE(g.sink.shown.empty());
+  const std::string no_end = "Sun VFF header without a valid end (a form feed after its first line, within its "
+                             "first 2047 bytes).";
+  EXPECT_EQ(g.Texts(), std::vector<std::string>({no_end, no_end}));
+  g.sink.shown.clear();
   const TText_Read wide = VFF(s.Write("w.vff", "ncaa\nbits=32;\nsize=4 4 4;\n\f\n0123"));
   EXPECT_TRUE(wide.header_ok);
   EXPECT_FALSE(wide.image_ok);
@@ -464,6 +477,7 @@ TText_Read PAR(const std::string& file) {
   TText_Read r;
   r.file_name = file;
   Read_PAR_Header(r.header, r.header_ok, r.image_ok, r.info, r.file_name, false);
+  Show_Refusal(Unit_Reader_Tables, false);
   return r;
 }
 
@@ -543,7 +557,7 @@ TEST(PAR, EdgesAndRefusals) {
     EXPECT_TRUE(r.image_ok);
     EXPECT_TRUE(r.info.empty());
     EXPECT_EQ(r.file_name, s.Path("t.par"));
-    EXPECT_TRUE(g.sink.shown.empty());
+    EXPECT_EQ(g.Texts(), std::vector<std::string>{"PAR header does not begin with its DATA DESCRIPTION FILE line."});
   }
 }
 

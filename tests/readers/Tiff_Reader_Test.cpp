@@ -147,7 +147,9 @@ TEST(Tiff_Reader, RefusedFilesSayWhy) {
     const TRead_Result r = Read_Header(c.file, o);
     EXPECT_FALSE(r.header_ok);
     EXPECT_TRUE(r.image_ok);  // a format reader's refusal clears only the header flag
-    EXPECT_EQ(sink.Texts(), std::vector<std::string>{c.message});
+    // The reader shows nothing itself: the refusal goes to its caller, who shows it once.
+    EXPECT_TRUE(sink.Texts().empty());
+    EXPECT_EQ(r.tables.Refusal, c.message);
     EXPECT_EQ(r.info, "");
   }
 }
@@ -173,8 +175,8 @@ TEST(Tiff_Reader, ScatteredPagesWithoutPageTablesAreRefused) {
   o.allow_tiff_pages = false;
   const TRead_Result r = Read_Header(files.scratch.Path("tf_u16_be_pages.tif"), o);
   EXPECT_FALSE(r.header_ok);
-  ASSERT_EQ(sink.Texts().size(), 1u);
-  EXPECT_EQ(sink.Texts()[0],
+  EXPECT_TRUE(sink.Texts().empty());
+  EXPECT_EQ(r.tables.Refusal,
             "TIFF Read Error: Image data is not stored contiguously. Solution: convert this image using Velditor's "
             "'Convert TIFF/Zeiss to Analyze...' command [Import menu].");
   // The text of the working record as it stood.

@@ -202,35 +202,30 @@ TEST_F(Research_Fixture, BigEndianVoxBoAndVFFVolumesLoadAsWritten) {
 }
 
 TEST_F(Research_Fixture, FilesWithoutAReadableImageAreRefusedWithAMessage) {
-  struct TRefusal {
-    std::string file;
-    const char* message;  // the reader's message (the study adds its own refusal)
-  };
-  const std::vector<TRefusal> cases = {
+  // One message a refusal: the reader's sentence naming the format and the reason.
+  const char* const minc2 = "MINC 2 file (HDF5): this software reads MINC 1 (netCDF) files only.";
+  const std::vector<std::pair<std::string, std::string>> cases = {
       {kNibabel + "tinypet.v", "This ECAT file holds no valid image matrix."},
       {kNibabel + "phantom_varscale.PAR",
        "Warning: PAR file conversion is being aborted: scaling slope varies between slices."},
-      // Magnitude, real, imaginary and phase images on their own scales.
-      {(dir / "echoes.PAR").string(),
-       "Warning: PAR file conversion is being aborted: scaling slope varies between slices."},
+      // MINC 2 files are HDF5, not netCDF.
+      {kNibabel + "minc2_1_scale.mnc", minc2},
+      {kNibabel + "minc2_4d.mnc", minc2},
+      {kNibabel + "small.mnc", minc2},
   };
-  for (const TRefusal& c : cases) {
-    SCOPED_TRACE(c.file);
+  for (const auto& [file, message] : cases) {
+    SCOPED_TRACE(file);
     sink.shown.clear();
-    EXPECT_FALSE(study.Open_Files({c.file}, false));
-    ASSERT_FALSE(sink.shown.empty());
-    EXPECT_EQ(sink.shown.front().text, c.message);
-    EXPECT_EQ(sink.shown.back().text, "File has wrong DICOM format.");
+    EXPECT_FALSE(study.Open_Files({file}, false));
+    ASSERT_EQ(sink.shown.size(), 1u) << Texts();
+    EXPECT_EQ(sink.shown.front().text, message);
   }
+  // Magnitude, real, imaginary and phase images on their own scales: the first volume, which is what
+  // loads, keeps one slope.
+  sink.shown.clear();
+  EXPECT_TRUE(study.Open_Files({(dir / "echoes.PAR").string()}, false)) << Texts();
   // A header whose data file is missing (nibabel ships this AFNI data set compressed, as ".BRIK.gz").
   sink.shown.clear();
   EXPECT_FALSE(study.Open_Files({kNibabel + "example4d+orig.HEAD"}, false));
   EXPECT_EQ(Texts(), "[File \"" + kNibabel + "example4d+orig.brik\" not found.] ");
-  // MINC 2 files are HDF5, not netCDF: no reader takes them and the study refuses them.
-  for (const char* name : {"minc2_1_scale.mnc", "minc2_4d.mnc", "small.mnc"}) {
-    sink.shown.clear();
-    EXPECT_FALSE(study.Open_Files({kNibabel + name}, false)) << name;
-    ASSERT_FALSE(sink.shown.empty()) << name;
-    EXPECT_EQ(sink.shown.back().text, "File has wrong DICOM format.") << name;
-  }
 }

@@ -435,7 +435,8 @@ TEST_F(Main_Form_Fixture, MainFormRefusedOpenKeepsTheStudyOnScreen) {
   // A view of the user's own.
   form.Image_Viewer_Frame->Set_Position(2);
   form.Level_Window_S->Set_Level_Window(50, 20);
-  form.Orientation_Flip_Horizontal_B->Set_Down(true);
+  QTest::mouseClick(form.Orientation_Flip_Horizontal_B, Qt::LeftButton);  // the cell flipped
+  ASSERT_TRUE(form.Orientation_Flip_Horizontal_B->Down());
   form.Update_Controls();
   const T_DICOM_Data* study = form.DICOM_Data;
   const int32_t level = form.Image_Viewer_Frame->Level(), window = form.Image_Viewer_Frame->Window();

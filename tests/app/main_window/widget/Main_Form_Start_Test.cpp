@@ -1,0 +1,318 @@
+// The main window's start: arguments, the reopen question, the association switch, first views, refused opens.
+
+#include "tests/app/main_window/widget/Main_Form_Fixture.h"
+
+// ---- start-up ----
+
+TEST_F(Main_Form_Fixture, MainFormStartWithoutArgumentsAndEmptySettings) {
+  {
+    TMain_Form form({}, "/opt/qrn/qrn");
+    Start(form);
+    EXPECT_TRUE(sink.shown.empty());
+    EXPECT_FALSE(form.Data_Loaded);
+    EXPECT_FALSE(form.isMaximized());
+    EXPECT_TRUE(form.Display_P->isVisible());
+    EXPECT_EQ(form.Active_Viewer, 0);
+    EXPECT_TRUE(form.Image_Viewer_Frame->isVisible());
+    EXPECT_EQ(Visible_Groups(form), Viewer_Groups[0]);
+    // No data: only the file group answers, its save and print buttons disabled.
+    EXPECT_TRUE(form.File_GB->isEnabled());
+    EXPECT_FALSE(form.Level_Window_GB->isEnabled());
+    EXPECT_FALSE(form.File_Save_B->isEnabled());
+    EXPECT_EQ(form.Level_Window_S->MinValue(), 0);
+    EXPECT_EQ(form.Level_Window_S->MaxValue(), 255);
+  }
+  // The shut-down wrote every key in table order with its default.
+  const TIni_File ini = Settings();
+  const std::vector<std::string> all_keys = ini.Section_Keys("TMain_Form");
+  // The form storage's keys come first (it saves before the settings are written).
+  const std::vector<std::string> placement = {
+      "FormVersion", "Flags",   "ShowCmd",           "PixelsPerInch",        "MinMaxPos",
+      "NormPos",     "Visible", "Control_0_P_Width", "Open_Dialog_FileName", "Open_Dialog_InitialDir"};
+  ASSERT_EQ(all_keys.size(), 51u + placement.size());
+  EXPECT_EQ(std::vector<std::string>(all_keys.begin(), all_keys.begin() + 10), placement);
+  const std::vector<std::string> keys(all_keys.begin() + 10, all_keys.end());
+  for (int i = 0; i < 51; ++i) EXPECT_EQ(keys[size_t(i)], Setting_Keys[i].Name);
+  EXPECT_EQ(ini.Read_String("TMain_Form", "Control_0_P_Width"), "224");
+  EXPECT_EQ(ini.Read_String("TMain_Form", "Files_ID"), "");
+  EXPECT_EQ(ini.Read_String("TMain_Form", "Active_Viewer_ID"), "0");
+  EXPECT_EQ(ini.Read_String("TMain_Form", "Image_Viewer_Level_Window_LR_Kind_ID"), "0");
+  EXPECT_EQ(ini.Read_String("TMain_Form", "Volume_Viewer_Volume_Quality_ID"), "373");
+  EXPECT_EQ(ini.Read_String("TMain_Form", "Volume_Viewer_Rotating_Volume_Quality_ID"), "64");
+  EXPECT_EQ(ini.Read_String("TMain_Form", "Volume_Viewer_Transparency_Maximum_ID"), "128");
+  EXPECT_EQ(ini.Read_String("TMain_Form", "Volume_Viewer_Gradient_Lighting_Ambient_Part_ID"), "10");
+  EXPECT_EQ(ini.Read_String("TMain_Form", "Volume_Viewer_Stereoscopic_Eye_Distance_ID"), "100");
+  EXPECT_EQ(ini.Read_String("TMain_Form", "Volume_Viewer_Axial_Enabled_ID"), "1");
+  EXPECT_EQ(ini.Read_String("TMain_Form", "Volume_Viewer_Clipping_Plane_X0_ID"), "0");
+}
+
+TEST_F(Main_Form_Fixture, MainFormReopenQuestionNoEmptiesTheList) {
+  const std::string pic = Picture("last.png");
+  Write_Settings_File("[TMain_Form]\nFiles_ID=" + pic + "\nActive_Viewer_ID=1\n");
+  {
+    TMain_Form form({}, "/opt/qrn/qrn");
+    sink.answers = {mrNo};
+    Start(form);
+    ASSERT_EQ(sink.shown.size(), 1u);
+    EXPECT_EQ(sink.shown[0].caption, "Open last medical file");
+    EXPECT_EQ(sink.shown[0].text, "Do you want to open the last medical file?");
+    EXPECT_FALSE(form.Data_Loaded);
+    EXPECT_TRUE(form.Open_Dialog.Files.empty());
+  }
+  EXPECT_EQ(Settings().Read_String("TMain_Form", "Files_ID"), "");
+  // The stored volume viewer was not available: the image viewer was shown and 0 is stored.
+  EXPECT_EQ(Settings().Read_String("TMain_Form", "Active_Viewer_ID"), "0");
+}
+
+TEST_F(Main_Form_Fixture, MainFormReopenQuestionYesOpensTheList) {
+  const std::string pic = Picture("last.png");
+  Write_Settings_File("[TMain_Form]\nFiles_ID=" + pic + "\n");
+  TMain_Form form({}, "/opt/qrn/qrn");
+  sink.answers = {mrYes};
+  Start(form);
+  EXPECT_EQ(sink.shown.size(), 1u);
+  EXPECT_TRUE(form.Data_Loaded);
+}
+
+TEST_F(Main_Form_Fixture, MainFormFileArgumentWithBlankOpensMaximised) {
+  const std::string pic = Picture("my scans/a b,c.png");
+  TMain_Form form({pic}, "/opt/qrn/qrn");
+  Start(form);
+  EXPECT_TRUE(sink.shown.empty());
+  EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
+  EXPECT_TRUE(form.Data_Loaded);
+  EXPECT_EQ(form.Open_Dialog.Files, std::vector<std::string>{pic});
+  EXPECT_EQ(form.Open_Dialog.InitialDir, Path("my scans"));
+  EXPECT_EQ(Panel(form, 5), QStringLiteral("a b,c.png : Filename"));
+}
+
+TEST_F(Main_Form_Fixture, MainFormAssociationSwitchNoWritesNothing) {
+  {
+    TMain_Form form({"/s"}, "/opt/qrn/qrn");
+    sink.answers = {mrNo};
+    Start(form);
+    ASSERT_GE(sink.shown.size(), 1u);
+    EXPECT_EQ(sink.shown[0].caption, "Associate DICOM (*.dcm) file extension");
+    EXPECT_EQ(sink.shown[0].text, "Do you want to associate *.dcm files with QRN?");
+    EXPECT_FALSE(form.Data_Loaded);
+    EXPECT_TRUE(form.Open_Dialog.Files.empty());  // the switch is no file
+  }
+  EXPECT_FALSE(fs::exists(dir / "data" / "applications" / "qrn.desktop"));
+  EXPECT_FALSE(fs::exists(dir / "config" / "mimeapps.list"));
+  EXPECT_EQ(Settings().Read_String("TMain_Form", "Files_ID"), "");
+}
+
+TEST_F(Main_Form_Fixture, MainFormAssociationSwitchYesRegisters) {
+  TMain_Form form({"/S"}, "/opt/my qrn/qrn");
+  sink.answers = {mrYes};
+  Start(form);
+  std::ifstream entry(dir / "data" / "applications" / "qrn.desktop");
+  ASSERT_TRUE(entry.good());
+  const std::string text((std::istreambuf_iterator<char>(entry)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("/opt/my qrn/qrn"), std::string::npos);
+}
+
+// The shell expands "qrn /data/series/*": every argument is a file of the list.
+TEST_F(Main_Form_Fixture, MainFormEveryArgumentIsAFileOfTheList) {
+  std::vector<std::string> files;
+  fs::create_directories(dir / "series");
+  for (int z = 0; z < 3; ++z) {
+    files.push_back(Dicom("series/IM" + std::to_string(z),
+                          "position=0\\0\\" + std::to_string(z) + " seed=" + std::to_string(10 * z)));
+  }
+  TMain_Form form(files, "/opt/qrn/qrn");
+  Start(form);
+  EXPECT_TRUE(sink.shown.empty());
+  ASSERT_TRUE(form.Data_Loaded);
+  EXPECT_EQ(form.Open_Dialog.Files, files);
+  EXPECT_EQ(form.DICOM_Data->Dimension_Z, 3);
+  EXPECT_EQ(form.Open_Dialog.InitialDir, Path("series"));
+}
+
+TEST_F(Main_Form_Fixture, MainFormFolderOrMissingArgumentIsReported) {
+  const std::string pic = Picture("series/one.png");
+  const struct {
+    std::vector<std::string> arguments;
+    std::string text;
+  } cases[] = {
+      {{Path("series")}, "\"" + Path("series") + "\" is a folder. Open the files of a series."},
+      {{Path("series/none.dcm")}, "File \"" + Path("series/none.dcm") + "\" not found."},
+      {{pic, Path("series/none.dcm")}, "File \"" + Path("series/none.dcm") + "\" not found."},
+  };
+  for (const auto& c : cases) {
+    sink.shown.clear();
+    TMain_Form form(c.arguments, "/opt/qrn/qrn");
+    Start(form);
+    ASSERT_EQ(sink.shown.size(), 1u) << c.text;
+    EXPECT_EQ(sink.shown[0].caption, "ERROR");
+    EXPECT_EQ(sink.shown[0].text, c.text);
+    EXPECT_FALSE(form.Data_Loaded);
+  }
+}
+
+// The stored view belongs to the stored file list: another study shows its own window, middle slice and
+// fit, and the controls show what the picture is drawn with.
+TEST_F(Main_Form_Fixture, MainFormStartShowsAnotherStudyWithItsOwnView) {
+  const std::string ct = Dicom("ct.dcm", "rows=30 cols=40 frames=5 intercept=-1024 centers=40 widths=400");
+  const std::string stored_view =
+      "Image_Viewer_Slice_Kind_ID=0\nImage_Viewer_Position_ID=0\nImage_Viewer_Zoom_Factor_ID=1197\n"
+      "Image_Viewer_Level_ID=128\nImage_Viewer_Window_ID=256\n";
+  auto check_controls = [](TMain_Form& form) {
+    TImage_Viewer_Frame* f = form.Image_Viewer_Frame;
+    EXPECT_EQ(form.Level_Window_S->Level(), f->Level());
+    EXPECT_EQ(form.Level_Window_S->Window(), f->Window());
+    EXPECT_EQ(form.Level_Window_Level_E->Value(), f->Level());
+    EXPECT_EQ(form.Level_Window_Window_E->Value(), f->Window());
+    EXPECT_EQ(form.Image_Selection_BSE->Value(), f->Position() + 1);
+    EXPECT_EQ(form.Zoom_E->Value(), Round_To_Int32(f->Zoom_Factor()));
+  };
+  {
+    Write_Settings_File("[TMain_Form]\nFiles_ID=" + Path("other.dcm") + "\n" + stored_view);
+    TMain_Form form({ct}, "/opt/qrn/qrn");
+    Start(form);
+    ASSERT_TRUE(form.Data_Loaded);
+    TImage_Viewer_Frame* f = form.Image_Viewer_Frame;
+    EXPECT_EQ(f->Level(), 1064);  // 40 in stored values
+    EXPECT_EQ(f->Window(), 400);
+    EXPECT_EQ(f->Position(), 2);
+    EXPECT_NE(f->Zoom_Factor(), 1197);
+    EXPECT_TRUE(f->Get_Active_Image()->Fit_Mode());
+    check_controls(form);
+  }
+  {
+    // The same list again: its stored view comes back.
+    Write_Settings_File("[TMain_Form]\nFiles_ID=" + ct + "\n" + stored_view);
+    TMain_Form form({ct}, "/opt/qrn/qrn");
+    Start(form);
+    TImage_Viewer_Frame* f = form.Image_Viewer_Frame;
+    EXPECT_EQ(f->Level(), 128);
+    EXPECT_EQ(f->Window(), 256);
+    EXPECT_EQ(f->Position(), 0);
+    EXPECT_EQ(f->Zoom_Factor(), 1197);
+    check_controls(form);
+  }
+}
+
+// A load that fails while no study is shown leaves the no-data state: the level/window group shows the
+// no-data range with its thumbs, not the failed load's leftovers; only the file group answers.
+TEST_F(Main_Form_Fixture, MainFormFailedLoadShowsTheNoDataValues) {
+  const std::string text = Path("notes.txt");
+  std::ofstream(text) << "this is not an image";
+  TMain_Form form({}, "/opt/qrn/qrn");
+  Start(form);
+  ASSERT_FALSE(form.Data_Loaded);
+  form.Orientation_Flip_Horizontal_B->Set_Down(true);
+  for (const std::vector<std::string>& files : {std::vector<std::string>{text}, {Path("missing.dcm")}}) {
+    sink.shown.clear();
+    form.Open_Files(files);
+    ASSERT_FALSE(form.Data_Loaded);
+    EXPECT_EQ(sink.shown.size(), files[0] == text ? 1u : 0u);  // a missing first file is not reported
+    EXPECT_EQ(form.Level_Window_S->MinValue(), 0);
+    EXPECT_EQ(form.Level_Window_S->MaxValue(), 255);
+    EXPECT_EQ(form.Level_Window_S->Left_Value(), 0);
+    EXPECT_EQ(form.Level_Window_S->Right_Value(), 255);
+    EXPECT_EQ(form.Level_Window_Left_E->Value(), 0);
+    EXPECT_EQ(form.Level_Window_Right_E->Value(), 255);
+    EXPECT_EQ(form.Level_Window_Level_E->Value(), form.Level_Window_S->Level());
+    EXPECT_EQ(form.Level_Window_Window_E->Value(), form.Level_Window_S->Window());
+    EXPECT_TRUE(form.File_GB->isEnabled());
+    EXPECT_FALSE(form.Level_Window_GB->isEnabled());
+    EXPECT_FALSE(form.Image_Selection_GB->isEnabled());
+    EXPECT_FALSE(form.File_Save_B->isEnabled());
+    EXPECT_FALSE(form.Orientation_Flip_Horizontal_B->Down());
+    for (int i = 2; i <= 5; ++i) EXPECT_TRUE(Panel(form, i).isEmpty()) << i;
+    EXPECT_EQ(form.Axis_Axial_BSE->MaxValue(), 1);
+    EXPECT_EQ(form.Active_Viewer, 0);
+  }
+}
+
+// A refused open leaves the study on screen as it was: its data, its viewers, its controls and its view.
+TEST_F(Main_Form_Fixture, MainFormRefusedOpenKeepsTheStudyOnScreen) {
+  std::vector<std::string> series;
+  for (int z = 0; z < 3; ++z)
+    series.push_back(Dicom("s" + std::to_string(z) + ".dcm",
+                           "rows=6 cols=8 series=1.2.3.4 position=0\\0\\" + std::to_string(2 * z) +
+                               " seed=" + std::to_string(10 * z) + " centers=30 widths=40"));
+  const std::string other = Dicom("other.dcm", "rows=6 cols=8 series=9.9.9 position=0\\0\\6");
+  const std::string tilted = Dicom("tilted.dcm", "rows=6 cols=8 series=1.2.3.4 position=0\\0\\6 "
+                                                 "orientation=1\\0\\0\\0\\0\\1");
+  const std::string text = Path("notes.txt");
+  std::ofstream(text) << "this is not an image";
+  TMain_Form form({}, "/opt/qrn/qrn");
+  Start(form);
+  form.Open_Files(series);
+  ASSERT_TRUE(form.Data_Loaded);
+  QTest::mouseClick(form.Viewer_TC, Qt::LeftButton, {}, form.Viewer_TC->Tab_Rect(2).center());
+  ASSERT_EQ(form.Active_Viewer, 2);
+  QTest::mouseClick(form.Viewer_TC, Qt::LeftButton, {}, form.Viewer_TC->Tab_Rect(0).center());
+  ASSERT_EQ(form.Active_Viewer, 0);
+  // A view of the user's own.
+  form.Image_Viewer_Frame->Set_Position(2);
+  form.Level_Window_S->Set_Level_Window(50, 20);
+  QTest::mouseClick(form.Orientation_Flip_Horizontal_B, Qt::LeftButton);  // the cell flipped
+  ASSERT_TRUE(form.Orientation_Flip_Horizontal_B->Down());
+  form.Update_Controls();
+  const T_DICOM_Data* study = form.DICOM_Data;
+  const int32_t level = form.Image_Viewer_Frame->Level(), window = form.Image_Viewer_Frame->Window();
+  const QString size_panel = Panel(form, 2), name_panel = Panel(form, 5);
+  const int rows = form.Information_Viewer_Frame->Mem_Grid->model()->rowCount();
+  ASSERT_GT(rows, 10);
+
+  const struct {
+    const char* what;
+    std::vector<std::string> files;
+    const char* message;  // nullptr: none
+  } cases[] = {
+      {"another series", {series[0], series[1], other}, "File integrity failed. Files do not belong to one volume."},
+      {"another orientation", {series[0], tilted}, "File integrity failed. Files do not belong to one volume."},
+      {"not an image", {text}, nullptr},
+      {"a missing file", {Path("missing.dcm")}, nullptr},
+      {"nothing", {}, nullptr},
+  };
+  for (const auto& c : cases) {
+    sink.shown.clear();
+    form.Open_Files(c.files);
+    ASSERT_TRUE(form.Data_Loaded) << c.what;
+    if (c.message) {
+      ASSERT_EQ(sink.shown.size(), 1u) << c.what;
+      EXPECT_EQ(sink.shown[0].text, c.message) << c.what;
+    }
+    EXPECT_EQ(form.DICOM_Data, study) << c.what;
+    EXPECT_EQ(study->Dimension_Z, 3) << c.what;
+    EXPECT_EQ(study->File_List, series) << c.what;
+    EXPECT_EQ(form.Image_Viewer_Frame->Study(), study) << c.what;
+    EXPECT_EQ(form.Information_Viewer_Frame->Study(), study) << c.what;
+    EXPECT_EQ(form.Image_Viewer_Frame->Position(), 2) << c.what;
+    EXPECT_EQ(form.Image_Viewer_Frame->Level(), level) << c.what;
+    EXPECT_EQ(form.Image_Viewer_Frame->Window(), window) << c.what;
+    EXPECT_EQ(form.Level_Window_S->Level(), level) << c.what;
+    EXPECT_EQ(form.Image_Selection_BSE->Value(), 3) << c.what;
+    EXPECT_EQ(form.Axis_Axial_BSE->MaxValue(), 3) << c.what;
+    EXPECT_TRUE(form.Level_Window_GB->isEnabled()) << c.what;
+    EXPECT_TRUE(form.File_Save_B->isEnabled()) << c.what;
+    EXPECT_TRUE(form.Orientation_Flip_Horizontal_B->Down()) << c.what;
+    EXPECT_EQ(Panel(form, 2), size_panel) << c.what;
+    EXPECT_EQ(Panel(form, 5), name_panel) << c.what;
+    EXPECT_EQ(form.Information_Viewer_Frame->Mem_Grid->model()->rowCount(), rows) << c.what;
+    EXPECT_EQ(form.Active_Viewer, 0) << c.what;
+  }
+  // The next good open replaces the study and shows it with its own first view.
+  form.Open_Files({other});
+  ASSERT_TRUE(form.Data_Loaded);
+  EXPECT_EQ(form.DICOM_Data->File_List, std::vector<std::string>{other});
+  EXPECT_EQ(form.Image_Viewer_Frame->Study(), form.DICOM_Data);
+  EXPECT_FALSE(form.Orientation_Flip_Horizontal_B->Down());
+  EXPECT_EQ(Panel(form, 5), QStringLiteral("other.dcm : Filename"));
+}
+
+// A picture or a single slice is no volume: a stored coronal or sagittal view shows it axial.
+TEST_F(Main_Form_Fixture, MainFormOneSliceIsShownAxialWhateverWasStored) {
+  const std::string pic = Picture("flat.png", 40, 30);
+  Write_Settings_File("[TMain_Form]\nFiles_ID=" + pic + "\nImage_Viewer_Slice_Kind_ID=1\n");
+  TMain_Form form({pic}, "/opt/qrn/qrn");
+  Start(form);
+  ASSERT_TRUE(form.Data_Loaded);
+  EXPECT_EQ(form.Image_Viewer_Frame->Slice_Kind(), 0);
+  EXPECT_EQ(form.Image_Viewer_Frame->Get_Active_Image()->Bitmap().Height(), 30);
+  EXPECT_EQ(form.Image_Selection_TC->TabIndex(), 0);
+}

@@ -118,6 +118,8 @@ def analyze_cases(d):
         ("short_all", analyze_header(16, 16, 4), 0),
         ("offset_past_end", analyze_header(16, 16, 4, vox_offset=1e9), 4 * frame),
         ("sparse_giant", analyze_header(4096, 4096, 4096), 64 << 20),
+        # One voxel a slice: its preview grids would outgrow its voxels many thousand times.
+        ("thin", analyze_header(1, 1, 8192, bits=8, datatype=2), 8192),
     ]
     for name, header, data_bytes in table:
         write(f"{d}/ana_{name}.hdr", header)

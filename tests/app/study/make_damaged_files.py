@@ -252,6 +252,15 @@ def giant_cases(d, size):
     head = voxbo(edge, edge, slices)
     sparse(f"{d}/cub_giant.cub", len(head) + slices * edge * edge * 2, head)
     case("cub_giant", "cub_giant.cub")
+    # One 8-bit page of just under 2 GB (a frame must stay below 2 GB), its strip sparse.
+    page = 46340
+    head = tiff(page, page, 8, 1, page * page, 0)
+    sparse(f"{d}/tiff_giant.tif", len(head) + page * page, head)
+    case("tiff_giant", "tiff_giant.tif")
+    # A huge data file beside a header that declares a small volume: the header bounds the load.
+    write(f"{d}/par_giant.PAR", open(NIBABEL + "phantom_EPI_asc_CLEAR_2_1.PAR", "rb").read())
+    sparse(f"{d}/par_giant.REC", slices * edge * edge * 2)
+    case("par_giant", "par_giant.PAR")
     dicom(f"{d}/dcm_giant.dcm", edge, edge, 1, declared_frames=slices)
     data = open(f"{d}/dcm_giant.dcm", "rb").read()
     # The pixel data element's length, patched to the giant size; the file grows to hold it.

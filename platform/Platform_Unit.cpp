@@ -1,5 +1,7 @@
 #include "platform/Platform_Unit.h"
 
+#include <cstdio>
+
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -13,6 +15,17 @@ namespace {
 TUrl_Opener g_url_opener;
 
 void Report_Text(const std::string& text) {
+  // The message dialog lets events run; a failure while it is up (the same paint or timer failing
+  // again) goes to standard error instead of opening a dialog over the dialog, and so on without end.
+  static bool showing = false;
+  if (showing) {
+    std::fprintf(stderr, "qrn: %s\n", text.c_str());
+    return;
+  }
+  showing = true;
+  struct TReset {
+    ~TReset() { showing = false; }
+  } reset;
   TMessage_Request r;
   r.caption = QApplication::applicationDisplayName().toStdString();
   r.text = text;
@@ -63,7 +76,11 @@ bool TQrn_Application::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (...) {
-    Report_Failure(std::current_exception());
+    try {
+      Report_Failure(std::current_exception());
+    } catch (...) {  // nothing may leave the event loop; the report itself ran out of memory
+      std::fputs("qrn: a failure could not be reported\n", stderr);
+    }
   }
   return false;
 }

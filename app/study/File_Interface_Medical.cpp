@@ -118,7 +118,7 @@ bool T_DICOM_Data::Set_Up_Volume(const TFile_Read& first, size_t file_count, boo
   Spacing_Y = h.Voxel_Size_Y;
   Bits_Allocated = h.Bits_Allocated;
   Samples_Per_Pixel = h.Samples_Per_Pixel;
-  Bits_Per_Pixel = Bits_Allocated * Samples_Per_Pixel;
+  Bits_Per_Pixel = 0;
   Signed_Data = h.Signed_Pixels == 1;
   if (Dimension_X < 1 || Dimension_Y < 1 || Bits_Allocated < 1 || Samples_Per_Pixel < 1) {
     if (!silent) Show_Error_Message("ERROR", "Not enough bitmap data.");
@@ -126,8 +126,10 @@ bool T_DICOM_Data::Set_Up_Volume(const TFile_Read& first, size_t file_count, boo
   }
   // Every size is computed checked: a frame past what one allocation step can address refuses the file.
   const int64_t sample_bytes = (int64_t(Bits_Allocated) + 7) / 8;
-  int64_t pixels = 0, bits = 0, frame = 0, slice = 0;
-  const bool fits = Checked_Product({Dimension_X, Dimension_Y}, pixels) && Checked_Mul(pixels, Bits_Allocated, bits) &&
+  int64_t pixels = 0, bits = 0, frame = 0, slice = 0, pixel_bits = 0;
+  const bool fits = Checked_Mul(Bits_Allocated, Samples_Per_Pixel, pixel_bits) &&
+                    pixel_bits <= std::numeric_limits<int32_t>::max() &&
+                    Checked_Product({Dimension_X, Dimension_Y}, pixels) && Checked_Mul(pixels, Bits_Allocated, bits) &&
                     Checked_Product({(bits + 7) / 8, Samples_Per_Pixel}, slice) &&
                     Checked_Product({pixels, sample_bytes, Samples_Per_Pixel}, frame) &&
                     frame <= std::numeric_limits<int32_t>::max() && slice <= std::numeric_limits<int32_t>::max();
@@ -139,6 +141,7 @@ bool T_DICOM_Data::Set_Up_Volume(const TFile_Read& first, size_t file_count, boo
                                       " bits.");
     return false;
   }
+  Bits_Per_Pixel = int32_t(pixel_bits);
   Slice_Bytes = int32_t(slice);
   Sample_Bytes = int32_t(sample_bytes);
   Frame_Bytes = int32_t(frame);

@@ -3,6 +3,7 @@
 // the messages it lists (none when silent), and reserves no more than the bytes its files hold.
 
 #include <filesystem>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 
@@ -216,6 +217,80 @@ TEST_F(Study_Fixture, FailuresInsideALoadAreReported) {
       EXPECT_EQ(Texts(), silent ? std::vector<std::string>{} : std::vector<std::string>{c.text});
     }
   }
+}
+
+}  // namespace
+}  // namespace qrn_study_test
+
+namespace qrn_study_test {
+namespace {
+
+// Every prefix (at a stride) and byte flips of one research sample per format, loaded through the
+// study: whatever loads is a volume the viewers can walk in a buffer its files bound, and whatever
+// fails says so.
+TEST_F(Study_Fixture, DamagedResearchFilesLoadBoundedOrAreRefusedWithAMessage) {
+  const std::string nibabel = "/usr/lib/python3/dist-packages/nibabel/tests/data/";
+  auto read_file = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  std::string voxbo = "VB98\nCUB1\nDataType: Integer\nVoxDims(XYZ): 8 8 47\nVoxSizes(XYZ): 1 1 2\n\f\n";
+  voxbo += std::string(8 * 8 * 47 * 2, '\x01');
+  std::string vff = "ncaa\nrank=3;\ntype=raster;\nbits=16;\nsize=8 8 4;\naspect=1.0 1.0 2.5;\n\f\n";
+  vff += std::string(8 * 8 * 4 * 2, '\x01');
+  const std::string interfile =
+      "!INTERFILE :=\r\n!name of data file := data.i33\r\n!matrix size [1] := 8\r\n!matrix size [2] := 8\r\n"
+      "!number of slices := 4\r\n!number format := signed integer\r\n!number of bytes per pixel := 2\r\n"
+      "data starting block := 0\r\nimagedata byte order := LITTLEENDIAN\r\n!END OF INTERFILE :=\r\n";
+  std::ofstream(dir / "data.i33", std::ios::binary) << std::string(8 * 8 * 4 * 2, '\x02');
+  std::ofstream(dir / "x.REC", std::ios::binary) << std::string(64 * 64 * 2 * 9, '\x03');
+  const struct {
+    std::string name, bytes;
+    std::vector<std::string> companions;  // files beside it that count as its data
+  } samples[] = {
+      {"x.PAR", read_file(nibabel + "phantom_EPI_asc_CLEAR_2_1.PAR"), {"x.REC"}},
+      {"tiny.mnc", read_file(nibabel + "tiny.mnc"), {}},
+      {"tinypet.v", read_file(nibabel + "tinypet.v"), {}},
+      {"cube.cub", voxbo, {}},
+      {"volume.vff", vff, {}},
+      {"head.h33", interfile, {"data.i33"}},
+  };
+  int64_t loads = 0, refusals = 0;
+  for (const auto& sample : samples) {
+    ASSERT_FALSE(sample.bytes.empty()) << sample.name;
+    int64_t companions = 0;
+    for (const std::string& c : sample.companions) companions += int64_t(fs::file_size(dir / c));
+    const std::string path = dir / sample.name;
+    auto check = [&](const std::string& bytes, const std::string& what) {
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+      sink.shown.clear();
+      if (!study.Open_Files({path}, false)) {
+        ++refusals;
+        EXPECT_FALSE(sink.shown.empty()) << what << ": a failed load says nothing";
+        return;
+      }
+      ++loads;
+      ASSERT_GE(study.Dimension_X, 1) << what;
+      ASSERT_GE(study.Dimension_Y, 1) << what;
+      ASSERT_GE(study.Dimension_Z, 1) << what;
+      const int64_t reserved = int64_t(study.Volume_Data_Size());
+      EXPECT_GE(reserved, int64_t(study.Frame_Bytes) * study.Dimension_Z + 4) << what;
+      EXPECT_LE(reserved, int64_t(bytes.size()) + companions + study.Frame_Bytes + 4) << what;
+      EXPECT_LE(int64_t(study.Preview_Data_Size()), Preview_Allowance + reserved) << what;
+      EXPECT_LE(int64_t(study.Display_Dimension_Z), int64_t(Spacing_Proportion_Limit * study.Dimension_Z)) << what;
+      (void)study.Get_Voxel(study.Dimension_X - 1, study.Dimension_Y - 1, study.Dimension_Z - 1);
+    };
+    const std::string& b = sample.bytes;
+    for (size_t i = 0; i < b.size(); i += (i < 256 ? 3 : 97)) {
+      std::string flipped = b;
+      flipped[i] = char(~flipped[i]);
+      check(flipped, sample.name + " flip " + std::to_string(i));
+    }
+    for (size_t n = 0; n <= b.size(); n += (n < 256 ? 5 : 131)) check(b.substr(0, n), sample.name + " prefix " + std::to_string(n));
+  }
+  // Both outcomes occur: the checks above ran on volumes that loaded and on refusals.
+  EXPECT_GT(loads, 100);
+  EXPECT_GT(refusals, 100);
 }
 
 }  // namespace

@@ -167,7 +167,8 @@ void T_DICOM_Data::Bound_Spacings(bool silent) {
     for (double* s : axes) sizes += (sizes.empty() ? "" : " x ") + Format_General(*s, 6);
     Show_Error_Message("ERROR", "Voxel size " + sizes + " mm is out of proportion; 1 mm is used instead.");
   }
-  for (double* s : axes) *s = 1.0;
+  for (double* s : axes)
+    if (*s > 0.0) *s = 1.0;  // an unknown (zero) spacing stays unknown
 }
 
 bool T_DICOM_Data::Bound_Slices(const std::vector<TFile_Read>& reads, const TSeries_Order& series, bool silent) {

@@ -177,8 +177,8 @@ class T_DICOM_Data {
   // Cuts Dimension_Z of a single file to the frames its bytes can fill; refuses (reported) a file of
   // the series that cannot fill half of its first frame. Files not wholly present are noted damaged.
   bool Bound_Slices(const std::vector<TFile_Read>& reads, const TSeries_Order& series, bool silent);
-  // Negative and NaN spacings become 1.0; spacings of the display axes out of proportion become 1.0 with
-  // a warning.
+  // Negative and NaN spacings become 1.0; positive spacings of the display axes out of proportion become
+  // 1.0 with a warning.
   void Bound_Spacings(bool silent);
   void Note_Damaged(const std::string& file_name);
   // The reading pass of a medical load: the reads of `load` done, shown in order and added to the

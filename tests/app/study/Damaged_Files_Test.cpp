@@ -168,11 +168,21 @@ TEST_F(Study_Fixture, OutOfProportionSpacingAndThinVolumes) {
   EXPECT_EQ(study.Spacing_Y, 1.0);
   EXPECT_EQ(study.Iso_Spacing[0], 1.0);
 
-  ASSERT_TRUE(study.Open_Files({dir / "ana_thin.hdr"}, false));
-  EXPECT_FALSE(study.Is_Volume);
-  EXPECT_EQ(study.Preview_Data_Size(), 0u);
-  EXPECT_EQ(study.Dimension_Z, 8192);  // the voxels are all there
-  EXPECT_EQ(study.Get_Voxel(0, 0, 1023), 255);
+  // An unknown (zero) spacing stays unknown; the others are taken as missing.
+  sink.shown.clear();
+  ASSERT_TRUE(study.Open_Files({dir / "vff_spacing_zero.vff"}, false));
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Voxel size 0.0001 x 0 x 1000 mm is out of proportion; 1 mm is used instead."});
+  EXPECT_EQ(study.Spacing_X, 1.0);
+  EXPECT_EQ(study.Spacing_Y, 0.0);
+  EXPECT_EQ(study.Spacing_Z, 1.0);
+
+  // A fresh study: grids of an earlier volume stay until a volume replaces them.
+  T_DICOM_Data thin;
+  ASSERT_TRUE(thin.Open_Files({dir / "ana_thin.hdr"}, false));
+  EXPECT_FALSE(thin.Is_Volume);
+  EXPECT_EQ(thin.Preview_Data_Size(), 0u);
+  EXPECT_EQ(thin.Dimension_Z, 8192);  // the voxels are all there
+  EXPECT_EQ(thin.Get_Voxel(0, 0, 1023), 255);
 
   ASSERT_TRUE(study.Open_Files({dir / "cub_ok.cub"}, false));
   EXPECT_TRUE(study.Is_Volume);

@@ -230,6 +230,7 @@ def text_header_cases(d):
         ("vff_ok", "vff", vff(8, 8, 4) + body[:8 * 8 * 4 * 2]),
         ("vff_huge", "vff", vff(65535, 65535, 65535) + body[:1000]),
         ("vff_spacing", "vff", vff(8, 8, 4, "0.0001 1.0 1000") + body[:8 * 8 * 4 * 2]),
+        ("vff_spacing_zero", "vff", vff(8, 8, 4, "0.0001 0 1000") + body[:8 * 8 * 4 * 2]),
     ]
     for name, ext, data in table:
         write(f"{d}/{name}.{ext}", data)

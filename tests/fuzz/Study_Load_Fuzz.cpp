@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
@@ -29,14 +30,29 @@ const TKind kKinds[] = {
 };
 constexpr size_t kKind_Count = sizeof kKinds / sizeof kKinds[0];
 
+void Remove_Inputs(const std::string& folder);
+
+// A folder of this process's own, removed with its files when the process ends (the name outlives
+// the static destructors, which run before the exit handler).
 const std::string& Scratch_Folder() {
-  static const std::string folder = [] {
+  static const std::string* const folder = [] {
     const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string f = std::string(dir) + "/qrn_study_fuzz_" + std::to_string(getpid());
+    const std::string f = std::string(dir) + "/qrn_study_fuzz_" + std::to_string(getpid());
     mkdir(f.c_str(), 0700);
-    return f + "/";
+    std::atexit([] {
+      Remove_Inputs(Scratch_Folder());
+      rmdir(Scratch_Folder().c_str());
+    });
+    return new std::string(f + "/");
   }();
-  return folder;
+  return *folder;
+}
+
+void Remove_Inputs(const std::string& folder) {
+  for (const TKind& k : kKinds) {
+    std::remove((folder + k.name).c_str());
+    if (k.data_name) std::remove((folder + k.data_name).c_str());
+  }
 }
 
 bool Write(const std::string& name, const uint8_t* data, size_t size) {
@@ -62,10 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ++data;
   --size;
   const std::string folder = Scratch_Folder();
-  for (const TKind& k : kKinds) {  // no file of an earlier input stays as a companion
-    std::remove((folder + k.name).c_str());
-    if (k.data_name) std::remove((folder + k.data_name).c_str());
-  }
+  Remove_Inputs(folder);  // no file of an earlier input stays as a companion
   size_t header = size;
   if (kind.data_name) {
     header = kind.header_bytes;

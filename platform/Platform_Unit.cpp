@@ -1,15 +1,38 @@
 #include "platform/Platform_Unit.h"
 
+#include <cstdio>
+
 #include <QDesktopServices>
 #include <QUrl>
 
 #include "base/Beep_Unit.h"
 #include "base/Message_Sink_Unit.h"
+#include "platform/Platform_Unit_Model.h"
 
 namespace qrn {
 
 namespace {
 TUrl_Opener g_url_opener;
+
+void Report_Text(const std::string& text) {
+  // The message dialog lets events run; a failure while it is up (the same paint or timer failing
+  // again) goes to standard error instead of opening a dialog over the dialog, and so on without end.
+  static bool showing = false;
+  if (showing) {
+    std::fprintf(stderr, "qrn: %s\n", text.c_str());
+    return;
+  }
+  showing = true;
+  struct TReset {
+    ~TReset() { showing = false; }
+  } reset;
+  TMessage_Request r;
+  r.caption = QApplication::applicationDisplayName().toStdString();
+  r.text = text;
+  r.kind = TMsg_Dlg_Type::mtError;
+  r.buttons = mbOK;
+  Message_Sink().Message(r);
+}
 }  // namespace
 
 void Install_Qt_Message_Pump_And_Beep() {
@@ -31,31 +54,17 @@ bool Open_Url(const std::string& url) {
   return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
 }
 
-void Report_Exception(const std::exception& e) {
-  TMessage_Request r;
-  r.caption = QApplication::applicationDisplayName().toStdString();
-  r.text = e.what();
-  r.kind = TMsg_Dlg_Type::mtError;
-  r.buttons = mbOK;
-  Message_Sink().Message(r);
-}
+void Report_Exception(const std::exception& e) { Report_Text(Failure_Text(e)); }
 
-void Report_Unknown_Exception() {
-  TMessage_Request r;
-  r.caption = QApplication::applicationDisplayName().toStdString();
-  r.text = "Unknown error";
-  r.kind = TMsg_Dlg_Type::mtError;
-  r.buttons = mbOK;
-  Message_Sink().Message(r);
-}
+void Report_Unknown_Exception() { Report_Text(Failure_Text(std::exception_ptr())); }
+
+void Report_Failure(const std::exception_ptr& failure) { Report_Text(Failure_Text(failure)); }
 
 void Guarded(const std::function<void()>& handler) {
   try {
     handler();
-  } catch (const std::exception& e) {
-    Report_Exception(e);
   } catch (...) {
-    Report_Unknown_Exception();
+    Report_Failure(std::current_exception());
   }
 }
 
@@ -66,10 +75,12 @@ TQrn_Application::TQrn_Application(int& argc, char** argv) : QApplication(argc, 
 bool TQrn_Application::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
-  } catch (const std::exception& e) {
-    Report_Exception(e);
   } catch (...) {
-    Report_Unknown_Exception();
+    try {
+      Report_Failure(std::current_exception());
+    } catch (...) {  // nothing may leave the event loop; the report itself ran out of memory
+      std::fputs("qrn: a failure could not be reported\n", stderr);
+    }
   }
   return false;
 }

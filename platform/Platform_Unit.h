@@ -31,9 +31,11 @@ using TUrl_Opener = std::function<bool(const std::string& url)>;
 void Set_Url_Opener(TUrl_Opener opener);  // empty restores the default
 bool Open_Url(const std::string& url);
 
-// Shows the message of an exception caught at a handler boundary (through the message sink).
+// Shows the message of a failure caught at a handler boundary (through the message sink): "Not enough
+// memory." for an allocation failure, else the exception's text (Failure_Text).
 void Report_Exception(const std::exception& e);
 void Report_Unknown_Exception();
+void Report_Failure(const std::exception_ptr& failure);
 
 // Runs `handler`, reporting any exception it raises instead of letting it reach the event loop.
 void Guarded(const std::function<void()>& handler);

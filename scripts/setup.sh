@@ -13,7 +13,7 @@ PACKAGES=(
   python3 python3-pydicom python3-nibabel python3-numpy
   dcmtk libgdcm-tools libtiff-tools poppler-utils openssl medcon netcdf-bin
   python3-skimage python3-tifffile imagemagick xdotool
-  locales
+  locales time
 )
 
 missing=()

@@ -30,8 +30,11 @@ for target in "$root"/build/fuzz/tests/fuzz/fuzz_*; do
   mkdir -p "$corpus"
   seeds="$root/tests/fuzz/corpus/$name"
   [ -d "$seeds" ] && cp -r "$seeds"/. "$corpus"/
+  # The study's load must stay within a small multiple of its input: its memory limit is tight.
+  rss_limit=2048
+  [ "$name" = Study_Load ] && rss_limit=512
   echo "fuzzing $name for ${fuzz_seconds}s"
-  if ! "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  if ! "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb="$rss_limit" -print_final_stats=1 \
       -artifact_prefix="$root/build/fuzz/artifacts/${name}-" "$corpus" >"$scratch/fuzz_$name.log" 2>&1; then
     tail -n 60 "$scratch/fuzz_$name.log"
     echo "fuzz target $name failed" >&2

@@ -74,6 +74,55 @@ int64_t TFrame_Source::Stored_Offset(int32_t frame) const {
   return int64_t(header_.Data_Offset) + int64_t(frame) * stride;
 }
 
+TFrame_Source::TFill TFrame_Source::Frame_Fill(int32_t declared) const {
+  TFill fill;
+  if (fd_ < 0 || declared < 1) return fill;
+  if (encoding_ == TFrame_Encoding::Lossless_JPEG || encoding_ == TFrame_Encoding::Not_Decoded) {
+    // Encoded frames have no stored size of their own: the encoded bytes from where the pixel data
+    // begin stand for up to Encoded_Bytes_Per_Stored_Byte frame bytes each.
+    const int64_t start = header_.Fragment_Offset > 0 ? header_.Fragment_Offset : std::max(header_.Data_Offset, 0);
+    const int64_t encoded = std::max<int64_t>(size_ - start, 0);
+    int64_t capacity = 0;
+    if (!Checked_Product({declared, format_.Frame_Bytes}, fill.Declared_Bytes))
+      fill.Declared_Bytes = std::numeric_limits<int64_t>::max();
+    if (!Checked_Mul(encoded, Encoded_Bytes_Per_Stored_Byte, capacity)) capacity = std::numeric_limits<int64_t>::max();
+    const int64_t frame = std::max<int64_t>(format_.Frame_Bytes, 1);
+    int64_t frames = capacity / frame;
+    if (frames < declared && 2 * (capacity % frame) >= frame) ++frames;
+    fill.Frames = int32_t(std::min<int64_t>(frames, declared));
+    fill.Complete = capacity >= fill.Declared_Bytes;
+    fill.Present_Bytes = encoded;
+    return fill;
+  }
+  const int64_t stride = std::max<int64_t>(
+      encoding_ == TFrame_Encoding::Packed_12_Bit ? format_.Slice_Bytes : format_.Frame_Bytes, 1);
+  if (!Checked_Mul(declared, stride, fill.Declared_Bytes)) fill.Declared_Bytes = std::numeric_limits<int64_t>::max();
+  // Frames are taken in order up to the first that is not wholly present (a last one counts when at
+  // least half of it is); together they never take more bytes than the file holds, so frames recorded
+  // at one shared offset count only a file's worth.
+  auto take = [&](int64_t at, int64_t frames_left, int64_t taken) {  // false: the walk ends here
+    const int64_t there = at < 0 || at >= size_ ? 0 : size_ - at;
+    const int64_t usable = std::min(there, std::max<int64_t>(size_ - taken, 0));
+    const int64_t whole = std::min(usable / stride, frames_left);
+    fill.Frames += int32_t(whole);
+    fill.Present_Bytes += whole * stride;
+    if (whole == frames_left) return true;
+    const int64_t part = usable - whole * stride;
+    fill.Present_Bytes += part;
+    if (2 * part >= stride) ++fill.Frames;
+    return false;
+  };
+  const int64_t recorded = std::min<int64_t>(std::max(tables_.Frame_Table_Count, 0),
+                                             int64_t(tables_.Frame_Offset_Table.size()));
+  int32_t k = 0;
+  for (; k < declared && k < recorded; ++k)
+    if (!take(Stored_Offset(k), 1, fill.Present_Bytes)) return fill;
+  // The frames after the recorded ones follow one another.
+  if (k < declared && !take(Stored_Offset(k), int64_t(declared) - k, fill.Present_Bytes)) return fill;
+  fill.Complete = true;
+  return fill;
+}
+
 bool TFrame_Source::Read_Raw(int32_t frame, uint8_t* dst, TFrame_Scratch& scratch) const {
   scratch.filled = Read_At(Stored_Offset(frame), dst, format_.Frame_Bytes);
   return scratch.filled == format_.Frame_Bytes;

@@ -18,6 +18,10 @@ namespace qrn {
 constexpr int Preview_Edge = 64;
 constexpr int Preview_Cells = Preview_Edge * Preview_Edge;
 
+// Positive spacings of the display axes whose largest exceeds the smallest by more than this factor
+// are taken as missing.
+constexpr double Spacing_Proportion_Limit = 100.0;
+
 // Nearest integer of a value computed in single precision (ties to even).
 int32_t Round_Single(double v);
 
@@ -106,6 +110,15 @@ class TFrame_Source {
   bool Read_Frame(int32_t frame, uint8_t* dst, TFrame_Scratch& scratch) const;
   // Where frame `frame` of a raw or packed file starts.
   int64_t Stored_Offset(int32_t frame) const;
+  int64_t File_Size() const { return size_; }
+  // How many of `declared` frames (counted from frame 0) the file's bytes can fill (Frame_Fill).
+  struct TFill {
+    int32_t Frames = 0;          // frames to read: whole ones, and a last one at least half present
+    bool Complete = false;       // every declared frame is wholly present
+    int64_t Declared_Bytes = 0;  // the bytes the declared frames take as stored (saturated at int64)
+    int64_t Present_Bytes = 0;   // the bytes of them the file holds (encoded: the encoded bytes)
+  };
+  TFill Frame_Fill(int32_t declared) const;
 
  private:
   // Reads up to `n` bytes at `offset`, bounded by the file size; returns the count read.
@@ -123,6 +136,10 @@ class TFrame_Source {
   int fd_ = -1;
   int64_t size_ = 0;
 };
+
+// Encoded frames (compressed, or not decoded and left black) count as filled by their file at up to this
+// many frame bytes per stored byte.
+constexpr int64_t Encoded_Bytes_Per_Stored_Byte = 4096;
 
 // Packed 12-bit samples (two in three bytes) to 16-bit little-endian words; stops at the end of `src`.
 void Unpack_12_Bit(const uint8_t* src, int64_t src_bytes, uint8_t* dst, int64_t samples);
@@ -146,6 +163,14 @@ struct TFile_Read {
 };
 
 // ---- Preview grids (File_Interface_Voxels.cpp) ----
+
+// The bytes the preview grids of a volume take: 64 x 64 cells of 4 bytes for every slice of each
+// orientation.
+int64_t Preview_Bytes(int32_t x, int32_t y, int32_t z);
+// The preview grids may outgrow the voxels by this much; a thinner volume (a few voxels across and very
+// many slices, say) is shown as slices only, without previews and 3D textures.
+constexpr int64_t Preview_Allowance = int64_t{64} << 20;
+bool Previews_Fit(int32_t x, int32_t y, int32_t z, int32_t frame_bytes);
 
 // Where the voxels of one axis fall among the 64 bins of the preview grids. Walking the axis, the first
 // bin covers half a step of voxels / 64 and voxels past the 64th boundary fall into no bin; each bin is

@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
+#include <string>
 
 #include "app/study/File_Interface_Internal.h"
 #include "app/study/File_Interface_Unit.h"
 #include "readers/analyze.h"
 #include "readers/dicom.h"
+#include "readers/reader_support.h"
+#include "base/Numeric_Unit.h"
 
 namespace qrn {
 
@@ -46,6 +50,17 @@ bool Refuse(T_DICOM_Data& d, const TFile_Read& r, bool silent) {
   const char* text = Refusal(r);
   if (text && !silent) d.Show_Error_Message("ERROR", text);
   return text != nullptr;
+}
+
+// The one message of a load whose files hold pixel data that are not decoded.
+std::string Not_Decoded_Text(const std::vector<std::string>& files) {
+  constexpr size_t Named = 3;
+  std::string names;
+  for (size_t i = 0; i < files.size() && i < Named; ++i) names += (i ? ", \"" : "\"") + files[i] + "\"";
+  if (files.size() > Named) names += " and " + std::to_string(files.size() - Named) + " more";
+  return (files.size() == 1 ? "Image data of file " + names + " are" : "Image data of files " + names + " are") +
+         " compressed in a form this program does not decode (JPEG or RLE); " +
+         (files.size() == 1 ? "its" : "their") + " slices stay black.";
 }
 
 std::vector<const DICOMdata*> Headers_Of(const std::vector<TFile_Read>& reads, size_t count) {
@@ -95,33 +110,95 @@ bool T_DICOM_Data::Check_Series(bool silent, std::vector<TFile_Read>& reads, TSe
   return true;
 }
 
-bool T_DICOM_Data::Set_Up_Volume(const DICOMdata& h, size_t file_count, bool silent) {
+bool T_DICOM_Data::Set_Up_Volume(const TFile_Read& first, size_t file_count, bool silent) {
+  const DICOMdata& h = first.header;
   Dimension_Z = file_count == 1 ? std::max<int32_t>(h.Dimension_Z, 1) : int32_t(file_count);
   if (file_count == 1) Spacing_Z = h.Voxel_Size_Z;
   Dimension_X = h.Dimension_X;
   Dimension_Y = h.Dimension_Y;
   Spacing_X = h.Voxel_Size_X;
   Spacing_Y = h.Voxel_Size_Y;
-  for (double* s : {&Spacing_X, &Spacing_Y, &Spacing_Z})
-    if (std::isnan(*s) || *s < 0.0) *s = 1.0;
   Bits_Allocated = h.Bits_Allocated;
   Samples_Per_Pixel = h.Samples_Per_Pixel;
-  Bits_Per_Pixel = Bits_Allocated * Samples_Per_Pixel;
+  Bits_Per_Pixel = 0;
   Signed_Data = h.Signed_Pixels == 1;
-  const int64_t pixels = int64_t(Dimension_X) * int64_t(Dimension_Y);
-  const int64_t slice = Dimension_X > 0 && Dimension_Y > 0 && Bits_Allocated > 0 && Samples_Per_Pixel > 0
-                            ? ((pixels * Bits_Allocated + 7) / 8) * Samples_Per_Pixel
-                            : 0;
-  const int64_t sample_bytes = (int64_t(Bits_Allocated) + 7) / 8;
-  const int64_t frame = pixels * sample_bytes * Samples_Per_Pixel;
-  if (slice < 1 || frame > std::numeric_limits<int32_t>::max()) {
+  if (Dimension_X < 1 || Dimension_Y < 1 || Bits_Allocated < 1 || Samples_Per_Pixel < 1) {
     if (!silent) Show_Error_Message("ERROR", "Not enough bitmap data.");
     return false;
   }
+  // Every size is computed checked: a frame past what one allocation step can address refuses the file.
+  const int64_t sample_bytes = (int64_t(Bits_Allocated) + 7) / 8;
+  int64_t pixels = 0, bits = 0, frame = 0, slice = 0, pixel_bits = 0;
+  const bool fits = Checked_Mul(Bits_Allocated, Samples_Per_Pixel, pixel_bits) &&
+                    pixel_bits <= std::numeric_limits<int32_t>::max() &&
+                    Checked_Product({Dimension_X, Dimension_Y}, pixels) && Checked_Mul(pixels, Bits_Allocated, bits) &&
+                    Checked_Product({(bits + 7) / 8, Samples_Per_Pixel}, slice) &&
+                    Checked_Product({pixels, sample_bytes, Samples_Per_Pixel}, frame) &&
+                    frame <= std::numeric_limits<int32_t>::max() && slice <= std::numeric_limits<int32_t>::max();
+  if (!fits) {
+    if (!silent)
+      Show_Error_Message("ERROR", "Image size of file \"" + first.file_name + "\" is too large: " +
+                                      std::to_string(Dimension_X) + " x " + std::to_string(Dimension_Y) + " pixels of " +
+                                      std::to_string(Samples_Per_Pixel) + " x " + std::to_string(Bits_Allocated) +
+                                      " bits.");
+    return false;
+  }
+  Bits_Per_Pixel = int32_t(pixel_bits);
   Slice_Bytes = int32_t(slice);
   Sample_Bytes = int32_t(sample_bytes);
   Frame_Bytes = int32_t(frame);
-  return Allocate_Volume(silent);
+  return true;
+}
+
+void T_DICOM_Data::Bound_Spacings(bool silent) {
+  for (double* s : {&Spacing_X, &Spacing_Y, &Spacing_Z})
+    if (std::isnan(*s) || *s < 0.0) *s = 1.0;
+  // The axes that make the display grid: X and Y, and Z for a volume. Positive spacings that differ by
+  // more than Spacing_Proportion_Limit would stretch the grid past what a viewer can draw.
+  std::vector<double*> axes = {&Spacing_X, &Spacing_Y};
+  if (Dimension_Z > 1) axes.push_back(&Spacing_Z);
+  double lo = std::numeric_limits<double>::infinity(), hi = 0.0;
+  for (double* s : axes)
+    if (*s > 0.0) {
+      lo = std::min(lo, *s);
+      hi = std::max(hi, *s);
+    }
+  if (hi == 0.0 || hi <= lo * Spacing_Proportion_Limit) return;
+  if (!silent) {
+    std::string sizes;
+    for (double* s : axes) sizes += (sizes.empty() ? "" : " x ") + Format_General(*s, 6);
+    Show_Error_Message("ERROR", "Voxel size " + sizes + " mm is out of proportion; 1 mm is used instead.");
+  }
+  for (double* s : axes)
+    if (*s > 0.0) *s = 1.0;  // an unknown (zero) spacing stays unknown
+}
+
+bool T_DICOM_Data::Bound_Slices(const std::vector<TFile_Read>& reads, const TSeries_Order& series, bool silent) {
+  const TFrame_Format format = Frame_Format();
+  const bool one_file = File_List.size() < 2;
+  for (size_t i = 0; i < series.Order.size(); ++i) {
+    const TFile_Read& r = reads[one_file ? 0 : series.Order[i]];
+    const TFrame_Source source(r.file_name, r.header, r.tables, format, silent);
+    // A file that cannot be opened (e.g. the data file a header names is missing) ends the load where
+    // its slice comes.
+    if (!source.Ok()) continue;
+    const TFrame_Source::TFill fill = source.Frame_Fill(one_file ? Dimension_Z : 1);
+    if (fill.Frames < 1) {
+      if (!silent)
+        Show_Error_Message("ERROR", "Image data of file \"" + r.file_name + "\" are too short: " +
+                                        std::to_string(fill.Declared_Bytes) + " bytes declared, " +
+                                        std::to_string(fill.Present_Bytes) + " bytes present.");
+      return false;
+    }
+    if (!fill.Complete) Note_Damaged(r.file_name);
+    if (one_file) Dimension_Z = fill.Frames;
+  }
+  return true;
+}
+
+void T_DICOM_Data::Note_Damaged(const std::string& file_name) {
+  if (std::find(damaged_files_.begin(), damaged_files_.end(), file_name) == damaged_files_.end())
+    damaged_files_.push_back(file_name);
 }
 
 bool T_DICOM_Data::Read_Slices(TSlice_Load& load, bool& frames_emptied) {
@@ -149,7 +226,7 @@ bool T_DICOM_Data::Read_Slices(TSlice_Load& load, bool& frames_emptied) {
     Show_Item_Progress(read.Slice, Dimension_Z);
     if (!out.Complete) {
       damaged = read.File;
-      damaged_files_.push_back(read.File->file_name);
+      Note_Damaged(read.File->file_name);
     }
     return true;
   };
@@ -178,9 +255,9 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
   }
 
   Next_Status_Step(Medical_Step_Texts, 9);
-  TSlice_Load load;
   const TFile_Read* last = nullptr;  // the last file in slice order that was not refused
   bool last_refused = false;
+  size_t files_read = 0;  // files in slice order up to the refused one
   for (size_t i = 0; i < series.Order.size(); ++i) {
     const size_t f = series.Order[i];
     TFile_Read& r = reads[n < 2 ? 0 : f];
@@ -197,8 +274,21 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
     if (r.header.Photometric == 1) Inverted_Data = true;
     Bits_Stored = r.header.Bits_Stored;
     last = &r;
-    if (i == 0 && !Set_Up_Volume(r.header, n, silent)) return false;
+    ++files_read;
+    if (i == 0 && !Set_Up_Volume(r, n, silent)) return false;
+  }
+  // The volume holds what its files can fill, never more than a header declares.
+  TSeries_Order readable = series;
+  readable.Order.resize(files_read);
+  if (!Bound_Slices(reads, readable, silent)) return false;
+  Bound_Spacings(silent);
+  if (!Allocate_Volume(true)) throw std::bad_alloc();
 
+  TSlice_Load load;
+  std::vector<std::string> not_decoded;
+  for (size_t i = 0; i < files_read; ++i) {
+    const TFile_Read& r = reads[n < 2 ? 0 : series.Order[i]];
+    if (Frame_Encoding_Of(r.header, Frame_Format()) == TFrame_Encoding::Not_Decoded) not_decoded.push_back(r.file_name);
     // Slices of this file: all frames of a single file, else the one slice at this file's position.
     int32_t z_first = 0, z_count = Dimension_Z;
     if (n > 1) {
@@ -209,7 +299,7 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
     for (int32_t k = 0; k < z_count; ++k) load.Reads.push_back({&r, k, z_first + k});
   }
 
-  const bool volume = !silent && Dimension_Z > 1;
+  const bool volume = !silent && Dimension_Z > 1 && Previews_Fit(Dimension_X, Dimension_Y, Dimension_Z, Frame_Bytes);
   if (volume) {
     load.Axial = &Preview_Axial;
     load.Coronal = &Preview_Coronal;
@@ -224,6 +314,7 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
   }
   Header = last->header;
   Header_Text = last->text;
+  if (!not_decoded.empty() && !silent) Show_Error_Message("ERROR", Not_Decoded_Text(not_decoded));
   if (!damaged_files_.empty() && !silent) {
     const std::string first = "\"" + damaged_files_.front() + "\"";
     Show_Error_Message("ERROR", damaged_files_.size() == 1

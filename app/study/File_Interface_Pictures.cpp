@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <limits>
+#include <new>
 
 #include "app/study/File_Interface_Internal.h"
 #include "app/study/File_Interface_Unit.h"
@@ -62,6 +63,8 @@ bool T_DICOM_Data::Load_Standard_Image(const std::string& file_name) {
     Calculate_Minimum_Maximum();
     Calculate_Display_Size();
     return true;
+  } catch (const std::bad_alloc&) {
+    throw;  // not a verdict on the file: the load reports it
   } catch (...) {
     Status_Step = 0;
     return false;
@@ -79,7 +82,7 @@ void T_DICOM_Data::Convert_Bitmap_Data(const TPicture& picture) {
   }
   Slice_Bytes = int32_t(slice);
   Frame_Bytes = int32_t(frame);
-  if (!Allocate_Volume(true)) return;
+  if (!Allocate_Volume(true)) throw std::bad_alloc();
   const uint32_t mask = Samples_Per_Pixel == 1 ? 0xFFu : 0xFFFFFFu;
   for (int32_t y = 0; y < Dimension_Y; ++y) {
     const TColor32* line = picture.Pixels.data() + size_t(y) * size_t(Dimension_X);

@@ -13,6 +13,7 @@
 
 #include "app/study/File_Interface_Unit.h"
 #include "app/common/Image_Stretch_Unit.h"
+#include "platform/Platform_Unit_Model.h"
 
 namespace qrn {
 
@@ -214,8 +215,8 @@ bool T_DICOM_Data::Calculate_3D_Texture() {
       Show_Error_Message("ERROR", "The texture file \"" + Texture_File_Name(0) + "\" could not be written.");
       return false;
     }
-  } catch (const std::bad_alloc&) {
-    Show_Error_Message("ERROR", "Not enough memory for the 3D textures.");
+  } catch (const std::bad_alloc& e) {
+    Show_Error_Message("ERROR", Failure_Text(e));
     return false;
   }
   return true;

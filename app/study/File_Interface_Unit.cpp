@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include "base/Message_Pump_Unit.h"
 #include "base/Message_Sink_Unit.h"
 #include "base/Numeric_Unit.h"
+#include "platform/Platform_Unit_Model.h"
 
 namespace qrn {
 
@@ -127,7 +129,7 @@ bool T_DICOM_Data::Allocate_Volume(bool silent) {
   else
     p = nullptr;
   if (!p) {
-    if (!silent) Show_Error_Message("ERROR", "Not enough memory for the volume data.");
+    if (!silent) Show_Error_Message("ERROR", Failure_Text(std::bad_alloc()));
     return false;
   }
   Volume_Data = static_cast<uint8_t*>(p);
@@ -172,6 +174,8 @@ bool T_DICOM_Data::Open_Files(const std::vector<std::string>& files, bool silent
     }
     return Load_Medical_Files(silent);
   } catch (...) {
+    // A failure inside the load (an allocation that failed, a worker's error) ends it with its message.
+    if (!silent) Show_Error_Message("ERROR", Failure_Text(std::current_exception()));
     return false;
   }
 }

@@ -118,6 +118,10 @@ class T_DICOM_Data {
   bool Loading() const { return loading_; }
   // Bytes of the voxel buffer (Frame_Bytes x Dimension_Z + 4), 0 when there is none.
   size_t Volume_Data_Size() const { return volume_size_; }
+  // Bytes the three preview grids hold.
+  size_t Preview_Data_Size() const {
+    return (Preview_Axial.capacity() + Preview_Coronal.capacity() + Preview_Sagittal.capacity()) * sizeof(int32_t);
+  }
 
   TPixel_Type Get_Pixel_Type() const;
   int32_t Get_Voxel(int32_t x, int32_t y, int32_t z) const;
@@ -168,7 +172,15 @@ class T_DICOM_Data {
   // Parts of Load_Medical_Files (File_Interface_Medical.cpp): the header check and slice order of a
   // series, and the volume's geometry from the first file.
   bool Check_Series(bool silent, std::vector<TFile_Read>& reads, TSeries_Order& series);
-  bool Set_Up_Volume(const DICOMdata& header, size_t file_count, bool silent);
+  // The geometry and sizes of the volume from its first file (checked); false (reported) when refused.
+  bool Set_Up_Volume(const TFile_Read& first, size_t file_count, bool silent);
+  // Cuts Dimension_Z of a single file to the frames its bytes can fill; refuses (reported) a file of
+  // the series that cannot fill half of its first frame. Files not wholly present are noted damaged.
+  bool Bound_Slices(const std::vector<TFile_Read>& reads, const TSeries_Order& series, bool silent);
+  // Negative and NaN spacings become 1.0; positive spacings of the display axes out of proportion become
+  // 1.0 with a warning.
+  void Bound_Spacings(bool silent);
+  void Note_Damaged(const std::string& file_name);
   // The reading pass of a medical load: the reads of `load` done, shown in order and added to the
   // value range; false when the load ends. Frames after a damaged one of the same file are emptied.
   bool Read_Slices(TSlice_Load& load, bool& frames_emptied);

@@ -280,6 +280,14 @@ void T_DICOM_Data::Get_Preview_Bitmap(uint8_t orientation, int32_t index, TBitma
 // ---------------------------------------------------------------------------------------------------
 // Preview grids
 
+int64_t Preview_Bytes(int32_t x, int32_t y, int32_t z) {
+  return (int64_t(std::max(x, 0)) + std::max(y, 0) + std::max(z, 0)) * Preview_Cells * int64_t(sizeof(int32_t));
+}
+
+bool Previews_Fit(int32_t x, int32_t y, int32_t z, int32_t frame_bytes) {
+  return Preview_Bytes(x, y, z) <= Preview_Allowance + int64_t(std::max(frame_bytes, 0)) * std::max(z, 0);
+}
+
 TPreview_Axis Preview_Axis_Of(int32_t voxels) {
   TPreview_Axis a;
   const int32_t n = std::max(voxels, 0);

@@ -78,7 +78,8 @@ TEST_F(Study_Fixture, IrregularSeriesGiveEveryFileItsOwnSliceAndWarnOnce) {
     size_t warnings;
   } cases[] = {
       {"a gap before the last", {0.0, 1.0, 2.0, 4.0}, 1},
-      {"a scout and three slices", {-99.48, 103.02, 104.27, 105.52}, 1},
+      // The scout's distance (202.5 mm) taken as the slice spacing is out of proportion to the 1 mm pixels.
+      {"a scout and three slices", {-99.48, 103.02, 104.27, 105.52}, 2},
       {"the last just outside", {0.0, 1.0, 2.0, 3.6}, 1},
       {"regular", {0.0, 1.5, 3.0, 4.5}, 0},
   };
@@ -97,6 +98,10 @@ TEST_F(Study_Fixture, IrregularSeriesGiveEveryFileItsOwnSliceAndWarnOnce) {
     EXPECT_EQ(sink.shown.size(), c.warnings) << c.name << ::testing::PrintToString(Texts());
     if (!sink.shown.empty()) {
       EXPECT_EQ(sink.shown[0].text, "Volume interrupted. Slices are missing.");
+    }
+    if (sink.shown.size() == 2) {
+      EXPECT_EQ(sink.shown[1].text, "Voxel size 1 x 1 x 202.5 mm is out of proportion; 1 mm is used instead.");
+      EXPECT_EQ(study.Spacing_Z, 1.0);
     }
     ASSERT_EQ(study.Dimension_Z, 4) << c.name;
     for (int z = 0; z < 4; ++z) EXPECT_EQ(study.Get_Voxel(1, 1, z), Pattern(1, 1, 0, 0, 10 * z)) << c.name << " " << z;

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Damaged and hostile files through qrn-load: for each file of tests/app/study/make_damaged_files.py
+# (huge, zero, negative, NaN and wrapping sizes, data short by a byte, a half or all) and a sparse file
+# of about 2 GB of each format, the load's outcome, wall-clock time and peak memory (/usr/bin/time -v)
+# beside the bytes its files hold. Goal: under one second and under 1.1 x data present + 64 MB.
+#   bash bench/app/study/damaged_load.sh [BUILD_DIR] [GIANT_BYTES]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../../.." && pwd)
+build=${1:-$root/build/release}
+giant=${2:-$((2 << 30))}
+load="$build/tools/qrn-load"
+[ -x "$load" ] || { echo "no $load (bash scripts/build.sh release qrn-load)" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "no /usr/bin/time (package time)" >&2; exit 1; }
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+export XDG_CONFIG_HOME="$dir/xdg/config" XDG_CACHE_HOME="$dir/xdg/cache" XDG_DATA_HOME="$dir/xdg/data"
+/usr/bin/python3 "$root/tests/app/study/make_damaged_files.py" "$dir/files" --giant "$giant"
+
+printf '%-28s %-6s %9s %10s %12s %s\n' case ok seconds "peak MB" "data MB" goal
+failed=0
+while read -r name file; do
+  # The bytes the case's files hold (their apparent sizes, sparse parts included).
+  data=$(find "$dir/files" -maxdepth 1 -name "$name.*" -printf '%s\n' | awk '{s += $1} END {print s + 0}')
+  /usr/bin/time -v -o "$dir/time.txt" "$load" --no-checksum "$dir/files/$file" >"$dir/out.json" 2>/dev/null || true
+  ok=$(/usr/bin/python3 -c 'import json,sys; print(str(json.load(open(sys.argv[1]))["ok"]).lower())' \
+         "$dir/out.json" 2>/dev/null || echo crash)
+  seconds=$(awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s}' "$dir/time.txt")
+  peak_kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$dir/time.txt")
+  verdict=$(awk -v s="$seconds" -v p="$peak_kb" -v d="$data" \
+    'BEGIN {if (s < 1 && p * 1024 <= 1.1 * d + 64 * 1048576) print "met"; else print "MISSED"}')
+  [ "$verdict" = met ] || failed=$((failed + 1))
+  printf '%-28s %-6s %9.2f %10.1f %12.1f %s\n' "$name" "$ok" "$seconds" "$(awk -v k="$peak_kb" 'BEGIN {print k / 1024}')" \
+    "$(awk -v d="$data" 'BEGIN {print d / 1048576}')" "$verdict"
+done <"$dir/files/cases.txt"
+echo "$failed case(s) missed the goal"

@@ -1,0 +1,307 @@
+// Damaged and hostile files through the whole study load (header, volume set-up, reading, previews),
+// one table of files written by make_damaged_files.py: each load ends as the table says, shows exactly
+// the messages it lists (none when silent), and reserves no more than the bytes its files hold.
+
+#include <filesystem>
+#include <iterator>
+#include <new>
+#include <stdexcept>
+
+#include "Study_Test_Support.h"
+#include "app/study/File_Interface_Internal.h"
+
+namespace qrn_study_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Replace_All(std::string s, const std::string& from, const std::string& to) {
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+  return s;
+}
+
+// The bytes of a case's files (every file named <name>.<extension>), as the file system sizes them.
+int64_t Case_Bytes(const fs::path& dir, const std::string& name) {
+  int64_t bytes = 0;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().stem() == name) bytes += int64_t(e.file_size());
+  return bytes;
+}
+
+struct TDamaged_Case {
+  const char* name;
+  const char* open;  // the file handed to the study
+  bool ok;
+  int32_t slices;                     // Dimension_Z after a load that succeeded
+  std::vector<const char*> messages;  // shown when not silent; {dir} is the folder of the files
+  int64_t encoded = 1;                // frame bytes the study may reserve per byte of file
+};
+
+const char* const kIncomplete = "Image data of file \"{dir}/%s\" are incomplete; the missing part stays empty.";
+
+std::string Incomplete(const std::string& file) { return Replace_All(kIncomplete, "%s", file); }
+std::string Too_Short(const std::string& file, const std::string& declared, const std::string& present) {
+  return "Image data of file \"{dir}/" + file + "\" are too short: " + declared + " bytes declared, " + present +
+         " bytes present.";
+}
+std::string Too_Large(const std::string& file, const std::string& size) {
+  return "Image size of file \"{dir}/" + file + "\" is too large: " + size + ".";
+}
+std::string Not_Decoded(const std::string& file) {
+  return "Image data of file \"{dir}/" + file +
+         "\" are compressed in a form this program does not decode (JPEG or RLE); its slices stay black.";
+}
+
+TEST_F(Study_Fixture, DamagedFilesLoadWhatTheyHoldAndTheRestIsRefusedWithAMessage) {
+  Run_Command("/usr/bin/python3 " + Quote(kSource + "/tests/app/study/make_damaged_files.py") + " " +
+              Quote(dir.Path().string()));
+  // Messages as built here; the table holds their texts.
+  const std::string dcm_short_byte = Incomplete("dcm_short_byte.dcm"), dcm_short_half = Incomplete("dcm_short_half.dcm"),
+                    dcm_short_frame = Incomplete("dcm_short_frame.dcm"),
+                    dcm_short_all = Too_Short("dcm_short_all.dcm", "1536", "0"),
+                    dcm_lossy = Not_Decoded("dcm_lossy.dcm"), dcm_rle = Not_Decoded("dcm_rle.dcm"),
+                    ana_huge = Too_Short("ana_huge.img", "70362301923326", "100"),
+                    ana_short_byte = Incomplete("ana_short_byte.img"), ana_short_half = Incomplete("ana_short_half.img"),
+                    ana_short_less = Incomplete("ana_short_less_than_half.img"),
+                    ana_short_all = Too_Short("ana_short_all.img", "2048", "0"),
+                    ana_offset = Too_Short("ana_offset_past_end.img", "2048", "0"),
+                    ana_sparse = Incomplete("ana_sparse_giant.img"),
+                    intf_short = Too_Short("intf_short.i33", "4194304000", "100"),
+                    intf_wrapped = Too_Large("intf_wrapped.i33", "2147483641 x 1227133513 pixels of 1 x 16 bits"),
+                    intf_short_half = Incomplete("intf_short_half.i33"),
+                    tiff_wrapped = Too_Large("tiff_wrapped_rgb16.tif", "2147483641 x 1227133513 pixels of 3 x 16 bits"),
+                    tiff_short_half = Incomplete("tiff_short_half.tif"),
+                    tiff_short_less = Too_Short("tiff_short_less_than_half.tif", "4096", "2047"),
+                    par_short = Incomplete("par_short.REC"), par_short_half = Incomplete("par_short_half.REC"),
+                    par_tiny = Too_Short("par_tiny.REC", "73728", "100"),
+                    par_empty = Too_Short("par_empty.REC", "73728", "0"), minc_short = Incomplete("minc_short.mnc"),
+                    minc_slices = Incomplete("minc_slices.mnc"),
+                    cub_huge = Too_Large("cub_huge.cub", "100000 x 100000 pixels of 1 x 16 bits"),
+                    cub_short_half = Incomplete("cub_short_half.cub"),
+                    vff_huge = Too_Large("vff_huge.vff", "65535 x 65535 pixels of 1 x 16 bits");
+  const char* const dcm_spacing = "Voxel size 1000 x 0.0001 mm is out of proportion; 1 mm is used instead.";
+  const char* const vff_spacing = "Voxel size 0.0001 x 1 x 1000 mm is out of proportion; 1 mm is used instead.";
+  const char* const no_bitmap = "Not enough bitmap data.";
+
+  const TDamaged_Case cases[] = {
+      {"dcm_ok", "dcm_ok.dcm", true, 3, {}},
+      {"dcm_spacing", "dcm_spacing.dcm", true, 1, {dcm_spacing}},
+      {"dcm_short_byte", "dcm_short_byte.dcm", true, 3, {dcm_short_byte.c_str()}},
+      {"dcm_short_half", "dcm_short_half.dcm", true, 2, {dcm_short_half.c_str()}},
+      {"dcm_short_frame", "dcm_short_frame.dcm", true, 2, {dcm_short_frame.c_str()}},
+      {"dcm_short_all", "dcm_short_all.dcm", false, 0, {dcm_short_all.c_str()}},
+      {"dcm_lossy", "dcm_lossy.dcm", true, 1, {dcm_lossy.c_str()}, Encoded_Bytes_Per_Stored_Byte},
+      {"dcm_rle", "dcm_rle.dcm", true, 1, {dcm_rle.c_str()}, Encoded_Bytes_Per_Stored_Byte},
+      {"ana_ok", "ana_ok.hdr", true, 4, {}},
+      {"ana_huge", "ana_huge.hdr", false, 0, {ana_huge.c_str()}},
+      {"ana_zero", "ana_zero.hdr", false, 0, {no_bitmap}},
+      {"ana_negative", "ana_negative.hdr", false, 0, {no_bitmap}},
+      {"ana_nan_spacing", "ana_nan_spacing.hdr", true, 4, {}},
+      {"ana_short_byte", "ana_short_byte.hdr", true, 4, {ana_short_byte.c_str()}},
+      {"ana_short_half", "ana_short_half.hdr", true, 4, {ana_short_half.c_str()}},
+      {"ana_short_less_than_half", "ana_short_less_than_half.hdr", true, 3, {ana_short_less.c_str()}},
+      {"ana_short_all", "ana_short_all.hdr", false, 0, {ana_short_all.c_str()}},
+      {"ana_offset_past_end", "ana_offset_past_end.hdr", false, 0, {ana_offset.c_str()}},
+      {"ana_sparse_giant", "ana_sparse_giant.hdr", true, 2, {ana_sparse.c_str()}},
+      {"ana_thin", "ana_thin.hdr", true, 8192, {}},
+      {"intf_ok", "intf_ok.h33", true, 4, {}},
+      {"intf_short", "intf_short.h33", false, 0, {intf_short.c_str()}},
+      {"intf_wrapped", "intf_wrapped.h33", false, 0, {intf_wrapped.c_str()}},
+      {"intf_short_half", "intf_short_half.h33", true, 3, {intf_short_half.c_str()}},
+      {"tiff_ok", "tiff_ok.tif", true, 1, {}},
+      {"tiff_wrapped_rgb16", "tiff_wrapped_rgb16.tif", false, 0, {tiff_wrapped.c_str()}},
+      {"tiff_short_half", "tiff_short_half.tif", true, 1, {tiff_short_half.c_str()}},
+      {"tiff_short_less_than_half", "tiff_short_less_than_half.tif", false, 0, {tiff_short_less.c_str()}},
+      {"tiff_zero", "tiff_zero.tif", false, 0, {no_bitmap}},
+      {"par_ok", "par_ok.PAR", true, 9, {}},
+      {"par_short", "par_short.PAR", true, 6, {par_short.c_str()}},
+      {"par_short_half", "par_short_half.PAR", true, 9, {par_short_half.c_str()}},
+      {"par_tiny", "par_tiny.PAR", false, 0, {par_tiny.c_str()}},
+      {"par_empty", "par_empty.PAR", false, 0, {par_empty.c_str()}},
+      {"minc_ok", "minc_ok.mnc", true, 10, {}},
+      {"minc_short", "minc_short.mnc", true, 8, {minc_short.c_str()}},
+      // 2,961,676 slices declared, 10 present.
+      {"minc_slices", "minc_slices.mnc", true, 10, {minc_slices.c_str()}},
+      {"cub_ok", "cub_ok.cub", true, 47, {}},
+      {"cub_huge", "cub_huge.cub", false, 0, {cub_huge.c_str()}},
+      {"cub_short_half", "cub_short_half.cub", true, 47, {cub_short_half.c_str()}},
+      {"vff_ok", "vff_ok.vff", true, 4, {}},
+      {"vff_huge", "vff_huge.vff", false, 0, {vff_huge.c_str()}},
+      {"vff_spacing", "vff_spacing.vff", true, 4, {vff_spacing}},
+  };
+  const std::string folder = dir.Path().string();
+  for (const TDamaged_Case& c : cases) {
+    for (bool silent : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (silent ? " silent" : ""));
+      sink.shown.clear();
+      const bool ok = study.Open_Files({dir / c.open}, silent);
+      EXPECT_EQ(ok, c.ok);
+      std::vector<std::string> expected;
+      if (!silent)
+        for (const char* m : c.messages) expected.push_back(Replace_All(m, "{dir}", folder));
+      EXPECT_EQ(Texts(), expected);
+      if (!ok) continue;
+      EXPECT_EQ(study.Dimension_Z, c.slices);
+      // What the load reserved is bounded by the bytes of its files: whole slices they hold and one
+      // slice at least half present (encoded data at their bound), and previews beyond the voxels only
+      // within their allowance.
+      const int64_t bytes = Case_Bytes(dir.Path(), c.name);
+      EXPECT_LE(int64_t(study.Volume_Data_Size()), bytes * c.encoded + study.Frame_Bytes + 4);
+      EXPECT_LE(int64_t(study.Preview_Data_Size()), Preview_Allowance + int64_t(study.Volume_Data_Size()));
+      // No display edge grows past the out-of-proportion bound.
+      EXPECT_LE(int64_t(study.Display_Dimension_X), int64_t(Spacing_Proportion_Limit * study.Dimension_X));
+      EXPECT_LE(int64_t(study.Display_Dimension_Y), int64_t(Spacing_Proportion_Limit * study.Dimension_Y));
+      EXPECT_LE(int64_t(study.Display_Dimension_Z), int64_t(Spacing_Proportion_Limit * study.Dimension_Z));
+    }
+  }
+}
+
+// The slice that fell out of proportion is shown at its voxel size; a thin volume goes without
+// previews, a volume of ordinary shape with them.
+TEST_F(Study_Fixture, OutOfProportionSpacingAndThinVolumes) {
+  Run_Command("/usr/bin/python3 " + Quote(kSource + "/tests/app/study/make_damaged_files.py") + " " +
+              Quote(dir.Path().string()));
+  ASSERT_TRUE(study.Open_Files({dir / "dcm_spacing.dcm"}, false));
+  EXPECT_EQ(study.Display_Dimension_X, 256);
+  EXPECT_EQ(study.Display_Dimension_Y, 256);
+  EXPECT_EQ(study.Spacing_X, 1.0);
+  EXPECT_EQ(study.Spacing_Y, 1.0);
+  EXPECT_EQ(study.Iso_Spacing[0], 1.0);
+
+  // An unknown (zero) spacing stays unknown; the others are taken as missing.
+  sink.shown.clear();
+  ASSERT_TRUE(study.Open_Files({dir / "vff_spacing_zero.vff"}, false));
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Voxel size 0.0001 x 0 x 1000 mm is out of proportion; 1 mm is used instead."});
+  EXPECT_EQ(study.Spacing_X, 1.0);
+  EXPECT_EQ(study.Spacing_Y, 0.0);
+  EXPECT_EQ(study.Spacing_Z, 1.0);
+
+  // A fresh study: grids of an earlier volume stay until a volume replaces them.
+  T_DICOM_Data thin;
+  ASSERT_TRUE(thin.Open_Files({dir / "ana_thin.hdr"}, false));
+  EXPECT_FALSE(thin.Is_Volume);
+  EXPECT_EQ(thin.Preview_Data_Size(), 0u);
+  EXPECT_EQ(thin.Dimension_Z, 8192);  // the voxels are all there
+  EXPECT_EQ(thin.Get_Voxel(0, 0, 1023), 255);
+
+  ASSERT_TRUE(study.Open_Files({dir / "cub_ok.cub"}, false));
+  EXPECT_TRUE(study.Is_Volume);
+  EXPECT_EQ(study.Preview_Axial.size(), size_t(47) * Preview_Cells);
+}
+
+// A failure inside a load ends it with its message, or "Not enough memory." for an allocation failure;
+// a silent load says nothing. The picture decoder and the texture builder stand in for any step.
+TEST_F(Study_Fixture, FailuresInsideALoadAreReported) {
+  Run_Command("/usr/bin/python3 " + Quote(kSource + "/tests/app/study/make_damaged_files.py") + " " +
+              Quote(dir.Path().string()));
+  const struct {
+    const char* name;
+    std::function<void()> fail;
+    bool in_picture_decoder;
+    const char* text;
+  } cases[] = {
+      {"allocation in the picture decoder", [] { throw std::bad_alloc(); }, true, "Not enough memory."},
+      {"allocation in the texture build", [] { throw std::bad_alloc(); }, false, "Not enough memory."},
+      {"a container too long", [] { throw std::length_error("vector::_M_default_append"); }, false,
+       "Not enough memory."},
+      {"another error in the texture build", [] { throw std::runtime_error("disk on fire"); }, false, "disk on fire"},
+  };
+  for (const auto& c : cases) {
+    for (bool silent : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (silent ? " silent" : ""));
+      T_DICOM_Data d;
+      if (c.in_picture_decoder) {
+        d.Picture_Decoder = [&](const std::string&, TPicture&) -> bool {
+          c.fail();
+          return false;
+        };
+      } else {
+        d.Textures_Available = true;
+        d.Texture_Builder = [&](T_DICOM_Data&) { c.fail(); };
+      }
+      sink.shown.clear();
+      // A picture's name: offered to the picture decoder first; a volume: its textures are built (not
+      // in a silent load, which then succeeds).
+      const bool reached = c.in_picture_decoder || !silent;
+      EXPECT_EQ(d.Open_Files({dir / (c.in_picture_decoder ? "tiff_ok.tif" : "cub_ok.cub")}, silent), !reached);
+      EXPECT_EQ(Texts(), silent ? std::vector<std::string>{} : std::vector<std::string>{c.text});
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qrn_study_test
+
+namespace qrn_study_test {
+namespace {
+
+// Every prefix (at a stride) and byte flips of one research sample per format, loaded through the
+// study: whatever loads is a volume the viewers can walk in a buffer its files bound, and whatever
+// fails says so.
+TEST_F(Study_Fixture, DamagedResearchFilesLoadBoundedOrAreRefusedWithAMessage) {
+  const std::string nibabel = "/usr/lib/python3/dist-packages/nibabel/tests/data/";
+  auto read_file = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  std::string voxbo = "VB98\nCUB1\nDataType: Integer\nVoxDims(XYZ): 8 8 47\nVoxSizes(XYZ): 1 1 2\n\f\n";
+  voxbo += std::string(8 * 8 * 47 * 2, '\x01');
+  std::string vff = "ncaa\nrank=3;\ntype=raster;\nbits=16;\nsize=8 8 4;\naspect=1.0 1.0 2.5;\n\f\n";
+  vff += std::string(8 * 8 * 4 * 2, '\x01');
+  const std::string interfile =
+      "!INTERFILE :=\r\n!name of data file := data.i33\r\n!matrix size [1] := 8\r\n!matrix size [2] := 8\r\n"
+      "!number of slices := 4\r\n!number format := signed integer\r\n!number of bytes per pixel := 2\r\n"
+      "data starting block := 0\r\nimagedata byte order := LITTLEENDIAN\r\n!END OF INTERFILE :=\r\n";
+  std::ofstream(dir / "data.i33", std::ios::binary) << std::string(8 * 8 * 4 * 2, '\x02');
+  std::ofstream(dir / "x.REC", std::ios::binary) << std::string(64 * 64 * 2 * 9, '\x03');
+  const struct {
+    std::string name, bytes;
+    std::vector<std::string> companions;  // files beside it that count as its data
+  } samples[] = {
+      {"x.PAR", read_file(nibabel + "phantom_EPI_asc_CLEAR_2_1.PAR"), {"x.REC"}},
+      {"tiny.mnc", read_file(nibabel + "tiny.mnc"), {}},
+      {"tinypet.v", read_file(nibabel + "tinypet.v"), {}},
+      {"cube.cub", voxbo, {}},
+      {"volume.vff", vff, {}},
+      {"head.h33", interfile, {"data.i33"}},
+  };
+  int64_t loads = 0, refusals = 0;
+  for (const auto& sample : samples) {
+    ASSERT_FALSE(sample.bytes.empty()) << sample.name;
+    int64_t companions = 0;
+    for (const std::string& c : sample.companions) companions += int64_t(fs::file_size(dir / c));
+    const std::string path = dir / sample.name;
+    auto check = [&](const std::string& bytes, const std::string& what) {
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+      sink.shown.clear();
+      if (!study.Open_Files({path}, false)) {
+        ++refusals;
+        EXPECT_FALSE(sink.shown.empty()) << what << ": a failed load says nothing";
+        return;
+      }
+      ++loads;
+      ASSERT_GE(study.Dimension_X, 1) << what;
+      ASSERT_GE(study.Dimension_Y, 1) << what;
+      ASSERT_GE(study.Dimension_Z, 1) << what;
+      const int64_t reserved = int64_t(study.Volume_Data_Size());
+      EXPECT_GE(reserved, int64_t(study.Frame_Bytes) * study.Dimension_Z + 4) << what;
+      EXPECT_LE(reserved, int64_t(bytes.size()) + companions + study.Frame_Bytes + 4) << what;
+      EXPECT_LE(int64_t(study.Preview_Data_Size()), Preview_Allowance + reserved) << what;
+      EXPECT_LE(int64_t(study.Display_Dimension_Z), int64_t(Spacing_Proportion_Limit * study.Dimension_Z)) << what;
+      (void)study.Get_Voxel(study.Dimension_X - 1, study.Dimension_Y - 1, study.Dimension_Z - 1);
+    };
+    const std::string& b = sample.bytes;
+    for (size_t i = 0; i < b.size(); i += (i < 256 ? 3 : 97)) {
+      std::string flipped = b;
+      flipped[i] = char(~flipped[i]);
+      check(flipped, sample.name + " flip " + std::to_string(i));
+    }
+    for (size_t n = 0; n <= b.size(); n += (n < 256 ? 5 : 131)) check(b.substr(0, n), sample.name + " prefix " + std::to_string(n));
+  }
+  // Both outcomes occur: the checks above ran on volumes that loaded and on refusals.
+  EXPECT_GT(loads, 100);
+  EXPECT_GT(refusals, 100);
+}
+
+}  // namespace
+}  // namespace qrn_study_test

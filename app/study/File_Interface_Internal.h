@@ -124,6 +124,44 @@ void Unpack_12_Bit(const uint8_t* src, int64_t src_bytes, uint8_t* dst, int64_t 
 // planes interleaved and red exchanged with blue. Widens [lo, hi] by the frame's values.
 void Post_Process_Frame(uint8_t* dst, const DICOMdata& header, const TFrame_Format& format, int32_t& lo, int32_t& hi);
 
+// ---- 3D textures (File_Interface_Textures.cpp) ----
+
+// The volume (X x Y x Z voxels) and the texture edges it is resampled to.
+struct TTexture_Shape {
+  int32_t X = 0, Y = 0, Z = 0;
+  int32_t Gradient_Edge = 0, Intensity_Edge = 0;
+};
+
+// What the xy pass leaves for the z pass: each slice stretched in-plane onto a gradient plane (edge x
+// edge bytes) and, when its edge differs, an intensity plane, slice after slice, each plane's rows stored
+// from the last to the first.
+struct TTexture_Planes {
+  explicit TTexture_Planes(const TTexture_Shape& shape);
+  TTexture_Shape Shape;
+  std::vector<uint8_t> Gradient;   // Gradient_Edge^2 x Z
+  std::vector<uint8_t> Intensity;  // Intensity_Edge^2 x Z, empty when both edges are equal
+};
+
+// The xy pass: every slice of `volume` (in the layout of `format`) as grey bytes, the blue byte of each
+// value's colour in the grey table `grey` (indexed by the value; a colour voxel gives its blue byte),
+// stretched with the Lanczos filter onto both planes. Progress reports the slices done, on the calling
+// thread.
+void Texture_XY_Pass(const TFrame_Format& format, const uint32_t* grey, const uint8_t* volume, TTexture_Planes& planes,
+                     const std::function<void(int32_t slice)>& progress);
+
+// The z pass: each stored row of the planes stretched along z onto the texture's slices, x mirrored, into
+// `source` (the intensity texture at the gradient's edge, Gradient_Edge^3) and, when the edges differ,
+// `intensity` (Intensity_Edge^3; left empty otherwise). Frees the planes. Progress reports rows of
+// both halves.
+void Texture_Z_Pass(TTexture_Planes& planes, std::vector<uint8_t>& source, std::vector<uint8_t>& intensity,
+                    const std::function<void(int32_t item, int32_t count)>& progress);
+
+// The gradient pass over `source` (edge^3): central differences normalised and stored as
+// trunc(127 x component) + 128 in R, G, B with the intensity in A; `gradient` (edge^3 x 4 bytes,
+// zeroed) keeps its border texels. Progress reports the inner slices done.
+void Texture_Gradient_Pass(const std::vector<uint8_t>& source, int32_t edge, uint8_t* gradient,
+                           const std::function<void(int32_t slice)>& progress);
+
 // ---- Medical files (File_Interface_Medical.cpp) ----
 
 // One file's header read: the record, the information text and the frame tables.

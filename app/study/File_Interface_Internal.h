@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/common/Image_Stretch_Unit.h"
 #include "base/Message_Sink_Unit.h"
 #include "readers/dicom_record.h"
 
@@ -124,7 +125,56 @@ void Unpack_12_Bit(const uint8_t* src, int64_t src_bytes, uint8_t* dst, int64_t 
 // planes interleaved and red exchanged with blue. Widens [lo, hi] by the frame's values.
 void Post_Process_Frame(uint8_t* dst, const DICOMdata& header, const TFrame_Format& format, int32_t& lo, int32_t& hi);
 
+// ---- Large buffers (File_Interface_Slices.cpp) ----
+
+// A large buffer of fresh memory: mapped zeroed, in huge pages (one page fault per 2 MiB instead of 512),
+// never cleared by hand, unmapped when it goes. Empty for 0 bytes; throws std::bad_alloc when the memory
+// cannot be mapped.
+class TPage_Buffer {
+ public:
+  TPage_Buffer() = default;
+  explicit TPage_Buffer(size_t bytes);
+  ~TPage_Buffer() { Release(); }
+  TPage_Buffer(TPage_Buffer&& other) noexcept : data_(other.data_), size_(other.size_) {
+    other.data_ = nullptr;
+    other.size_ = 0;
+  }
+  TPage_Buffer& operator=(TPage_Buffer&& other) noexcept;
+  TPage_Buffer(const TPage_Buffer&) = delete;
+  TPage_Buffer& operator=(const TPage_Buffer&) = delete;
+
+  uint8_t* Data() const { return data_; }
+  size_t Size() const { return size_; }
+  bool Empty() const { return size_ == 0; }
+  void Release();
+
+ private:
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+// Sizes a vector to `count` zeros; fresh memory for it is asked for in huge pages.
+void Assign_Zeros(std::vector<int32_t>& v, size_t count);
+
 // ---- 3D textures (File_Interface_Textures.cpp) ----
+
+// Lanczos resampling of one 8-bit plane (sw x sh, rows of sw bytes) onto dw x dh, the whole source onto
+// the whole target. Every sum is formed as Lanczos_Channel forms it, with the same taps in the same order,
+// so both give the same bytes; the horizontal pass runs over sixteen source rows at once.
+class TLanczos_Plane {
+ public:
+  TLanczos_Plane(int32_t sw, int32_t sh, int32_t dw, int32_t dh);
+  // Buffers one thread reuses from run to run.
+  struct TScratch {
+    std::vector<float> block, mid, acc;
+  };
+  void Run(const uint8_t* src, uint8_t* dst, TScratch& scratch) const;
+
+ private:
+  int32_t sw_, dw_;
+  std::vector<TFilter_Taps> columns_, rows_;
+  int32_t r0_ = 0, r1_ = -1;  // the source rows the row taps reach
+};
 
 // The volume (X x Y x Z voxels) and the texture edges it is resampled to.
 struct TTexture_Shape {
@@ -138,8 +188,8 @@ struct TTexture_Shape {
 struct TTexture_Planes {
   explicit TTexture_Planes(const TTexture_Shape& shape);
   TTexture_Shape Shape;
-  std::vector<uint8_t> Gradient;   // Gradient_Edge^2 x Z
-  std::vector<uint8_t> Intensity;  // Intensity_Edge^2 x Z, empty when both edges are equal
+  TPage_Buffer Gradient;   // Gradient_Edge^2 x Z
+  TPage_Buffer Intensity;  // Intensity_Edge^2 x Z, empty when both edges are equal
 };
 
 // The xy pass: every slice of `volume` (in the layout of `format`) as grey bytes, the blue byte of each
@@ -153,13 +203,13 @@ void Texture_XY_Pass(const TFrame_Format& format, const uint32_t* grey, const ui
 // `source` (the intensity texture at the gradient's edge, Gradient_Edge^3) and, when the edges differ,
 // `intensity` (Intensity_Edge^3; left empty otherwise). Frees the planes. Progress reports rows of
 // both halves.
-void Texture_Z_Pass(TTexture_Planes& planes, std::vector<uint8_t>& source, std::vector<uint8_t>& intensity,
+void Texture_Z_Pass(TTexture_Planes& planes, TPage_Buffer& source, TPage_Buffer& intensity,
                     const std::function<void(int32_t item, int32_t count)>& progress);
 
 // The gradient pass over `source` (edge^3): central differences normalised and stored as
 // trunc(127 x component) + 128 in R, G, B with the intensity in A; `gradient` (edge^3 x 4 bytes,
 // zeroed) keeps its border texels. Progress reports the inner slices done.
-void Texture_Gradient_Pass(const std::vector<uint8_t>& source, int32_t edge, uint8_t* gradient,
+void Texture_Gradient_Pass(const uint8_t* source, int32_t edge, uint8_t* gradient,
                            const std::function<void(int32_t slice)>& progress);
 
 // ---- Medical files (File_Interface_Medical.cpp) ----
@@ -216,6 +266,9 @@ std::unique_ptr<TPreview_Run> Make_Preview_Run(const TFrame_Format& format, cons
 void Gather_Plane_Grids(const int32_t* const* by_z_bin, int first_bin, int end_bin, int32_t grids, int32_t* grid_cells);
 
 // ---- The reading pass (File_Interface_Slices.cpp) ----
+
+// Worker threads of the reading pass; 0: one a core (at least two).
+extern int32_t Slice_Load_Threads;
 
 // One frame of one file to be read into one slice of the voxel buffer.
 struct TSlice_Read {

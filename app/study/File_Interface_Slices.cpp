@@ -3,17 +3,69 @@
 // reads over in order and lets pending messages run.
 
 #include <algorithm>
+#include <cstdint>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <thread>
+
+#include <sys/mman.h>
 
 #include "app/study/File_Interface_Internal.h"
 #include "app/study/File_Interface_Unit.h"
 #include "base/Message_Pump_Unit.h"
 
 namespace qrn {
+
+int32_t Slice_Load_Threads = 0;
+
+namespace {
+
+constexpr size_t Huge_Page = size_t(2) << 20;
+
+// Asks for huge pages for the whole 2 MiB pages inside [p, p + bytes).
+void Advise_Huge_Pages(void* p, size_t bytes) {
+  const uintptr_t first = (uintptr_t(p) + Huge_Page - 1) & ~uintptr_t(Huge_Page - 1);
+  const uintptr_t end = (uintptr_t(p) + bytes) & ~uintptr_t(Huge_Page - 1);
+  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
+TPage_Buffer::TPage_Buffer(size_t bytes) {
+  if (bytes == 0) return;
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  ::madvise(p, bytes, MADV_HUGEPAGE);
+  data_ = static_cast<uint8_t*>(p);
+  size_ = bytes;
+}
+
+TPage_Buffer& TPage_Buffer::operator=(TPage_Buffer&& other) noexcept {
+  if (this != &other) {
+    Release();
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+  }
+  return *this;
+}
+
+void TPage_Buffer::Release() {
+  if (data_) ::munmap(data_, size_);
+  data_ = nullptr;
+  size_ = 0;
+}
+
+void Assign_Zeros(std::vector<int32_t>& v, size_t count) {
+  if (v.capacity() < count) {
+    std::vector<int32_t>().swap(v);
+    v.reserve(count);
+    Advise_Huge_Pages(v.data(), count * sizeof(int32_t));
+  }
+  v.assign(count, 0);
+}
 
 namespace {
 
@@ -43,18 +95,19 @@ class TSlice_Loader {
 
   bool Run(const std::function<bool(size_t)>& consume) {
     if (runs_.empty()) return true;
-    const size_t hardware = std::max(2u, std::thread::hardware_concurrency());
+    const size_t hardware = Slice_Load_Threads > 0 ? size_t(Slice_Load_Threads)
+                                                   : std::max(2u, std::thread::hardware_concurrency());
     const size_t workers = std::min(hardware, runs_.size());
     // Read-ahead: a run is taken only while it lies less than this many runs past the one awaited.
     window_ = 2 * workers;
     open_until_ = window_;
-    if (previews_) load_.Axial->assign(size_t(load_.Slices) * Preview_Cells, 0);
+    if (previews_) Assign_Zeros(*load_.Axial, size_t(load_.Slices) * Preview_Cells);
     for (size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
     if (previews_) {
       // The coronal and sagittal grids are first needed when a group of z bins is complete; they are
       // made while the first slices are read.
-      load_.Coronal->assign(size_t(load_.Format.Dimension_Y) * Preview_Cells, 0);
-      load_.Sagittal->assign(size_t(load_.Format.Dimension_X) * Preview_Cells, 0);
+      Assign_Zeros(*load_.Coronal, size_t(load_.Format.Dimension_Y) * Preview_Cells);
+      Assign_Zeros(*load_.Sagittal, size_t(load_.Format.Dimension_X) * Preview_Cells);
       std::vector<int> ready;
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -91,7 +144,11 @@ class TSlice_Loader {
       run_of_slice_[size_t(z)] = runs_.size() - 1;
       if (bin >= 0 && runs_.back().First == z) ++group_runs_left_[bin / Bin_Group];
     }
-    if (previews_) bin_cells_.resize(Preview_Edge);
+    if (previews_) {
+      bin_stride_ = (size_t(load_.Format.Dimension_Y) + size_t(load_.Format.Dimension_X)) * Preview_Edge;
+      bin_cells_ = TPage_Buffer(Preview_Edge * bin_stride_ * sizeof(int32_t));
+      bin_done_.assign(Preview_Edge, 0);
+    }
     groups_ = previews_ ? Bin_Groups : 0;
   }
 
@@ -151,13 +208,12 @@ class TSlice_Loader {
     const int32_t* sagittal[Preview_Edge] = {};
     const size_t y = size_t(load_.Format.Dimension_Y), x = size_t(load_.Format.Dimension_X);
     for (int b = g * Bin_Group; b < (g + 1) * Bin_Group; ++b)
-      if (!bin_cells_[size_t(b)].empty()) {
-        coronal[b] = bin_cells_[size_t(b)].data();
-        sagittal[b] = bin_cells_[size_t(b)].data() + y * Preview_Edge;
+      if (bin_done_[size_t(b)]) {
+        coronal[b] = Bin_Cells(b);
+        sagittal[b] = Bin_Cells(b) + y * Preview_Edge;
       }
     Gather_Plane_Grids(coronal, g * Bin_Group, (g + 1) * Bin_Group, int32_t(y), load_.Coronal->data());
     Gather_Plane_Grids(sagittal, g * Bin_Group, (g + 1) * Bin_Group, int32_t(x), load_.Sagittal->data());
-    for (int b = g * Bin_Group; b < (g + 1) * Bin_Group; ++b) std::vector<int32_t>().swap(bin_cells_[size_t(b)]);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       ++groups_done_;
@@ -219,10 +275,9 @@ class TSlice_Loader {
       if (w.preview) w.preview->Add_Slice(slice, load_.Axial->data() + size_t(z) * Preview_Cells);
     }
     if (w.preview && run.Z_Bin >= 0) {
-      std::vector<int32_t>& cells = bin_cells_[size_t(run.Z_Bin)];  // this run's alone
-      const size_t y = size_t(load_.Format.Dimension_Y);
-      cells.resize((y + size_t(load_.Format.Dimension_X)) * Preview_Edge);
-      w.preview->Finish(cells.data(), cells.data() + y * Preview_Edge);
+      int32_t* cells = Bin_Cells(run.Z_Bin);  // this run's alone
+      w.preview->Finish(cells, cells + size_t(load_.Format.Dimension_Y) * Preview_Edge);
+      bin_done_[size_t(run.Z_Bin)] = 1;
     }
   }
 
@@ -253,8 +308,14 @@ class TSlice_Loader {
   std::vector<size_t> run_of_slice_;
   std::vector<size_t> first_read_;      // the reads of slice z: reads_by_slice_[first_read_[z] .. first_read_[z + 1])
   std::vector<size_t> reads_by_slice_;  // indices into Reads
-  // Per z bin: the compact cells its run wrote (Finish), until its group is put into the grids.
-  std::vector<std::vector<int32_t>> bin_cells_;
+  // Per z bin: the compact cells its run wrote (Finish), until its group is put into the grids; a bin's
+  // flag is set by its run before the group is claimed.
+  int32_t* Bin_Cells(int32_t bin) const {
+    return reinterpret_cast<int32_t*>(bin_cells_.Data()) + size_t(bin) * bin_stride_;
+  }
+  size_t bin_stride_ = 0;
+  TPage_Buffer bin_cells_;
+  std::vector<char> bin_done_;
   int groups_ = 0;  // groups of z bins to put into the grids: all of them with previews
 
   // Shared by the threads, under mutex_.

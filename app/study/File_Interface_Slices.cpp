@@ -146,8 +146,10 @@ class TSlice_Loader {
     }
     if (previews_) {
       bin_stride_ = (size_t(load_.Format.Dimension_Y) + size_t(load_.Format.Dimension_X)) * Preview_Edge;
+      // Room for a slot per bin; only the slots in use at one time are ever touched.
       bin_cells_ = TPage_Buffer(Preview_Edge * bin_stride_ * sizeof(int32_t));
-      bin_done_.assign(Preview_Edge, 0);
+      slot_of_bin_.assign(Preview_Edge, -1);
+      for (int slot = Preview_Edge - 1; slot >= 0; --slot) free_slots_.push_back(slot);
     }
     groups_ = previews_ ? Bin_Groups : 0;
   }
@@ -202,20 +204,22 @@ class TSlice_Loader {
     return true;
   }
 
-  // Puts the cells of a complete group of z bins into the coronal and sagittal grids and frees them.
+  // Puts the cells of a complete group of z bins into the coronal and sagittal grids and frees their slots.
   void Flush_Group(int g) {
     const int32_t* coronal[Preview_Edge] = {};
     const int32_t* sagittal[Preview_Edge] = {};
     const size_t y = size_t(load_.Format.Dimension_Y), x = size_t(load_.Format.Dimension_X);
     for (int b = g * Bin_Group; b < (g + 1) * Bin_Group; ++b)
-      if (bin_done_[size_t(b)]) {
-        coronal[b] = Bin_Cells(b);
-        sagittal[b] = Bin_Cells(b) + y * Preview_Edge;
+      if (slot_of_bin_[size_t(b)] >= 0) {
+        coronal[b] = Slot_Cells(slot_of_bin_[size_t(b)]);
+        sagittal[b] = coronal[b] + y * Preview_Edge;
       }
     Gather_Plane_Grids(coronal, g * Bin_Group, (g + 1) * Bin_Group, int32_t(y), load_.Coronal->data());
     Gather_Plane_Grids(sagittal, g * Bin_Group, (g + 1) * Bin_Group, int32_t(x), load_.Sagittal->data());
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      for (int b = g * Bin_Group; b < (g + 1) * Bin_Group; ++b)
+        if (slot_of_bin_[size_t(b)] >= 0) free_slots_.push_back(slot_of_bin_[size_t(b)]);
       ++groups_done_;
     }
     finished_.notify_all();
@@ -275,9 +279,15 @@ class TSlice_Loader {
       if (w.preview) w.preview->Add_Slice(slice, load_.Axial->data() + size_t(z) * Preview_Cells);
     }
     if (w.preview && run.Z_Bin >= 0) {
-      int32_t* cells = Bin_Cells(run.Z_Bin);  // this run's alone
+      int slot;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        slot = free_slots_.back();  // a slot per bin at most: never empty
+        free_slots_.pop_back();
+      }
+      int32_t* cells = Slot_Cells(slot);  // this run's alone
       w.preview->Finish(cells, cells + size_t(load_.Format.Dimension_Y) * Preview_Edge);
-      bin_done_[size_t(run.Z_Bin)] = 1;
+      slot_of_bin_[size_t(run.Z_Bin)] = slot;
     }
   }
 
@@ -308,14 +318,15 @@ class TSlice_Loader {
   std::vector<size_t> run_of_slice_;
   std::vector<size_t> first_read_;      // the reads of slice z: reads_by_slice_[first_read_[z] .. first_read_[z + 1])
   std::vector<size_t> reads_by_slice_;  // indices into Reads
-  // Per z bin: the compact cells its run wrote (Finish), until its group is put into the grids; a bin's
-  // flag is set by its run before the group is claimed.
-  int32_t* Bin_Cells(int32_t bin) const {
-    return reinterpret_cast<int32_t*>(bin_cells_.Data()) + size_t(bin) * bin_stride_;
+  // The compact cells a bin's run wrote (Finish) lie in a slot until the bin's group is put into the
+  // grids; the slot then serves a later bin, so memory that was written once is written again instead
+  // of fresh pages. A bin's slot is set by its run before the group is claimed.
+  int32_t* Slot_Cells(int slot) const {
+    return reinterpret_cast<int32_t*>(bin_cells_.Data()) + size_t(slot) * bin_stride_;
   }
   size_t bin_stride_ = 0;
   TPage_Buffer bin_cells_;
-  std::vector<char> bin_done_;
+  std::vector<int> slot_of_bin_;  // -1: no run wrote the bin
   int groups_ = 0;  // groups of z bins to put into the grids: all of them with previews
 
   // Shared by the threads, under mutex_.
@@ -326,6 +337,7 @@ class TSlice_Loader {
   size_t next_run_ = 0;     // the next run to be taken
   size_t open_until_ = 0;   // runs before this one may be taken
   std::vector<char> done_;  // per run
+  std::vector<int> free_slots_;  // the lowest last
   size_t done_runs_ = 0;
   int group_runs_left_[Bin_Groups] = {};  // runs of each group of z bins not done yet
   bool group_taken_[Bin_Groups] = {};

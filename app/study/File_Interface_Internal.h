@@ -2,10 +2,13 @@
 // The study's parts, shared by its source files (File_Interface_<Concern>.cpp) and their tests. The rest
 // of the program includes app/File_Interface_Unit.h only.
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -124,6 +127,26 @@ void Unpack_12_Bit(const uint8_t* src, int64_t src_bytes, uint8_t* dst, int64_t 
 // A frame just read, made ready for display: 16-bit samples to host order, MONOCHROME1 inverted, colour
 // planes interleaved and red exchanged with blue. Widens [lo, hi] by the frame's values.
 void Post_Process_Frame(uint8_t* dst, const DICOMdata& header, const TFrame_Format& format, int32_t& lo, int32_t& hi);
+
+// ---- Worker threads (File_Interface_Workers.cpp) ----
+
+// Runs body(0) .. body(count - 1) at once, each on a worker thread of its own. The threads are the
+// study's: started when first needed and kept for later groups. Wait (or the destructor) returns when
+// every task has ended; Wait passes on the first exception a task let out.
+class TWorker_Group {
+ public:
+  TWorker_Group(size_t count, const std::function<void(size_t task)>& body);
+  ~TWorker_Group();
+  TWorker_Group(const TWorker_Group&) = delete;
+  TWorker_Group& operator=(const TWorker_Group&) = delete;
+  void Wait();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  size_t left_;
+  std::exception_ptr error_;
+};
 
 // ---- Large buffers (File_Interface_Slices.cpp) ----
 

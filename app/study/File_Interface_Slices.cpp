@@ -102,7 +102,7 @@ class TSlice_Loader {
     window_ = 2 * workers;
     open_until_ = window_;
     if (previews_) Assign_Zeros(*load_.Axial, size_t(load_.Slices) * Preview_Cells);
-    for (size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+    group_ = std::make_unique<TWorker_Group>(workers, [this](size_t) { Work(); });
     if (previews_) {
       // The coronal and sagittal grids are first needed when a group of z bins is complete; they are
       // made while the first slices are read.
@@ -192,8 +192,7 @@ class TSlice_Loader {
       stop_ = true;
     }
     work_.notify_all();
-    for (std::thread& t : threads_) t.join();
-    threads_.clear();
+    group_.reset();  // waits for the workers; Work lets no exception out
   }
 
   // Under mutex_: true (and the group is the caller's to put in place) when every run of group g is
@@ -345,7 +344,7 @@ class TSlice_Loader {
   bool planes_ready_ = false;  // the coronal and sagittal grids are allocated
   bool stop_ = false;
   std::exception_ptr error_;
-  std::vector<std::thread> threads_;
+  std::unique_ptr<TWorker_Group> group_;
 };
 
 }  // namespace

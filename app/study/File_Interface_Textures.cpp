@@ -40,10 +40,10 @@ void Parallel_Items(int32_t count, const Work& work, const Progress& progress) {
   };
   const unsigned n = Texture_Build_Threads > 0 ? unsigned(Texture_Build_Threads)
                                                : std::max(1u, std::min(std::thread::hardware_concurrency(), 16u));
-  std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < n && int32_t(t) < count; ++t) helpers.emplace_back(run, false);
+  TWorker_Group helpers(size_t(std::max<int64_t>(0, std::min<int64_t>(int64_t(n), count) - 1)),
+                        [&](size_t) { run(false); });
   run(true);
-  for (std::thread& t : helpers) t.join();
+  helpers.Wait();
   progress(count - 1);
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,9 @@
 #include <new>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "app/study/File_Interface_Internal.h"
 #include "app/study/File_Interface_Unit.h"
@@ -261,11 +265,19 @@ bool T_DICOM_Data::Save_Texture_Data(int kind, const uint8_t* buffer) const {
   const int64_t bytes = kind == 0 ? Get_Gradient_Texture_Size() : Get_Intensity_Texture_Size();
   std::error_code ec;
   if (!Texture_Folder.empty()) std::filesystem::create_directories(Texture_Folder, ec);
-  std::ofstream out(Texture_File_Name(kind), std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(reinterpret_cast<const char*>(buffer), std::streamsize(bytes));
-  out.close();
-  return !out.fail();
+  // A file left by the last build is written over in place and then cut to size: its pages are used
+  // again instead of being freed and taken anew, which costs more than the writing.
+  const int fd = ::open(Texture_File_Name(kind).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  int64_t done = 0;
+  while (done < bytes) {
+    const ssize_t n = ::pwrite(fd, buffer + done, size_t(std::min<int64_t>(bytes - done, int64_t(1) << 30)), off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  const bool ok = done == bytes && ::ftruncate(fd, off_t(bytes)) == 0;
+  return ::close(fd) == 0 && ok;
 }
 
 bool T_DICOM_Data::Load_Texture_Data(int kind, uint8_t* buffer) const {

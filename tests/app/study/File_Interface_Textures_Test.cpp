@@ -194,6 +194,20 @@ TEST_F(Texture_Fixture, AnUnwritableFolderIsReported) {
   EXPECT_NE(sink.shown[0].text.find("Texture_Intensity_Data"), std::string::npos);
 }
 
+// A file left by an earlier build is written over: longer ones are cut, nothing of the old bytes stays.
+TEST_F(Texture_Fixture, SavingOverAnOlderFileLeavesExactlyTheNewBytes) {
+  fs::create_directories(study.Texture_Folder);
+  const size_t bytes = size_t(study.Get_Intensity_Texture_Size());
+  for (const size_t old_size : {bytes + 4097, bytes - 5, size_t(0)}) {
+    SCOPED_TRACE(old_size);
+    std::ofstream(study.Texture_File_Name(1), std::ios::binary) << std::string(old_size, '\x7F');
+    std::vector<uint8_t> buffer(bytes);
+    for (size_t i = 0; i < bytes; ++i) buffer[i] = uint8_t(i * 31 + old_size);
+    ASSERT_TRUE(study.Save_Texture_Data(1, buffer.data()));
+    EXPECT_TRUE(Read(1) == buffer);
+  }
+}
+
 TEST_F(Texture_Fixture, LoadLeavesTheBufferAloneWithoutAFileAndFailsOnAShortOne) {
   std::vector<uint8_t> buffer(size_t(study.Get_Intensity_Texture_Size()), 7);
   EXPECT_TRUE(study.Load_Texture_Data(1, buffer.data()));

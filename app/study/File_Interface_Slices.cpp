@@ -101,11 +101,16 @@ class TSlice_Loader {
     // Read-ahead: a run is taken only while it lies less than this many runs past the one awaited.
     window_ = 2 * workers;
     open_until_ = window_;
-    if (previews_) Assign_Zeros(*load_.Axial, size_t(load_.Slices) * Preview_Cells);
     group_ = std::make_unique<TWorker_Group>(workers, [this](size_t) { Work(); });
     if (previews_) {
-      // The coronal and sagittal grids are first needed when a group of z bins is complete; they are
-      // made while the first slices are read.
+      // The grids are made while the first slices are read: the axial ones are needed once a slice is
+      // read, the coronal and sagittal ones when a group of z bins is complete.
+      Assign_Zeros(*load_.Axial, size_t(load_.Slices) * Preview_Cells);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        axial_ready_ = true;
+      }
+      grids_.notify_all();
       Assign_Zeros(*load_.Coronal, size_t(load_.Format.Dimension_Y) * Preview_Cells);
       Assign_Zeros(*load_.Sagittal, size_t(load_.Format.Dimension_X) * Preview_Cells);
       std::vector<int> ready;
@@ -192,6 +197,7 @@ class TSlice_Loader {
       stop_ = true;
     }
     work_.notify_all();
+    grids_.notify_all();
     group_.reset();  // waits for the workers; Work lets no exception out
   }
 
@@ -264,6 +270,7 @@ class TSlice_Loader {
     std::unique_ptr<TPreview_Run> preview;
     const TFile_Read* file = nullptr;  // the file `source` reads
     std::unique_ptr<TFrame_Source> source;
+    bool axial_ready = false;  // seen under mutex_ once
   };
 
   void Do_Run(const TRun& run, TWorker& w, TMessage_Capture& capture) {
@@ -275,7 +282,14 @@ class TSlice_Loader {
         Read(load_.Reads[k], slice, w, outcomes_[k]);
         outcomes_[k].Messages = capture.Take();
       }
-      if (w.preview) w.preview->Add_Slice(slice, load_.Axial->data() + size_t(z) * Preview_Cells);
+      if (!w.preview) continue;
+      if (!w.axial_ready) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        grids_.wait(lock, [&] { return axial_ready_ || stop_; });
+        if (!axial_ready_) return;  // the load ends: nothing of this run is used
+        w.axial_ready = true;
+      }
+      w.preview->Add_Slice(slice, load_.Axial->data() + size_t(z) * Preview_Cells);
     }
     if (w.preview && run.Z_Bin >= 0) {
       int slot;
@@ -332,6 +346,7 @@ class TSlice_Loader {
   std::mutex mutex_;
   std::condition_variable work_;      // a run may be taken, or stop
   std::condition_variable finished_;  // a run or group is done, or a worker failed
+  std::condition_variable grids_;     // the axial grids are allocated, or stop
   size_t window_ = 0;
   size_t next_run_ = 0;     // the next run to be taken
   size_t open_until_ = 0;   // runs before this one may be taken
@@ -341,6 +356,7 @@ class TSlice_Loader {
   int group_runs_left_[Bin_Groups] = {};  // runs of each group of z bins not done yet
   bool group_taken_[Bin_Groups] = {};
   int groups_done_ = 0;
+  bool axial_ready_ = false;   // the axial grids are allocated
   bool planes_ready_ = false;  // the coronal and sagittal grids are allocated
   bool stop_ = false;
   std::exception_ptr error_;

@@ -112,11 +112,11 @@ void TLanczos_Plane::Run(const uint8_t* src, uint8_t* dst, TScratch& s) const {
   // last row repeats past r1), so each tap is one multiply-add per vector and every lane sums like the
   // one-row loop.
   for (int32_t y0 = r0_; y0 <= r1_; y0 += Lanes) {
-    for (int32_t l = 0; l < Lanes; ++l) {
-      const uint8_t* line = src + int64_t(std::min(y0 + l, r1_)) * sw_;
-      float* b = s.block.data() + l;
-      for (int32_t x = 0; x < sw_; ++x) b[size_t(x) * Lanes] = float(line[x]);
-    }
+    const uint8_t* lines[Lanes];
+    for (int32_t l = 0; l < Lanes; ++l) lines[l] = src + int64_t(std::min(y0 + l, r1_)) * sw_;
+    float* b = s.block.data();
+    for (int32_t x = 0; x < sw_; ++x, b += Lanes)
+      for (int32_t l = 0; l < Lanes; ++l) b[l] = float(lines[l][x]);
     const int32_t lanes = std::min(Lanes, r1_ - y0 + 1);
     for (size_t i = 0; i < cw; ++i) {
       const TFilter_Taps& t = columns_[i];

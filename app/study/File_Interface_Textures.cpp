@@ -224,26 +224,31 @@ void Texture_Z_Pass(TTexture_Planes& planes, TPage_Buffer& gradient_source, TPag
 
 void Texture_Gradient_Pass(const uint8_t* source, int32_t g, uint8_t* gradient,
                            const std::function<void(int32_t)>& progress) {
-  auto I = [&](int32_t i, int32_t j, int32_t k) {
-    return float(source[(size_t(k) * size_t(g) + size_t(j)) * size_t(g) + size_t(i)]);
-  };
-  auto encode = [](float c) { return uint8_t((int32_t(std::trunc(127.0f * c)) + 128) & 0xFF); };
+  auto encode = [](float c) { return int32_t(std::trunc(127.0f * c)) + 128; };
+  const size_t row = size_t(g), plane = size_t(g) * size_t(g);
   Parallel_Items<TNo_Scratch>(
       std::max(0, g - 2),
       [&](TNo_Scratch&, int32_t item) {
         const int32_t k = item + 1;
-        for (int32_t j = 1; j + 1 < g; ++j)
+        for (int32_t j = 1; j + 1 < g; ++j) {
+          // A row of texels at a time, from its neighbour rows: one plain loop the compiler vectorises.
+          const uint8_t* c = source + size_t(k) * plane + size_t(j) * row;
+          const uint8_t *down = c - row, *up = c + row, *back = c - plane, *front = c + plane;
+          uint8_t* t = gradient + (size_t(k) * plane + size_t(j) * row) * 4;
           for (int32_t i = 1; i + 1 < g; ++i) {
-            float dx = I(i + 1, j, k) - I(i - 1, j, k), dy = I(i, j + 1, k) - I(i, j - 1, k),
-                  dz = I(i, j, k + 1) - I(i, j, k - 1);
+            const float dx = float(c[i + 1]) - float(c[i - 1]), dy = float(up[i]) - float(down[i]),
+                        dz = float(front[i]) - float(back[i]);
             const float len = std::sqrt(dx * dx + dy * dy + dz * dz);
-            if (len > 0) dx /= len, dy /= len, dz /= len;
-            uint8_t* t = gradient + ((size_t(k) * size_t(g) + size_t(j)) * size_t(g) + size_t(i)) * 4;
-            t[0] = encode(dx);
-            t[1] = encode(dy);
-            t[2] = encode(dz);
-            t[3] = uint8_t(I(i, j, k));
+            // A zero vector stays zero: its components over 1 are what they are.
+            const float by = len > 0 ? len : 1.0f;
+            const uint32_t texel = uint32_t(encode(dx / by) & 0xFF) | uint32_t(encode(dy / by) & 0xFF) << 8 |
+                                   uint32_t(encode(dz / by) & 0xFF) << 16 | uint32_t(c[i]) << 24;
+            t[4 * i] = uint8_t(texel);
+            t[4 * i + 1] = uint8_t(texel >> 8);
+            t[4 * i + 2] = uint8_t(texel >> 16);
+            t[4 * i + 3] = uint8_t(texel >> 24);
           }
+        }
       },
       progress);
 }

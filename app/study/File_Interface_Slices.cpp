@@ -61,8 +61,11 @@ void TPage_Buffer::Release() {
 void Assign_Zeros(std::vector<int32_t>& v, size_t count) {
   if (v.capacity() < count) {
     std::vector<int32_t>().swap(v);
-    v.reserve(count);
-    Advise_Huge_Pages(v.data(), count * sizeof(int32_t));
+    // A huge page more than needed, so that whole huge pages reach past the end of the zeros: only
+    // the part before the first huge page boundary is left to small pages.
+    const size_t extra = count * sizeof(int32_t) >= Huge_Page ? Huge_Page / sizeof(int32_t) : 0;
+    v.reserve(count + extra);
+    Advise_Huge_Pages(v.data(), (count + extra) * sizeof(int32_t));
   }
   v.assign(count, 0);
 }

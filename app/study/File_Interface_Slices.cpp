@@ -3,9 +3,9 @@
 // reads over in order and lets pending messages run.
 
 #include <algorithm>
-#include <cstdint>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -98,8 +98,8 @@ class TSlice_Loader {
 
   bool Run(const std::function<bool(size_t)>& consume) {
     if (runs_.empty()) return true;
-    const size_t hardware = Slice_Load_Threads > 0 ? size_t(Slice_Load_Threads)
-                                                   : std::max(2u, std::thread::hardware_concurrency());
+    const size_t hardware =
+        Slice_Load_Threads > 0 ? size_t(Slice_Load_Threads) : std::max(2u, std::thread::hardware_concurrency());
     const size_t workers = std::min(hardware, runs_.size());
     // Read-ahead: a run is taken only while it lies less than this many runs past the one awaited.
     window_ = 2 * workers;
@@ -343,7 +343,7 @@ class TSlice_Loader {
   size_t bin_stride_ = 0;
   TPage_Buffer bin_cells_;
   std::vector<int> slot_of_bin_;  // -1: no run wrote the bin
-  int groups_ = 0;  // groups of z bins to put into the grids: all of them with previews
+  int groups_ = 0;                // groups of z bins to put into the grids: all of them with previews
 
   // Shared by the threads, under mutex_.
   std::mutex mutex_;
@@ -351,9 +351,9 @@ class TSlice_Loader {
   std::condition_variable finished_;  // a run or group is done, or a worker failed
   std::condition_variable grids_;     // the axial grids are allocated, or stop
   size_t window_ = 0;
-  size_t next_run_ = 0;     // the next run to be taken
-  size_t open_until_ = 0;   // runs before this one may be taken
-  std::vector<char> done_;  // per run
+  size_t next_run_ = 0;          // the next run to be taken
+  size_t open_until_ = 0;        // runs before this one may be taken
+  std::vector<char> done_;       // per run
   std::vector<int> free_slots_;  // the lowest last
   size_t done_runs_ = 0;
   int group_runs_left_[Bin_Groups] = {};  // runs of each group of z bins not done yet

@@ -16,9 +16,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "app/common/Image_Stretch_Unit.h"
 #include "app/study/File_Interface_Internal.h"
 #include "app/study/File_Interface_Unit.h"
-#include "app/common/Image_Stretch_Unit.h"
 
 namespace qrn {
 
@@ -157,8 +157,8 @@ void TLanczos_Plane::Run(const uint8_t* src, uint8_t* dst, TScratch& s) const {
 TTexture_Planes::TTexture_Planes(const TTexture_Shape& s)
     : Shape(s),
       Gradient(size_t(s.Gradient_Edge) * size_t(s.Gradient_Edge) * size_t(s.Z)),
-      Intensity(s.Intensity_Edge == s.Gradient_Edge ? 0
-                                                    : size_t(s.Intensity_Edge) * size_t(s.Intensity_Edge) * size_t(s.Z)) {
+      Intensity(
+          s.Intensity_Edge == s.Gradient_Edge ? 0 : size_t(s.Intensity_Edge) * size_t(s.Intensity_Edge) * size_t(s.Z)) {
 }
 
 void Texture_XY_Pass(const TFrame_Format& f, const uint32_t* grey, const uint8_t* volume, TTexture_Planes& planes,
@@ -168,19 +168,22 @@ void Texture_XY_Pass(const TFrame_Format& f, const uint32_t* grey, const uint8_t
   const size_t g_plane = size_t(g) * size_t(g), e_plane = size_t(e) * size_t(e);
   const TLanczos_Plane to_g(sh.X, sh.Y, g, g), to_i(sh.X, sh.Y, e, e);
   const TGrey_Bytes bytes(f, grey);
-  Parallel_Items<TPlane_Scratch>(sh.Z, [&](TPlane_Scratch& scratch, int32_t z) {
-    std::vector<uint8_t>&s = scratch.source, &out = scratch.target;
-    s.resize(size_t(sh.X) * size_t(sh.Y));
-    out.resize(std::max(g_plane, e_plane));
-    bytes.Slice(f, grey, volume + int64_t(z) * f.Frame_Bytes, s.data());
-    // Rows are stored from the last to the first.
-    auto store = [&](const TLanczos_Plane& st, int32_t w, uint8_t* dst) {
-      st.Run(s.data(), out.data(), scratch.lanczos);
-      for (int32_t r = w - 1; r >= 0; --r, dst += w) std::copy_n(out.data() + size_t(r) * size_t(w), w, dst);
-    };
-    store(to_g, g, planes.Gradient.Data() + size_t(z) * g_plane);
-    if (e != g) store(to_i, e, planes.Intensity.Data() + size_t(z) * e_plane);
-  }, progress);
+  Parallel_Items<TPlane_Scratch>(
+      sh.Z,
+      [&](TPlane_Scratch& scratch, int32_t z) {
+        std::vector<uint8_t>&s = scratch.source, &out = scratch.target;
+        s.resize(size_t(sh.X) * size_t(sh.Y));
+        out.resize(std::max(g_plane, e_plane));
+        bytes.Slice(f, grey, volume + int64_t(z) * f.Frame_Bytes, s.data());
+        // Rows are stored from the last to the first.
+        auto store = [&](const TLanczos_Plane& st, int32_t w, uint8_t* dst) {
+          st.Run(s.data(), out.data(), scratch.lanczos);
+          for (int32_t r = w - 1; r >= 0; --r, dst += w) std::copy_n(out.data() + size_t(r) * size_t(w), w, dst);
+        };
+        store(to_g, g, planes.Gradient.Data() + size_t(z) * g_plane);
+        if (e != g) store(to_i, e, planes.Intensity.Data() + size_t(z) * e_plane);
+      },
+      progress);
 }
 
 namespace {
@@ -276,7 +279,8 @@ bool T_DICOM_Data::Save_Texture_Data(int kind, const uint8_t* buffer) const {
   if (fd < 0) return false;
   int64_t done = 0;
   while (done < bytes) {
-    const ssize_t n = ::pwrite(fd, buffer + done, size_t(std::min<int64_t>(bytes - done, int64_t(1) << 30)), off_t(done));
+    const ssize_t n =
+        ::pwrite(fd, buffer + done, size_t(std::min<int64_t>(bytes - done, int64_t(1) << 30)), off_t(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += n;
@@ -328,8 +332,7 @@ bool T_DICOM_Data::Calculate_3D_Texture() {
     // intensity texture is a z pass of its own.
     Next_Status_Step(Medical_Step_Texts, 9);
     TPage_Buffer source, intensity;
-    Texture_Z_Pass(planes, source, intensity,
-                   [&](int32_t item, int32_t count) { Show_Item_Progress(item, count); });
+    Texture_Z_Pass(planes, source, intensity, [&](int32_t item, int32_t count) { Show_Item_Progress(item, count); });
     if (!Save_Texture_Data(1, intensity.Empty() ? source.Data() : intensity.Data())) {
       Show_Error_Message("ERROR", "The texture file \"" + Texture_File_Name(1) + "\" could not be written.");
       return false;

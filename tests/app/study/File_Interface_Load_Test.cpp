@@ -188,7 +188,8 @@ TTexture_Reference Reference_Textures(const T_DICOM_Data& study, const TReferenc
   for (int32_t k = 1; k + 1 < w; ++k)
     for (int32_t j = 1; j + 1 < w; ++j)
       for (int32_t i = 1; i + 1 < w; ++i) {
-        float d[3] = {I(i + 1, j, k) - I(i - 1, j, k), I(i, j + 1, k) - I(i, j - 1, k), I(i, j, k + 1) - I(i, j, k - 1)};
+        float d[3] = {I(i + 1, j, k) - I(i - 1, j, k), I(i, j + 1, k) - I(i, j - 1, k),
+                      I(i, j, k + 1) - I(i, j, k - 1)};
         const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
         uint8_t* texel = &t.Gradient[((size_t(k) * w + j) * w + i) * 4];
         for (int c = 0; c < 3; ++c)
@@ -252,17 +253,18 @@ TEST_F(Study_Fixture, LoadEqualsThePlainSingleThreadedReference) {
 
   // Single files of other formats, written by nibabel, tifffile and plain Python: an Analyze pair, a TIFF
   // stack whose pages lie between their directories, a big-endian VFF volume.
-  Run_Command("/usr/bin/python3 -c \"import sys, numpy as np, nibabel as nib, tifffile; d = sys.argv[1]; "
-              "g = np.random.default_rng(5); "
-              "nib.save(nib.AnalyzeImage(g.integers(-1500, 2500, (40, 30, 25)).astype(np.int16), "
-              "np.diag([0.8, 0.9, 1.5, 1])), d + '/vol.img'); "
-              "w = tifffile.TiffWriter(d + '/stack.tif'); "
-              "[w.write(g.integers(0, 4096, (28, 35), dtype=np.uint16), contiguous=False) for _ in range(21)]; "
-              "w.close(); "
-              "v = g.integers(-3000, 3000, (19, 26, 33)).astype('>i2'); "
-              "open(d + '/vol.vff', 'wb').write(b'ncaa\\nrank=3;\\ntype=raster;\\nbits=16;\\nsize=33 26 19;\\n"
-              "aspect=1 1 1;\\n\\f\\n' + v.tobytes())\" " +
-              Quote(dir.Path().string()));
+  Run_Command(
+      "/usr/bin/python3 -c \"import sys, numpy as np, nibabel as nib, tifffile; d = sys.argv[1]; "
+      "g = np.random.default_rng(5); "
+      "nib.save(nib.AnalyzeImage(g.integers(-1500, 2500, (40, 30, 25)).astype(np.int16), "
+      "np.diag([0.8, 0.9, 1.5, 1])), d + '/vol.img'); "
+      "w = tifffile.TiffWriter(d + '/stack.tif'); "
+      "[w.write(g.integers(0, 4096, (28, 35), dtype=np.uint16), contiguous=False) for _ in range(21)]; "
+      "w.close(); "
+      "v = g.integers(-3000, 3000, (19, 26, 33)).astype('>i2'); "
+      "open(d + '/vol.vff', 'wb').write(b'ncaa\\nrank=3;\\ntype=raster;\\nbits=16;\\nsize=33 26 19;\\n"
+      "aspect=1 1 1;\\n\\f\\n' + v.tobytes())\" " +
+      Quote(dir.Path().string()));
   cases.push_back({"Analyze", {dir / "vol.hdr"}, false});
   cases.push_back({"TIFF stack", {dir / "stack.tif"}, false});
   cases.push_back({"VFF", {dir / "vol.vff"}, false});

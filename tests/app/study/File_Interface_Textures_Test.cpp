@@ -228,9 +228,9 @@ TEST(Lanczos_Plane_Test, GivesTheBytesOfTheChannelResampler) {
   struct Case {
     int32_t sw, sh, dw, dh;
   };
-  const Case cases[] = {{512, 512, 128, 128}, {512, 300, 256, 256}, {100, 70, 128, 128}, {70, 50, 512, 512},
-                        {5, 3, 128, 128},     {1, 1, 4, 4},         {128, 128, 128, 128}, {17, 33, 9, 40},
-                        {30, 128, 128, 128}};
+  const Case cases[] = {{512, 512, 128, 128}, {512, 300, 256, 256}, {100, 70, 128, 128},
+                        {70, 50, 512, 512},   {5, 3, 128, 128},     {1, 1, 4, 4},
+                        {128, 128, 128, 128}, {17, 33, 9, 40},      {30, 128, 128, 128}};
   uint32_t seed = 12345;
   TLanczos_Plane::TScratch scratch;
   for (const Case& c : cases) {

@@ -2,13 +2,17 @@
 // The study's parts, shared by its source files (File_Interface_<Concern>.cpp) and their tests. The rest
 // of the program includes app/File_Interface_Unit.h only.
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "app/common/Image_Stretch_Unit.h"
 #include "base/Message_Sink_Unit.h"
 #include "readers/dicom_record.h"
 
@@ -151,6 +155,113 @@ void Unpack_12_Bit(const uint8_t* src, int64_t src_bytes, uint8_t* dst, int64_t 
 void Post_Process_Frame(uint8_t* dst, const DICOMdata& header, const TFrame_Format& format, int32_t& lo, int32_t& hi,
                         int64_t filled_bytes = -1);
 
+// ---- Worker threads (File_Interface_Workers.cpp) ----
+
+// Runs body(0) .. body(count - 1) at once, each on a worker thread of its own. The threads are the
+// study's: started when first needed and kept for later groups. Wait (or the destructor) returns when
+// every task has ended; Wait passes on the first exception a task let out.
+class TWorker_Group {
+ public:
+  TWorker_Group(size_t count, const std::function<void(size_t task)>& body);
+  ~TWorker_Group();
+  TWorker_Group(const TWorker_Group&) = delete;
+  TWorker_Group& operator=(const TWorker_Group&) = delete;
+  void Wait();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  size_t left_;
+  std::exception_ptr error_;
+};
+
+// ---- Large buffers (File_Interface_Slices.cpp) ----
+
+// A large buffer of fresh memory: mapped zeroed, in huge pages (one page fault per 2 MiB instead of 512),
+// never cleared by hand, unmapped when it goes. Empty for 0 bytes; throws std::bad_alloc when the memory
+// cannot be mapped.
+class TPage_Buffer {
+ public:
+  TPage_Buffer() = default;
+  explicit TPage_Buffer(size_t bytes);
+  ~TPage_Buffer() { Release(); }
+  TPage_Buffer(TPage_Buffer&& other) noexcept : data_(other.data_), size_(other.size_) {
+    other.data_ = nullptr;
+    other.size_ = 0;
+  }
+  TPage_Buffer& operator=(TPage_Buffer&& other) noexcept;
+  TPage_Buffer(const TPage_Buffer&) = delete;
+  TPage_Buffer& operator=(const TPage_Buffer&) = delete;
+
+  uint8_t* Data() const { return data_; }
+  size_t Size() const { return size_; }
+  bool Empty() const { return size_ == 0; }
+  void Release();
+
+ private:
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+// Sizes a vector to `count` zeros; fresh memory for it is asked for in huge pages.
+void Assign_Zeros(std::vector<int32_t>& v, size_t count);
+
+// ---- 3D textures (File_Interface_Textures.cpp) ----
+
+// Lanczos resampling of one 8-bit plane (sw x sh, rows of sw bytes) onto dw x dh, the whole source onto
+// the whole target. Every sum is formed as Lanczos_Channel forms it, with the same taps in the same order,
+// so both give the same bytes; the horizontal pass runs over sixteen source rows at once.
+class TLanczos_Plane {
+ public:
+  TLanczos_Plane(int32_t sw, int32_t sh, int32_t dw, int32_t dh);
+  // Buffers one thread reuses from run to run.
+  struct TScratch {
+    std::vector<float> block, mid, acc;
+  };
+  void Run(const uint8_t* src, uint8_t* dst, TScratch& scratch) const;
+
+ private:
+  int32_t sw_, dw_;
+  std::vector<TFilter_Taps> columns_, rows_;
+  int32_t r0_ = 0, r1_ = -1;  // the source rows the row taps reach
+};
+
+// The volume (X x Y x Z voxels) and the texture edges it is resampled to.
+struct TTexture_Shape {
+  int32_t X = 0, Y = 0, Z = 0;
+  int32_t Gradient_Edge = 0, Intensity_Edge = 0;
+};
+
+// What the xy pass leaves for the z pass: each slice stretched in-plane onto a gradient plane (edge x
+// edge bytes) and, when its edge differs, an intensity plane, slice after slice, each plane's rows stored
+// from the last to the first.
+struct TTexture_Planes {
+  explicit TTexture_Planes(const TTexture_Shape& shape);
+  TTexture_Shape Shape;
+  TPage_Buffer Gradient;   // Gradient_Edge^2 x Z
+  TPage_Buffer Intensity;  // Intensity_Edge^2 x Z, empty when both edges are equal
+};
+
+// The xy pass: every slice of `volume` (in the layout of `format`) as grey bytes, the blue byte of each
+// value's colour in the grey table `grey` (indexed by the value; a colour voxel gives its blue byte),
+// stretched with the Lanczos filter onto both planes. Progress reports the slices done, on the calling
+// thread.
+void Texture_XY_Pass(const TFrame_Format& format, const uint32_t* grey, const uint8_t* volume, TTexture_Planes& planes,
+                     const std::function<void(int32_t slice)>& progress);
+
+// The z pass: each stored row of the planes stretched along z onto the texture's slices, x mirrored, into
+// `source` (the intensity texture at the gradient's edge, Gradient_Edge^3) and, when the edges differ,
+// `intensity` (Intensity_Edge^3; left empty otherwise). Frees the planes. Progress reports rows of
+// both halves.
+void Texture_Z_Pass(TTexture_Planes& planes, TPage_Buffer& source, TPage_Buffer& intensity,
+                    const std::function<void(int32_t item, int32_t count)>& progress);
+
+// The gradient pass over `source` (edge^3): central differences normalised and stored as
+// trunc(127 x component) + 128 in R, G, B with the intensity in A; `gradient` (edge^3 x 4 bytes,
+// zeroed) keeps its border texels. Progress reports the inner slices done.
+void Texture_Gradient_Pass(const uint8_t* source, int32_t edge, uint8_t* gradient,
+                           const std::function<void(int32_t slice)>& progress);
+
 // ---- Medical files (File_Interface_Medical.cpp) ----
 
 // One file's header read: the record, the information text and the frame tables.
@@ -213,6 +324,9 @@ std::unique_ptr<TPreview_Run> Make_Preview_Run(const TFrame_Format& format, cons
 void Gather_Plane_Grids(const int32_t* const* by_z_bin, int first_bin, int end_bin, int32_t grids, int32_t* grid_cells);
 
 // ---- The reading pass (File_Interface_Slices.cpp) ----
+
+// Worker threads of the reading pass; 0: one a core (at least two).
+extern int32_t Slice_Load_Threads;
 
 // One frame of one file to be read into one slice of the voxel buffer.
 struct TSlice_Read {

@@ -5,15 +5,70 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <thread>
+
+#include <sys/mman.h>
 
 #include "app/study/File_Interface_Internal.h"
 #include "app/study/File_Interface_Unit.h"
 #include "base/Message_Pump_Unit.h"
 
 namespace qrn {
+
+int32_t Slice_Load_Threads = 0;
+
+namespace {
+
+constexpr size_t Huge_Page = size_t(2) << 20;
+
+// Asks for huge pages for the whole 2 MiB pages inside [p, p + bytes).
+void Advise_Huge_Pages(void* p, size_t bytes) {
+  const uintptr_t first = (uintptr_t(p) + Huge_Page - 1) & ~uintptr_t(Huge_Page - 1);
+  const uintptr_t end = (uintptr_t(p) + bytes) & ~uintptr_t(Huge_Page - 1);
+  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
+TPage_Buffer::TPage_Buffer(size_t bytes) {
+  if (bytes == 0) return;
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  ::madvise(p, bytes, MADV_HUGEPAGE);
+  data_ = static_cast<uint8_t*>(p);
+  size_ = bytes;
+}
+
+TPage_Buffer& TPage_Buffer::operator=(TPage_Buffer&& other) noexcept {
+  if (this != &other) {
+    Release();
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+  }
+  return *this;
+}
+
+void TPage_Buffer::Release() {
+  if (data_) ::munmap(data_, size_);
+  data_ = nullptr;
+  size_ = 0;
+}
+
+void Assign_Zeros(std::vector<int32_t>& v, size_t count) {
+  if (v.capacity() < count) {
+    std::vector<int32_t>().swap(v);
+    // A huge page more than needed, so that whole huge pages reach past the end of the zeros: only
+    // the part before the first huge page boundary is left to small pages.
+    const size_t extra = count * sizeof(int32_t) >= Huge_Page ? Huge_Page / sizeof(int32_t) : 0;
+    v.reserve(count + extra);
+    Advise_Huge_Pages(v.data(), (count + extra) * sizeof(int32_t));
+  }
+  v.assign(count, 0);
+}
 
 namespace {
 
@@ -43,18 +98,24 @@ class TSlice_Loader {
 
   bool Run(const std::function<bool(size_t)>& consume) {
     if (runs_.empty()) return true;
-    const size_t hardware = std::max(2u, std::thread::hardware_concurrency());
+    const size_t hardware =
+        Slice_Load_Threads > 0 ? size_t(Slice_Load_Threads) : std::max(2u, std::thread::hardware_concurrency());
     const size_t workers = std::min(hardware, runs_.size());
     // Read-ahead: a run is taken only while it lies less than this many runs past the one awaited.
     window_ = 2 * workers;
     open_until_ = window_;
-    if (previews_) load_.Axial->assign(size_t(load_.Slices) * Preview_Cells, 0);
-    for (size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+    group_ = std::make_unique<TWorker_Group>(workers, [this](size_t) { Work(); });
     if (previews_) {
-      // The coronal and sagittal grids are first needed when a group of z bins is complete; they are
-      // made while the first slices are read.
-      load_.Coronal->assign(size_t(load_.Format.Dimension_Y) * Preview_Cells, 0);
-      load_.Sagittal->assign(size_t(load_.Format.Dimension_X) * Preview_Cells, 0);
+      // The grids are made while the first slices are read: the axial ones are needed once a slice is
+      // read, the coronal and sagittal ones when a group of z bins is complete.
+      Assign_Zeros(*load_.Axial, size_t(load_.Slices) * Preview_Cells);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        axial_ready_ = true;
+      }
+      grids_.notify_all();
+      Assign_Zeros(*load_.Coronal, size_t(load_.Format.Dimension_Y) * Preview_Cells);
+      Assign_Zeros(*load_.Sagittal, size_t(load_.Format.Dimension_X) * Preview_Cells);
       std::vector<int> ready;
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -91,7 +152,13 @@ class TSlice_Loader {
       run_of_slice_[size_t(z)] = runs_.size() - 1;
       if (bin >= 0 && runs_.back().First == z) ++group_runs_left_[bin / Bin_Group];
     }
-    if (previews_) bin_cells_.resize(Preview_Edge);
+    if (previews_) {
+      bin_stride_ = (size_t(load_.Format.Dimension_Y) + size_t(load_.Format.Dimension_X)) * Preview_Edge;
+      // Room for a slot per bin; only the slots in use at one time are ever touched.
+      bin_cells_ = TPage_Buffer(Preview_Edge * bin_stride_ * sizeof(int32_t));
+      slot_of_bin_.assign(Preview_Edge, -1);
+      for (int slot = Preview_Edge - 1; slot >= 0; --slot) free_slots_.push_back(slot);
+    }
     groups_ = previews_ ? Bin_Groups : 0;
   }
 
@@ -133,8 +200,8 @@ class TSlice_Loader {
       stop_ = true;
     }
     work_.notify_all();
-    for (std::thread& t : threads_) t.join();
-    threads_.clear();
+    grids_.notify_all();
+    group_.reset();  // waits for the workers; Work lets no exception out
   }
 
   // Under mutex_: true (and the group is the caller's to put in place) when every run of group g is
@@ -145,21 +212,22 @@ class TSlice_Loader {
     return true;
   }
 
-  // Puts the cells of a complete group of z bins into the coronal and sagittal grids and frees them.
+  // Puts the cells of a complete group of z bins into the coronal and sagittal grids and frees their slots.
   void Flush_Group(int g) {
     const int32_t* coronal[Preview_Edge] = {};
     const int32_t* sagittal[Preview_Edge] = {};
     const size_t y = size_t(load_.Format.Dimension_Y), x = size_t(load_.Format.Dimension_X);
     for (int b = g * Bin_Group; b < (g + 1) * Bin_Group; ++b)
-      if (!bin_cells_[size_t(b)].empty()) {
-        coronal[b] = bin_cells_[size_t(b)].data();
-        sagittal[b] = bin_cells_[size_t(b)].data() + y * Preview_Edge;
+      if (slot_of_bin_[size_t(b)] >= 0) {
+        coronal[b] = Slot_Cells(slot_of_bin_[size_t(b)]);
+        sagittal[b] = coronal[b] + y * Preview_Edge;
       }
     Gather_Plane_Grids(coronal, g * Bin_Group, (g + 1) * Bin_Group, int32_t(y), load_.Coronal->data());
     Gather_Plane_Grids(sagittal, g * Bin_Group, (g + 1) * Bin_Group, int32_t(x), load_.Sagittal->data());
-    for (int b = g * Bin_Group; b < (g + 1) * Bin_Group; ++b) std::vector<int32_t>().swap(bin_cells_[size_t(b)]);
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      for (int b = g * Bin_Group; b < (g + 1) * Bin_Group; ++b)
+        if (slot_of_bin_[size_t(b)] >= 0) free_slots_.push_back(slot_of_bin_[size_t(b)]);
       ++groups_done_;
     }
     finished_.notify_all();
@@ -205,6 +273,7 @@ class TSlice_Loader {
     std::unique_ptr<TPreview_Run> preview;
     const TFile_Read* file = nullptr;  // the file `source` reads
     std::unique_ptr<TFrame_Source> source;
+    bool axial_ready = false;  // seen under mutex_ once
   };
 
   void Do_Run(const TRun& run, TWorker& w, TMessage_Capture& capture) {
@@ -216,13 +285,25 @@ class TSlice_Loader {
         Read(load_.Reads[k], slice, w, outcomes_[k]);
         outcomes_[k].Messages = capture.Take();
       }
-      if (w.preview) w.preview->Add_Slice(slice, load_.Axial->data() + size_t(z) * Preview_Cells);
+      if (!w.preview) continue;
+      if (!w.axial_ready) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        grids_.wait(lock, [&] { return axial_ready_ || stop_; });
+        if (!axial_ready_) return;  // the load ends: nothing of this run is used
+        w.axial_ready = true;
+      }
+      w.preview->Add_Slice(slice, load_.Axial->data() + size_t(z) * Preview_Cells);
     }
     if (w.preview && run.Z_Bin >= 0) {
-      std::vector<int32_t>& cells = bin_cells_[size_t(run.Z_Bin)];  // this run's alone
-      const size_t y = size_t(load_.Format.Dimension_Y);
-      cells.resize((y + size_t(load_.Format.Dimension_X)) * Preview_Edge);
-      w.preview->Finish(cells.data(), cells.data() + y * Preview_Edge);
+      int slot;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        slot = free_slots_.back();  // a slot per bin at most: never empty
+        free_slots_.pop_back();
+      }
+      int32_t* cells = Slot_Cells(slot);  // this run's alone
+      w.preview->Finish(cells, cells + size_t(load_.Format.Dimension_Y) * Preview_Edge);
+      slot_of_bin_[size_t(run.Z_Bin)] = slot;
     }
   }
 
@@ -253,26 +334,36 @@ class TSlice_Loader {
   std::vector<size_t> run_of_slice_;
   std::vector<size_t> first_read_;      // the reads of slice z: reads_by_slice_[first_read_[z] .. first_read_[z + 1])
   std::vector<size_t> reads_by_slice_;  // indices into Reads
-  // Per z bin: the compact cells its run wrote (Finish), until its group is put into the grids.
-  std::vector<std::vector<int32_t>> bin_cells_;
-  int groups_ = 0;  // groups of z bins to put into the grids: all of them with previews
+  // The compact cells a bin's run wrote (Finish) lie in a slot until the bin's group is put into the
+  // grids; the slot then serves a later bin, so memory that was written once is written again instead
+  // of fresh pages. A bin's slot is set by its run before the group is claimed.
+  int32_t* Slot_Cells(int slot) const {
+    return reinterpret_cast<int32_t*>(bin_cells_.Data()) + size_t(slot) * bin_stride_;
+  }
+  size_t bin_stride_ = 0;
+  TPage_Buffer bin_cells_;
+  std::vector<int> slot_of_bin_;  // -1: no run wrote the bin
+  int groups_ = 0;                // groups of z bins to put into the grids: all of them with previews
 
   // Shared by the threads, under mutex_.
   std::mutex mutex_;
   std::condition_variable work_;      // a run may be taken, or stop
   std::condition_variable finished_;  // a run or group is done, or a worker failed
+  std::condition_variable grids_;     // the axial grids are allocated, or stop
   size_t window_ = 0;
-  size_t next_run_ = 0;     // the next run to be taken
-  size_t open_until_ = 0;   // runs before this one may be taken
-  std::vector<char> done_;  // per run
+  size_t next_run_ = 0;          // the next run to be taken
+  size_t open_until_ = 0;        // runs before this one may be taken
+  std::vector<char> done_;       // per run
+  std::vector<int> free_slots_;  // the lowest last
   size_t done_runs_ = 0;
   int group_runs_left_[Bin_Groups] = {};  // runs of each group of z bins not done yet
   bool group_taken_[Bin_Groups] = {};
   int groups_done_ = 0;
+  bool axial_ready_ = false;   // the axial grids are allocated
   bool planes_ready_ = false;  // the coronal and sagittal grids are allocated
   bool stop_ = false;
   std::exception_ptr error_;
-  std::vector<std::thread> threads_;
+  std::unique_ptr<TWorker_Group> group_;
 };
 
 }  // namespace

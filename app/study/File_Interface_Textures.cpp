@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -11,8 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/study/File_Interface_Unit.h"
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "app/common/Image_Stretch_Unit.h"
+#include "app/study/File_Interface_Internal.h"
+#include "app/study/File_Interface_Unit.h"
 #include "platform/Platform_Unit_Model.h"
 
 namespace qrn {
@@ -23,39 +29,233 @@ namespace {
 
 const char* const Texture_File_Names[2] = {"Texture_Gradient_Data", "Texture_Intensity_Data"};
 
-// Lanczos stretch of one 8-bit plane (sw x sh, rows of sw bytes) onto dw x dh, the whole source onto the
-// whole target, so every texel carries data.
-struct TPlane_Stretch {
-  int32_t sw, dw;
-  std::vector<TFilter_Taps> columns, rows;
-  TPlane_Stretch(int32_t sw_, int32_t sh, int32_t dw_, int32_t dh)
-      : sw(sw_), dw(dw_), columns(Lanczos_Taps(sw_, dw_, 0, dw_)), rows(Lanczos_Taps(sh, dh, 0, dh)) {}
-  void Run(const uint8_t* src, uint8_t* dst) const { Lanczos_Channel(src, 1, sw, columns, rows, dst, 1, dw); }
-};
-
-// Runs work(item) for item 0..count-1 on all cores. Only the calling thread reports progress (it owns the
-// status window), with the number of items finished so far. Each item writes its own output, so the result
-// does not depend on the number of threads.
-template <typename Work, typename Progress>
+// Runs work(scratch, item) for item 0..count-1 on all cores, each thread with a Scratch of its own. Only
+// the calling thread reports progress (it owns the status window), with the number of items finished so
+// far. Each item writes its own output, so the result does not depend on the number of threads.
+template <typename Scratch, typename Work, typename Progress>
 void Parallel_Items(int32_t count, const Work& work, const Progress& progress) {
   std::atomic<int32_t> next{0}, done{0};
   auto run = [&](bool report) {
+    Scratch scratch;
     for (int32_t i = next++; i < count; i = next++) {
-      work(i);
+      work(scratch, i);
       const int32_t d = ++done;
       if (report) progress(d - 1);
     }
   };
   const unsigned n = Texture_Build_Threads > 0 ? unsigned(Texture_Build_Threads)
                                                : std::max(1u, std::min(std::thread::hardware_concurrency(), 16u));
-  std::vector<std::thread> helpers;
-  for (unsigned t = 1; t < n && int32_t(t) < count; ++t) helpers.emplace_back(run, false);
+  TWorker_Group helpers(size_t(std::max<int64_t>(0, std::min<int64_t>(int64_t(n), count) - 1)),
+                        [&](size_t) { run(false); });
   run(true);
-  for (std::thread& t : helpers) t.join();
+  helpers.Wait();
   progress(count - 1);
 }
 
+// What a thread of the xy or z pass keeps from item to item.
+struct TPlane_Scratch {
+  TLanczos_Plane::TScratch lanczos;
+  std::vector<uint8_t> source, target;
+};
+struct TNo_Scratch {};
+
+// The grey byte of every stored sample word: the blue byte of the value's colour in the grey table (`grey`
+// indexed by the value). Bytes 1 and 2 of a colour voxel are never needed, its blue byte is its own.
+struct TGrey_Bytes {
+  std::vector<uint8_t> of_word;  // 256 or 65536 entries by the sample's bits; empty for colour and others
+  TGrey_Bytes(const TFrame_Format& f, const uint32_t* grey) {
+    if (f.Samples_Per_Pixel != 1 || (f.Sample_Bytes != 1 && f.Sample_Bytes != 2)) return;
+    of_word.resize(f.Sample_Bytes == 1 ? 0x100 : 0x10000);
+    for (size_t w = 0; w < of_word.size(); ++w) {
+      const int32_t value = f.Sample_Bytes == 2 && f.Signed_Data ? int32_t(int16_t(uint16_t(w))) : int32_t(w);
+      of_word[w] = uint8_t(grey[value] & 0xFF);
+    }
+  }
+  // The grey bytes of one slice into `s`; samples of other widths read as value 0, layouts that are
+  // neither grey nor colour as 0.
+  void Slice(const TFrame_Format& f, const uint32_t* grey, const uint8_t* v, uint8_t* s) const {
+    const size_t count = size_t(f.Dimension_X) * size_t(f.Dimension_Y);
+    const uint8_t* table = of_word.data();
+    if (f.Samples_Per_Pixel == 1 && f.Sample_Bytes == 1) {
+      for (size_t i = 0; i < count; ++i) s[i] = table[v[i]];
+    } else if (f.Samples_Per_Pixel == 1 && f.Sample_Bytes == 2) {
+      for (size_t i = 0; i < count; ++i) s[i] = table[v[2 * i] | (v[2 * i + 1] << 8)];
+    } else if (f.Samples_Per_Pixel == 1) {
+      std::fill_n(s, count, uint8_t(grey[0] & 0xFF));
+    } else if (Is_Colour_Layout(f.Samples_Per_Pixel, f.Sample_Bytes)) {
+      for (size_t i = 0; i < count; ++i) s[i] = v[i * size_t(f.Samples_Per_Pixel)];
+    } else {
+      std::fill_n(s, count, uint8_t(0));
+    }
+  }
+};
+
 }  // namespace
+
+TLanczos_Plane::TLanczos_Plane(int32_t sw, int32_t sh, int32_t dw, int32_t dh)
+    : sw_(sw), dw_(dw), columns_(Lanczos_Taps(sw, dw, 0, dw)), rows_(Lanczos_Taps(sh, dh, 0, dh)) {
+  if (rows_.empty()) return;
+  r0_ = r1_ = rows_.front().First;
+  for (const TFilter_Taps& t : rows_) {
+    r0_ = std::min(r0_, t.First);
+    r1_ = std::max(r1_, t.First + int32_t(t.Weights.size()) - 1);
+  }
+}
+
+void TLanczos_Plane::Run(const uint8_t* src, uint8_t* dst, TScratch& s) const {
+  if (columns_.empty() || rows_.empty() || sw_ <= 0) return;
+  typedef float TLanes __attribute__((vector_size(16)));
+  constexpr int32_t Vectors = 4, Lanes = 4 * Vectors;
+  const size_t cw = columns_.size();
+  s.mid.resize(size_t(r1_ - r0_ + 1) * cw);
+  s.block.resize(size_t(sw_) * Lanes);
+  // Horizontal pass, Lanes source rows at once: sample x of row y0 + l sits at block[x x Lanes + l] (the
+  // last row repeats past r1), so each tap is one multiply-add per vector and every lane sums like the
+  // one-row loop.
+  for (int32_t y0 = r0_; y0 <= r1_; y0 += Lanes) {
+    const uint8_t* lines[Lanes];
+    for (int32_t l = 0; l < Lanes; ++l) lines[l] = src + int64_t(std::min(y0 + l, r1_)) * sw_;
+    float* b = s.block.data();
+    for (int32_t x = 0; x < sw_; ++x, b += Lanes)
+      for (int32_t l = 0; l < Lanes; ++l) b[l] = float(lines[l][x]);
+    const int32_t lanes = std::min(Lanes, r1_ - y0 + 1);
+    for (size_t i = 0; i < cw; ++i) {
+      const TFilter_Taps& t = columns_[i];
+      const float* p = s.block.data() + size_t(t.First) * Lanes;
+      TLanes acc[Vectors] = {};
+      for (const float w : t.Weights) {
+        for (int32_t v = 0; v < Vectors; ++v) {
+          TLanes x;
+          std::memcpy(&x, p + 4 * v, sizeof x);
+          acc[v] += w * x;
+        }
+        p += Lanes;
+      }
+      float sums[Lanes];
+      std::memcpy(sums, acc, sizeof sums);
+      for (int32_t l = 0; l < lanes; ++l) s.mid[size_t(y0 - r0_ + l) * cw + i] = sums[l];
+    }
+  }
+  // Vertical pass: every output column is a sum of its own, formed as Lanczos_Channel forms it.
+  s.acc.resize(cw);
+  for (size_t j = 0; j < rows_.size(); ++j) {
+    const TFilter_Taps& t = rows_[j];
+    float* acc = s.acc.data();
+    std::fill_n(acc, cw, 0.0f);
+    for (size_t k = 0; k < t.Weights.size(); ++k) {
+      const float w = t.Weights[k];
+      const float* m = s.mid.data() + size_t(t.First + int32_t(k) - r0_) * cw;
+      for (size_t i = 0; i < cw; ++i) acc[i] += w * m[i];
+    }
+    uint8_t* o = dst + int64_t(j) * dw_;
+    for (size_t i = 0; i < cw; ++i) {
+      const float v = std::nearbyint(acc[i]);
+      o[i] = uint8_t(v < 0.0f ? 0.0f : v > 255.0f ? 255.0f : v);
+    }
+  }
+}
+
+TTexture_Planes::TTexture_Planes(const TTexture_Shape& s)
+    : Shape(s),
+      Gradient(size_t(s.Gradient_Edge) * size_t(s.Gradient_Edge) * size_t(s.Z)),
+      Intensity(
+          s.Intensity_Edge == s.Gradient_Edge ? 0 : size_t(s.Intensity_Edge) * size_t(s.Intensity_Edge) * size_t(s.Z)) {
+}
+
+void Texture_XY_Pass(const TFrame_Format& f, const uint32_t* grey, const uint8_t* volume, TTexture_Planes& planes,
+                     const std::function<void(int32_t)>& progress) {
+  const TTexture_Shape& sh = planes.Shape;
+  const int32_t g = sh.Gradient_Edge, e = sh.Intensity_Edge;
+  const size_t g_plane = size_t(g) * size_t(g), e_plane = size_t(e) * size_t(e);
+  const TLanczos_Plane to_g(sh.X, sh.Y, g, g), to_i(sh.X, sh.Y, e, e);
+  const TGrey_Bytes bytes(f, grey);
+  Parallel_Items<TPlane_Scratch>(
+      sh.Z,
+      [&](TPlane_Scratch& scratch, int32_t z) {
+        std::vector<uint8_t>&s = scratch.source, &out = scratch.target;
+        s.resize(size_t(sh.X) * size_t(sh.Y));
+        out.resize(std::max(g_plane, e_plane));
+        bytes.Slice(f, grey, volume + int64_t(z) * f.Frame_Bytes, s.data());
+        // Rows are stored from the last to the first.
+        auto store = [&](const TLanczos_Plane& st, int32_t w, uint8_t* dst) {
+          st.Run(s.data(), out.data(), scratch.lanczos);
+          for (int32_t r = w - 1; r >= 0; --r, dst += w) std::copy_n(out.data() + size_t(r) * size_t(w), w, dst);
+        };
+        store(to_g, g, planes.Gradient.Data() + size_t(z) * g_plane);
+        if (e != g) store(to_i, e, planes.Intensity.Data() + size_t(z) * e_plane);
+      },
+      progress);
+}
+
+namespace {
+
+// Each stored row of Z planes of w x w stretched along z onto w slices, x mirrored on the way into
+// `texture` (w x w x w); progress counts rows from `first` of `total`.
+void Z_Pass_Of(const TPage_Buffer& planes, int32_t Z, int32_t w, TPage_Buffer& texture, int32_t first, int32_t total,
+               const std::function<void(int32_t, int32_t)>& progress) {
+  texture = TPage_Buffer(size_t(w) * size_t(w) * size_t(w));
+  const TLanczos_Plane st(Z, w, w, w);  // the source is Z wide and w high, the target w (k) by w (x)
+  Parallel_Items<TPlane_Scratch>(
+      w,
+      [&](TPlane_Scratch& scratch, int32_t r) {
+        std::vector<uint8_t>&s = scratch.source, &out = scratch.target;
+        s.resize(size_t(Z) * size_t(w));
+        out.resize(size_t(w) * size_t(w));
+        for (int32_t z = 0; z < Z; ++z) {
+          const uint8_t* row = planes.Data() + (size_t(z) * size_t(w) + size_t(r)) * size_t(w);
+          for (int32_t x = 0; x < w; ++x) s[size_t(x) * size_t(Z) + size_t(z)] = row[x];
+        }
+        st.Run(s.data(), out.data(), scratch.lanczos);
+        for (int32_t k = 0; k < w; ++k) {
+          uint8_t* row = texture.Data() + (size_t(k) * size_t(w) + size_t(r)) * size_t(w);
+          for (int32_t x = w - 1, t = 0; x >= 0; --x, ++t) row[t] = out[size_t(x) * size_t(w) + size_t(k)];
+        }
+      },
+      [&](int32_t item) { progress(first + item, total); });
+}
+
+}  // namespace
+
+void Texture_Z_Pass(TTexture_Planes& planes, TPage_Buffer& gradient_source, TPage_Buffer& intensity,
+                    const std::function<void(int32_t, int32_t)>& progress) {
+  const TTexture_Shape& sh = planes.Shape;
+  const int32_t g = sh.Gradient_Edge, e = sh.Intensity_Edge;
+  Z_Pass_Of(planes.Gradient, sh.Z, g, gradient_source, 0, 2 * g, progress);
+  planes.Gradient.Release();
+  if (e != g) Z_Pass_Of(planes.Intensity, sh.Z, e, intensity, e, 2 * e, progress);
+  planes.Intensity.Release();
+}
+
+void Texture_Gradient_Pass(const uint8_t* source, int32_t g, uint8_t* gradient,
+                           const std::function<void(int32_t)>& progress) {
+  auto encode = [](float c) { return int32_t(std::trunc(127.0f * c)) + 128; };
+  const size_t row = size_t(g), plane = size_t(g) * size_t(g);
+  Parallel_Items<TNo_Scratch>(
+      std::max(0, g - 2),
+      [&](TNo_Scratch&, int32_t item) {
+        const int32_t k = item + 1;
+        for (int32_t j = 1; j + 1 < g; ++j) {
+          // A row of texels at a time, from its neighbour rows: one plain loop the compiler vectorises.
+          const uint8_t* c = source + size_t(k) * plane + size_t(j) * row;
+          const uint8_t *down = c - row, *up = c + row, *back = c - plane, *front = c + plane;
+          uint8_t* t = gradient + (size_t(k) * plane + size_t(j) * row) * 4;
+          for (int32_t i = 1; i + 1 < g; ++i) {
+            const float dx = float(c[i + 1]) - float(c[i - 1]), dy = float(up[i]) - float(down[i]),
+                        dz = float(front[i]) - float(back[i]);
+            const float len = std::sqrt(dx * dx + dy * dy + dz * dz);
+            // A zero vector stays zero: its components over 1 are what they are.
+            const float by = len > 0 ? len : 1.0f;
+            const uint32_t texel = uint32_t(encode(dx / by) & 0xFF) | uint32_t(encode(dy / by) & 0xFF) << 8 |
+                                   uint32_t(encode(dz / by) & 0xFF) << 16 | uint32_t(c[i]) << 24;
+            t[4 * i] = uint8_t(texel);
+            t[4 * i + 1] = uint8_t(texel >> 8);
+            t[4 * i + 2] = uint8_t(texel >> 16);
+            t[4 * i + 3] = uint8_t(texel >> 24);
+          }
+        }
+      },
+      progress);
+}
 
 std::string T_DICOM_Data::Texture_File_Name(int kind) const {
   const char* name = Texture_File_Names[kind == 0 ? 0 : 1];
@@ -74,11 +274,20 @@ bool T_DICOM_Data::Save_Texture_Data(int kind, const uint8_t* buffer) const {
   const int64_t bytes = kind == 0 ? Get_Gradient_Texture_Size() : Get_Intensity_Texture_Size();
   std::error_code ec;
   if (!Texture_Folder.empty()) std::filesystem::create_directories(Texture_Folder, ec);
-  std::ofstream out(Texture_File_Name(kind), std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(reinterpret_cast<const char*>(buffer), std::streamsize(bytes));
-  out.close();
-  return !out.fail();
+  // A file left by the last build is written over in place and then cut to size: its pages are used
+  // again instead of being freed and taken anew, which costs more than the writing.
+  const int fd = ::open(Texture_File_Name(kind).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  int64_t done = 0;
+  while (done < bytes) {
+    const ssize_t n =
+        ::pwrite(fd, buffer + done, size_t(std::min<int64_t>(bytes - done, int64_t(1) << 30)), off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  const bool ok = done == bytes && ::ftruncate(fd, off_t(bytes)) == 0;
+  return ::close(fd) == 0 && ok;
 }
 
 bool T_DICOM_Data::Load_Texture_Data(int kind, uint8_t* buffer) const {
@@ -94,14 +303,17 @@ bool T_DICOM_Data::Load_Texture_Data(int kind, uint8_t* buffer) const {
 
 bool T_DICOM_Data::Calculate_3D_Texture() {
   if (!Textures_Available || Dimension_X == 0 || Dimension_Y == 0 || Dimension_Z == 0 || !Volume_Data) return false;
-  const int32_t X = Dimension_X, Y = Dimension_Y, Z = Dimension_Z;
   const int32_t edge = Texture_Sizes[Texture_Resolution <= 2 ? Texture_Resolution : 0];
-  const int32_t g = std::min(edge, 256), e = edge;
-  Gradient_Texture_Dimension_X = Gradient_Texture_Dimension_Y = Gradient_Texture_Dimension_Z = g;
-  Intensity_Texture_Dimension_X = Intensity_Texture_Dimension_Y = Intensity_Texture_Dimension_Z = e;
+  TTexture_Shape shape;
+  shape.X = Dimension_X;
+  shape.Y = Dimension_Y;
+  shape.Z = Dimension_Z;
+  shape.Gradient_Edge = std::min(edge, 256);
+  shape.Intensity_Edge = edge;
+  Gradient_Texture_Dimension_X = Gradient_Texture_Dimension_Y = Gradient_Texture_Dimension_Z = shape.Gradient_Edge;
+  Intensity_Texture_Dimension_X = Intensity_Texture_Dimension_Y = Intensity_Texture_Dimension_Z = edge;
   Gradient_Texture_Bytes = int32_t(Get_Gradient_Texture_Size());
   Intensity_Texture_Bytes = int32_t(Get_Intensity_Texture_Size());
-  const size_t g_plane = size_t(g) * size_t(g), e_plane = size_t(e) * size_t(e);
 
   try {
     // The grey table maps the study's whole value range onto 0..255; its blue byte is the grey value (a
@@ -111,107 +323,28 @@ bool T_DICOM_Data::Calculate_3D_Texture() {
     Build_Color_LUT(*lut, 0, Get_Pixel_Type(), (Minimum_Value + Maximum_Value) / 2, Maximum_Value - Minimum_Value,
                     Inverted_Data, Signed_Data);
 
-    // xy step: each slice stretched to the two texture planes; rows stored from the last to the first.
-    std::vector<uint8_t> temp_g(g_plane * size_t(Z)), temp_i(e_plane * size_t(Z));
     Next_Status_Step(Medical_Step_Texts, 9);
-    {
-      const TPlane_Stretch to_g(X, Y, g, g), to_i(X, Y, e, e);
-      Parallel_Items(
-          Z,
-          [&](int32_t z) {
-            std::vector<uint8_t> s(size_t(X) * size_t(Y)), out(std::max(g_plane, e_plane));
-            const size_t count = size_t(X) * size_t(Y);
-            const uint8_t* v = Volume_Data + int64_t(z) * Frame_Bytes;
-            const TColor32* grey = lut->data() + LUT_Offset;  // every 8- and 16-bit value has an entry
-            if (Samples_Per_Pixel == 1 && Sample_Bytes == 1) {
-              for (size_t i = 0; i < count; ++i) s[i] = uint8_t(grey[v[i]] & 0xFF);
-            } else if (Samples_Per_Pixel == 1 && Sample_Bytes == 2) {
-              for (size_t i = 0; i < count; ++i) {
-                const uint16_t w = uint16_t(v[2 * i] | (v[2 * i + 1] << 8));
-                s[i] = uint8_t(grey[Signed_Data ? int32_t(int16_t(w)) : int32_t(w)] & 0xFF);
-              }
-            } else {
-              for (int32_t y = 0; y < Y; ++y)
-                for (int32_t x = 0; x < X; ++x)
-                  s[size_t(y) * size_t(X) + size_t(x)] = uint8_t(Get_LUT_Color(*lut, Get_Voxel(x, y, z)) & 0xFF);
-            }
-            auto store = [&](const TPlane_Stretch& st, int32_t w, std::vector<uint8_t>& temp) {
-              st.Run(s.data(), out.data());
-              uint8_t* dst = temp.data() + size_t(z) * size_t(w) * size_t(w);
-              for (int32_t r = w - 1; r >= 0; --r, dst += w) std::copy_n(out.data() + size_t(r) * size_t(w), w, dst);
-            };
-            store(to_g, g, temp_g);
-            if (e == g)
-              std::copy_n(temp_g.data() + size_t(z) * g_plane, g_plane, temp_i.data() + size_t(z) * e_plane);
-            else
-              store(to_i, e, temp_i);
-          },
-          [&](int32_t item) { Show_Item_Progress(item, Z); });
-    }
+    TTexture_Planes planes(shape);
+    Texture_XY_Pass(Frame_Format(), lut->data() + LUT_Offset, Volume_Data, planes,
+                    [&](int32_t item) { Show_Item_Progress(item, shape.Z); });
     lut.reset();
 
-    // z step: each stored row stretched along z; x mirrored on the way into the final buffers.
+    // The intensity texture at the gradient's edge is the gradient pass's source; at a larger edge the
+    // intensity texture is a z pass of its own.
     Next_Status_Step(Medical_Step_Texts, 9);
-    auto z_pass = [&](const std::vector<uint8_t>& temp, int32_t w, std::vector<uint8_t>& final_plane, int32_t first) {
-      const TPlane_Stretch st(Z, w, w, w);  // S is Z wide and w high, the target w (k) by w (x)
-      Parallel_Items(
-          w,
-          [&](int32_t r) {
-            std::vector<uint8_t> s(size_t(Z) * size_t(w)), out(size_t(w) * size_t(w));
-            for (int32_t z = 0; z < Z; ++z)
-              for (int32_t x = 0; x < w; ++x)
-                s[size_t(x) * size_t(Z) + size_t(z)] =
-                    temp[(size_t(z) * size_t(w) + size_t(r)) * size_t(w) + size_t(x)];
-            st.Run(s.data(), out.data());
-            for (int32_t k = 0; k < w; ++k) {
-              uint8_t* row = final_plane.data() + (size_t(k) * size_t(w) + size_t(r)) * size_t(w);
-              for (int32_t x = w - 1, t = 0; x >= 0; --x, ++t) row[t] = out[size_t(x) * size_t(w) + size_t(k)];
-            }
-          },
-          [&](int32_t item) { Show_Item_Progress(first + item, 2 * w); });
-    };
-    std::vector<uint8_t> intensity_g(g_plane * size_t(g));
-    z_pass(temp_g, g, intensity_g, 0);
-    temp_g = {};
-    {
-      std::vector<uint8_t> intensity(e_plane * size_t(e));
-      if (e == g)
-        intensity = intensity_g;
-      else
-        z_pass(temp_i, e, intensity, e);
-      temp_i = {};
-      if (!Save_Texture_Data(1, intensity.data())) {
-        Show_Error_Message("ERROR", "The texture file \"" + Texture_File_Name(1) + "\" could not be written.");
-        return false;
-      }
+    TPage_Buffer source, intensity;
+    Texture_Z_Pass(planes, source, intensity, [&](int32_t item, int32_t count) { Show_Item_Progress(item, count); });
+    if (!Save_Texture_Data(1, intensity.Empty() ? source.Data() : intensity.Data())) {
+      Show_Error_Message("ERROR", "The texture file \"" + Texture_File_Name(1) + "\" could not be written.");
+      return false;
     }
+    intensity.Release();
 
-    // Gradient step: central differences, normalised and stored as 128 + 127 x component; the border stays 0.
     Next_Status_Step(Medical_Step_Texts, 9);
-    std::vector<uint8_t> gradient(size_t(Get_Gradient_Texture_Size()), 0);
-    auto I = [&](int32_t i, int32_t j, int32_t k) {
-      return float(intensity_g[(size_t(k) * size_t(g) + size_t(j)) * size_t(g) + size_t(i)]);
-    };
-    auto encode = [](float c) { return uint8_t((int32_t(std::trunc(127.0f * c)) + 128) & 0xFF); };
-    Parallel_Items(
-        std::max(0, g - 2),
-        [&](int32_t item) {
-          const int32_t k = item + 1;
-          for (int32_t j = 1; j + 1 < g; ++j)
-            for (int32_t i = 1; i + 1 < g; ++i) {
-              float dx = I(i + 1, j, k) - I(i - 1, j, k), dy = I(i, j + 1, k) - I(i, j - 1, k),
-                    dz = I(i, j, k + 1) - I(i, j, k - 1);
-              const float len = std::sqrt(dx * dx + dy * dy + dz * dz);
-              if (len > 0) dx /= len, dy /= len, dz /= len;
-              uint8_t* t = gradient.data() + ((size_t(k) * size_t(g) + size_t(j)) * size_t(g) + size_t(i)) * 4;
-              t[0] = encode(dx);
-              t[1] = encode(dy);
-              t[2] = encode(dz);
-              t[3] = uint8_t(I(i, j, k));
-            }
-        },
-        [&](int32_t item) { Show_Item_Progress(item, g - 2); });
-    if (!Save_Texture_Data(0, gradient.data())) {
+    const TPage_Buffer gradient{size_t(Get_Gradient_Texture_Size())};  // zeroed: the border stays 0
+    Texture_Gradient_Pass(source.Data(), shape.Gradient_Edge, gradient.Data(),
+                          [&](int32_t item) { Show_Item_Progress(item, shape.Gradient_Edge - 2); });
+    if (!Save_Texture_Data(0, gradient.Data())) {
       Show_Error_Message("ERROR", "The texture file \"" + Texture_File_Name(0) + "\" could not be written.");
       return false;
     }

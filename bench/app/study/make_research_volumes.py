@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes one N x N x N 16-bit volume (default 256) in each research format into DIR, for the load
 benchmark: AFNI (vol+orig.HEAD/.BRIK), PAR/REC version 4.2 (vol.PAR/.REC), MINC 1 (vol.mnc), VoxBo
-(vol.cub), Sun VFF (vol.vff), Interfile (vol.h33/.i33) and ECAT 7 (vol.v, by medcon from vol.nii).
+(vol.cub), Sun VFF (vol.vff), Interfile (vol.h33/.i33), ECAT 7 (vol.v, by medcon from vol.nii) and
+Analyze 7.5 (vol_analyze.hdr/.img, by nibabel).
 
 usage: make_research_volumes.py DIR [N]
 """
@@ -71,3 +72,6 @@ import nibabel as nib
 nib.save(nib.Nifti1Image(vol.transpose(2, 1, 0), np.eye(4)), p('vol.nii'))
 subprocess.run(['medcon', '-n', '-f', 'vol.nii', '-c', 'ecat7', '-o', 'vol'], cwd=out, check=True,
                capture_output=True)
+
+# Analyze 7.5 by nibabel
+nib.save(nib.AnalyzeImage(vol.transpose(2, 1, 0), np.eye(4)), p('vol_analyze.img'))

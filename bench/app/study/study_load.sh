@@ -4,7 +4,8 @@
 # same name with "-2000"; each written once) opened by qrn-load. Each series runs five alternating pairs
 # (cat, then qrn-load) and reports the median of the pairs' ratios: the load itself as qrn-load --time measures it over cat, and the whole qrn-load
 # process over cat, and the load with the 3D texture build the program runs after it (--textures) over
-# cat; then the peak resident memory over voxels + preview grids (without textures), and the load average.
+# cat; then the peak resident memory over voxels + preview grids (without textures, and with them in MiB),
+# and the load average. QRN_BENCH_SLICES picks the series (default "512 2000").
 # usage: bench/app/study/study_load.sh [BUILD_DIR]   (BUILD_DIR defaults to build/release)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
@@ -56,7 +57,7 @@ bench_series() {
   local files=("$dir"/slice*.dcm)
   cat "${files[@]}" >/dev/null  # warm the cache and both programs
   "$load" --time --no-checksum "${files[@]}" >/dev/null 2>&1
-  local in_ratios=() whole_ratios=() tex_ratios=() cats=() loads=() wholes=() rss=0 textures
+  local in_ratios=() whole_ratios=() tex_ratios=() cats=() loads=() wholes=() rss=0 tex_rss=0 textures
   textures=$(mktemp -d)
   for _ in 1 2 3 4 5; do
     local s e t_cat t_whole out t_in t_tex r
@@ -70,8 +71,10 @@ bench_series() {
     cats+=("$t_cat"); wholes+=("$t_whole"); loads+=("$t_in")
     in_ratios+=("$(awk -v a="$t_in" -v c="$t_cat" 'BEGIN {print a * 1e9 / c}')")
     whole_ratios+=("$(awk -v a="$t_whole" -v c="$t_cat" 'BEGIN {print a / c}')")
-    t_tex=$("$load" --time --no-checksum --textures "$textures" "${files[@]}" 2>/dev/null |
-      sed -n 's/.*"seconds": \([0-9.e-]*\).*/\1/p')
+    out=$("$load" --time --no-checksum --textures "$textures" "${files[@]}" 2>/dev/null)
+    t_tex=$(sed -n 's/.*"seconds": \([0-9.e-]*\).*/\1/p' <<<"$out")
+    r=$(sed -n 's/.*"peak_rss_kib": \([0-9]*\).*/\1/p' <<<"$out")
+    (( r > tex_rss )) && tex_rss=$r
     tex_ratios+=("$(awk -v a="$t_tex" -v c="$t_cat" 'BEGIN {print a * 1e9 / c}')")
   done
   rm -rf "$textures"
@@ -81,14 +84,13 @@ bench_series() {
   m_cat=$(printf '%s\n' "${cats[@]}" | median)
   m_in=$(printf '%s\n' "${loads[@]}" | median)
   m_whole=$(printf '%s\n' "${wholes[@]}" | median)
-  printf '%4d slices: load/cat %.2f  process/cat %.2f  load+textures/cat %.2f  (medians: cat %.3fs  load %.3fs  process %.3fs)  peak RSS %.3f x (voxels + previews)\n' \
+  printf '%4d slices: load/cat %.2f  process/cat %.2f  load+textures/cat %.2f  (medians: cat %.3fs  load %.3fs  process %.3fs)  peak RSS %.3f x (voxels + previews), %.0f MiB with textures\n' \
     "$slices" "$(printf '%s\n' "${in_ratios[@]}" | median)" "$(printf '%s\n' "${whole_ratios[@]}" | median)" \
     "$(printf '%s\n' "${tex_ratios[@]}" | median)" \
     "$(awk -v v="$m_cat" 'BEGIN {print v / 1e9}')" "$m_in" "$(awk -v v="$m_whole" 'BEGIN {print v / 1e9}')" \
-    "$(awk -v r="$rss" -v n="$need_kib" 'BEGIN {print r / n}')"
+    "$(awk -v r="$rss" -v n="$need_kib" 'BEGIN {print r / n}')" "$(awk -v r="$tex_rss" 'BEGIN {print r / 1024}')"
 }
 
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)   cores: $(nproc)"
-bench_series 512
-bench_series 2000
+for slices in ${QRN_BENCH_SLICES:-512 2000}; do bench_series "$slices"; done
 echo "load average after:  $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -2,7 +2,8 @@
 # Benchmark of a TIFF stack load: a 512 x 512 x 200 16-bit multi-page TIFF (each page followed by its
 # directory, so the pages lie at scattered offsets; written once into $QRN_BENCH_DIR, default
 # /tmp/qrn-bench-tiff) opened by qrn-load, beside `cat FILE > /dev/null` and beside tifffile reading the
-# stack. Warm page cache: every command runs once first.
+# stack; the load alone and the load with the 3D texture build the program runs after it (--textures), best
+# of three each, with the peak resident memory of the latter. Warm page cache: every command runs once first.
 # usage: bench/app/study/tiff_load.sh [BUILD_DIR]   (BUILD_DIR defaults to build/release)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
@@ -23,10 +24,15 @@ PY
   touch "$dir/done"
 fi
 source "$root/bench/bench_lib.sh"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)   cores: $(nproc)"
+textures=$(mktemp -d)
+trap 'rm -rf "$textures"' EXIT
 cat "$file" >/dev/null
 t_cat=$(time_of cat "$file")
 # qrn-load reports the time of the load itself (its checksum of the volume is not counted).
-t_qrn=$(for _ in 1 2 3; do "$build/tools/qrn-load" --time "$file" 2>/dev/null | sed -n 's/.*"seconds": \([0-9.e-]*\).*/\1/p'; done | sort -g | head -1)
+t_qrn=$(for _ in 1 2 3; do "$build/tools/qrn-load" --time --no-checksum "$file" 2>/dev/null | sed -n 's/.*"seconds": \([0-9.e-]*\).*/\1/p'; done | sort -g | head -1)
+tex=$(for _ in 1 2 3; do "$build/tools/qrn-load" --time --no-checksum --textures "$textures" "$file" 2>/dev/null |
+  sed -n 's/.*"seconds": \([0-9.e-]*\).*"peak_rss_kib": \([0-9]*\).*/\1 \2/p'; done | sort -g | head -1)
 # Every page (the pages were written one by one, so tifffile sees one series per page).
 t_tf=$(time_of /usr/bin/python3 -c "
 import sys, tifffile
@@ -34,5 +40,7 @@ with tifffile.TiffFile(sys.argv[1]) as t:
     v = t.asarray(key=slice(None))
 assert v.shape == (200, 512, 512)
 " "$file")
-echo "qrn-load ${t_qrn}s  cat ${t_cat}s  tifffile ${t_tf}s"
-awk -v q="$t_qrn" -v c="$t_cat" -v t="$t_tf" 'BEGIN { printf "qrn/cat %.2f  qrn/tifffile %.2f\n", q/c, q/t }'
+echo "qrn-load ${t_qrn}s  with textures ${tex% *}s  cat ${t_cat}s  tifffile ${t_tf}s"
+awk -v q="$t_qrn" -v c="$t_cat" -v t="$t_tf" -v tex="$tex" 'BEGIN { split(tex, x, " ")
+  printf "qrn/cat %.2f  qrn+textures/cat %.2f  qrn/tifffile %.2f  peak %.1f MiB (with textures)\n", q/c, x[1]/c, q/t, x[2]/1024 }'
+echo "load average after:  $(cut -d' ' -f1-3 /proc/loadavg)"

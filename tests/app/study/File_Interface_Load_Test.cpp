@@ -1,14 +1,20 @@
 // The load with its worker threads against a plain single-threaded reference: the voxel buffer, the
-// value range and every preview grid agree bit for bit; the status display keeps its order.
+// value range, every preview grid and the texture files agree bit for bit, with one thread and with all;
+// the status display keeps its order.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
+#include "app/common/Diverse_Unit.h"
+#include "app/common/Image_Stretch_Unit.h"
 #include "app/study/File_Interface_Internal.h"
 #include "app/study/Study_Test_Support.h"
 #include "base/Message_Pump_Unit.h"
+#include "readers/analyze.h"
 #include "readers/dicom.h"
 
 using namespace qrn;
@@ -91,8 +97,13 @@ TReference Reference_Load(const std::vector<std::string>& files, bool silent) {
   for (size_t i = 0; i < files.size(); ++i) {
     TFile_Read& h = reads[i];
     h.file_name = files[i];
-    Read_Image_Header(true, false, true, true, true, true, true, h.header, h.header_ok, h.image_ok, h.text, h.file_name,
-                      true, h.tables);
+    if (Is_Analyze_Header_File(files[i])) {
+      Clear_DICOM_Data(h.header, h.tables);
+      Read_Analyze_Header(h.header_ok, h.image_ok, h.text, h.file_name, h.header, true);
+    } else {
+      Read_Image_Header(true, false, true, true, true, true, true, h.header, h.header_ok, h.image_ok, h.text,
+                        h.file_name, true, h.tables);
+    }
     headers.push_back(&h.header);
   }
   const TSeries_Order order = Order_Series(headers);
@@ -132,6 +143,65 @@ TReference Reference_Load(const std::vector<std::string>& files, bool silent) {
   for (const TMessage_Request& m : messages.shown) r.Messages.push_back(m.text);
   Set_Message_Sink(nullptr);
   return r;
+}
+
+// The two texture files built the plain way from the reference voxels at resolution 0 (128 per edge):
+// each slice mapped voxel by voxel through the grey table and stretched by the bitmap library's channel
+// resampler, rows stored from the last; each stored row stretched along z with x mirrored; then the
+// gradients by central differences.
+struct TTexture_Reference {
+  std::vector<uint8_t> Intensity, Gradient;
+};
+
+TTexture_Reference Reference_Textures(const T_DICOM_Data& study, const TReference& r) {
+  const int32_t X = r.Format.Dimension_X, Y = r.Format.Dimension_Y, Z = r.Slices, w = 128;
+  auto stretch = [](const std::vector<uint8_t>& src, int32_t sw, int32_t sh, int32_t dw, int32_t dh) {
+    std::vector<uint8_t> out(size_t(dw) * size_t(dh));
+    Lanczos_Channel(src.data(), 1, sw, Lanczos_Taps(sw, dw, 0, dw), Lanczos_Taps(sh, dh, 0, dh), out.data(), 1, dw);
+    return out;
+  };
+  TColor_LUT lut;
+  lut.fill(0);
+  Build_Color_LUT(lut, 0, study.Get_Pixel_Type(), (r.Minimum + r.Maximum) / 2, r.Maximum - r.Minimum,
+                  study.Inverted_Data, study.Signed_Data);
+  std::vector<uint8_t> planes(size_t(w) * w * Z);
+  for (int32_t z = 0; z < Z; ++z) {
+    std::vector<uint8_t> s(size_t(X) * Y);
+    for (int32_t y = 0; y < Y; ++y)
+      for (int32_t x = 0; x < X; ++x) s[size_t(y) * X + x] = uint8_t(study.Get_LUT_Color(lut, r.Voxel(x, y, z)) & 0xFF);
+    const std::vector<uint8_t> plane = stretch(s, X, Y, w, w);
+    for (int32_t row = 0; row < w; ++row)
+      std::copy_n(&plane[size_t(w - 1 - row) * w], w, &planes[(size_t(z) * w + row) * w]);
+  }
+  TTexture_Reference t;
+  t.Intensity.assign(size_t(w) * w * w, 0);
+  for (int32_t row = 0; row < w; ++row) {
+    std::vector<uint8_t> s(size_t(Z) * w);
+    for (int32_t z = 0; z < Z; ++z)
+      for (int32_t x = 0; x < w; ++x) s[size_t(x) * Z + z] = planes[(size_t(z) * w + row) * w + x];
+    const std::vector<uint8_t> along_z = stretch(s, Z, w, w, w);
+    for (int32_t k = 0; k < w; ++k)
+      for (int32_t x = 0; x < w; ++x) t.Intensity[(size_t(k) * w + row) * w + (w - 1 - x)] = along_z[size_t(x) * w + k];
+  }
+  t.Gradient.assign(t.Intensity.size() * 4, 0);
+  auto I = [&](int32_t i, int32_t j, int32_t k) { return float(t.Intensity[(size_t(k) * w + j) * w + i]); };
+  for (int32_t k = 1; k + 1 < w; ++k)
+    for (int32_t j = 1; j + 1 < w; ++j)
+      for (int32_t i = 1; i + 1 < w; ++i) {
+        float d[3] = {I(i + 1, j, k) - I(i - 1, j, k), I(i, j + 1, k) - I(i, j - 1, k),
+                      I(i, j, k + 1) - I(i, j, k - 1)};
+        const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        uint8_t* texel = &t.Gradient[((size_t(k) * w + j) * w + i) * 4];
+        for (int c = 0; c < 3; ++c)
+          texel[c] = uint8_t((int32_t(std::trunc(127.0f * (length > 0 ? d[c] / length : d[c]))) + 128) & 0xFF);
+        texel[3] = uint8_t(I(i, j, k));
+      }
+  return t;
+}
+
+std::vector<uint8_t> File_Bytes(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 std::vector<std::string> Files_In(const fs::path& folder) {
@@ -181,6 +251,24 @@ TEST_F(Study_Fixture, LoadEqualsThePlainSingleThreadedReference) {
   one("multi-frame silent", "rows=10 cols=12 frames=6 bits=16", true);
   Write_Files();
 
+  // Single files of other formats, written by nibabel, tifffile and plain Python: an Analyze pair, a TIFF
+  // stack whose pages lie between their directories, a big-endian VFF volume.
+  Run_Command(
+      "/usr/bin/python3 -c \"import sys, numpy as np, nibabel as nib, tifffile; d = sys.argv[1]; "
+      "g = np.random.default_rng(5); "
+      "nib.save(nib.AnalyzeImage(g.integers(-1500, 2500, (40, 30, 25)).astype(np.int16), "
+      "np.diag([0.8, 0.9, 1.5, 1])), d + '/vol.img'); "
+      "w = tifffile.TiffWriter(d + '/stack.tif'); "
+      "[w.write(g.integers(0, 4096, (28, 35), dtype=np.uint16), contiguous=False) for _ in range(21)]; "
+      "w.close(); "
+      "v = g.integers(-3000, 3000, (19, 26, 33)).astype('>i2'); "
+      "open(d + '/vol.vff', 'wb').write(b'ncaa\\nrank=3;\\ntype=raster;\\nbits=16;\\nsize=33 26 19;\\n"
+      "aspect=1 1 1;\\n\\f\\n' + v.tobytes())\" " +
+      Quote(dir.Path().string()));
+  cases.push_back({"Analyze", {dir / "vol.hdr"}, false});
+  cases.push_back({"TIFF stack", {dir / "stack.tif"}, false});
+  cases.push_back({"VFF", {dir / "vol.vff"}, false});
+
   // Lossless JPEG, and the same with frame 5 damaged: its file's later frames stay empty.
   for (const char* name : {"jpeg", "jpeg_damaged"}) {
     const std::string raw = dir / (std::string(name) + "_raw.dcm"), file = dir / (std::string(name) + ".dcm");
@@ -195,33 +283,49 @@ TEST_F(Study_Fixture, LoadEqualsThePlainSingleThreadedReference) {
       "d[c+1]=0xc0; open(p,'wb').write(d)\" " +
       Quote(dir / "jpeg_damaged.dcm"));
 
+  study.Textures_Available = true;
+  study.Texture_Folder = dir / "textures";
+  study.Texture_Builder = [](T_DICOM_Data& d) { d.Calculate_3D_Texture(); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const TReference ref = Reference_Load(c.files, c.silent);
-    Set_Message_Sink(&sink);
-    sink.shown.clear();
-    ASSERT_TRUE(study.Open_Files(c.files, c.silent)) << ::testing::PrintToString(Texts());
-    ASSERT_EQ(study.Dimension_X, ref.Format.Dimension_X);
-    ASSERT_EQ(study.Dimension_Y, ref.Format.Dimension_Y);
-    ASSERT_EQ(study.Dimension_Z, ref.Slices);
-    ASSERT_EQ(study.Frame_Bytes, ref.Format.Frame_Bytes);
-    EXPECT_EQ(0, std::memcmp(study.Volume_Data, ref.Voxels.data(), ref.Voxels.size()));
-    EXPECT_EQ(study.Minimum_Value, ref.Minimum);
-    EXPECT_EQ(study.Maximum_Value, ref.Maximum);
-    EXPECT_EQ(study.Is_Volume, !ref.Grids[0].empty());
-    if (study.Is_Volume) {
-      EXPECT_EQ(study.Preview_Axial, ref.Grids[0]);
-      EXPECT_EQ(study.Preview_Coronal, ref.Grids[1]);
-      EXPECT_EQ(study.Preview_Sagittal, ref.Grids[2]);
+    TTexture_Reference textures;
+    for (const int32_t threads : {0, 1}) {
+      SCOPED_TRACE(threads == 1 ? "one thread" : "all threads");
+      Slice_Load_Threads = Texture_Build_Threads = threads;
+      fs::remove_all(study.Texture_Folder);
+      Set_Message_Sink(&sink);
+      sink.shown.clear();
+      const bool loaded = study.Open_Files(c.files, c.silent);
+      Slice_Load_Threads = Texture_Build_Threads = 0;
+      ASSERT_TRUE(loaded) << ::testing::PrintToString(Texts());
+      ASSERT_EQ(study.Dimension_X, ref.Format.Dimension_X);
+      ASSERT_EQ(study.Dimension_Y, ref.Format.Dimension_Y);
+      ASSERT_EQ(study.Dimension_Z, ref.Slices);
+      ASSERT_EQ(study.Frame_Bytes, ref.Format.Frame_Bytes);
+      EXPECT_EQ(0, std::memcmp(study.Volume_Data, ref.Voxels.data(), ref.Voxels.size()));
+      EXPECT_EQ(study.Minimum_Value, ref.Minimum);
+      EXPECT_EQ(study.Maximum_Value, ref.Maximum);
+      EXPECT_EQ(study.Is_Volume, !ref.Grids[0].empty());
+      if (study.Is_Volume) {
+        EXPECT_EQ(study.Preview_Axial, ref.Grids[0]);
+        EXPECT_EQ(study.Preview_Coronal, ref.Grids[1]);
+        EXPECT_EQ(study.Preview_Sagittal, ref.Grids[2]);
+        if (textures.Intensity.empty()) textures = Reference_Textures(study, ref);
+        EXPECT_TRUE(File_Bytes(study.Texture_File_Name(1)) == textures.Intensity);
+        EXPECT_TRUE(File_Bytes(study.Texture_File_Name(0)) == textures.Gradient);
+      } else {
+        EXPECT_FALSE(fs::exists(study.Texture_File_Name(1)));
+      }
+      // The decoders' messages come in the same order; the series check adds its own before them and
+      // the warning about incomplete files comes after them.
+      std::vector<std::string> shown = Texts();
+      shown.erase(std::remove(shown.begin(), shown.end(), "Volume interrupted. Slices are missing."), shown.end());
+      const bool warned = !shown.empty() && shown.back().rfind("Image data of file", 0) == 0;
+      if (warned) shown.pop_back();
+      EXPECT_EQ(shown, ref.Messages);
+      EXPECT_EQ(warned, ref.Damaged && !c.silent);
     }
-    // The decoders' messages come in the same order; the series check adds its own before them and
-    // the warning about incomplete files comes after them.
-    std::vector<std::string> shown = Texts();
-    shown.erase(std::remove(shown.begin(), shown.end(), "Volume interrupted. Slices are missing."), shown.end());
-    const bool warned = !shown.empty() && shown.back().rfind("Image data of file", 0) == 0;
-    if (warned) shown.pop_back();
-    EXPECT_EQ(shown, ref.Messages);
-    EXPECT_EQ(warned, ref.Damaged && !c.silent);
   }
   EXPECT_EQ(Reference_Load({dir / "jpeg_damaged.dcm"}, false).Messages.size(), 1u);  // the damage is seen
 }

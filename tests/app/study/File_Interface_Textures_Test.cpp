@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/common/Image_Stretch_Unit.h"
+#include "app/study/File_Interface_Internal.h"
 #include "app/study/File_Interface_Unit.h"
 #include "base/Message_Sink_Unit.h"
 #include "support/Scratch_Folder.h"
@@ -192,6 +194,20 @@ TEST_F(Texture_Fixture, AnUnwritableFolderIsReported) {
   EXPECT_NE(sink.shown[0].text.find("Texture_Intensity_Data"), std::string::npos);
 }
 
+// A file left by an earlier build is written over: longer ones are cut, nothing of the old bytes stays.
+TEST_F(Texture_Fixture, SavingOverAnOlderFileLeavesExactlyTheNewBytes) {
+  fs::create_directories(study.Texture_Folder);
+  const size_t bytes = size_t(study.Get_Intensity_Texture_Size());
+  for (const size_t old_size : {bytes + 4097, bytes - 5, size_t(0)}) {
+    SCOPED_TRACE(old_size);
+    std::ofstream(study.Texture_File_Name(1), std::ios::binary) << std::string(old_size, '\x7F');
+    std::vector<uint8_t> buffer(bytes);
+    for (size_t i = 0; i < bytes; ++i) buffer[i] = uint8_t(i * 31 + old_size);
+    ASSERT_TRUE(study.Save_Texture_Data(1, buffer.data()));
+    EXPECT_TRUE(Read(1) == buffer);
+  }
+}
+
 TEST_F(Texture_Fixture, LoadLeavesTheBufferAloneWithoutAFileAndFailsOnAShortOne) {
   std::vector<uint8_t> buffer(size_t(study.Get_Intensity_Texture_Size()), 7);
   EXPECT_TRUE(study.Load_Texture_Data(1, buffer.data()));
@@ -203,6 +219,36 @@ TEST_F(Texture_Fixture, LoadLeavesTheBufferAloneWithoutAFileAndFailsOnAShortOne)
   ASSERT_TRUE(study.Save_Texture_Data(1, full.data()));
   EXPECT_TRUE(study.Load_Texture_Data(1, buffer.data()));
   EXPECT_EQ(buffer, full);
+}
+
+// The plane resampler against the bitmap library's channel resampler: the same bytes when shrinking,
+// enlarging or keeping the size, for planes narrower than the kernel and row counts that do not fill
+// the last block of rows; one scratch serves planes of every size.
+TEST(Lanczos_Plane_Test, GivesTheBytesOfTheChannelResampler) {
+  struct Case {
+    int32_t sw, sh, dw, dh;
+  };
+  const Case cases[] = {{512, 512, 128, 128}, {512, 300, 256, 256}, {100, 70, 128, 128},
+                        {70, 50, 512, 512},   {5, 3, 128, 128},     {1, 1, 4, 4},
+                        {128, 128, 128, 128}, {17, 33, 9, 40},      {30, 128, 128, 128}};
+  uint32_t seed = 12345;
+  TLanczos_Plane::TScratch scratch;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh) + " to " + std::to_string(c.dw) + "x" +
+                 std::to_string(c.dh));
+    // Noise with runs of black and white, so that the filter overshoots and is clamped.
+    std::vector<uint8_t> src(size_t(c.sw) * size_t(c.sh));
+    for (size_t i = 0; i < src.size(); ++i) {
+      seed = seed * 1103515245u + 12345u;
+      const uint32_t r = seed >> 16;
+      src[i] = (i / 5) % 4 == 0 ? 255 : (i / 5) % 4 == 1 ? 0 : uint8_t(r);
+    }
+    std::vector<uint8_t> expected(size_t(c.dw) * size_t(c.dh)), got(expected.size(), 0x5A);
+    Lanczos_Channel(src.data(), 1, c.sw, Lanczos_Taps(c.sw, c.dw, 0, c.dw), Lanczos_Taps(c.sh, c.dh, 0, c.dh),
+                    expected.data(), 1, c.dw);
+    TLanczos_Plane(c.sw, c.sh, c.dw, c.dh).Run(src.data(), got.data(), scratch);
+    EXPECT_TRUE(got == expected);
+  }
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ void Read_Header(const std::string& file_name, bool verbose, bool silent, TFile_
     // The Analyze reader resets only the fields its format carries: start from a clean record so a file
     // reads the same whatever was opened before.
     Clear_DICOM_Data(r.header, r.tables);
-    Read_Analyze_Header(r.header_ok, r.image_ok, r.text, r.file_name, r.header, silent);
+    Read_Analyze_Header(r.header_ok, r.image_ok, r.text, r.file_name, r.header, silent, r.tables);
     return;
   }
   Read_Image_Header(true, verbose, true, true, true, true, true, r.header, r.header_ok, r.image_ok, r.text, r.file_name,

@@ -67,9 +67,7 @@ TEST_F(Study_Fixture, DamagedFilesLoadWhatTheyHoldAndTheRestIsRefusedWithAMessag
                     ana_offset = Too_Short("ana_offset_past_end.img", "2048", "0"),
                     ana_sparse = Incomplete("ana_sparse_giant.img"),
                     intf_short = Too_Short("intf_short.i33", "4194304000", "100"),
-                    intf_wrapped = Too_Large("intf_wrapped.i33", "2147483641 x 1227133513 pixels of 1 x 16 bits"),
                     intf_short_half = Incomplete("intf_short_half.i33"),
-                    tiff_wrapped = Too_Large("tiff_wrapped_rgb16.tif", "2147483641 x 1227133513 pixels of 3 x 16 bits"),
                     tiff_short_half = Incomplete("tiff_short_half.tif"),
                     tiff_short_less = Too_Short("tiff_short_less_than_half.tif", "4096", "2047"),
                     par_short = Incomplete("par_short.REC"), par_short_half = Incomplete("par_short_half.REC"),
@@ -82,6 +80,13 @@ TEST_F(Study_Fixture, DamagedFilesLoadWhatTheyHoldAndTheRestIsRefusedWithAMessag
   const char* const dcm_spacing = "Voxel size 1000 x 0.0001 mm is out of proportion; 1 mm is used instead.";
   const char* const vff_spacing = "Voxel size 0.0001 x 1 x 1000 mm is out of proportion; 1 mm is used instead.";
   const char* const no_bitmap = "Not enough bitmap data.";
+  // Sizes the readers refuse before the study sets up a volume.
+  const char* const intf_wrapped = "Interfile header declares a too large image of 2147483641 x 1227133513 x 1 pixels "
+                                   "of 16 bits x 1 samples: its size cannot be computed.";
+  const char* const tiff_wrapped =
+      "TIFF Read Error: 16-bit colour samples are not supported; colour TIFF images are read with 8-bit samples.";
+  const char* const tiff_zero =
+      "TIFF header declares an empty image of 0 x 64 x 1 pixels of 8 bits x 1 samples: the file holds no image.";
 
   const TDamaged_Case cases[] = {
       {"dcm_ok", "dcm_ok.dcm", true, 3, {}},
@@ -106,13 +111,13 @@ TEST_F(Study_Fixture, DamagedFilesLoadWhatTheyHoldAndTheRestIsRefusedWithAMessag
       {"ana_thin", "ana_thin.hdr", true, 8192, {}},
       {"intf_ok", "intf_ok.h33", true, 4, {}},
       {"intf_short", "intf_short.h33", false, 0, {intf_short.c_str()}},
-      {"intf_wrapped", "intf_wrapped.h33", false, 0, {intf_wrapped.c_str()}},
+      {"intf_wrapped", "intf_wrapped.h33", false, 0, {intf_wrapped}},
       {"intf_short_half", "intf_short_half.h33", true, 3, {intf_short_half.c_str()}},
       {"tiff_ok", "tiff_ok.tif", true, 1, {}},
-      {"tiff_wrapped_rgb16", "tiff_wrapped_rgb16.tif", false, 0, {tiff_wrapped.c_str()}},
+      {"tiff_wrapped_rgb16", "tiff_wrapped_rgb16.tif", false, 0, {tiff_wrapped}},
       {"tiff_short_half", "tiff_short_half.tif", true, 1, {tiff_short_half.c_str()}},
       {"tiff_short_less_than_half", "tiff_short_less_than_half.tif", false, 0, {tiff_short_less.c_str()}},
-      {"tiff_zero", "tiff_zero.tif", false, 0, {no_bitmap}},
+      {"tiff_zero", "tiff_zero.tif", false, 0, {tiff_zero}},
       {"par_ok", "par_ok.PAR", true, 9, {}},
       {"par_short", "par_short.PAR", true, 6, {par_short.c_str()}},
       {"par_short_half", "par_short_half.PAR", true, 9, {par_short_half.c_str()}},

@@ -1,0 +1,146 @@
+#pragma once
+// The DICOM parser's class, shared by its two files: dicom_parse.cpp walks the elements and reads their
+// values, dicom_parse_elements.cpp holds the rule table and one handler per kind of element.
+
+#include <cstdint>
+#include <string>
+
+#include "readers/dicom_internal.h"
+
+namespace qrn::dicom_parse {
+
+// A handler reads at most this much of a value and passes over the rest, so that a declared length can
+// never make it copy or format more; Finish_Element passes over the rest of a longer value without reading
+// it. Palette data are read up to the 65536 entries of 16 bits a palette can hold.
+constexpr int64_t Handler_Read_Limit = 65535;
+constexpr int64_t Palette_Read_Limit = 2 * 65536;
+
+inline bool Is_Letter(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
+inline bool Is_Digit(uint8_t b) { return b >= '0' && b <= '9'; }
+
+// Consecutive zero-length elements of one tag that end the parse: far more than any real file repeats.
+constexpr int64_t Idle_Run_Limit = 256;
+
+class TDICOM_Parser;
+
+// What the parser does with one tag: its handler, and the record field or index the handler fills.
+struct TElement_Rule {
+  uint32_t Tag = 0;
+  void (TDICOM_Parser::*Handle)(const TElement_Rule&) = nullptr;
+  std::string DICOMdata::*Text = nullptr;
+  int32_t DICOMdata::*Int = nullptr;
+  int32_t DICOMdata::*Offset = nullptr;  // receives the value's file offset
+  float DICOMdata::*Real = nullptr;
+  bool TDICOM_Parser::*Seen = nullptr;   // set once the value was read
+  int Index = 0;                         // palette colour, or 0 centre / 1 width
+  bool Flag = false;                     // a time (text), or hexadecimal (list)
+};
+
+class TDICOM_Parser {
+ public:
+  explicit TDICOM_Parser(TRead_Context& c) : c_(c), w_(c.Window), h_(c.Header) {}
+
+  void Run(int64_t start);
+
+ private:
+  enum class TOutcome { Next, Fail, End };
+
+  bool Little() const { return h_.Little_Endian != 0; }
+  void Fail() { failed_ = true; }
+
+  bool Read_Element_Header();
+  // True when the element just read extends a run of one tag with zero length past Idle_Run_Limit.
+  bool Idle_Element();
+  void Handle();
+  void Finish_Element();
+  void End_Of_Parse();
+
+  // Value readers.
+  bool Read_Value(std::string& bytes);
+  bool Read16(uint16_t& v);
+  bool Read_Numbers(double (&n)[6]);
+  void Read_Integer(int32_t& field);
+  void Read_Text(std::string& field, bool time);
+  bool Read_List(bool hex, int64_t& largest);
+  void Skip_Value();
+  void Set_Text(const std::string& text) {
+    value_text_ = text;
+    text_set_ = true;
+  }
+  void Read_Palette(int k);
+  void Handle_Item();
+  void Handle_Sequence_Delimiter();
+  void Handle_Transfer_Syntax();
+
+  // The handler of each kind of element (Rule_For chooses one by tag).
+  static const TElement_Rule* Rule_For(uint32_t key);
+  void Transfer_Syntax(const TElement_Rule& r);
+  void Text(const TElement_Rule& r);
+  void Single_Number(const TElement_Rule& r);
+  void Integer(const TElement_Rule& r);
+  void Unsigned16(const TElement_Rule& r);
+  void List(const TElement_Rule& r);
+  void Palette(const TElement_Rule& r);
+  void Segmented_Palette(const TElement_Rule& r);
+  void Skip_Counted(const TElement_Rule& r);
+  void Slice_Thickness(const TElement_Rule& r);
+  void Spacing_Between_Slices(const TElement_Rule& r);
+  void Acquisition_Matrix(const TElement_Rule& r);
+  void Siemens_Matrix(const TElement_Rule& r);
+  void Image_Position(const TElement_Rule& r);
+  void Image_Orientation(const TElement_Rule& r);
+  void Order_Of_Slices(const TElement_Rule& r);
+  void Samples_Per_Pixel(const TElement_Rule& r);
+  void Photometric(const TElement_Rule& r);
+  void Number_Of_Frames(const TElement_Rule& r);
+  void Pixel_Spacing(const TElement_Rule& r);
+  void Bits_Allocated(const TElement_Rule& r);
+  void Bits_Stored(const TElement_Rule& r);
+  void Smallest_Pixel(const TElement_Rule& r);
+  void Largest_Pixel(const TElement_Rule& r);
+  void Window(const TElement_Rule& r);
+  void Rescale_Slope(const TElement_Rule& r);
+  void Private_Sequence_Delimiter(const TElement_Rule& r);
+  void Papyrus_Bizarre_Element(const TElement_Rule& r);
+  void Pixel_Data_Group_Length(const TElement_Rule& r);
+  void Pixel_Data(const TElement_Rule& r);
+  void Swapped_Sequence_Delimiter(const TElement_Rule& r);
+  void Item(const TElement_Rule& r);
+  void Sequence_Delimiter(const TElement_Rule& r);
+
+  TRead_Context& c_;
+  TRead_Window& w_;
+  DICOMdata& h_;
+
+  // Parse state.
+  bool explicit_ = false;
+  bool first_element_ = true;
+  bool short_lengths_ = false;
+  bool syntax_order_seen_ = false;
+  bool syntax_element_seen_ = false;
+  bool swap_at_end_ = false;
+  bool done_ = false;
+  bool first_item_ = true;
+  bool in_pixel_data_ = false;  // inside an undefined-length Pixel Data element
+  bool failed_ = false;
+  bool rows_seen_ = false, columns_seen_ = false, pixel_data_seen_ = false;
+  int64_t idle_run_ = 0;  // consecutive zero-length elements of one tag
+  uint32_t idle_key_ = 0;
+  int32_t fragments_recorded_ = 0;
+  int64_t tile_edge_ = 0;
+  DICOMdata snapshot_;
+
+  // The current element.
+  int64_t element_start_ = 0;
+  int64_t value_start_ = 0;
+  uint16_t group_ = 0, element_ = 0;
+  int64_t length_ = 0;
+  int64_t unread_ = 0;
+  bool undefined_length_ = false;
+  int64_t last_number_ = 0;
+  bool text_kind_ = false;
+  std::string value_text_;
+  bool text_set_ = false;
+};
+
+}  // namespace qrn::dicom_parse

@@ -104,27 +104,13 @@ class TSlice_Loader {
     // Read-ahead: a run is taken only while it lies less than this many runs past the one awaited.
     window_ = 2 * workers;
     open_until_ = window_;
-    group_ = std::make_unique<TWorker_Group>(workers, [this](size_t) { Work(); });
-    if (previews_) {
-      // The grids are made while the first slices are read: the axial ones are needed once a slice is
-      // read, the coronal and sagittal ones when a group of z bins is complete.
-      Assign_Zeros(*load_.Axial, size_t(load_.Slices) * Preview_Cells);
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        axial_ready_ = true;
-      }
-      grids_.notify_all();
-      Assign_Zeros(*load_.Coronal, size_t(load_.Format.Dimension_Y) * Preview_Cells);
-      Assign_Zeros(*load_.Sagittal, size_t(load_.Format.Dimension_X) * Preview_Cells);
-      std::vector<int> ready;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        planes_ready_ = true;
-        for (int g = 0; g < Bin_Groups; ++g)
-          if (Claim_Group(g)) ready.push_back(g);
-      }
-      for (int g : ready) Flush_Group(g);
-    }
+    // With previews, one more task makes the grids while the calling thread starts handing out the reads.
+    group_ = std::make_unique<TWorker_Group>(workers + (previews_ ? 1 : 0), [this, workers](size_t task) {
+      if (task < workers)
+        Work();
+      else
+        Make_Grids();
+    });
 
     bool ok = true;
     for (size_t k = 0; k < load_.Reads.size() && ok; ++k)
@@ -192,6 +178,33 @@ class TSlice_Loader {
       }
     }
     return !error_;
+  }
+
+  // The axial grids are needed once a slice is read, the coronal and sagittal ones when a group of z
+  // bins is complete. Lets no exception out.
+  void Make_Grids() {
+    try {
+      Assign_Zeros(*load_.Axial, size_t(load_.Slices) * Preview_Cells);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        axial_ready_ = true;
+      }
+      grids_.notify_all();
+      Assign_Zeros(*load_.Coronal, size_t(load_.Format.Dimension_Y) * Preview_Cells);
+      Assign_Zeros(*load_.Sagittal, size_t(load_.Format.Dimension_X) * Preview_Cells);
+      std::vector<int> ready;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        planes_ready_ = true;
+        for (int g = 0; g < Bin_Groups; ++g)
+          if (Claim_Group(g)) ready.push_back(g);
+      }
+      for (int g : ready) Flush_Group(g);
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!error_) error_ = std::current_exception();
+      finished_.notify_all();
+    }
   }
 
   void Stop_And_Join() {

@@ -25,7 +25,7 @@ constexpr uint16_t Tag_Width = 256, Tag_Length = 257, Tag_Bits = 258, Tag_Compre
 constexpr int64_t LSM_Magic_At = 2, LSM_Voxel_Size_At[3] = {40, 48, 56};
 constexpr uint16_t LSM_Magic = 1024;
 
-// Sample format values (ruling 18: 2 is signed; ruling 17: 3 is floating point).
+// Sample format values (2: signed integers; 3: floating point, which is refused).
 constexpr int64_t Sample_Format_Signed = 2, Sample_Format_Float = 3;
 
 const char* const Compressed_Text =

@@ -56,8 +56,6 @@ bool Open_Url(const std::string& url) {
 
 void Report_Exception(const std::exception& e) { Report_Text(Failure_Text(e)); }
 
-void Report_Unknown_Exception() { Report_Text(Failure_Text(std::exception_ptr())); }
-
 void Report_Failure(const std::exception_ptr& failure) { Report_Text(Failure_Text(failure)); }
 
 void Guarded(const std::function<void()>& handler) {

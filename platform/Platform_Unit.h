@@ -34,7 +34,6 @@ bool Open_Url(const std::string& url);
 // Shows the message of a failure caught at a handler boundary (through the message sink): "Not enough
 // memory." for an allocation failure, else the exception's text (Failure_Text).
 void Report_Exception(const std::exception& e);
-void Report_Unknown_Exception();
 void Report_Failure(const std::exception_ptr& failure);
 
 // Runs `handler`, reporting any exception it raises instead of letting it reach the event loop.

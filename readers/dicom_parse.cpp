@@ -1,10 +1,8 @@
 // The DICOM and ACR-NEMA parser: walks the data elements from the start position to the pixel data,
 // recognising implicit and explicit value representations in either byte order by inspection.
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <vector>
 
 #include "base/Numeric_Unit.h"

@@ -1,8 +1,6 @@
 // The DICOM parser's element handlers: the rule table that picks one by tag, and the handlers.
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <iterator>
 #include <vector>
 

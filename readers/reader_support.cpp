@@ -1,20 +1,17 @@
 #include "readers/reader_support.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <utility>
 
 #include "base/Numeric_Unit.h"
+#include "base/Text_Case_Unit.h"
 
 namespace qrn {
 
@@ -351,11 +348,7 @@ bool Parse_Int_Prefix(std::string_view text, int64_t& v, size_t* used) {
   return true;
 }
 
-std::string Upper(std::string s) {
-  for (char& ch : s)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  return s;
-}
+std::string Upper(std::string s) { return Ascii_Upper(std::move(s)); }
 
 // ---- File names ---------------------------------------------------------------------------------
 
@@ -422,19 +415,13 @@ bool Refuse_Wide_Samples(std::string_view Format, int32_t Bits, bool Is_Float, b
   return true;
 }
 
-bool Declared_Image_Bits(const DICOMdata& h, int64_t& Bits) {
-  Bits = 0;
-  if (h.Dimension_X < 1 || h.Dimension_Y < 1 || h.Dimension_Z < 1 || h.Samples_Per_Pixel < 1 || h.Bits_Allocated < 1)
-    return false;
-  return Checked_Product({h.Dimension_X, h.Dimension_Y, h.Dimension_Z, h.Samples_Per_Pixel, h.Bits_Allocated}, Bits);
-}
-
 bool Refuse_Declared_Size(std::string_view Format, const DICOMdata& h, bool& Header_OK, bool& Image_OK,
                           TReader_Tables& Tables) {
-  int64_t bits = 0;
-  if (Declared_Image_Bits(h, bits)) return false;
   const bool empty = h.Dimension_X < 1 || h.Dimension_Y < 1 || h.Dimension_Z < 1 || h.Samples_Per_Pixel < 1 ||
                      h.Bits_Allocated < 1;
+  int64_t bits = 0;
+  if (!empty && Checked_Product({h.Dimension_X, h.Dimension_Y, h.Dimension_Z, h.Samples_Per_Pixel, h.Bits_Allocated}, bits))
+    return false;
   Image_OK = false;
   Refuse_File(Tables, Header_OK,
               std::string(Format) + " header declares " + (empty ? "an empty" : "a too large") + " image of " +

@@ -207,10 +207,6 @@ void Refuse_File(TReader_Tables& Tables, bool& Header_OK, std::string Sentence);
 // Image_OK, keeps the refusal naming the format and the samples met, and returns true.
 bool Refuse_Wide_Samples(std::string_view Format, int32_t Bits, bool Is_Float, bool& Image_OK, TReader_Tables& Tables);
 
-// Bits of the image a record declares (X * Y * Z * samples per pixel * bits allocated); false when a
-// factor is below 1 or the product passes 64 bits.
-bool Declared_Image_Bits(const DICOMdata& h, int64_t& Bits);
-
 // For a record whose image is empty (a size below 1) or too large to compute: clears both flags, keeps
 // the refusal naming the format and the sizes, and returns true.
 bool Refuse_Declared_Size(std::string_view Format, const DICOMdata& h, bool& Header_OK, bool& Image_OK,

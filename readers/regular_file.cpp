@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace qrn {
 
@@ -35,6 +36,17 @@ int Open_Regular_File(const std::string& Name) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
+}
+
+bool Has_DICOM_Preamble(const std::string& Name) {
+  const int fd = Open_Regular_File(Name);  // never blocks on a FIFO or device
+  if (fd < 0) return false;
+  char magic[4] = {};
+  ssize_t got;
+  do got = ::pread(fd, magic, sizeof magic, 128);
+  while (got < 0 && errno == EINTR);
+  ::close(fd);
+  return got == ssize_t(sizeof magic) && std::memcmp(magic, "DICM", sizeof magic) == 0;
 }
 
 }  // namespace qrn

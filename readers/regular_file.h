@@ -17,4 +17,7 @@ bool Is_Regular_File(const std::string& Name);
 // the descriptor (close-on-exec, blocking reads) or -1 with errno set.
 int Open_Regular_File(const std::string& Name);
 
+// True when Name is a regular file holding "DICM" at offset 128 (a DICOM Part 10 preamble).
+bool Has_DICOM_Preamble(const std::string& Name);
+
 }  // namespace qrn

@@ -15,6 +15,7 @@
 
 #include "app/file_selection/DICOM_Loader_Model.h"
 #include "readers/reader_support.h"
+#include "readers/regular_file.h"
 
 namespace qrn {
 
@@ -76,17 +77,6 @@ TThumbnail_Kind Thumbnail_Kind_Of(const std::string& file_name) {
   if (ext == ".PNG") return TThumbnail_Kind::Picture;
   if (ext.empty()) return TThumbnail_Kind::No_Extension;
   return TThumbnail_Kind::None;
-}
-
-bool Has_DICOM_Preamble(const std::string& file_name) {
-  const int fd = Open_Regular_File(file_name);  // never blocks on a FIFO or device
-  if (fd < 0) return false;
-  char magic[4] = {};
-  ssize_t got;
-  do got = ::pread(fd, magic, sizeof magic, 128);
-  while (got < 0 && errno == EINTR);
-  ::close(fd);
-  return got == ssize_t(sizeof magic) && std::memcmp(magic, "DICM", sizeof magic) == 0;
 }
 
 QImage Make_Thumbnail(const std::string& file_name, int32_t edge, bool overlay) {

@@ -28,9 +28,6 @@ bool Render_DICOM_Thumbnail(const std::string& file_name, QImage& target);  // w
 enum class TThumbnail_Kind { None, Medical, Picture, No_Extension };
 TThumbnail_Kind Thumbnail_Kind_Of(const std::string& file_name);
 
-// True when the regular file holds "DICM" at offset 128 (a DICOM Part 10 preamble).
-bool Has_DICOM_Preamble(const std::string& file_name);
-
 // The thumbnail of a file fitted into edge x edge pixels (aspect kept); a null image when the file gives
 // none. The file selection window and qrn-thumb both go through this.
 QImage Make_Thumbnail(const std::string& file_name, int32_t edge, bool overlay);

@@ -167,12 +167,11 @@ void TImage_Turn::Rotate(int direction) { Quarter_Turns = uint8_t((Quarter_Turns
 // A mirror after k turns is the mirror before -k turns; top-bottom is left-right and a half turn.
 void TImage_Turn::Flip(int direction) {
   Quarter_Turns = uint8_t(((direction == 0 ? 4 : 6) - Quarter_Turns) % 4);
-  Mirrored = !Mirrored;
   Flipped[direction == 0 ? 0 : 1] = !Flipped[direction == 0 ? 0 : 1];
 }
 
 void TImage_Turn::Apply(TBitmap32& bitmap) const {
-  if (Mirrored) Flip_Bitmap(bitmap, 0);
+  if (Mirrored()) Flip_Bitmap(bitmap, 0);
   if (Quarter_Turns == 3)
     Rotate_Bitmap(bitmap, 0);
   else

@@ -23,8 +23,8 @@ constexpr double Image_Fit_Zoom = -2.0;
 // optional left-right mirror, so that every render of the cell turns its slice the same way.
 struct TImage_Turn {
   uint8_t Quarter_Turns = 0;  // 0..3
-  bool Mirrored = false;
   // Whether each flip (0 left-right, 1 top-bottom) was given an odd number of times: its button is down.
+  // The picture is mirrored before its turns when exactly one of them was.
   bool Flipped[2] = {false, false};
   // Adds a turn (0 counterclockwise, 1 clockwise) or a flip (0 left-right, 1 top-bottom) after the present ones.
   void Rotate(int direction);
@@ -33,10 +33,8 @@ struct TImage_Turn {
   void Apply(TBitmap32& bitmap) const;
   // The picture's axes are exchanged.
   bool Transposed() const { return Quarter_Turns % 2 == 1; }
-  bool operator==(const TImage_Turn& o) const {
-    return Quarter_Turns == o.Quarter_Turns && Mirrored == o.Mirrored && Flipped[0] == o.Flipped[0] &&
-           Flipped[1] == o.Flipped[1];
-  }
+  bool Mirrored() const { return Flipped[0] != Flipped[1]; }
+  bool operator==(const TImage_Turn&) const = default;
 };
 
 // What one image cell shows and how. A cell that becomes active while empty takes the previous active

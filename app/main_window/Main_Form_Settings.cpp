@@ -42,8 +42,7 @@ void TMain_Form::Read_Viewer_Settings() {
   d.Clipping_Planes = {Clipping_Plane_X_0_BSE->MaxValue() - 1, Clipping_Plane_X_1_BSE->MinValue() - 1,
                        Clipping_Plane_Y_0_BSE->MinValue() - 1, Clipping_Plane_Y_1_BSE->MaxValue() - 1,
                        Clipping_Plane_Z_0_BSE->MinValue() - 1, Clipping_Plane_Z_1_BSE->MaxValue() - 1};
-  d.Volume_Splitter_0 =
-      Volume_Viewer_Frame ? Volume_Viewer_Frame->Small_View_Panel_Height() : Volume_Viewer_State.Splitter_0;
+  d.Volume_Splitter_0 = Volume_Viewer_Settings_Now().Splitter_0;
   d.Information_Splitter = Information_Viewer_Frame->Text_Width();
   const TViewer_Settings s = Read_Viewer_Settings_From(Read_Key, d, Volume_Viewer_State);
 

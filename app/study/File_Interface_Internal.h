@@ -114,7 +114,6 @@ class TFrame_Source {
   bool Read_Frame(int32_t frame, uint8_t* dst, TFrame_Scratch& scratch) const;
   // Where frame `frame` of a raw or packed file starts.
   int64_t Stored_Offset(int32_t frame) const;
-  int64_t File_Size() const { return size_; }
   // How many of `declared` frames (counted from frame 0) the file's bytes can fill (Frame_Fill).
   struct TFill {
     int32_t Frames = 0;          // frames to read: whole ones, and a last one at least half present

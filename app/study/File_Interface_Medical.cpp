@@ -173,10 +173,11 @@ void T_DICOM_Data::Bound_Spacings(bool silent) {
     if (*s > 0.0) *s = 1.0;  // an unknown (zero) spacing stays unknown
 }
 
-bool T_DICOM_Data::Bound_Slices(const std::vector<TFile_Read>& reads, const TSeries_Order& series, bool silent) {
+bool T_DICOM_Data::Bound_Slices(const std::vector<TFile_Read>& reads, const TSeries_Order& series, size_t count,
+                                bool silent) {
   const TFrame_Format format = Frame_Format();
   const bool one_file = File_List.size() < 2;
-  for (size_t i = 0; i < series.Order.size(); ++i) {
+  for (size_t i = 0; i < count; ++i) {
     const TFile_Read& r = reads[one_file ? 0 : series.Order[i]];
     const TFrame_Source source(r.file_name, r.header, r.tables, format, silent);
     // A file that cannot be opened (e.g. the data file a header names is missing) ends the load where
@@ -278,9 +279,7 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
     if (i == 0 && !Set_Up_Volume(r, n, silent)) return false;
   }
   // The volume holds what its files can fill, never more than a header declares.
-  TSeries_Order readable = series;
-  readable.Order.resize(files_read);
-  if (!Bound_Slices(reads, readable, silent)) return false;
+  if (!Bound_Slices(reads, series, files_read, silent)) return false;
   Bound_Spacings(silent);
   if (!Allocate_Volume(true)) throw std::bad_alloc();
 

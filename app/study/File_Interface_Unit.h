@@ -174,9 +174,10 @@ class T_DICOM_Data {
   bool Check_Series(bool silent, std::vector<TFile_Read>& reads, TSeries_Order& series);
   // The geometry and sizes of the volume from its first file (checked); false (reported) when refused.
   bool Set_Up_Volume(const TFile_Read& first, size_t file_count, bool silent);
-  // Cuts Dimension_Z of a single file to the frames its bytes can fill; refuses (reported) a file of
-  // the series that cannot fill half of its first frame. Files not wholly present are noted damaged.
-  bool Bound_Slices(const std::vector<TFile_Read>& reads, const TSeries_Order& series, bool silent);
+  // Over the first `count` files of the series order: cuts Dimension_Z of a single file to the frames its
+  // bytes can fill; refuses (reported) a file of the series that cannot fill half of its first frame.
+  // Files not wholly present are noted damaged.
+  bool Bound_Slices(const std::vector<TFile_Read>& reads, const TSeries_Order& series, size_t count, bool silent);
   // Negative and NaN spacings become 1.0; positive spacings of the display axes out of proportion become
   // 1.0 with a warning.
   void Bound_Spacings(bool silent);

@@ -1,10 +1,11 @@
 #include "app/study/Picture_Loader_Unit.h"
 
-#include <QFile>
 #include <QImage>
 #include <QImageReader>
 
 #include <sys/stat.h>
+
+#include "readers/regular_file.h"
 
 namespace qrn {
 
@@ -18,19 +19,13 @@ bool Whitelisted(const QByteArray& format) {
   return false;
 }
 
-bool Has_Dicom_Signature(const QString& name) {
-  QFile f(name);
-  if (!f.open(QIODevice::ReadOnly) || !f.seek(128)) return false;
-  return f.read(4) == "DICM";
-}
-
 }  // namespace
 
 bool Decode_Picture(const std::string& file_name, TPicture& picture) {
   struct stat st {};
   if (::stat(file_name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   const QString name = QString::fromStdString(file_name);
-  if (Has_Dicom_Signature(name)) return false;
+  if (Has_DICOM_Preamble(file_name)) return false;
   QImageReader reader(name);
   reader.setDecideFormatFromContent(true);
   if (!Whitelisted(reader.format())) return false;

@@ -118,18 +118,33 @@ void TVolume_Viewer_Frame::Update_Slice_Textures() {
   if (Updating) return;
   Pull_Settings();
   if (!Study()) return;
-  for (int32_t k = 0; k < 3; ++k) Update_Slice_Texture(k);
+  Redraw_Slices();
+}
+
+void TVolume_Viewer_Frame::Redraw_Slices() {
+  if (Updating || !Study()) return;
+  Build_Slice_LUT();
+  for (int32_t k = 0; k < 3; ++k) Render_Slice(k);
   for (int32_t k = 0; k < 3; ++k) Update_Slice_Lines(k);
   Invalidate();
 }
 
-void TVolume_Viewer_Frame::Update_Slice_Texture(int32_t kind) {
+void TVolume_Viewer_Frame::Build_Slice_LUT() {
   const T_DICOM_Data* d = Study();
-  if (Updating || !d || kind < 0 || kind > 2) return;
-  const size_t k = size_t(kind);
   if (!slice_lut_) slice_lut_ = std::make_unique<TColor_LUT>();
   Build_Color_LUT(*slice_lut_, uint8_t(s_.LUT_Kind), d->Get_Pixel_Type(), s_.Level, s_.Window, s_.Color_Inversion,
                   d->Signed_Data);
+}
+
+void TVolume_Viewer_Frame::Update_Slice_Texture(int32_t kind) {
+  if (Updating || !Study() || kind < 0 || kind > 2) return;
+  Build_Slice_LUT();
+  Render_Slice(kind);
+}
+
+void TVolume_Viewer_Frame::Render_Slice(int32_t kind) {
+  const T_DICOM_Data* d = Study();
+  const size_t k = size_t(kind);
   TImage_Canvas* view = Small_Views[k];
   d->Get_Slice_Bitmap(uint8_t(kind), s_.Slice_Position[k], view->Bitmap(), *slice_lut_);
   view->Changed();

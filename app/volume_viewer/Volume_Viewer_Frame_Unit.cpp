@@ -549,9 +549,7 @@ void TVolume_Viewer_Frame::Refresh_View() {
     Slice_Planes[k]->Visible = visible;
     Place_Slice(k);
   }
-  for (int32_t k = 0; k < 3; ++k) Update_Slice_Texture(k);
-  for (int32_t k = 0; k < 3; ++k) Update_Slice_Lines(k);
-  Invalidate();
+  Redraw_Slices();
 }
 
 }  // namespace qrn

@@ -153,6 +153,10 @@ class TVolume_Viewer_Frame : public QWidget, public TViewer_Seam, public IVolume
   std::array<int32_t, 3> Texture_Width{}, Texture_Height{};
   // Renders one slice into its small view and its plane texture (uploaded at the next render).
   void Update_Slice_Texture(int32_t kind);
+  // Renders the three slices and their lines with one colour table, then redraws.
+  void Redraw_Slices();
+  void Build_Slice_LUT();                // the slices' colour table from the settings and the study
+  void Render_Slice(int32_t kind);       // one slice through the table last built
   // Fits the overlay layers to their views and redraws the crosshairs in the two views other than `kind`.
   void Update_Slice_Lines(int32_t kind);
   // Fits the three small views into their panels with one zoom, then refreshes.

@@ -13,6 +13,7 @@
 #include <QImage>
 
 #include "app/file_selection/DICOM_Loader_Model.h"
+#include "readers/regular_file.h"
 #include "support/Pydicom_Samples.h"
 #include "support/Scratch_Folder.h"
 

@@ -412,8 +412,8 @@ std::string Without_UID_Padding(const std::string& vr, std::string bytes) {
 
 // The text of a value the handler left to the generic step: the elements the name table marks as text
 // keep every byte but NUL, line feed and carriage return; a text VR shows its characters; a 1-, 2- or
-// 4-byte value of any other VR is a number (signed for SS and SL, and for 4 bytes without a VR); other
-// values show their characters.
+// 4-byte value of any other VR (or of none) is a number: 2 bytes unsigned but for SS, 4 bytes signed but
+// for UL; other values show their characters. A UID's trailing NUL padding is left out.
 std::string TDICOM_Parser::Value_Text(const std::string& bytes) const {
   const std::string vr = Shown_VR();
   const int64_t n = static_cast<int64_t>(bytes.size());
@@ -468,7 +468,6 @@ void TDICOM_Parser::Finish_Element() {
       if (c_.Verbose && !text_set_) value_text_ = std::to_string(unread_);
       Skip_Value();
     } else {
-      const int64_t n = unread_;
       std::string bytes;
       if (!Read_Value(bytes)) return;
       if (c_.Verbose && !text_set_) {

@@ -643,6 +643,7 @@ TEST(Dicom_Parser, ValueTextFollowsTheValueRepresentation) {
     w.Element(0x0008, 0x0080, "LO", "Anon");
     w.Element(0x0008, 0x1030, "LO", "A^B(c)");  // the name table's text element keeps its characters
     w.Element(0x0008, 0x103E, "LO", "A^B(c)");
+    w.Element(0x0009, 0x0010, "LO", "ACME");  // a private creator: LO in either syntax
     w.Element(0x0009, 0x1001, "LO", "abcd");  // private: no VR in implicit data
     w.Element(0x0009, 0x1002, "SS", Bytes16(-2));
     w.Element(0x0010, 0x1010, "AS", "000Y");
@@ -665,6 +666,7 @@ TEST(Dicom_Parser, ValueTextFollowsTheValueRepresentation) {
       {"0008,0080", "Anon", "Anon"},
       {"0008,1030", "A^B(c)", "A^B(c)"},
       {"0008,103E", "A.B.c.", "A.B.c."},
+      {"0009,0010", "ACME", "ACME"},
       {"0009,1001", "abcd", "1684234849"},
       {"0009,1002", "-2", "65534"},
       {"0010,1010", "000Y", "000Y"},

@@ -65,6 +65,7 @@ bool TDICOM_Parser::Read_Element_Header() {
       w_.Seek(element_start_);
       if (!w_.Read_U16(Little(), group_)) return false;
     }
+    file_vr_.clear();
     if (!w_.Read_U16(Little(), element_) || !w_.Read_U32(Little(), L)) return false;
     // Item and delimiter lengths are never taken for value representations.
     if (group_ != Group_Items) {
@@ -74,10 +75,13 @@ bool TDICOM_Parser::Read_Element_Header() {
       if (explicit_ || first_element_) {
         bool found = true;
         if (Pair_In(a, b, Long_VRs) || Pair_In(d, cc, Long_VRs)) {
+          file_vr_ = Pair_In(a, b, Long_VRs) ? std::string{a, b} : std::string{d, cc};
           if (!w_.Read_U32(Little(), L)) return false;
         } else if (Pair_In(a, b, Short_VRs)) {
+          file_vr_ = {a, b};
           L = Little() ? uint8_t(cc) + 256u * uint8_t(d) : uint8_t(d) + 256u * uint8_t(cc);
         } else if (Pair_In(d, cc, Short_VRs_High)) {
+          file_vr_ = {d, cc};
           L = Little() ? 256u * uint8_t(a) + uint8_t(b) : uint8_t(a) + 256u * uint8_t(b);
         } else {
           found = false;
@@ -278,11 +282,13 @@ void TDICOM_Parser::Handle_Transfer_Syntax() {
   syntax_element_seen_ = true;
   std::string s;
   if (!Read_Value(s)) return;
+  size_t padding = 0;  // trailing NULs: not shown
+  while (padding < s.size() && s[s.size() - 1 - padding] == '\0') ++padding;
   for (char& ch : s) {
     const uint8_t b = static_cast<uint8_t>(ch);
     if (!(b == ' ' || b == '+' || b == '-' || Is_Digit(b) || Is_Letter(b))) ch = '.';
   }
-  Set_Text(s);
+  Set_Text(s.substr(0, s.size() - padding));
   if (s == "1.2.840.113619.5.2") {
     short_lengths_ = true;
     syntax_order_seen_ = true;
@@ -388,6 +394,56 @@ void TDICOM_Parser::Handle_Sequence_Delimiter() {
   Set_Text(std::to_string(length_));
 }
 
+std::string TDICOM_Parser::Shown_VR() const {
+  if (!file_vr_.empty() && file_vr_ != "UN") return file_vr_;
+  return DICOM_Element_VR(group_, element_, h_.Signed_Pixels != 0);
+}
+
+namespace {
+
+// A UID's trailing NUL is padding, not part of its value.
+std::string Without_UID_Padding(const std::string& vr, std::string bytes) {
+  if (vr == "UI")
+    while (!bytes.empty() && bytes.back() == '\0') bytes.pop_back();
+  return bytes;
+}
+
+}  // namespace
+
+// The text of a value the handler left to the generic step: the elements the name table marks as text
+// keep every byte but NUL, line feed and carriage return; a text VR shows its characters; a 1-, 2- or
+// 4-byte value of any other VR (or of none) is a number: 2 bytes unsigned but for SS, 4 bytes signed but
+// for UL; other values show their characters. A UID's trailing NUL padding is left out.
+std::string TDICOM_Parser::Value_Text(const std::string& bytes) const {
+  const std::string vr = Shown_VR();
+  const int64_t n = static_cast<int64_t>(bytes.size());
+  std::string t;
+  if (text_kind_) {
+    t = Without_UID_Padding(vr, bytes);
+    for (char& ch : t)
+      if (ch == 0 || ch == '\n' || ch == '\r') ch = '.';
+  } else if (!DICOM_Text_VR(vr) && (n == 1 || n == 2 || n == 4)) {
+    uint32_t v = 0;
+    for (int64_t i = 0; i < n; ++i) {
+      const uint32_t b = static_cast<uint8_t>(bytes[static_cast<size_t>(Little() ? i : n - 1 - i)]);
+      v |= b << (8 * i);
+    }
+    if (n == 1)
+      t = std::to_string(v);
+    else if (n == 2)
+      t = vr == "SS" ? std::to_string(static_cast<int16_t>(v)) : std::to_string(v);
+    else
+      t = vr == "UL" ? std::to_string(v) : std::to_string(static_cast<int32_t>(v));
+  } else {
+    t = Without_UID_Padding(vr, bytes);
+    for (char& ch : t) {
+      const uint8_t b = static_cast<uint8_t>(ch);
+      if (!(b == ' ' || b == '+' || b == '-' || b == '/' || b == '\\' || Is_Digit(b) || Is_Letter(b))) ch = '.';
+    }
+  }
+  return t;
+}
+
 // The value text and the line; consumes what the handler left unread.
 void TDICOM_Parser::Finish_Element() {
   const int64_t size = w_.Size();
@@ -412,36 +468,16 @@ void TDICOM_Parser::Finish_Element() {
       if (c_.Verbose && !text_set_) value_text_ = std::to_string(unread_);
       Skip_Value();
     } else {
-      const int64_t n = unread_;
       std::string bytes;
       if (!Read_Value(bytes)) return;
       if (c_.Verbose && !text_set_) {
-        std::string& t = value_text_;
-        if (text_kind_) {
-          t = bytes;
-          for (char& ch : t)
-            if (ch == 0 || ch == '\n' || ch == '\r') ch = '.';
-        } else if (n == 1) {
-          t = std::to_string(static_cast<uint8_t>(bytes[0]));
-        } else if (n == 2 || n == 4) {
-          uint32_t v = 0;
-          for (int i = 0; i < n; ++i) {
-            const uint32_t b = static_cast<uint8_t>(bytes[Little() ? i : n - 1 - i]);
-            v |= b << (8 * i);
-          }
-          t = n == 2 ? std::to_string(v) : std::to_string(static_cast<int32_t>(v));
-        } else {
-          t = bytes;
-          for (char& ch : t) {
-            const uint8_t b = static_cast<uint8_t>(ch);
-            if (!(b == ' ' || b == '+' || b == '-' || b == '/' || b == '\\' || Is_Digit(b) || Is_Letter(b))) ch = '.';
-          }
-        }
+        value_text_ = Value_Text(bytes);
         text_set_ = true;
       }
     }
   } else if (length_ > 0 && !text_set_) {
-    value_text_ = std::to_string(last_number_);
+    value_text_ = Shown_VR() == "SS" && length_ == 2 ? std::to_string(static_cast<int16_t>(last_number_))
+                                                     : std::to_string(last_number_);
   }
   if (c_.Verbose)
     Append_Element_Line(c_, group_, element_, DICOM_Element_Name(group_, element_, value_start_), value_text_);

@@ -53,6 +53,9 @@ class TDICOM_Parser {
   bool Idle_Element();
   void Handle();
   void Finish_Element();
+  // The element's value representation: the file's in explicit-VR data (but UN), else the name table's.
+  std::string Shown_VR() const;
+  std::string Value_Text(const std::string& bytes) const;
   void End_Of_Parse();
 
   // Value readers.
@@ -139,6 +142,7 @@ class TDICOM_Parser {
   bool undefined_length_ = false;
   int64_t last_number_ = 0;
   bool text_kind_ = false;
+  std::string file_vr_;  // the VR written in the element header, empty in implicit-VR data
   std::string value_text_;
   bool text_set_ = false;
 };

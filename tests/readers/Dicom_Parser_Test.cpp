@@ -2,6 +2,7 @@
 // the information text.
 
 #include <functional>
+#include <map>
 
 #include "Dicom_Test_Support.h"
 
@@ -588,14 +589,14 @@ TEST(Dicom_Parser, InformationTextLineByLine) {
   w.US(0x0028, 0x0010, 512);
   w.UL(0x0029, 0x0010, 258);
   w.Element(0x0009, 0x0010, "LO", "X\nyzw");
-  w.Element(0x0009, 0x0011, "LO", "abcd");  // four bytes are shown as a number
+  w.Element(0x0009, 0x0011, "LO", "abcd");  // a text VR: four bytes are text
   Pixel_Data(w, 400);
   const std::string bytes = TDicom_Writer::Part10(Explicit_LE, w.bytes);
   const TRead_Result r = Read_Header(s.Write("i.dcm", bytes));
   ASSERT_TRUE(r.header_ok);
   const std::vector<std::string> want = {
       "0002,0000,File Meta Elements Group Len=28",
-      "0002,0010,Transfer Syntax UID=1.2.840.10008.1.2.1.",
+      "0002,0010,Transfer Syntax UID=1.2.840.10008.1.2.1",
       "0008,0060,Modality=CT",
       "0010,0010,Patient's Name=A^B ",
       "0018,0050,Slice Thickness=2.5 ",
@@ -603,7 +604,7 @@ TEST(Dicom_Parser, InformationTextLineByLine) {
       "0028,0010,Rows=512",
       "0029,0010,Private=258",
       "0009,0010,Private=X.yzw ",
-      "0009,0011,Private=1684234849",
+      "0009,0011,Private=abcd",
       "7FE0,0010,Pixel Data=400",
   };
   EXPECT_EQ(Info_Lines(r.info), want);
@@ -612,6 +613,94 @@ TEST(Dicom_Parser, InformationTextLineByLine) {
   TRead_Options quiet;
   quiet.verbose = false;
   EXPECT_EQ(Read_Header(s.Write("i.dcm", bytes), quiet).info, "");
+}
+
+// The value texts of one data set written with explicit and with implicit VR, by element.
+std::map<std::string, std::string> Value_Texts(const std::function<void(TDicom_Writer&)>& elements, bool explicit_vr) {
+  TScratch s;
+  TDicom_Writer w;
+  w.explicit_vr = explicit_vr;
+  elements(w);
+  Pixel_Data(w, 256);  // files under 301 bytes are no DICOM files
+  const TRead_Result r =
+      Read_Header(s.Write("v.dcm", TDicom_Writer::Part10(explicit_vr ? Explicit_LE : Implicit_LE, w.bytes)));
+  EXPECT_TRUE(r.header_ok);
+  std::map<std::string, std::string> values;
+  for (const std::string& line : Info_Lines(r.info)) {
+    const size_t eq = line.find('=');
+    values.emplace(line.substr(0, 9), eq == std::string::npos ? "" : line.substr(eq + 1));
+  }
+  return values;
+}
+
+std::string Bytes16(int16_t v) { return {char(v & 0xFF), char((v >> 8) & 0xFF)}; }
+std::string Bytes32(uint32_t v) { return Bytes16(int16_t(v & 0xFFFF)) + Bytes16(int16_t(v >> 16)); }
+
+TEST(Dicom_Parser, ValueTextFollowsTheValueRepresentation) {
+  const auto elements = [](TDicom_Writer& w) {
+    w.Element(0x0008, 0x0001, "UL", Bytes32(3000000000u));
+    w.Element(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.2");  // NUL-padded
+    w.Element(0x0008, 0x0080, "LO", "Anon");
+    w.Element(0x0008, 0x1030, "LO", "A^B(c)");  // the name table's text element keeps its characters
+    w.Element(0x0008, 0x103E, "LO", "A^B(c)");
+    w.Element(0x0009, 0x0010, "LO", "ACME");  // a private creator: LO in either syntax
+    w.Element(0x0009, 0x1001, "LO", "abcd");  // private: no VR in implicit data
+    w.Element(0x0009, 0x1002, "SS", Bytes16(-2));
+    w.Element(0x0010, 0x1010, "AS", "000Y");
+    w.Element(0x0018, 0x1040, "LO", "IV");
+    w.Element(0x0018, 0x1150, "IS", "1601");
+    w.Element(0x0020, 0x0010, "SH", "1CT1");
+    w.Element(0x0020, 0x0052, "UI", std::string("1.2.3\0\0\0", 8), false);
+    w.US(0x0028, 0x0103, 1);
+    w.Element(0x0028, 0x0106, "SS", Bytes16(-1024));
+    w.Element(0x0028, 0x0120, "SS", Bytes16(-2000));
+  };
+  const struct {
+    const char* id;
+    const char* explicit_text;
+    const char* implicit_text;
+  } cases[] = {
+      {"0002,0010", "1.2.840.10008.1.2.1", "1.2.840.10008.1.2"},
+      {"0008,0001", "3000000000", "3000000000"},
+      {"0008,0016", "1.2.840.10008.5.1.4.1.1.2", "1.2.840.10008.5.1.4.1.1.2"},
+      {"0008,0080", "Anon", "Anon"},
+      {"0008,1030", "A^B(c)", "A^B(c)"},
+      {"0008,103E", "A.B.c.", "A.B.c."},
+      {"0009,0010", "ACME", "ACME"},
+      {"0009,1001", "abcd", "1684234849"},
+      {"0009,1002", "-2", "65534"},
+      {"0010,1010", "000Y", "000Y"},
+      {"0018,1040", "IV", "IV"},
+      {"0018,1150", "1601", "1601"},
+      {"0020,0010", "1CT1", "1CT1"},
+      {"0020,0052", "1.2.3", "1.2.3"},
+      {"0028,0106", "-1024", "-1024"},
+      {"0028,0120", "-2000", "-2000"},
+  };
+  const std::map<std::string, std::string> with_vr = Value_Texts(elements, true);
+  const std::map<std::string, std::string> without_vr = Value_Texts(elements, false);
+  for (const auto& c : cases) {
+    ASSERT_TRUE(with_vr.count(c.id) && without_vr.count(c.id)) << c.id;
+    EXPECT_EQ(with_vr.at(c.id), c.explicit_text) << c.id << " explicit";
+    EXPECT_EQ(without_vr.at(c.id), c.implicit_text) << c.id << " implicit";
+  }
+}
+
+TEST(Dicom_Parser, ValuesThatAreUSOrSSFollowThePixelRepresentation) {
+  for (const uint16_t representation : {0, 1}) {
+    const auto values = Value_Texts(
+        [&](TDicom_Writer& w) {
+          w.US(0x0028, 0x0103, representation);
+          w.Element(0x0028, 0x0106, "SS", Bytes16(-1024));
+          w.Element(0x0028, 0x0120, "SS", Bytes16(-2000));
+        },
+        false);
+    EXPECT_EQ(values.at("0028,0106"), representation ? "-1024" : "64512");
+    EXPECT_EQ(values.at("0028,0120"), representation ? "-2000" : "63536");
+  }
+  // A UN element takes the name table's VR.
+  const auto values = Value_Texts([](TDicom_Writer& w) { w.Element(0x0010, 0x1010, "UN", "045Y"); }, true);
+  EXPECT_EQ(values.at("0010,1010"), "045Y");
 }
 
 TEST(Dicom_Parser, LongHeaderEndsWithOneLengthNote) {

@@ -1,7 +1,8 @@
 #pragma once
 // A small ini-file module: sections and keys keep their insertion order, values are kept verbatim,
-// section and key look-up ignores ASCII case, and Save writes a temporary file and renames it over the
-// original so a crash never leaves half a file.
+// section and key look-up ignores ASCII case, lines that are not changed are written back as they were
+// read, and Save writes a temporary file and renames it over the original so a crash never leaves half a
+// file.
 
 #include <stdexcept>
 #include <string>
@@ -19,21 +20,32 @@ class EIniFileException : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What the last Load found.
+enum class TIni_Load_State { Loaded, Missing, Unreadable };
+
 class TIni_File {
  public:
   TIni_File() = default;
-  // Loads `path` when it exists; a missing or unreadable file gives an empty ini.
+  // Loads `path` when it exists; a missing or unreadable file gives an empty ini (see Load_State).
   explicit TIni_File(std::string path);
 
   const std::string& File_Name() const { return path_; }
 
   // Re-reads the file. Returns false when it does not exist or cannot be read (the content is then empty).
+  // Only a regular file is read: a pipe, a device or a folder counts as unreadable and is never waited on.
   bool Load();
+  TIni_Load_State Load_State() const { return load_state_; }
+  // Why the last Load found the file unreadable (empty otherwise).
+  const std::string& Load_Failure() const { return load_failure_; }
   // Parses text in ini form (lines ended by LF or CRLF).
   void Parse(std::string_view text);
   std::string To_Text() const;
-  // Writes the whole file atomically; throws EIniFileException on failure.
+  // Writes the whole file atomically (beside the target of a symbolic link, keeping the old file's
+  // permissions); throws EIniFileException on failure.
   void Save() const;
+
+  // True when a write, deletion or erasure changed the content since the last Load or Parse.
+  bool Changed() const { return changed_; }
 
   bool Section_Exists(std::string_view section) const;
   bool Value_Exists(std::string_view section, std::string_view key) const;
@@ -46,11 +58,13 @@ class TIni_File {
 
  private:
   struct Entry {
-    std::string key;    // empty for a line that is not key=value (kept as text)
-    std::string value;  // the value, or the whole line when key is empty
+    std::string key;   // empty for a line that is not key=value
+    std::string line;  // the whole line as read or written
+    size_t value_at = 0;  // where the value starts in `line`
   };
   struct Section {
     std::string name;
+    std::string header;  // the section line as read or written
     std::vector<Entry> entries;
   };
   Section* Find_Section(std::string_view name);
@@ -59,8 +73,24 @@ class TIni_File {
   std::string path_;
   std::vector<Entry> preamble_;  // lines before the first section
   std::vector<Section> sections_;
+  TIni_Load_State load_state_ = TIni_Load_State::Missing;
+  std::string load_failure_;
+  bool changed_ = false;
 };
 
 bool Same_Text_Ignoring_Case(std::string_view a, std::string_view b);
+
+// A settings file shared by the parts of the program: read once when it is first held, changed in memory
+// by every holder, and written once, whole, when the last holder lets it go. A file that existed but could
+// not be read is never written. Each Hold_Shared_Ini is matched by one Release_Shared_Ini.
+TIni_File& Hold_Shared_Ini(const std::string& path);
+// Lets go; when this was the last hold and the content changed, writes it. Throws EIniFileException (the
+// write error of the file) when the file cannot be written, or could not be read at the first hold (it is
+// then left as it was and this session's settings are lost).
+void Release_Shared_Ini(const std::string& path);
+
+// Test seam: the call that opens a file for reading (by default ::open).
+using TIni_Open_Function = int (*)(const char* path, int flags);
+void Set_Ini_Open_Function(TIni_Open_Function open_function);
 
 }  // namespace qrn

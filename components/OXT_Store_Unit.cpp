@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -171,10 +172,13 @@ void TOXT_Form_Storage::Restore_Window(const TIni_File& ini) {
       near(norm[3]) && norm[2] > norm[0] && norm[3] > norm[1]) {
     QRect stored(norm[0], norm[1], norm[2] - norm[0], norm[3] - norm[1]);
     stored.setSize(stored.size().expandedTo(owner_->minimumSize()).boundedTo(owner_->maximumSize()));
+    // The stored rectangle is without the frame: the screens are taken without the frame's width too.
+    const QMargins frame = owner_->windowHandle() ? owner_->windowHandle()->frameMargins() : QMargins();
     QList<QRect> screens;
-    for (const QScreen* s : QGuiApplication::screens()) screens.push_back(s->availableGeometry());
+    for (const QScreen* s : QGuiApplication::screens()) screens.push_back(s->availableGeometry().marginsRemoved(frame));
     const QScreen* primary = QGuiApplication::primaryScreen();
-    const QRect placed = primary ? Place_On_Screens(stored, screens, primary->availableGeometry()) : stored;
+    const QRect placed =
+        primary ? Place_On_Screens(stored, screens, primary->availableGeometry().marginsRemoved(frame)) : stored;
     // The geometry without the frame, as it is saved.
     if (Options & fpPosition)
       owner_->setGeometry(placed);

@@ -204,7 +204,9 @@ TEST_F(Form_Storage_Test, AStoredWindowLargerThanTheScreenIsFittedToIt) {
     TTest_Form form;
     form.setGeometry(5, 6, 400, 300);
     form.show();
-    EXPECT_TRUE(primary.contains(form.geometry())) << norm;
+    EXPECT_TRUE(primary.contains(form.geometry()))
+        << norm << " " << form.geometry().x() << "," << form.geometry().y() << " " << form.width() << "x" << form.height()
+        << " in " << primary.width() << "x" << primary.height();
     EXPECT_GE(form.width(), 300);
   }
 }

@@ -27,6 +27,7 @@
 #include "base/Ini_File_Unit.h"
 #include "base/Message_Sink_Unit.h"
 #include "components/OXT_Edit_Unit.h"
+#include "components/OXT_Control_Panel_Unit.h"
 #include "components/OXT_Speed_Button_Unit.h"
 #include "platform/Xdg_Paths.h"
 #include "support/Scratch_Folder.h"

@@ -58,16 +58,16 @@ TEST_F(Main_Form_Fixture, MainFormPlacementAndPanelWidthSurviveARestart) {
   {
     TMain_Form form({}, "/opt/qrn/qrn");
     Start(form);
-    form.setGeometry(30, 40, 900, 700);
+    form.setGeometry(30, 40, 700, 600);  // inside the offscreen platform's 800 x 800 screen
     form.Control_0_P->resize(260, form.Control_0_P->height());
     form.Open_Dialog.InitialDir = "/data/ct";
     form.close();
   }
-  EXPECT_EQ(Settings().Read_String("TMain_Form", "NormPos"), "30,40,930,740");
+  EXPECT_EQ(Settings().Read_String("TMain_Form", "NormPos"), "30,40,730,640");
   {
     TMain_Form again({}, "/opt/qrn/qrn");
     Start(again);
-    EXPECT_EQ(again.geometry(), QRect(30, 40, 900, 700));
+    EXPECT_EQ(again.geometry(), QRect(30, 40, 700, 600));
     EXPECT_EQ(again.Control_0_P->width(), 260);
     EXPECT_EQ(again.Viewer_TC->width(), 260 - 2 * (again.Viewer_TC->x()));  // the panel's content follows
     EXPECT_EQ(again.Open_Dialog.InitialDir, "/data/ct");

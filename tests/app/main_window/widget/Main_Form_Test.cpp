@@ -255,7 +255,12 @@ TEST_F(Main_Form_Fixture, MainFormQuitDuringALoadClosesAfterIt) {
     s->closed_inside = &closed_inside;
     return std::unique_ptr<IStatus_Window>(std::move(s));
   };
-  form.Open_Files({pic});
+  // Opened as the user does, through the open action (busy while it loads).
+  form.Choose_Files = [&](std::vector<std::string>& files, std::string&) {
+    files = {pic};
+    return true;
+  };
+  form.File_Open_A->trigger();
   EXPECT_TRUE(form.Data_Loaded);
   EXPECT_FALSE(closed_inside);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 2000));

@@ -53,6 +53,7 @@ TIni_File::TIni_File(std::string path) : path_(std::move(path)) { Load(); }
 
 bool TIni_File::Load() {
   preamble_.clear();
+  text_.reset();
   sections_.clear();
   changed_ = false;
   load_failure_.clear();
@@ -97,15 +98,19 @@ bool TIni_File::Load() {
     load_state_ = TIni_Load_State::Unreadable;
     return false;
   }
-  Parse(text);
+  Parse_Text(std::move(text));
   load_state_ = TIni_Load_State::Loaded;
   return true;
 }
 
-void TIni_File::Parse(std::string_view text) {
+void TIni_File::Parse(std::string_view text) { Parse_Text(std::string(text)); }
+
+void TIni_File::Parse_Text(std::string&& whole) {
   preamble_.clear();
   sections_.clear();
   changed_ = false;
+  text_ = std::make_shared<const std::string>(std::move(whole));
+  const std::string_view text = *text_;
   size_t pos = 0;
   while (pos < text.size()) {
     size_t eol = text.find('\n', pos);
@@ -120,24 +125,39 @@ void TIni_File::Parse(std::string_view text) {
     auto& target = sections_.empty() ? preamble_ : sections_.back().entries;
     const size_t eq = line.find('=');
     if (eq == std::string_view::npos || t.empty() || t.front() == ';' || Trim(line.substr(0, eq)).empty())
-      target.push_back({std::string(), std::string(line), 0});
+      target.push_back({std::string_view(), line, 0, nullptr});
     else
-      target.push_back({std::string(Trim(line.substr(0, eq))), std::string(line), eq + 1});
+      target.push_back({Trim(line.substr(0, eq)), line, eq + 1, nullptr});
   }
 }
 
+TIni_File::Entry TIni_File::Written_Entry(std::string_view key, std::string_view value) {
+  std::string text;
+  text.reserve(key.size() + 1 + value.size());
+  text.append(key).append(1, '=').append(value);
+  Entry e;
+  e.own = std::make_shared<const std::string>(std::move(text));
+  e.line = *e.own;
+  e.key = e.line.substr(0, key.size());
+  e.value_at = key.size() + 1;
+  return e;
+}
+
 std::string TIni_File::To_Text() const {
+  size_t size = 0;
+  for (const Entry& e : preamble_) size += e.line.size() + 1;
+  for (const Section& s : sections_) {
+    size += s.header.size() + 1;
+    for (const Entry& e : s.entries) size += e.line.size() + 1;
+  }
   std::string out;
+  out.reserve(size);
   auto put = [&out](const std::vector<Entry>& entries) {
-    for (const Entry& e : entries) {
-      out += e.line;
-      out += '\n';
-    }
+    for (const Entry& e : entries) out.append(e.line).append(1, '\n');
   };
   put(preamble_);
   for (const Section& s : sections_) {
-    out += s.header;
-    out += '\n';
+    out.append(s.header).append(1, '\n');
     put(s.entries);
   }
   return out;
@@ -203,7 +223,7 @@ std::string TIni_File::Read_String(std::string_view section, std::string_view ke
                                    std::string_view default_value) const {
   if (const Section* s = Find_Section(section))
     for (const Entry& e : s->entries)
-      if (!e.key.empty() && Same_Text_Ignoring_Case(e.key, key)) return e.line.substr(e.value_at);
+      if (!e.key.empty() && Same_Text_Ignoring_Case(e.key, key)) return std::string(e.line.substr(e.value_at));
   return std::string(default_value);
 }
 
@@ -215,16 +235,15 @@ void TIni_File::Write_String(std::string_view section, std::string_view key, std
   }
   for (Entry& e : s->entries)
     if (!e.key.empty() && Same_Text_Ignoring_Case(e.key, key)) {
-      if (std::string_view(e.line).substr(e.value_at) == value) return;
-      e.line = e.key + "=" + std::string(value);
-      e.value_at = e.key.size() + 1;
+      if (e.line.substr(e.value_at) == value) return;
+      e = Written_Entry(e.key, value);  // the key keeps its spelling
       changed_ = true;
       return;
     }
   // Append after the last key=value line, so trailing blank lines stay at the end of the section.
   auto it = s->entries.end();
   while (it != s->entries.begin() && std::prev(it)->key.empty() && Trim(std::prev(it)->line).empty()) --it;
-  s->entries.insert(it, {std::string(key), std::string(key) + "=" + std::string(value), key.size() + 1});
+  s->entries.insert(it, Written_Entry(key, value));
   changed_ = true;
 }
 
@@ -257,7 +276,7 @@ std::vector<std::string> TIni_File::Section_Keys(std::string_view section) const
   std::vector<std::string> keys;
   if (const Section* s = Find_Section(section))
     for (const Entry& e : s->entries)
-      if (!e.key.empty()) keys.push_back(e.key);
+      if (!e.key.empty()) keys.push_back(std::string(e.key));
   return keys;
 }
 

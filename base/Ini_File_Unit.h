@@ -4,6 +4,7 @@
 // read, and Save writes a temporary file and renames it over the original so a crash never leaves half a
 // file.
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -57,20 +58,26 @@ class TIni_File {
   std::vector<std::string> Section_Keys(std::string_view section) const;
 
  private:
+  // A line is a view into the file's text as read, or into its own text once written; neither changes
+  // after it is made, so copies of the ini share them.
   struct Entry {
-    std::string key;   // empty for a line that is not key=value
-    std::string line;  // the whole line as read or written
-    size_t value_at = 0;  // where the value starts in `line`
+    std::string_view key;   // empty for a line that is not key=value
+    std::string_view line;  // the whole line
+    size_t value_at = 0;    // where the value starts in `line`
+    std::shared_ptr<const std::string> own;  // the text of a written line
   };
+  static Entry Written_Entry(std::string_view key, std::string_view value);
   struct Section {
     std::string name;
     std::string header;  // the section line as read or written
     std::vector<Entry> entries;
   };
+  void Parse_Text(std::string&& text);
   Section* Find_Section(std::string_view name);
   const Section* Find_Section(std::string_view name) const;
 
   std::string path_;
+  std::shared_ptr<const std::string> text_;  // the text the lines were read from
   std::vector<Entry> preamble_;  // lines before the first section
   std::vector<Section> sections_;
   TIni_Load_State load_state_ = TIni_Load_State::Missing;

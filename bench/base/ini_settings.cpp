@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <unistd.h>
@@ -30,7 +31,16 @@ int main(int argc, char** argv) {
     out << "[TFile_Selection_Form]\nFile_LV_Tag=128\n";
   }
   constexpr int kKeys = 60;
+  std::string text;
+  {
+    std::ifstream in(file, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
   auto t = Clock::now();
+  TIni_File parsed;
+  parsed.Parse(text);
+  const double parse = Seconds_Since(t);
+  t = Clock::now();
   TIni_File& ini = Hold_Shared_Ini(file);
   const double read = Seconds_Since(t);
   t = Clock::now();
@@ -43,8 +53,8 @@ int main(int argc, char** argv) {
   t = Clock::now();
   Release_Shared_Ini(file);
   const double save = Seconds_Since(t);
-  std::printf("qrn.ini of %ld MB: first hold %.3f s, %d look-ups %.6f s (%zu), %d writes %.6f s, one save %.3f s\n",
-              megabytes, read, kKeys, lookups, found, kKeys, writes, save);
+  std::printf("qrn.ini of %ld MB: parse alone %.3f s, first hold %.3f s, %d look-ups %.6f s (%zu), %d writes %.6f s, one save %.3f s\n",
+              megabytes, parse, read, kKeys, lookups, found, kKeys, writes, save);
   std::remove(file.c_str());
   ::rmdir(folder);
   return 0;

@@ -359,8 +359,9 @@ void TOXT_DBGrid::Load_Layout() {
       setColumnWidth(c, width);
   }
   try {
-    Release_Shared_Ini(path);  // changes nothing: never writes
-  } catch (const std::exception&) {
+    Release_Shared_Ini(path);  // writes only what another holder changed meanwhile
+  } catch (const std::exception& e) {
+    Report_Exception(e);
   }
 }
 

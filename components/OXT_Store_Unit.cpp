@@ -139,8 +139,9 @@ void TOXT_Form_Storage::RestorePlacement() {
       const std::string& path;
       ~TRelease() {
         try {
-          Release_Shared_Ini(path);  // changes nothing: never writes
-        } catch (...) {
+          Release_Shared_Ini(path);  // writes only what another holder changed meanwhile
+        } catch (const std::exception& e) {
+          Report_Exception(e);
         }
       }
     } release{path};

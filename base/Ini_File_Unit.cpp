@@ -1,13 +1,15 @@
 #include "base/Ini_File_Unit.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
-#include <sstream>
+#include <map>
+#include <memory>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qrn {
@@ -38,24 +40,77 @@ std::string Write_Error_Text(const std::string& file_name) {
   return "nach " + file_name + " kann nicht geschrieben werden";
 }
 
+namespace {
+
+int Default_Open(const char* path, int flags) { return ::open(path, flags); }
+TIni_Open_Function g_open = Default_Open;
+
+}  // namespace
+
+void Set_Ini_Open_Function(TIni_Open_Function open_function) { g_open = open_function ? open_function : Default_Open; }
+
 TIni_File::TIni_File(std::string path) : path_(std::move(path)) { Load(); }
 
 bool TIni_File::Load() {
   preamble_.clear();
+  text_.reset();
   sections_.clear();
+  changed_ = false;
+  load_failure_.clear();
+  load_state_ = TIni_Load_State::Missing;
   if (path_.empty()) return false;
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) return false;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return false;
-  Parse(ss.str());
+  // Non-blocking, so that a named pipe in the file's place does not wait for a writer.
+  const int fd = g_open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT && errno != ENOTDIR) {
+      load_state_ = TIni_Load_State::Unreadable;
+      load_failure_ = std::strerror(errno);
+    }
+    return false;
+  }
+  std::string text;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0;
+  if (ok && !S_ISREG(st.st_mode)) {
+    ok = false;
+    errno = EINVAL;
+    load_failure_ = "not a regular file";
+  }
+  if (ok) {
+    text.reserve(size_t(std::max<off_t>(st.st_size, 0)));
+    char buffer[1 << 16];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        ok = false;
+        load_failure_ = std::strerror(errno);
+        break;
+      }
+      if (n == 0) break;
+      text.append(buffer, size_t(n));
+    }
+  } else if (load_failure_.empty()) {
+    load_failure_ = std::strerror(errno);
+  }
+  ::close(fd);
+  if (!ok) {
+    load_state_ = TIni_Load_State::Unreadable;
+    return false;
+  }
+  Parse_Text(std::move(text));
+  load_state_ = TIni_Load_State::Loaded;
   return true;
 }
 
-void TIni_File::Parse(std::string_view text) {
+void TIni_File::Parse(std::string_view text) { Parse_Text(std::string(text)); }
+
+void TIni_File::Parse_Text(std::string&& whole) {
   preamble_.clear();
   sections_.clear();
+  changed_ = false;
+  text_ = std::make_shared<const std::string>(std::move(whole));
+  const std::string_view text = *text_;
   size_t pos = 0;
   while (pos < text.size()) {
     size_t eol = text.find('\n', pos);
@@ -64,33 +119,45 @@ void TIni_File::Parse(std::string_view text) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::string_view t = Trim(line);
     if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
-      sections_.push_back({std::string(Trim(t.substr(1, t.size() - 2))), {}});
+      sections_.push_back({std::string(Trim(t.substr(1, t.size() - 2))), std::string(line), {}});
       continue;
     }
     auto& target = sections_.empty() ? preamble_ : sections_.back().entries;
     const size_t eq = line.find('=');
-    if (eq == std::string_view::npos || t.empty() || t.front() == ';' || Trim(line.substr(0, eq)).empty()) {
-      target.push_back({std::string(), std::string(line)});
-    } else {
-      target.push_back({std::string(Trim(line.substr(0, eq))), std::string(line.substr(eq + 1))});
-    }
+    if (eq == std::string_view::npos || t.empty() || t.front() == ';' || Trim(line.substr(0, eq)).empty())
+      target.push_back({std::string_view(), line, 0, nullptr});
+    else
+      target.push_back({Trim(line.substr(0, eq)), line, eq + 1, nullptr});
   }
 }
 
+TIni_File::Entry TIni_File::Written_Entry(std::string_view key, std::string_view value) {
+  std::string text;
+  text.reserve(key.size() + 1 + value.size());
+  text.append(key).append(1, '=').append(value);
+  Entry e;
+  e.own = std::make_shared<const std::string>(std::move(text));
+  e.line = *e.own;
+  e.key = e.line.substr(0, key.size());
+  e.value_at = key.size() + 1;
+  return e;
+}
+
 std::string TIni_File::To_Text() const {
+  size_t size = 0;
+  for (const Entry& e : preamble_) size += e.line.size() + 1;
+  for (const Section& s : sections_) {
+    size += s.header.size() + 1;
+    for (const Entry& e : s.entries) size += e.line.size() + 1;
+  }
   std::string out;
+  out.reserve(size);
   auto put = [&out](const std::vector<Entry>& entries) {
-    for (const Entry& e : entries) {
-      if (e.key.empty())
-        out += e.value;
-      else
-        out += e.key + "=" + e.value;
-      out += '\n';
-    }
+    for (const Entry& e : entries) out.append(e.line).append(1, '\n');
   };
   put(preamble_);
   for (const Section& s : sections_) {
-    out += "[" + s.name + "]\n";
+    out.append(s.header).append(1, '\n');
     put(s.entries);
   }
   return out;
@@ -98,15 +165,21 @@ std::string TIni_File::To_Text() const {
 
 void TIni_File::Save() const {
   if (path_.empty()) throw EIniFileException(Write_Error_Text(path_));
+  // A symbolic link stays: the file it points to is replaced.
+  std::string target = path_;
+  struct stat st {};
+  if (::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = ::realpath(path_.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
+  const bool existed = ::stat(target.c_str(), &st) == 0;
   const std::string text = To_Text();
-  const std::string tmp = path_ + ".tmp" + std::to_string(::getpid());
-  auto fail = [&] {
-    ::unlink(tmp.c_str());
-    throw EIniFileException(Write_Error_Text(path_));
-  };
+  const std::string tmp = target + ".tmp" + std::to_string(::getpid());
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) throw EIniFileException(Write_Error_Text(path_));
-  bool ok = true;
+  bool ok = !existed || ::fchmod(fd, st.st_mode & 07777) == 0;
   size_t done = 0;
   while (ok && done < text.size()) {
     const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
@@ -118,7 +191,10 @@ void TIni_File::Save() const {
   }
   if (ok && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
-  if (!ok || ::rename(tmp.c_str(), path_.c_str()) != 0) fail();
+  if (!ok || ::rename(tmp.c_str(), target.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    throw EIniFileException(Write_Error_Text(path_));
+  }
 }
 
 TIni_File::Section* TIni_File::Find_Section(std::string_view name) {
@@ -147,25 +223,28 @@ std::string TIni_File::Read_String(std::string_view section, std::string_view ke
                                    std::string_view default_value) const {
   if (const Section* s = Find_Section(section))
     for (const Entry& e : s->entries)
-      if (!e.key.empty() && Same_Text_Ignoring_Case(e.key, key)) return e.value;
+      if (!e.key.empty() && Same_Text_Ignoring_Case(e.key, key)) return std::string(e.line.substr(e.value_at));
   return std::string(default_value);
 }
 
 void TIni_File::Write_String(std::string_view section, std::string_view key, std::string_view value) {
   Section* s = Find_Section(section);
   if (!s) {
-    sections_.push_back({std::string(section), {}});
+    sections_.push_back({std::string(section), "[" + std::string(section) + "]", {}});
     s = &sections_.back();
   }
   for (Entry& e : s->entries)
     if (!e.key.empty() && Same_Text_Ignoring_Case(e.key, key)) {
-      e.value = std::string(value);
+      if (e.line.substr(e.value_at) == value) return;
+      e = Written_Entry(e.key, value);  // the key keeps its spelling
+      changed_ = true;
       return;
     }
   // Append after the last key=value line, so trailing blank lines stay at the end of the section.
   auto it = s->entries.end();
-  while (it != s->entries.begin() && std::prev(it)->key.empty() && Trim(std::prev(it)->value).empty()) --it;
-  s->entries.insert(it, {std::string(key), std::string(value)});
+  while (it != s->entries.begin() && std::prev(it)->key.empty() && Trim(std::prev(it)->line).empty()) --it;
+  s->entries.insert(it, Written_Entry(key, value));
+  changed_ = true;
 }
 
 void TIni_File::Delete_Key(std::string_view section, std::string_view key) {
@@ -173,6 +252,7 @@ void TIni_File::Delete_Key(std::string_view section, std::string_view key) {
     for (auto it = s->entries.begin(); it != s->entries.end(); ++it)
       if (!it->key.empty() && Same_Text_Ignoring_Case(it->key, key)) {
         s->entries.erase(it);
+        changed_ = true;
         return;
       }
 }
@@ -181,6 +261,7 @@ void TIni_File::Erase_Section(std::string_view section) {
   for (auto it = sections_.begin(); it != sections_.end(); ++it)
     if (Same_Text_Ignoring_Case(it->name, section)) {
       sections_.erase(it);
+      changed_ = true;
       return;
     }
 }
@@ -195,8 +276,52 @@ std::vector<std::string> TIni_File::Section_Keys(std::string_view section) const
   std::vector<std::string> keys;
   if (const Section* s = Find_Section(section))
     for (const Entry& e : s->entries)
-      if (!e.key.empty()) keys.push_back(e.key);
+      if (!e.key.empty()) keys.push_back(std::string(e.key));
   return keys;
+}
+
+namespace {
+
+struct TShared {
+  TIni_File ini;
+  int holds = 0;
+};
+
+std::map<std::string, std::unique_ptr<TShared>>& Shared_Files() {
+  static std::map<std::string, std::unique_ptr<TShared>> files;
+  return files;
+}
+
+}  // namespace
+
+TIni_File& Hold_Shared_Ini(const std::string& path) {
+  auto& files = Shared_Files();
+  auto it = files.find(path);
+  if (it == files.end()) {
+    auto shared = std::make_unique<TShared>();
+    shared->ini = TIni_File(path);
+    it = files.emplace(path, std::move(shared)).first;
+  }
+  ++it->second->holds;
+  return it->second->ini;
+}
+
+void Release_Shared_Ini(const std::string& path) {
+  auto& files = Shared_Files();
+  const auto it = files.find(path);
+  if (it == files.end() || --it->second->holds > 0) return;
+  const std::unique_ptr<TShared> last = std::move(it->second);
+  files.erase(it);
+  if (!last->ini.Changed()) return;
+  if (last->ini.Load_State() == TIni_Load_State::Unreadable) throw EIniFileException(Write_Error_Text(path));
+  const size_t slash = path.rfind('/');
+  if (slash != std::string::npos && slash > 0) {
+    // The folder is made on demand; a failure shows as the write error below.
+    std::string folder = path.substr(0, slash);
+    for (size_t at = 1; at <= folder.size(); ++at)
+      if (at == folder.size() || folder[at] == '/') ::mkdir(folder.substr(0, at).c_str(), 0755);
+  }
+  last->ini.Save();
 }
 
 }  // namespace qrn

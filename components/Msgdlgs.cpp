@@ -44,18 +44,19 @@ const char* const kCancel_Property = "qrn_cancel";
 // The message text, word-wrapped and centred line by line; draws with the flags it was measured with.
 class TMessage_Label : public QWidget {
  public:
-  TMessage_Label(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {}
+  TMessage_Label(const QString& text, int flags, QWidget* parent) : QWidget(parent), text_(text), flags_(flags) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setFont(font());
     p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(rect(), int(Qt::TextWordWrap | Qt::AlignHCenter | Qt::AlignTop), text_);
+    p.drawText(rect(), flags_ | Qt::AlignTop, text_);
   }
 
  private:
   QString text_;
+  int flags_;
 };
 
 QRect Screen_Rect() {
@@ -124,12 +125,18 @@ TMessage_Form* Create_Message_Dialog(const QString& message, const QString& capt
   const QFontMetrics fm(font);
   const QRect screen = Screen_Rect();
 
-  // The whole message is measured, however long.
-  const QRect text_rect =
-      fm.boundingRect(QRect(0, 0, screen.width() / 2, 0), int(Qt::TextWordWrap | Qt::AlignHCenter), message);
+  // The whole message is measured, however long. A word longer than the line (a long file name) breaks
+  // anywhere, so that the text stays inside the box.
+  const QRect limit(0, 0, screen.width() / 2, 0);
+  int flags = int(Qt::TextWordWrap | Qt::AlignHCenter);
+  QRect text_rect = fm.boundingRect(limit, flags, message);
+  if (text_rect.width() > limit.width()) {
+    flags |= Qt::TextWrapAnywhere;
+    text_rect = fm.boundingRect(limit, flags, message);
+  }
   const int tw = text_rect.width();
   const int th = text_rect.height();
-  auto* label = new TMessage_Label(message, form);
+  auto* label = new TMessage_Label(message, flags, form);
   label->setObjectName(QStringLiteral("Message"));
   label->setGeometry(0, 0, tw, th);
 

@@ -337,12 +337,12 @@ void TOXT_DBGrid::Default_Column_Widths() {
 void TOXT_DBGrid::Save_Layout() const {
   if (!ini_attributes_.Enabled || !model_) return;
   try {
+    // The shared settings file: written whole, and never when it could not be read.
     const std::string path = Settings_Ini_Path(ini_attributes_.FileName);
-    TIni_File ini(path);
+    TIni_File& ini = Hold_Shared_Ini(path);
     for (int c = 0; c < model_->columnCount(); ++c)
       ini.Write_String(ini_attributes_.SectionName, Column_Field(c), std::to_string(columnWidth(c)));
-    Make_Dirs(std::filesystem::path(path).parent_path().string());
-    ini.Save();
+    Release_Shared_Ini(path);
   } catch (const std::exception& e) {
     Report_Exception(e);
   }
@@ -350,12 +350,18 @@ void TOXT_DBGrid::Save_Layout() const {
 
 void TOXT_DBGrid::Load_Layout() {
   if (!ini_attributes_.Enabled || !model_) return;
-  const TIni_File ini(Settings_Ini_Path(ini_attributes_.FileName));
+  const std::string path = Settings_Ini_Path(ini_attributes_.FileName);
+  const TIni_File& ini = Hold_Shared_Ini(path);
   for (int c = 0; c < model_->columnCount(); ++c) {
     int32_t width = 0;
     if (Try_Str_To_Int(ini.Read_String(ini_attributes_.SectionName, Column_Field(c)), width) && width > 0 &&
         width < 10000)
       setColumnWidth(c, width);
+  }
+  try {
+    Release_Shared_Ini(path);  // writes only what another holder changed meanwhile
+  } catch (const std::exception& e) {
+    Report_Exception(e);
   }
 }
 

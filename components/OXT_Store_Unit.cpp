@@ -6,6 +6,8 @@
 #include <QMetaObject>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -54,13 +56,28 @@ std::string Stored_Property_Key(const std::string& entry) {
 
 QRect Place_On_Screens(const QRect& stored, const QList<QRect>& screens, const QRect& primary) {
   const int need_w = std::min(50, stored.width()), need_h = std::min(50, stored.height());
+  // The screen that shows most of the window, when it shows enough of it to grab it.
+  const QRect* on = nullptr;
+  int64_t best = -1;
   for (const QRect& s : screens) {
     const QRect seen = s.intersected(stored);
-    if (seen.width() >= need_w && seen.height() >= need_h) return stored;
+    if (seen.width() < need_w || seen.height() < need_h) continue;
+    const int64_t area = int64_t(seen.width()) * seen.height();
+    if (area > best) {
+      best = area;
+      on = &s;
+    }
   }
-  const QSize size = stored.size().boundedTo(primary.size());
-  return QRect(primary.x() + (primary.width() - size.width()) / 2, primary.y() + (primary.height() - size.height()) / 2,
-               size.width(), size.height());
+  if (on && stored.width() <= on->width() && stored.height() <= on->height()) return stored;
+  // Too large for its screen: cut to it and moved inside it; off every screen: centred on the primary.
+  const QRect screen = on ? *on : primary;
+  const QSize size = stored.size().boundedTo(screen.size());
+  if (!on)
+    return QRect(screen.x() + (screen.width() - size.width()) / 2, screen.y() + (screen.height() - size.height()) / 2,
+                 size.width(), size.height());
+  const int x = std::clamp(stored.x(), screen.x(), screen.x() + screen.width() - size.width());
+  const int y = std::clamp(stored.y(), screen.y(), screen.y() + screen.height() - size.height());
+  return QRect(x, y, size.width(), size.height());
 }
 
 TOXT_Form_Storage::TOXT_Form_Storage(QWidget* owner)
@@ -85,16 +102,23 @@ const TOXT_Form_Storage::TAccessor* TOXT_Form_Storage::Accessor_Of(const std::st
   if (!w) return nullptr;
   const bool width = Same_Text_Ignoring_Case(property, "Width");
   if (!width && !Same_Text_Ignoring_Case(property, "Height")) return nullptr;
+  QWidget* form = owner_;
   scratch_ = {entry, [w, width] { return std::to_string(width ? w->width() : w->height()); },
-              [w, width](const std::string& text) {
+              [w, width, form](const std::string& text) {
                 int32_t v = 0;
-                if (!Try_Str_To_Int(text, v) || v < 0) return;
+                if (!Try_Str_To_Int(text, v) || !Stored_Size_Fits(v, width ? w->minimumWidth() : w->minimumHeight(),
+                                                                   width ? form->width() : form->height()))
+                  return;
                 if (width)
                   w->resize(v, w->height());
                 else
                   w->resize(w->width(), v);
               }};
   return &scratch_;
+}
+
+bool Stored_Size_Fits(int32_t size, int minimum, int window) {
+  return size >= minimum && size >= 0 && int64_t(size) * 3 <= int64_t(window) * 2;
 }
 
 std::string Settings_Ini_Path(const std::string& file_name) {
@@ -108,8 +132,19 @@ std::string TOXT_Form_Storage::Ini_File_Path() const { return Settings_Ini_Path(
 void TOXT_Form_Storage::RestorePlacement() {
   restored_ = true;
   saved_ = false;
+  const std::string path = Ini_File_Path();
   try {
-    TIni_File ini(Ini_File_Path());
+    const TIni_File& ini = Hold_Shared_Ini(path);
+    struct TRelease {
+      const std::string& path;
+      ~TRelease() {
+        try {
+          Release_Shared_Ini(path);  // writes only what another holder changed meanwhile
+        } catch (const std::exception& e) {
+          Report_Exception(e);
+        }
+      }
+    } release{path};
     int32_t stored_version = 0;
     if (!Try_Str_To_Int(ini.Read_String(IniSection, "FormVersion", "0"), stored_version)) stored_version = 0;
     if (stored_version < Version) return;
@@ -131,13 +166,20 @@ void TOXT_Form_Storage::RestorePlacement() {
 
 void TOXT_Form_Storage::Restore_Window(const TIni_File& ini) {
   int norm[4];
-  if (Parse_Four(ini.Read_String(IniSection, "NormPos"), norm) && norm[2] > norm[0] && norm[3] > norm[1]) {
+  // Coordinates beyond any screen's (the virtual desktop of X is at most 32767 pixels wide) are damage.
+  constexpr int kFar = 1 << 15;
+  const auto near = [](int v) { return v > -kFar && v < kFar; };
+  if (Parse_Four(ini.Read_String(IniSection, "NormPos"), norm) && near(norm[0]) && near(norm[1]) && near(norm[2]) &&
+      near(norm[3]) && norm[2] > norm[0] && norm[3] > norm[1]) {
     QRect stored(norm[0], norm[1], norm[2] - norm[0], norm[3] - norm[1]);
     stored.setSize(stored.size().expandedTo(owner_->minimumSize()).boundedTo(owner_->maximumSize()));
+    // The stored rectangle is without the frame: the screens are taken without the frame's width too.
+    const QMargins frame = owner_->windowHandle() ? owner_->windowHandle()->frameMargins() : QMargins();
     QList<QRect> screens;
-    for (const QScreen* s : QGuiApplication::screens()) screens.push_back(s->availableGeometry());
+    for (const QScreen* s : QGuiApplication::screens()) screens.push_back(s->availableGeometry().marginsRemoved(frame));
     const QScreen* primary = QGuiApplication::primaryScreen();
-    const QRect placed = primary ? Place_On_Screens(stored, screens, primary->availableGeometry()) : stored;
+    const QRect placed =
+        primary ? Place_On_Screens(stored, screens, primary->availableGeometry().marginsRemoved(frame)) : stored;
     // The geometry without the frame, as it is saved.
     if (Options & fpPosition)
       owner_->setGeometry(placed);
@@ -176,24 +218,28 @@ void TOXT_Form_Storage::Save_Window(TIni_File& ini) const {
 
 void TOXT_Form_Storage::SavePlacement() {
   if (!restored_) return;
+  const std::string path = Ini_File_Path();
+  saved_ = true;  // a failure is reported once, not again at destruction
   try {
-    const std::string path = Ini_File_Path();
-    TIni_File ini(path);
-    std::error_code ec;
-    // A file that exists but cannot be read is left alone: writing it would drop the other sections.
-    if (std::filesystem::exists(path, ec) && !ini.Load()) throw EIniFileException(Write_Error_Text(path));
-    if (OnSavePlacement) OnSavePlacement();
-    ini.Write_String(IniSection, "FormVersion", std::to_string(Version));
-    if (Options & (fpState | fpPosition)) Save_Window(ini);
-    if (Options & fpActiveControl) {
-      const QWidget* focus = owner_->focusWidget();
-      ini.Write_String(IniSection, "ActiveControl", focus ? focus->objectName().toStdString() : std::string());
+    TIni_File& ini = Hold_Shared_Ini(path);
+    try {
+      if (OnSavePlacement) OnSavePlacement();
+      ini.Write_String(IniSection, "FormVersion", std::to_string(Version));
+      if (Options & (fpState | fpPosition)) Save_Window(ini);
+      if (Options & fpActiveControl) {
+        const QWidget* focus = owner_->focusWidget();
+        ini.Write_String(IniSection, "ActiveControl", focus ? focus->objectName().toStdString() : std::string());
+      }
+      for (const std::string& entry : StoredProps)
+        if (const TAccessor* a = Accessor_Of(entry))
+          ini.Write_String(IniSection, Stored_Property_Key(entry), a->read());
+    } catch (...) {
+      Release_Shared_Ini(path);
+      throw;
     }
-    for (const std::string& entry : StoredProps)
-      if (const TAccessor* a = Accessor_Of(entry)) ini.Write_String(IniSection, Stored_Property_Key(entry), a->read());
-    Make_Dirs(std::filesystem::path(path).parent_path().string());
-    ini.Save();
-    saved_ = true;
+    // Written now unless the file is held longer (by the main window, until its shut-down); a file that
+    // could not be read is not written.
+    Release_Shared_Ini(path);
   } catch (const std::exception& e) {
     Report_Exception(e);
   }

@@ -1,7 +1,7 @@
 #pragma once
 // The form storage: keeps a window's placement and a list of its controls' properties in one section of
 // an ini file in the per-user settings folder, restored when the window is shown and saved when it closes.
-// Every save reads the file first and writes only its own keys, so the other writers' keys survive.
+// The file is shared with the other writers through Hold_Shared_Ini: read once, written whole.
 
 #include <QList>
 #include <QObject>
@@ -79,8 +79,14 @@ class TOXT_Form_Storage : public QObject {
 };
 
 // Where a stored normal rectangle goes: unchanged when a screen shows enough of it to grab it (50 x 50
-// pixels, or all of a smaller window); otherwise its size, cut to the primary screen, centred on that screen.
+// pixels, or all of a smaller window) and the window fits on that screen; too large for the screen that
+// shows most of it, cut to that screen and moved inside it; off every screen, its size cut to the primary
+// screen, centred on that screen.
 QRect Place_On_Screens(const QRect& stored, const QList<QRect>& screens, const QRect& primary);
+
+// Whether a stored width or height of a child leaves room in its window: at least the child's minimum and
+// at most two thirds of the window's size.
+bool Stored_Size_Fits(int32_t size, int minimum, int window);
 
 // An ini file of the program: the bare file name, in ASCII lower case, in the per-user settings folder.
 std::string Settings_Ini_Path(const std::string& file_name);

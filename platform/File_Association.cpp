@@ -99,6 +99,13 @@ bool Register_File_Type_Xdg(const std::string& extension, const std::string& pro
     }
   }
   const std::string mime = Mime_Type_For_Extension(extension);
+  // The user's list of default applications is edited only when it was read whole: every other line
+  // stays as it was, and a list that cannot be read is left alone.
+  TIni_File list(Config_Home() + "/mimeapps.list");
+  if (list.Load_State() == TIni_Load_State::Unreadable) {
+    error = "Unable to read " + list.File_Name() + ": " + list.Load_Failure();
+    return false;
+  }
   const std::string apps_dir = Data_Home() + "/applications";
   if (!Make_Dirs(apps_dir)) {
     error = "Unable to create " + apps_dir;
@@ -145,7 +152,6 @@ bool Register_File_Type_Xdg(const std::string& extension, const std::string& pro
     error = "Unable to create " + Config_Home();
     return false;
   }
-  TIni_File list(Config_Home() + "/mimeapps.list");
   list.Write_String("Default Applications", mime, "qrn.desktop");
   try {
     list.Save();

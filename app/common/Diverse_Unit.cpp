@@ -107,8 +107,9 @@ int32_t Get_Significant_Bits(int32_t n) {
 }
 
 std::string Read_Ini_String(const std::string& section, const std::string& key) {
-  TIni_File ini(Settings_File_Name());
-  std::string value = ini.Read_String(section, key);
+  const std::string file = Settings_File_Name();
+  std::string value = Hold_Shared_Ini(file).Read_String(section, key);
+  Release_Shared_Ini(file);  // changes nothing: never writes
   constexpr size_t kMaxRead = 55295;
   if (value.size() > kMaxRead) value.resize(kMaxRead);
   return value;
@@ -116,11 +117,9 @@ std::string Read_Ini_String(const std::string& section, const std::string& key) 
 
 void Write_Ini_String(const std::string& section, const std::string& key, const std::string& value) {
   const std::string file = Settings_File_Name();
-  const size_t slash = file.rfind('/');
-  if (slash != std::string::npos) Make_Dirs(file.substr(0, slash));
-  TIni_File ini(file);
-  ini.Write_String(section, key, value);
-  ini.Save();
+  Hold_Shared_Ini(file).Write_String(section, key, value);
+  // Written at once unless the settings are held (by the main window, until its shut-down).
+  Release_Shared_Ini(file);
 }
 
 bool Ask_Yes_No(const std::string& caption, const std::string& text) {

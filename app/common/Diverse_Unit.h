@@ -49,7 +49,9 @@ TColor32 HSL_To_RGB(float h, float s, float l);
 std::pair<uint8_t, uint8_t> Get_Plane_Axes(uint8_t slice_kind);
 int32_t Get_Significant_Bits(int32_t n);
 
-// The settings file ($XDG_CONFIG_HOME/qrn/qrn.ini), opened anew for each call.
+// The settings file ($XDG_CONFIG_HOME/qrn/qrn.ini), through its shared copy (Hold_Shared_Ini): while a
+// holder keeps it, reads and writes stay in memory; otherwise a write saves the file at once. A write
+// error raises EIniFileException.
 std::string Read_Ini_String(const std::string& section, const std::string& key);
 void Write_Ini_String(const std::string& section, const std::string& key, const std::string& value);
 

@@ -376,8 +376,13 @@ void TFile_Selection_Form::showEvent(QShowEvent* event) {
 }
 
 void TFile_Selection_Form::FormShow() {
-  const int size = std::max(File_LV->Tag, 64);
+  // At least the small size; a tag that is not one of the three sizes gives the medium one.
+  const int tag = std::max(File_LV->Tag, 64);
+  const int size = (tag == 64 || tag == 256) ? tag : 128;
   File_LV->Tag = size;
+  // The buttons show the size and the view in use, whatever the stored buttons said.
+  (size == 64 ? Thumb_Size_Small_B : size == 256 ? Thumb_Size_Large_B : Thumb_Size_Medium_B)->Set_Down(true);
+  (File_LV->ViewStyle() == TFile_List_View::vsReport ? Show_List_B : Show_Images_B)->Set_Down(true);
   Apply_Edge(size);
   Set_Thumbnail_Options(Show_Overlay_B->Down(), size);
   provider_->Set_Options(size, Show_Overlay_B->Down());

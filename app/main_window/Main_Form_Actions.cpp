@@ -165,9 +165,7 @@ void TMain_Form::File_Help_AExecute() {
                        std::string("The help page ") + Help_Url + " could not be opened: no web browser answered.");
 }
 
-void TMain_Form::File_Quit_AExecute() {
-  if (Busy) return;
-  close();
-}
+// As the window's close request: during a load the close waits until the load has ended.
+void TMain_Form::File_Quit_AExecute() { close(); }
 
 }  // namespace qrn

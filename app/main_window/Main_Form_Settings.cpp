@@ -13,6 +13,7 @@
 #include "base/Message_Sink_Unit.h"
 #include "components/OXT_Button_Slider_Edit_Unit.h"
 #include "components/OXT_Level_Window_Slider_Unit.h"
+#include "components/OXT_Store_Unit.h"
 #include "components/OXT_Tab_Control_Unit.h"
 
 namespace qrn {
@@ -60,9 +61,13 @@ void TMain_Form::Read_Viewer_Settings() {
     Clamp_To_Study(volume, Volume_Viewer_Properties.Slice_Counts,
                    {study.Display_Dimension_X, study.Display_Dimension_Y, study.Display_Dimension_Z});
   }
+  // Panel sizes that would leave no room for the views beside them keep their defaults.
+  if (!Stored_Size_Fits(volume.Splitter_0, 0, height())) volume.Splitter_0 = d.Volume_Splitter_0;
+  const int32_t text_width =
+      Stored_Size_Fits(s.Information_Splitter, 0, width()) ? s.Information_Splitter : d.Information_Splitter;
   Apply_Volume_Viewer_Settings(volume);
   if (Volume_Viewer_Frame) Volume_Viewer_Frame->Set_Small_View_Panel_Height(volume.Splitter_0);
-  Information_Viewer_Frame->Set_Text_Width(s.Information_Splitter);
+  Information_Viewer_Frame->Set_Text_Width(text_width);
 }
 
 TVolume_Viewer_Settings TMain_Form::Volume_Viewer_Settings_Now() const {

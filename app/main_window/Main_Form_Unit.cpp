@@ -27,6 +27,7 @@
 #include "app/study/Picture_Loader_Unit.h"
 #include "app/study/Status_Unit.h"
 #include "app/volume_viewer/Volume_Viewer_Frame_Unit.h"
+#include "base/Ini_File_Unit.h"
 #include "base/Message_Sink_Unit.h"
 #include "components/OXT_Button_Slider_Edit_Unit.h"
 #include "components/OXT_Control_Panel_Unit.h"
@@ -83,6 +84,9 @@ TMain_Form::TMain_Form(const std::vector<std::string>& arguments, const std::str
   setWindowTitle(QStringLiteral("QRN - Orvantis"));
   setMinimumSize(300, 300);
   if (!Main_Form) Main_Form = this;
+  // The settings are read once and kept in memory until the shut-down writes them.
+  settings_file_ = Settings_File_Name();
+  Hold_Shared_Ini(settings_file_);
   qApp->installEventFilter(this);
   Create_Actions();
   Create_Layout();
@@ -316,7 +320,7 @@ void TMain_Form::FormDestroy() {
   Start_Timer->stop();
   disconnect(activation_connection_);
   Form_Storage->Form_Destroy();
-  // 1. Settings (a write error is reported; the rest of the shut-down runs).
+  // 1. Settings (kept in memory until the frames below have stored theirs too).
   Write_Settings();
   // 2. The texture cache files of this process.
   {
@@ -336,6 +340,12 @@ void TMain_Form::FormDestroy() {
   Viewer_Frames = {};
   delete DICOM_Data;
   DICOM_Data = nullptr;
+  // 4. The settings file, written once and whole; a write error is reported once.
+  try {
+    Release_Shared_Ini(settings_file_);
+  } catch (const std::exception& e) {
+    Show_Plain_Message("ERROR", e.what());
+  }
 }
 
 }  // namespace qrn

@@ -494,10 +494,13 @@ class TMain_Form : public QWidget, public IViewer_Port {
   void Show_No_Data();
   void Close_If_Pending();
   TVolume_Viewer_Settings Volume_Viewer_Settings_Now() const;
+  // Presses the resolution button of the textures in use.
+  void Show_Texture_Resolution();
 
   std::vector<std::string> arguments_;
   std::string program_path_;
   std::vector<std::string> stored_files_;  // the file list of the settings file
+  std::string settings_file_;              // held from creation to shut-down: written once, whole
   bool started_ = false;
   bool destroyed_ = false;
   bool close_pending_ = false;

@@ -88,14 +88,23 @@ void TMain_Form::Axis_Sagittal_Enabled_AExecute() {
 void TMain_Form::Axis_Transparency_Enabled_AExecute() {
   Volume_Setter([this](auto& p) { p.Set_Slice_Transparency_Enabled(Axis_Transparency_BSE->Button_Down()); });
 }
+// A click while the textures are being built is dropped: the buttons go back to the resolution in use.
 void TMain_Form::Resolution_Low_AExecute() {
   Volume_Setter([](auto& p) { p.Set_Texture_Resolution(0); });
+  Show_Texture_Resolution();
 }
 void TMain_Form::Resolution_Medium_AExecute() {
   Volume_Setter([](auto& p) { p.Set_Texture_Resolution(1); });
+  Show_Texture_Resolution();
 }
 void TMain_Form::Resolution_High_AExecute() {
   Volume_Setter([](auto& p) { p.Set_Texture_Resolution(2); });
+  Show_Texture_Resolution();
+}
+void TMain_Form::Show_Texture_Resolution() {
+  TOXT_Speed_Button* buttons[3] = {Resolution_Low_B, Resolution_Medium_B, Resolution_High_B};
+  const int32_t resolution = Volume_Viewer_Settings_Now().Texture_Resolution;
+  if (resolution >= 0 && resolution <= 2) buttons[resolution]->Set_Down(true);
 }
 void TMain_Form::Lighting_Enable_AExecute() {
   Volume_Setter([this](auto& p) { p.Set_Lighting_Enabled(Lighting_Enable_B->Down()); });

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include "support/Scratch_Folder.h"
+#include "support/Unreadable_File.h"
+#include <sys/stat.h>
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -89,4 +91,108 @@ TEST(IniFile, SaveFailureNamesTheFile) {
     ro.Write_String("S", "k", "v");
     EXPECT_THROW(ro.Save(), EIniFileException);
   }
+}
+
+TEST(IniFile, UnchangedLinesAreWrittenBackAsTheyWereRead) {
+  TIni_File ini;
+  ini.Parse("# note\n[ Default Applications ]\ntext/plain = editor.desktop\n;x=y\n[Added]\n a=b\n");
+  EXPECT_EQ(ini.Read_String("Default Applications", "TEXT/PLAIN"), " editor.desktop");
+  EXPECT_FALSE(ini.Changed());
+  ini.Write_String("Default Applications", "text/plain", " editor.desktop");  // the same value: no change
+  EXPECT_FALSE(ini.Changed());
+  ini.Write_String("Default Applications", "application/dicom", "qrn.desktop");
+  EXPECT_TRUE(ini.Changed());
+  EXPECT_EQ(ini.To_Text(),
+            "# note\n[ Default Applications ]\ntext/plain = editor.desktop\n;x=y\napplication/dicom=qrn.desktop\n"
+            "[Added]\n a=b\n");
+}
+
+TEST(IniFile, OnlyARegularFileIsReadAndAPipeNeverWaits) {
+  Temp_Dir dir;
+  const std::string pipe = (dir.path / "qrn.ini").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  TIni_File ini(pipe);  // returns although no one writes into the pipe
+  EXPECT_EQ(ini.Load_State(), TIni_Load_State::Unreadable);
+  EXPECT_EQ(ini.Load_Failure(), "not a regular file");
+  TIni_File folder(dir.path.string());
+  EXPECT_EQ(folder.Load_State(), TIni_Load_State::Unreadable);
+  TIni_File missing((dir.path / "none.ini").string());
+  EXPECT_EQ(missing.Load_State(), TIni_Load_State::Missing);
+}
+
+TEST(IniFile, SaveKeepsTheFilesPermissionsAndItsSymbolicLink) {
+  Temp_Dir dir;
+  const fs::path real = dir.path / "real.ini", link = dir.path / "qrn.ini";
+  std::ofstream(real) << "[S]\nk=1\n";
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  fs::create_symlink(real, link);
+  TIni_File ini(link.string());
+  ini.Write_String("S", "k", "2");
+  ini.Save();
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(Slurp(real), "[S]\nk=2\n");
+  EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// The shared settings file: read once at the first hold, written once and whole at the last release.
+TEST(SharedIni, ReadOnceWrittenOnceWhole) {
+  Temp_Dir dir;
+  const std::string file = (dir.path / "qrn" / "qrn.ini").string();
+  fs::create_directories(dir.path / "qrn");
+  std::ofstream(file) << "[A]\nx=1\n[Junk]\nkeep=me\n";
+  TIni_File& session = Hold_Shared_Ini(file);
+  EXPECT_EQ(session.Read_String("A", "x"), "1");
+  std::ofstream(file) << "[A]\nx=from another process\n";  // not read again while held
+  TIni_File& again = Hold_Shared_Ini(file);
+  EXPECT_EQ(&again, &session);
+  EXPECT_EQ(again.Read_String("A", "x"), "1");
+  again.Write_String("B", "y", "2");
+  Release_Shared_Ini(file);
+  EXPECT_EQ(Slurp(file), "[A]\nx=from another process\n");  // still held: nothing written
+  Release_Shared_Ini(file);
+  // The last release wrote this session's whole content over the other's.
+  EXPECT_EQ(Slurp(file), "[A]\nx=1\n[Junk]\nkeep=me\n[B]\ny=2\n");
+  // Released: the next hold reads the file anew; a hold that changes nothing does not write.
+  std::ofstream(file) << "[A]\nx=3\n";
+  EXPECT_EQ(Hold_Shared_Ini(file).Read_String("A", "x"), "3");
+  fs::remove(file);
+  Release_Shared_Ini(file);
+  EXPECT_FALSE(fs::exists(file));
+}
+
+TEST(SharedIni, MakesItsFolderOnDemand) {
+  Temp_Dir dir;
+  const std::string file = (dir.path / "config" / "qrn" / "qrn.ini").string();
+  Hold_Shared_Ini(file).Write_String("S", "k", "v");
+  Release_Shared_Ini(file);
+  EXPECT_EQ(Slurp(file), "[S]\nk=v\n");
+}
+
+TEST(SharedIni, AFileThatCouldNotBeReadIsNeverWritten) {
+  Temp_Dir dir;
+  const std::string file = (dir.path / "qrn.ini").string();
+  const std::string text = "[TFile_Selection_Form]\nDir_P_Width=300\n[TMain_Form]\nFiles_ID=a.dcm\n";
+  std::ofstream(file) << text;
+  {
+    TUnreadable_File unreadable(file);
+    TIni_File& session = Hold_Shared_Ini(file);
+    session.Write_String("Mem_Grid", "NAME", "177");  // kept in memory for the session
+    EXPECT_EQ(Hold_Shared_Ini(file).Read_String("Mem_Grid", "NAME"), "177");
+    Release_Shared_Ini(file);
+    try {
+      Release_Shared_Ini(file);
+      FAIL() << "expected the write error";
+    } catch (const EIniFileException& e) {
+      EXPECT_EQ(std::string(e.what()), Write_Error_Text(file));
+    }
+  }
+  EXPECT_EQ(Slurp(file), text);
+  // A pipe in the file's place is left alone the same way.
+  const std::string pipe = (dir.path / "pipe.ini").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  Hold_Shared_Ini(pipe).Write_String("S", "k", "v");
+  EXPECT_THROW(Release_Shared_Ini(pipe), EIniFileException);
+  struct stat st {};
+  ASSERT_EQ(::lstat(pipe.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }

@@ -11,6 +11,7 @@
 #include "base/Ini_File_Unit.h"
 #include "platform/Xdg_Paths.h"
 #include "support/Scratch_Folder.h"
+#include "support/Unreadable_File.h"
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -79,6 +80,34 @@ TEST(FileAssociation, FailureIsReported) {
   std::string error;
   EXPECT_FALSE(Register_File_Type_Xdg(".dcm", "/usr/bin/qrn", error));
   EXPECT_NE(error.find("applications"), std::string::npos);
+}
+
+TEST(FileAssociation, OtherLinesOfTheListStayAsTheyWere) {
+  Scoped_Xdg xdg;
+  fs::create_directories(xdg.root + "/config");
+  const std::string list = xdg.root + "/config/mimeapps.list";
+  std::ofstream(list) << "# mine\n[ Default Applications ]\ntext/plain = editor.desktop\n\n[Added Associations]\n";
+  std::string error;
+  ASSERT_TRUE(Register_File_Type_Xdg(".dcm", "/usr/bin/qrn", error)) << error;
+  EXPECT_EQ(Slurp(list),
+            "# mine\n[ Default Applications ]\ntext/plain = editor.desktop\napplication/dicom=qrn.desktop\n\n"
+            "[Added Associations]\n");
+}
+
+TEST(FileAssociation, AListThatCannotBeReadIsLeftAloneAndReported) {
+  Scoped_Xdg xdg;
+  fs::create_directories(xdg.root + "/config");
+  const std::string list = xdg.root + "/config/mimeapps.list";
+  const std::string text = "[Default Applications]\ntext/plain=editor.desktop\nimage/png=viewer.desktop\n";
+  std::ofstream(list) << text;
+  std::string error;
+  {
+    TUnreadable_File unreadable(list);
+    EXPECT_FALSE(Register_File_Type_Xdg(".dcm", "/usr/bin/qrn", error));
+  }
+  EXPECT_EQ(error.rfind("Unable to read " + list + ": ", 0), 0u) << error;
+  EXPECT_EQ(Slurp(list), text);
+  EXPECT_FALSE(fs::exists(xdg.root + "/data/applications/qrn.desktop"));  // nothing half done
 }
 
 TEST(XdgPaths, FollowTheEnvironment) {

@@ -9,6 +9,9 @@
 
 #include "base/Message_Sink_Unit.h"
 #include "support/Scratch_Folder.h"
+#include "support/Unreadable_File.h"
+#include <fstream>
+#include <iterator>
 
 using namespace qrn;
 
@@ -166,6 +169,23 @@ TEST(Diverse, SettingsFileAccess) {
   // A long value is cut to the read buffer of 55295 characters.
   Write_Ini_String("S", "long", std::string(60000, 'x'));
   EXPECT_EQ(Read_Ini_String("S", "long").size(), 55295u);
+}
+
+// A settings file that cannot be read is not replaced by one written key.
+TEST(Diverse, SettingsWriteNeverReplacesAnUnreadableFile) {
+  TScratch_Folder home{"qrn_cfg"};
+  home.Use_As_Xdg_Homes();
+  std::filesystem::create_directories(home / "config/qrn");
+  const std::string file = home / "config/qrn/qrn.ini";
+  const std::string text = "[TFile_Selection_Form]\nDir_P_Width=300\n[TImage_Selection_Form]\nNormPos=1,2,3,4\n";
+  std::ofstream(file) << text;
+  {
+    TUnreadable_File unreadable(file);
+    EXPECT_EQ(Read_Ini_String("TFile_Selection_Form", "Dir_P_Width"), "");
+    EXPECT_THROW(Write_Ini_String("TMain_Form", "Files_ID", "a.dcm"), qrn::EIniFileException);
+  }
+  std::ifstream in(file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
 }
 
 TEST(Diverse, QuestionsGoThroughTheMessageSink) {

@@ -11,6 +11,7 @@
 #include "base/Message_Sink_Unit.h"
 #include "components/OXT_Store_Unit.h"
 #include "support/Scratch_Folder.h"
+#include "support/Unreadable_File.h"
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -169,6 +170,10 @@ TEST_F(Form_Storage_Test, PlaceOnScreens) {
       {{2100, 100, 400, 300}, {300, 250, 400, 300}},   // off every screen: centred on the primary
       {{-390, -290, 400, 300}, {300, 250, 400, 300}},  // only a 10 x 10 corner visible
       {{3000, 0, 1600, 1200}, {0, 0, 1000, 800}},      // cut to the primary screen
+      // Larger than the screen it is on: cut to that screen and moved inside it.
+      {{0, 0, 16000, 16000}, {0, 0, 1000, 800}},
+      {{1500, -50, 800, 900}, {1200, 0, 800, 800}},
+      {{1100, 700, 400, 5000}, {1100, 0, 400, 800}},
   };
   for (const auto& c : cases) EXPECT_EQ(Place_On_Screens(c.stored, {left, right}, left), c.placed) << c.stored.x();
 }
@@ -190,4 +195,48 @@ TEST_F(Form_Storage_Test, AFileThatCannotBeReadIsNotReplaced) {
   form.Storage->Form_Close();
   EXPECT_TRUE(fs::exists(fs::path(Ini()) / "keep"));
   EXPECT_EQ(sink.shown.size(), 1u);  // reported
+}
+
+TEST_F(Form_Storage_Test, AStoredWindowLargerThanTheScreenIsFittedToIt) {
+  const QRect primary = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const char* norm : {"0,0,16000,16000", "0,0,32767,32767", "-2147483648,0,2147483647,400"}) {
+    Write_Ini(std::string("[TTest_Form]\nNormPos=") + norm + "\n");
+    TTest_Form form;
+    form.setGeometry(5, 6, 400, 300);
+    form.show();
+    EXPECT_TRUE(primary.contains(form.geometry()))
+        << norm << " " << form.geometry().x() << "," << form.geometry().y() << " " << form.width() << "x" << form.height()
+        << " in " << primary.width() << "x" << primary.height();
+    EXPECT_GE(form.width(), 300);
+  }
+}
+
+TEST_F(Form_Storage_Test, AStoredChildSizeMustLeaveRoomInItsWindow) {
+  const struct {
+    const char* stored;
+    int width;
+  } cases[] = {{"2000", 224}, {"100000", 224}, {"334", 224}, {"333", 333}, {"-5", 224}, {"260", 260}};
+  for (const auto& c : cases) {
+    Write_Ini(std::string("[TTest_Form]\nNormPos=10,10,510,410\nPanel_P_Width=") + c.stored + "\n");
+    TTest_Form form;
+    form.show();
+    EXPECT_EQ(form.Panel_P->width(), c.width) << c.stored;
+  }
+}
+
+TEST_F(Form_Storage_Test, AnUnreadableFileKeepsItsKeysAndIsReportedOnce) {
+  const std::string text = "[TMain_Form]\nFiles_ID=a.dcm\n[TTest_Form]\nPanel_P_Width=260\n";
+  Write_Ini(text);
+  {
+    TUnreadable_File unreadable(Ini());
+    TTest_Form form;
+    form.show();
+    EXPECT_EQ(form.Panel_P->width(), 224);  // nothing read
+    form.Storage->Form_Close();
+    form.Storage->Form_Destroy();
+  }
+  std::ifstream in(Ini());
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+  ASSERT_EQ(sink.shown.size(), 1u);
+  EXPECT_NE(sink.shown[0].text.find(Ini()), std::string::npos);
 }

@@ -119,6 +119,26 @@ TEST(MsgdlgsLayout, LongMessageWrapsAtHalfTheScreenAndIsMeasuredWhole) {
   EXPECT_EQ(Button(d.get(), "btnOK")->y(), label->y() + label->height() + 20);
 }
 
+// A file name longer than half the screen (the texture cache folder's write failure names its file):
+// the text stays inside the box and the box on the screen.
+TEST(MsgdlgsLayout, ALongFileNameStaysInsideTheBox) {
+  const QString path = QStringLiteral("/home/user/.cache/") + QString(40, QChar('a')) + QStringLiteral("/qrn/") +
+                       QString(200, QChar('b')) + QStringLiteral("/textures-4242/Texture_Intensity_Data");
+  const QString text = QStringLiteral("The texture file \"") + path + QStringLiteral("\" could not be written.");
+  auto d = Make(mdtError, mdbOK, text);
+  auto* label = d->findChild<QWidget*>(QStringLiteral("Message"));
+  const int half = QGuiApplication::primaryScreen()->geometry().width() / 2;
+  EXPECT_LE(label->width(), half);
+  EXPECT_LE(label->x() + label->width(), d->width());
+  // The whole text is drawn inside the label: at its width it needs no more than its height.
+  const QFontMetrics fm(d->font());
+  const QRect needed = fm.boundingRect(QRect(0, 0, label->width(), 0),
+                                       int(Qt::TextWordWrap | Qt::TextWrapAnywhere | Qt::AlignHCenter), text);
+  EXPECT_LE(needed.width(), label->width());
+  EXPECT_LE(needed.height(), label->height());
+  EXPECT_GT(label->height(), 3 * fm.lineSpacing());  // the name is broken over lines
+}
+
 TEST(MsgdlgsLayout, NoButtons) {
   auto d = Make(mdtCustom, 0);
   EXPECT_TRUE(d->findChildren<QPushButton*>().isEmpty());

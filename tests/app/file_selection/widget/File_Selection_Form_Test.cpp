@@ -27,6 +27,7 @@
 #include "base/Ini_File_Unit.h"
 #include "base/Message_Sink_Unit.h"
 #include "components/OXT_Edit_Unit.h"
+#include "components/OXT_Control_Panel_Unit.h"
 #include "components/OXT_Speed_Button_Unit.h"
 #include "platform/Xdg_Paths.h"
 #include "support/Scratch_Folder.h"
@@ -222,6 +223,31 @@ TEST_F(File_Selection_Fixture, StoredPropertiesRoundTrip) {
   form.show();
   EXPECT_EQ(form.File_LV->Tag, 64);
   EXPECT_EQ(form.File_LV->Thumbnails->iconSize(), QSize(64, 64));
+}
+
+TEST_F(File_Selection_Fixture, StoredValuesOutsideTheirChoicesGiveDefaults) {
+  fs::create_directories(scratch / "config/qrn");
+  const struct {
+    const char* tag;
+    int edge;
+  } cases[] = {{"2147483647", 128}, {"257", 128}, {"100", 128}, {"256", 256}, {"-2147483648", 64}};
+  for (const auto& c : cases) {
+    // A size button and a view that disagree with the stored tag and view style, and a folder panel wider
+    // than the window.
+    std::ofstream(Settings_File_Name()) << "[TFile_Selection_Form]\nNormPos=20,20,820,620\nDir_P_Width=100000\n"
+                                           "Thumb_Size_Small_B_Down=True\nShow_List_B_Down=True\nFile_LV_Tag="
+                                        << c.tag << "\n";
+    TFile_Selection_Form form(target);
+    Show_And_Wait(form);
+    EXPECT_EQ(form.File_LV->Tag, c.edge) << c.tag;
+    EXPECT_EQ(form.File_LV->Thumbnails->iconSize(), QSize(c.edge, c.edge)) << c.tag;
+    EXPECT_EQ(form.Thumb_Size_Small_B->Down(), c.edge == 64) << c.tag;
+    EXPECT_EQ(form.Thumb_Size_Medium_B->Down(), c.edge == 128) << c.tag;
+    EXPECT_TRUE(form.Show_Images_B->Down());
+    EXPECT_EQ(form.Dir_P->width(), 260);
+    EXPECT_GT(form.File_LV->Thumbnails->viewport()->width(), 300);
+    form.reject();
+  }
 }
 
 TEST_F(File_Selection_Fixture, ThumbnailCacheIsKeyedByFileAndRewrittenWhenDamaged) {

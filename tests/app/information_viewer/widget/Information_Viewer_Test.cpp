@@ -17,6 +17,9 @@
 #include "components/OXT_DBGrid_Unit.h"
 #include "platform/Splitter_Unit.h"
 #include "support/Scratch_Folder.h"
+#include "support/Unreadable_File.h"
+#include <fstream>
+#include <iterator>
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -122,6 +125,26 @@ TEST_F(Info_Viewer, SplitterResizesTheTextPanel) {
   send(QEvent::MouseMove, {5000, 100}, Qt::LeftButton);  // the grid keeps its minimum
   EXPECT_EQ(f.Text_Width(), 1000 - 6 - 30);
   send(QEvent::MouseButtonRelease, {5000, 100}, Qt::NoButton);
+}
+
+// The grid's layout goes into a settings file that could not be read: the file keeps its keys, the
+// failure is reported.
+TEST_F(Info_Viewer, ColumnLayoutNeverReplacesAnUnreadableFile) {
+  fs::create_directories(dir / "qrn");
+  const std::string ini = (dir / "qrn" / "qrn.ini").string();
+  const std::string text = "[TFile_Selection_Form]\nDir_P_Width=300\n[TMain_Form]\nFiles_ID=a.dcm\n";
+  std::ofstream(ini) << text;
+  {
+    TUnreadable_File unreadable(ini);
+    TInformation_Viewer_Frame f;
+    f.show();
+    Show(f, kHeader);
+    f.Mem_Grid->setColumnWidth(2, 177);
+  }
+  std::ifstream in(ini);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+  ASSERT_EQ(sink.shown.size(), 1u);
+  EXPECT_NE(sink.shown[0].text.find(ini), std::string::npos);
 }
 
 TEST_F(Info_Viewer, ColumnLayoutIsKeptInItsSection) {

@@ -248,4 +248,37 @@ TEST_F(Main_Form_Volume_Controls, ClosingDuringAResolutionChangeClosesAfterIt) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 5000));
 }
 
+// The quit key during the rebuild: the same as the window's close request.
+TEST_F(Main_Form_Volume_Controls, QuitKeyDuringAResolutionChangeClosesAfterIt) {
+  TMain_Form& form = *main_form;
+  bool asked = false;
+  QTimer::singleShot(0, &form, [&] {
+    asked = true;
+    form.File_Quit_A->trigger();  // Alt+X
+    EXPECT_TRUE(form.isVisible());  // not under the running rebuild
+  });
+  Click(form.Resolution_High_B);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(form.Volume_Viewer_State.Texture_Resolution, 2);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 5000));
+}
+
+// A second resolution clicked while the first one's textures are built is dropped, and its button does
+// not stay pressed: the buttons show the textures in use.
+TEST_F(Main_Form_Volume_Controls, AResolutionClickedDuringARebuildIsNotShown) {
+  TMain_Form& form = *main_form;
+  ASSERT_TRUE(form.Resolution_Low_B->Down());
+  bool clicked = false;
+  QTimer::singleShot(0, &form, [&] {
+    clicked = true;
+    Click(form.Resolution_Low_B);
+  });
+  Click(form.Resolution_High_B);
+  ASSERT_TRUE(clicked);
+  EXPECT_EQ(form.Volume_Viewer_State.Texture_Resolution, 2);
+  EXPECT_EQ(form.DICOM_Data->Texture_Resolution, 2);
+  EXPECT_TRUE(form.Resolution_High_B->Down());
+  EXPECT_FALSE(form.Resolution_Low_B->Down());
+}
+
 }  // namespace

@@ -2,6 +2,12 @@
 
 #include "tests/app/main_window/widget/Main_Form_Fixture.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "support/Unreadable_File.h"
+
 // ---- settings ----
 
 TEST_F(Main_Form_Fixture, MainFormSettingsKeepForeignKeysAndFallBack) {
@@ -52,16 +58,16 @@ TEST_F(Main_Form_Fixture, MainFormPlacementAndPanelWidthSurviveARestart) {
   {
     TMain_Form form({}, "/opt/qrn/qrn");
     Start(form);
-    form.setGeometry(30, 40, 900, 700);
+    form.setGeometry(30, 40, 700, 600);  // inside the offscreen platform's 800 x 800 screen
     form.Control_0_P->resize(260, form.Control_0_P->height());
     form.Open_Dialog.InitialDir = "/data/ct";
     form.close();
   }
-  EXPECT_EQ(Settings().Read_String("TMain_Form", "NormPos"), "30,40,930,740");
+  EXPECT_EQ(Settings().Read_String("TMain_Form", "NormPos"), "30,40,730,640");
   {
     TMain_Form again({}, "/opt/qrn/qrn");
     Start(again);
-    EXPECT_EQ(again.geometry(), QRect(30, 40, 900, 700));
+    EXPECT_EQ(again.geometry(), QRect(30, 40, 700, 600));
     EXPECT_EQ(again.Control_0_P->width(), 260);
     EXPECT_EQ(again.Viewer_TC->width(), 260 - 2 * (again.Viewer_TC->x()));  // the panel's content follows
     EXPECT_EQ(again.Open_Dialog.InitialDir, "/data/ct");
@@ -87,11 +93,101 @@ TEST_F(Main_Form_Fixture, MainFormSettingsWriteErrorIsReportedAndShutDownGoesOn)
     Start(form);
     sink.shown.clear();
   }
-  // The form storage, the settings and the information viewer's column layout each report that they
-  // could not write.
-  ASSERT_EQ(sink.shown.size(), 3u);
-  EXPECT_EQ(sink.shown[1].caption, "ERROR");
-  for (const auto& shown : sink.shown) EXPECT_NE(shown.text.find("qrn.ini"), std::string::npos);
+  // The settings are written once, whole: one message names the file.
+  ASSERT_EQ(sink.shown.size(), 1u);
+  EXPECT_EQ(sink.shown[0].caption, "ERROR");
+  EXPECT_EQ(sink.shown[0].text, Write_Error_Text((dir / "config" / "qrn" / "qrn.ini").string()));
+}
+
+namespace {
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+}  // namespace
+
+// A settings file that cannot be read: the session runs on defaults, the file keeps every key, and the
+// close says once that the settings could not be written.
+TEST_F(Main_Form_Fixture, MainFormUnreadableSettingsAreNeverReplaced) {
+  const std::string text =
+      "[TMain_Form]\nFiles_ID=\nImage_Viewer_Layout_Kind_ID=3\n[TFile_Selection_Form]\nDir_P_Width=300\n"
+      "[TImage_Selection_Form]\nNormPos=1,2,3,4\n[Mem_Grid]\nNAME=177\n";
+  Write_Settings_File(text);
+  const std::string ini = (dir / "config" / "qrn" / "qrn.ini").string();
+  {
+    TUnreadable_File unreadable(ini);
+    {
+      TMain_Form form({}, "/opt/qrn/qrn");
+      Start(form);
+      EXPECT_EQ(form.Image_Viewer_Frame->Layout_Kind(), 1);
+      EXPECT_TRUE(sink.shown.empty());
+      form.Layout_4_A->trigger();
+      form.close();
+    }
+  }
+  EXPECT_EQ(Slurp(ini), text);
+  ASSERT_EQ(sink.shown.size(), 1u);
+  EXPECT_EQ(sink.shown[0].text, Write_Error_Text(ini));
+}
+
+// A named pipe in the settings file's place neither blocks the start nor is replaced.
+TEST_F(Main_Form_Fixture, MainFormSettingsPipeDoesNotBlockTheStart) {
+  fs::create_directories(dir / "config" / "qrn");
+  const std::string ini = (dir / "config" / "qrn" / "qrn.ini").string();
+  ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
+  {
+    TMain_Form form({}, "/opt/qrn/qrn");
+    Start(form);
+  }
+  EXPECT_TRUE(fs::is_fifo(ini));
+  EXPECT_EQ(sink.shown.size(), 1u);
+}
+
+// The settings are read once at the start and written once at the close, whole: a file changed by another
+// process meanwhile is replaced by this session's keys, with none of the other's mixed in.
+TEST_F(Main_Form_Fixture, MainFormSettingsAreReadOnceAndTheLastCloseWinsWhole) {
+  Write_Settings_File("[TMain_Form]\nImage_Viewer_Layout_Kind_ID=3\n[Junk]\nkeep=1\n");
+  {
+    TMain_Form form({}, "/opt/qrn/qrn");
+    Start(form);
+    Write_Settings_File(
+        "[TMain_Form]\nFiles_ID=other.dcm\nImage_Viewer_Position_ID=77\n[TFile_Selection_Form]\nFile_LV_Tag=64\n");
+    // Nothing written before the close, whatever the session opened or closed meanwhile.
+    EXPECT_EQ(Settings().Read_String("TMain_Form", "Files_ID"), "other.dcm");
+    form.close();
+    EXPECT_EQ(Settings().Read_String("TMain_Form", "Files_ID"), "other.dcm");
+  }
+  const TIni_File ini = Settings();
+  EXPECT_EQ(ini.Read_String("TMain_Form", "Files_ID"), "");
+  EXPECT_NE(ini.Read_String("TMain_Form", "Image_Viewer_Position_ID"), "77");
+  EXPECT_FALSE(ini.Section_Exists("TFile_Selection_Form"));
+  EXPECT_EQ(ini.Read_String("Junk", "keep"), "1");
+  EXPECT_TRUE(ini.Value_Exists("TMain_Form", "NormPos"));
+  EXPECT_TRUE(ini.Value_Exists("Mem_Grid", "NAME"));
+}
+
+// Stored sizes that leave no room: the window fits its screen and the control panel its window.
+TEST_F(Main_Form_Fixture, MainFormStoredSizesAreFittedToTheScreenAndTheWindow) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const char* width : {"2000", "100000"}) {
+    Write_Settings_File(std::string("[TMain_Form]\nNormPos=0,0,16000,16000\nControl_0_P_Width=") + width +
+                        "\nInformation_Viewer_Splitter_ID=" + width + "\nVolume_Viewer_Splitter_0_ID=" + width + "\n");
+    {
+      TMain_Form form({}, "/opt/qrn/qrn");
+      Start(form);
+      EXPECT_TRUE(screen.contains(form.geometry())) << width;
+      EXPECT_EQ(form.Control_0_P->width(), 224) << width;
+      EXPECT_LT(form.Control_0_P->width(), form.width() / 2) << width;
+    }
+    const TIni_File ini = Settings();
+    EXPECT_EQ(ini.Read_String("TMain_Form", "Control_0_P_Width"), "224");
+    EXPECT_NE(ini.Read_String("TMain_Form", "Information_Viewer_Splitter_ID"), width);
+    EXPECT_NE(ini.Read_String("TMain_Form", "Volume_Viewer_Splitter_0_ID"), width);
+    int v[4] = {};
+    ASSERT_EQ(std::sscanf(ini.Read_String("TMain_Form", "NormPos").c_str(), "%d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3]),
+              4);
+    EXPECT_LE(v[2] - v[0], screen.width());
+  }
 }
 
 // ---- opening ----

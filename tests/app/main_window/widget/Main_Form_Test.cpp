@@ -233,6 +233,39 @@ TEST_F(Main_Form_Fixture, MainFormCloseDuringALoadWaitsForItsEnd) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 2000));
 }
 
+// The quit key during a load: as the window's close request, the window closes after the load.
+TEST_F(Main_Form_Fixture, MainFormQuitDuringALoadClosesAfterIt) {
+  TMain_Form form({}, "/opt/qrn/qrn");
+  Start(form);
+  const std::string pic = Picture("p.png");
+  struct TQuitting_Status : IStatus_Window {
+    TMain_Form* form;
+    bool* closed_inside;
+    void Set_Title(const std::string&) override {}
+    void Set_Status_Text(const std::string&) override {}
+    void Set_Progress(int32_t) override {
+      form->File_Quit_A->trigger();
+      *closed_inside = *closed_inside || !form->isVisible();
+    }
+  };
+  bool closed_inside = false;
+  form.DICOM_Data->Status_Window_Factory = [&](bool) {
+    auto s = std::make_unique<TQuitting_Status>();
+    s->form = &form;
+    s->closed_inside = &closed_inside;
+    return std::unique_ptr<IStatus_Window>(std::move(s));
+  };
+  // Opened as the user does, through the open action (busy while it loads).
+  form.Choose_Files = [&](std::vector<std::string>& files, std::string&) {
+    files = {pic};
+    return true;
+  };
+  form.File_Open_A->trigger();
+  EXPECT_TRUE(form.Data_Loaded);
+  EXPECT_FALSE(closed_inside);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 2000));
+}
+
 TEST_F(Main_Form_Fixture, MainFormWheelOverAnyControlGoesToTheImageViewer) {
   TMain_Form form({}, "/opt/qrn/qrn");
   Start(form);

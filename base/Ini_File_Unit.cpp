@@ -37,7 +37,12 @@ std::string_view Trim(std::string_view s) {
 }  // namespace
 
 std::string Write_Error_Text(const std::string& file_name) {
-  return "nach " + file_name + " kann nicht geschrieben werden";
+  return "Unable to write to file \"" + file_name + "\"; the settings of this session are not saved.";
+}
+
+std::string Unread_Error_Text(const std::string& file_name, const std::string& reason) {
+  return "The settings file \"" + file_name + "\" could not be read (" + reason +
+         "); it is left as it was and the settings of this session are not saved.";
 }
 
 namespace {
@@ -313,7 +318,7 @@ void Release_Shared_Ini(const std::string& path) {
   const std::unique_ptr<TShared> last = std::move(it->second);
   files.erase(it);
   if (!last->ini.Changed()) return;
-  if (last->ini.Load_State() == TIni_Load_State::Unreadable) throw EIniFileException(Write_Error_Text(path));
+  if (last->ini.Load_State() == TIni_Load_State::Unreadable) throw EIniFileException(Unread_Error_Text(path, last->ini.Load_Failure()));
   const size_t slash = path.rfind('/');
   if (slash != std::string::npos && slash > 0) {
     // The folder is made on demand; a failure shows as the write error below.

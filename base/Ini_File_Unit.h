@@ -12,8 +12,10 @@
 
 namespace qrn {
 
-// The platform's write-error text for `file_name`.
+// The message of a settings file that cannot be written.
 std::string Write_Error_Text(const std::string& file_name);
+// The message of a settings file that is kept because it could not be read, with the reason.
+std::string Unread_Error_Text(const std::string& file_name, const std::string& reason);
 
 // Raised when the file cannot be written; the message is Write_Error_Text of the file.
 class EIniFileException : public std::runtime_error {

@@ -83,7 +83,7 @@ TEST(IniFile, SaveFailureNamesTheFile) {
     ini.Save();
     FAIL() << "expected a write error";
   } catch (const EIniFileException& e) {
-    EXPECT_EQ(std::string(e.what()), "nach " + file + " kann nicht geschrieben werden");
+    EXPECT_EQ(std::string(e.what()), "Unable to write to file \"" + file + "\"; the settings of this session are not saved.");
   }
   if (::geteuid() != 0) {  // root ignores permission bits
     fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec);
@@ -183,7 +183,7 @@ TEST(SharedIni, AFileThatCouldNotBeReadIsNeverWritten) {
       Release_Shared_Ini(file);
       FAIL() << "expected the write error";
     } catch (const EIniFileException& e) {
-      EXPECT_EQ(std::string(e.what()), Write_Error_Text(file));
+      EXPECT_EQ(std::string(e.what()), Unread_Error_Text(file, "Permission denied"));
     }
   }
   EXPECT_EQ(Slurp(file), text);

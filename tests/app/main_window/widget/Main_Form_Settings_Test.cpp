@@ -107,7 +107,7 @@ std::string Slurp(const fs::path& p) {
 }  // namespace
 
 // A settings file that cannot be read: the session runs on defaults, the file keeps every key, and the
-// close says once that the settings could not be written.
+// close says once that the file could not be read and is kept.
 TEST_F(Main_Form_Fixture, MainFormUnreadableSettingsAreNeverReplaced) {
   const std::string text =
       "[TMain_Form]\nFiles_ID=\nImage_Viewer_Layout_Kind_ID=3\n[TFile_Selection_Form]\nDir_P_Width=300\n"
@@ -127,7 +127,7 @@ TEST_F(Main_Form_Fixture, MainFormUnreadableSettingsAreNeverReplaced) {
   }
   EXPECT_EQ(Slurp(ini), text);
   ASSERT_EQ(sink.shown.size(), 1u);
-  EXPECT_EQ(sink.shown[0].text, Write_Error_Text(ini));
+  EXPECT_EQ(sink.shown[0].text, Unread_Error_Text(ini, "Permission denied"));
 }
 
 // A named pipe in the settings file's place neither blocks the start nor is replaced.

@@ -175,7 +175,9 @@ void Read_Genesis_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std
     return;
   }
   if (Header.GE_Compressed || Header.Packed_Map_Offset != 0) {
-    const char* kind = !Header.GE_Compressed ? "packed" : Header.Packed_Map_Offset != 0 ? "compressed and packed" : "compressed";
+    const char* kind = !Header.GE_Compressed           ? "packed"
+                       : Header.Packed_Map_Offset != 0 ? "compressed and packed"
+                                                       : "compressed";
     Tables.Refusal = std::string("GE Genesis image with ") + kind +
                      " data: this software reads uncompressed GE Genesis images only.";
     return;

@@ -111,7 +111,8 @@ void TDICOM_Parser::Refuse(std::string text) {
 
 std::string TDICOM_Parser::No_Image_Text() const {
   const char* kind = Object_Kind_Name(sop_class_.empty() ? media_sop_class_ : sop_class_);
-  if (kind) return std::string("This DICOM file is ") + kind + ": it holds no image (no pixel data with rows and columns).";
+  if (kind)
+    return std::string("This DICOM file is ") + kind + ": it holds no image (no pixel data with rows and columns).";
   if (!modality_.empty())
     return "This DICOM file of modality " + modality_ + " holds no image (no pixel data with rows and columns).";
   return "This DICOM file holds no image: it has no pixel data with rows and columns.";

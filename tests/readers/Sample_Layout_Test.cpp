@@ -39,8 +39,8 @@ void Put32_Big(std::string& b, size_t at, uint32_t v) {
 
 // A little-endian TIFF page of 4 x 4 pixels of `samples` samples of `bits` bits (one value for all).
 std::string Tiff_Page(uint16_t samples, uint16_t bits) {
-  const uint16_t tags[][2] = {{256, 4}, {257, 4}, {258, bits}, {259, 1}, {262, uint16_t(samples >= 3 ? 2 : 1)},
-                              {273, 0}, {277, samples},        {279, 0}};
+  const uint16_t tags[][2] = {{256, 4}, {257, 4},       {258, bits}, {259, 1}, {262, uint16_t(samples >= 3 ? 2 : 1)},
+                              {273, 0}, {277, samples}, {279, 0}};
   const uint32_t data = 8 + 2 + 8 * 12 + 4;
   const uint32_t bytes = 16u * samples * ((bits + 7u) / 8u);
   std::string b(data + bytes, '\x05');
@@ -90,8 +90,9 @@ std::string Genesis(int32_t bits, int32_t compression) {
   return g;
 }
 
-const std::string Samples_Only = " per pixel: this software reads grey images of 1 sample and colour images of 3 or 4 "
-                                 "samples per pixel only.";
+const std::string Samples_Only =
+    " per pixel: this software reads grey images of 1 sample and colour images of 3 or 4 "
+    "samples per pixel only.";
 const std::string Bits_Only = "-bit samples: this software reads 8-, 12- and 16-bit samples only.";
 const std::string Colour_Bits = "-bit samples: this software reads colour images with 8-bit samples only.";
 
@@ -204,7 +205,8 @@ TEST(Sample_Layout, DicomFilesWithoutAnImageSayWhatTheyAre) {
       {"rtplan.dcm", "This DICOM file is an RT Plan: it holds no image (no pixel data with rows and columns)."},
       {"rtstruct.dcm",
        "This DICOM file is an RT Structure Set: it holds no image (no pixel data with rows and columns)."},
-      {"test-SR.dcm", "This DICOM file is a Structured Report: it holds no image (no pixel data with rows and columns)."},
+      {"test-SR.dcm",
+       "This DICOM file is a Structured Report: it holds no image (no pixel data with rows and columns)."},
       {"dicomdirtests/DICOMDIR",
        "This DICOM file is a DICOM directory (DICOMDIR): it holds no image (no pixel data with rows and columns)."},
       {"meta_missing_tsyntax.dcm", "This DICOM file holds no image: it has no pixel data with rows and columns."},
@@ -238,9 +240,9 @@ TEST(Sample_Layout, CompressionsAreNamedByTheirTransferSyntax) {
     const char* file;
     const char* name;
   } cases[] = {
-      {"JPEG2000.dcm", "JPEG 2000"},          {"MR_small_jpeg_ls_lossless.dcm", "JPEG-LS"},
-      {"JPEG-lossy.dcm", "JPEG"},             {"MR_small_RLE.dcm", "RLE"},
-      {"CT_small.dcm", ""},                   {"SC_rgb_jpeg_dcmtk.dcm", "JPEG"},
+      {"JPEG2000.dcm", "JPEG 2000"}, {"MR_small_jpeg_ls_lossless.dcm", "JPEG-LS"},
+      {"JPEG-lossy.dcm", "JPEG"},    {"MR_small_RLE.dcm", "RLE"},
+      {"CT_small.dcm", ""},          {"SC_rgb_jpeg_dcmtk.dcm", "JPEG"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

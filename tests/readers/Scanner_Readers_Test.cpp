@@ -175,7 +175,8 @@ TEST(Genesis_Reader, CompressionAndPacking) {
   };
   const std::vector<TCase> cases = {
       {1, 0, 0, {}, ""},
-      {2, 0, 4444, {"Packed data"}, "GE Genesis image with packed data: this software reads uncompressed GE Genesis images only."},
+      {2, 0, 4444, {"Packed data"},
+       "GE Genesis image with packed data: this software reads uncompressed GE Genesis images only."},
       {3, 1, 0, {"Compressed data"},
        "GE Genesis image with compressed data: this software reads uncompressed GE Genesis images only."},
       {4, 1, 4444, {"Compressed data", "Packed data"},

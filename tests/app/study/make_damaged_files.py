@@ -6,7 +6,9 @@ usage: make_damaged_files.py DIR [--giant BYTES]
 Each case is named <format>_<damage>; a case of several files (header and data) shares the name with
 its own extensions, and the file to open is listed in DIR/cases.txt as "NAME FILE_TO_OPEN". Sizes a
 header declares are huge, zero, negative, NaN or wrapping; data are short by a byte, by a half or by
-all; giant files are sparse (made with truncate, so they take no disk space). With --giant, each
+all; giant files are sparse (made with truncate, so they take no disk space). Sample layouts the viewers
+cannot show (samples per pixel, colour sample width, bits per sample), DICOM objects without an image and
+compressions the study does not decode come from pydicom or are written here. With --giant, each
 format also gets a <format>_giant case of about BYTES bytes of (sparse, zero) voxel data.
 """
 import math

@@ -157,6 +157,14 @@ bool Read_Analyze(bool& Header_OK, bool& Image_OK, std::string& Info_Text, std::
            "): the image data cannot be located.");
   }
   Header.Data_Offset = Round_To_Int32(vox_offset);
+  // A volume of no rows or columns, or samples the study cannot show, is refused here with its reason;
+  // a dim[3] below 1 is read as one slice.
+  TReader_Tables local;
+  TReader_Tables& t = Tables ? *Tables : local;
+  if ((Header.Dimension_X < 1 || Header.Dimension_Y < 1) && Image_OK)
+    Refuse_Declared_Size("Analyze", Header, Header_OK, Image_OK, t);
+  Refuse_Sample_Layout("Analyze", Header, Header_OK, Image_OK, t);
+  if (!Tables && !t.Refusal.empty()) refuse(t.Refusal);
 
   const size_t slash = File_Name.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : File_Name.substr(0, slash + 1);

@@ -37,8 +37,10 @@ void Ensure_Installed() {
 }  // namespace
 
 const char* Format_Reader_Name(TFormat_Reader Kind) {
-  static const char* const names[Reader_Count] = {"VoxBo",     "Elscint", "Genesis",  "TIFF", "BioRad", "AFNI",  "VFF",
-                                                  "Interfile", "PAR",     "Magnetom", "MINC", "ECAT",   "Picker"};
+  static const char* const names[Reader_Count] = {"VoxBo",   "Elscint",          "GE Genesis", "TIFF",
+                                                  "BioRad",  "AFNI",             "Sun VFF",    "Interfile",
+                                                  "PAR/REC", "Siemens Magnetom", "MINC",       "ECAT",
+                                                  "Picker"};
   const int k = static_cast<int>(Kind);
   return k >= 0 && k < Reader_Count ? names[k] : "";
 }
@@ -230,6 +232,7 @@ void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allo
     TFormat_Reader_Call call{Header,  Header_OK,  Image_OK, Info_Text, name_by_reference ? File_Name : name_copy,
                              Verbose, tiff_pages, Silent,   Tables};
     entry(call);
+    Refuse_Sample_Layout(Format_Reader_Name(kind), Header, Header_OK, Image_OK, Tables);
   };
 
   // 5. Signature probes of larger files.
@@ -339,6 +342,7 @@ void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allo
   Parse_DICOM(c, start);
   // 10.
   if (!Header_OK) Image_OK = false;
+  Refuse_Sample_Layout("DICOM", Header, Header_OK, Image_OK, Tables);
 }
 
 void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allow_TIFF_Pages, bool Detect_TIFF,

@@ -174,7 +174,15 @@ void Read_Genesis_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std
     Tables.Refusal = "The pixel data of this Genesis image would start outside the file.";
     return;
   }
-  if (Refuse_Declared_Size("Genesis", Header, Header_OK, Image_OK, Tables)) return;
+  if (Header.GE_Compressed || Header.Packed_Map_Offset != 0) {
+    const char* kind = !Header.GE_Compressed           ? "packed"
+                       : Header.Packed_Map_Offset != 0 ? "compressed and packed"
+                                                       : "compressed";
+    Tables.Refusal = std::string("GE Genesis image with ") + kind +
+                     " data: this software reads uncompressed GE Genesis images only.";
+    return;
+  }
+  if (Refuse_Declared_Size("GE Genesis", Header, Header_OK, Image_OK, Tables)) return;
   Header_OK = true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "base/Numeric_Unit.h"
@@ -51,7 +52,71 @@ const char* const Short_VRs[] = {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FL",
 const char* const Short_VRs_High[] = {"AT", "CS", "DA", "DS", "DT", "FL", "FD", "IS", "LO", "LT",
                                       "PN", "SH", "SL", "SS", "ST", "TM", "UI", "UL", "US", nullptr};
 
+// The name of a JPEG family transfer syntax from its number after "1.2.840.10008.1.2.4.".
+std::string Compression_Of(const std::string& number) {
+  int n = 0;
+  for (size_t i = 0; i < number.size() && i < 4 && Is_Digit(static_cast<uint8_t>(number[i])); ++i)
+    n = n * 10 + (number[i] - '0');
+  if (n == 57 || n == 70) return "lossless JPEG";
+  if (n == 80 || n == 81) return "JPEG-LS";
+  if (n >= 90 && n <= 95) return "JPEG 2000";
+  if (n >= 100 && n <= 108) return "MPEG";
+  if (n >= 201 && n <= 204) return "High-Throughput JPEG 2000";
+  return "JPEG";
+}
+
+// What a DICOM object without pixel data is, by its SOP class: a class, or a family of classes when the
+// UID ends with ".".
+struct TObject_Kind {
+  const char* Class_UID;
+  const char* Name;
+};
+constexpr TObject_Kind Object_Kinds[] = {
+    {"1.2.840.10008.5.1.4.1.1.481.2", "an RT Dose"},
+    {"1.2.840.10008.5.1.4.1.1.481.3", "an RT Structure Set"},
+    {"1.2.840.10008.5.1.4.1.1.481.4", "an RT Beams Treatment Record"},
+    {"1.2.840.10008.5.1.4.1.1.481.5", "an RT Plan"},
+    {"1.2.840.10008.5.1.4.1.1.481.6", "an RT Brachy Treatment Record"},
+    {"1.2.840.10008.5.1.4.1.1.481.7", "an RT Treatment Summary Record"},
+    {"1.2.840.10008.5.1.4.1.1.481.8", "an RT Ion Plan"},
+    {"1.2.840.10008.5.1.4.1.1.481.9", "an RT Ion Beams Treatment Record"},
+    {"1.2.840.10008.5.1.4.1.1.88.", "a Structured Report"},
+    {"1.2.840.10008.5.1.4.1.1.11.", "a Presentation State"},
+    {"1.2.840.10008.5.1.4.1.1.9.", "a Waveform"},
+    {"1.2.840.10008.5.1.4.1.1.104.1", "an Encapsulated PDF document"},
+    {"1.2.840.10008.5.1.4.1.1.104.2", "an Encapsulated CDA document"},
+    {"1.2.840.10008.5.1.4.1.1.66", "a Raw Data object"},
+    {"1.2.840.10008.5.1.4.1.1.66.1", "a Spatial Registration"},
+    {"1.2.840.10008.5.1.4.1.1.66.2", "a Spatial Fiducials object"},
+    {"1.2.840.10008.5.1.4.1.1.66.3", "a Deformable Spatial Registration"},
+    {"1.2.840.10008.5.1.4.1.1.66.5", "a Surface Segmentation"},
+    {"1.2.840.10008.5.1.4.38.1", "a Hanging Protocol"},
+    {"1.2.840.10008.1.3.10", "a DICOM directory (DICOMDIR)"},
+};
+
+const char* Object_Kind_Name(const std::string& uid) {
+  for (const TObject_Kind& k : Object_Kinds) {
+    const std::string_view c = k.Class_UID;
+    if (c.back() == '.' ? uid.compare(0, c.size(), c) == 0 && uid.size() > c.size() : uid == c) return k.Name;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+void TDICOM_Parser::Refuse(std::string text) {
+  c_.Image_OK = false;
+  if (c_.Tables.Refusal.empty()) c_.Tables.Refusal = std::move(text);
+}
+
+std::string TDICOM_Parser::No_Image_Text() const {
+  const char* kind = Object_Kind_Name(sop_class_.empty() ? media_sop_class_ : sop_class_);
+  if (kind)
+    return std::string("This DICOM file is ") + kind + ": it holds no image (no pixel data with rows and columns).";
+  if (!modality_.empty())
+    return "This DICOM file of modality " + modality_ + " holds no image (no pixel data with rows and columns).";
+  return "This DICOM file holds no image: it has no pixel data with rows and columns.";
+}
 
 bool TDICOM_Parser::Read_Element_Header() {
   element_start_ = w_.Position();
@@ -300,9 +365,9 @@ void TDICOM_Parser::Handle_Transfer_Syntax() {
       explicit_ = true;
       c_.Syntax_Big_Endian = kind == '2';
     } else if (kind == '4') {
+      if (s.size() >= 21) h_.Compression_Name = Compression_Of(s.substr(20));
       if (s.size() < 21) {
-        Show_Reader_Message("Unknown Transfer Syntax: JPEG?", c_.Silent);
-        c_.Image_OK = false;
+        Refuse("Unknown Transfer Syntax: JPEG?");
       } else if (!c_.Allow_JPEG) {
         c_.Image_OK = false;
       } else {
@@ -319,10 +384,10 @@ void TDICOM_Parser::Handle_Transfer_Syntax() {
       }
     } else if (kind == '5') {
       h_.RLE_Compressed = 1;
+      h_.Compression_Name = "RLE";
       if (!c_.Allow_JPEG) c_.Image_OK = false;  // RLE is accepted only with the JPEG option
     } else {
-      Show_Reader_Message(std::string("Unable to extract unknown data type: ") + kind, c_.Silent);
-      c_.Image_OK = false;
+      Refuse(std::string("Unable to extract unknown data type: ") + kind);
     }
   }
   unread_ = 0;
@@ -459,7 +524,7 @@ void TDICOM_Parser::Finish_Element() {
       if (h_.GE_Compressed || h_.JPEG_Lossless || h_.JPEG_Lossy) {
         done_ = true;
       } else {
-        Show_Reader_Message("Error: Dicom header exceeds file size.", c_.Silent);
+        Refuse("Error: Dicom header exceeds file size.");
         Fail();
         return;
       }
@@ -497,8 +562,9 @@ void TDICOM_Parser::End_Of_Parse() {
     };
     swap16(h_.Dimension_X);
     swap16(h_.Dimension_Y);
+    // The defaults of Number of Frames and Samples per Pixel (1) were never read, so they stay.
     if (h_.Dimension_Z != 1) swap16(h_.Dimension_Z);
-    swap16(h_.Samples_Per_Pixel);
+    if (h_.Samples_Per_Pixel != 1) swap16(h_.Samples_Per_Pixel);
     swap16(h_.Bits_Allocated);
     swap16(h_.Sample_Bits);
   }
@@ -527,7 +593,13 @@ bool TDICOM_Parser::Idle_Element() {
 void TDICOM_Parser::Run(int64_t start) {
   w_.Seek(start);
   for (;;) {
-    if (!Read_Element_Header()) return;  // failure: Header_OK stays false
+    if (!Read_Element_Header()) {
+      // Failure: Header_OK stays false. A file that ends after its last whole element without pixel
+      // data, and says what it is, is a DICOM object that holds no image.
+      const bool described = start > 0 || syntax_element_seen_ || !sop_class_.empty() || !modality_.empty();
+      if (element_start_ == w_.Size() && !pixel_data_seen_ && described) Refuse(No_Image_Text());
+      return;
+    }
     // A run of one tag with nothing in it (a file of zeros) is no header: the parse ends as damaged.
     if (Idle_Element()) return;
     Handle();
@@ -542,8 +614,7 @@ void TDICOM_Parser::Run(int64_t start) {
       End_Of_Parse();
       if (c_.Header_OK && !(pixel_data_seen_ && rows_seen_ && columns_seen_)) {
         // The header ended without describing an image: nothing to show.
-        c_.Image_OK = false;
-        c_.Tables.Refusal = "This DICOM file holds no image: it has no pixel data with rows and columns.";
+        Refuse(No_Image_Text());
       }
       return;
     }

@@ -28,6 +28,9 @@ const TElement_Rule* TDICOM_Parser::Rule_For(uint32_t key) {
   using D = DICOMdata;
   static const TElement_Rule rules[] = {
       {.Tag = Tag_Transfer_Syntax_UID, .Handle = &P::Transfer_Syntax},
+      {.Tag = Tag_Media_Storage_SOP_Class_UID, .Handle = &P::Object_Kind, .Index = 0},
+      {.Tag = Tag_SOP_Class_UID, .Handle = &P::Object_Kind, .Index = 1},
+      {.Tag = Tag_Modality, .Handle = &P::Object_Kind, .Index = 2},
       {.Tag = Tag_Study_Date, .Handle = &P::Text, .Text = &D::Study_Date, .Offset = &D::Study_Date_Offset},
       {.Tag = Tag_Acquisition_Time, .Handle = &P::Text, .Text = &D::Acquisition_Time, .Flag = true},
       {.Tag = Tag_Image_Time, .Handle = &P::Text, .Text = &D::Image_Time, .Flag = true},
@@ -99,6 +102,16 @@ const TElement_Rule* TDICOM_Parser::Rule_For(uint32_t key) {
 }
 
 void TDICOM_Parser::Transfer_Syntax(const TElement_Rule&) { Handle_Transfer_Syntax(); }
+
+void TDICOM_Parser::Object_Kind(const TElement_Rule& r) {
+  std::string* const fields[] = {&media_sop_class_, &sop_class_, &modality_};
+  std::string value;
+  Read_Text(value, false);
+  while (!value.empty() && value.back() == ' ') value.pop_back();
+  while (!value.empty() && value.front() == ' ') value.erase(value.begin());
+  std::string& field = *fields[r.Index];
+  if (field.empty()) field = value;  // the first: a nested item's value does not replace it
+}
 
 void TDICOM_Parser::Text(const TElement_Rule& r) {
   if (r.Offset) h_.*r.Offset = Clamp_To_Int32(w_.Position());
@@ -236,10 +249,8 @@ void TDICOM_Parser::Bits_Allocated(const TElement_Rule&) {
     h_.Bits_Allocated = v;
     swap_at_end_ = true;
   } else if (c_.Image_OK) {
-    Show_Reader_Message("This software only reads 8, 12 and 16 bit DICOM files. This file allocates " +
-                            std::to_string(v) + " bits per voxel.",
-                        c_.Silent);
-    c_.Image_OK = false;
+    Refuse("This software only reads 8, 12 and 16 bit DICOM files. This file allocates " + std::to_string(v) +
+           " bits per voxel.");
   }
 }
 
@@ -260,9 +271,8 @@ void TDICOM_Parser::Bits_Stored(const TElement_Rule&) {
     swap_at_end_ = true;
   } else {
     if (c_.Image_OK)
-      Show_Reader_Message("This software can only read 8, 12 and 16 bit DICOM files. This file stores " +
-                              std::to_string(v) + " bits per voxel.",
-                          c_.Silent);
+      Refuse("This software can only read 8, 12 and 16 bit DICOM files. This file stores " + std::to_string(v) +
+             " bits per voxel.");
     h_.Sample_Bits = v;
     c_.Image_OK = false;
   }

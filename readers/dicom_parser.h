@@ -47,6 +47,8 @@ class TDICOM_Parser {
 
   bool Little() const { return h_.Little_Endian != 0; }
   void Fail() { failed_ = true; }
+  // Clears Image_OK and keeps the text as the file's refusal (the first of a parse stands).
+  void Refuse(std::string text);
 
   bool Read_Element_Header();
   // True when the element just read extends a run of one tag with zero length past Idle_Run_Limit.
@@ -74,10 +76,14 @@ class TDICOM_Parser {
   void Handle_Item();
   void Handle_Sequence_Delimiter();
   void Handle_Transfer_Syntax();
+  // The refusal of a file that describes no image, naming what the file is when its SOP class or
+  // modality says so.
+  std::string No_Image_Text() const;
 
   // The handler of each kind of element (Rule_For chooses one by tag).
   static const TElement_Rule* Rule_For(uint32_t key);
   void Transfer_Syntax(const TElement_Rule& r);
+  void Object_Kind(const TElement_Rule& r);
   void Text(const TElement_Rule& r);
   void Single_Number(const TElement_Rule& r);
   void Integer(const TElement_Rule& r);
@@ -131,6 +137,8 @@ class TDICOM_Parser {
   uint32_t idle_key_ = 0;
   int32_t fragments_recorded_ = 0;
   int64_t tile_edge_ = 0;
+  // What the file holds: the first SOP Class UID (the data set's, else the meta group's) and Modality.
+  std::string sop_class_, media_sop_class_, modality_;
   DICOMdata snapshot_;
 
   // The current element.

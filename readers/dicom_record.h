@@ -64,6 +64,9 @@ struct DICOMdata {
   std::string Patient_Name;
   std::string Patient_ID;
   std::string Study_Date;
+  // The compression of the pixel data as its transfer syntax names it ("JPEG", "JPEG-LS", "JPEG 2000",
+  // "RLE", ...); empty for uncompressed data.
+  std::string Compression_Name;
 };
 
 // Frame and palette tables. A frame entry that no fragment filled holds Frame_Empty_Offset and a

@@ -415,6 +415,29 @@ bool Refuse_Wide_Samples(std::string_view Format, int32_t Bits, bool Is_Float, b
   return true;
 }
 
+bool Refuse_Sample_Layout(std::string_view Format, const DICOMdata& h, bool Header_OK, bool& Image_OK,
+                          TReader_Tables& Tables) {
+  if (!Header_OK || !Image_OK) return false;
+  const int32_t bits = h.Bits_Allocated, samples = h.Samples_Per_Pixel;
+  std::string reason;
+  if (samples != 1 && samples != 3 && samples != 4)
+    reason = " image with " + Format_Int(samples) +
+             " samples per pixel: this software reads grey images of 1 sample and colour images of 3 or 4 samples "
+             "per pixel only.";
+  else if (h.Float_Data || bits > 16)
+    return Refuse_Wide_Samples(Format, bits, h.Float_Data != 0, Image_OK, Tables);
+  else if (bits != 8 && bits != 12 && bits != 16)
+    reason = " image with " + Format_Int(bits) + "-bit samples: this software reads 8-, 12- and 16-bit samples only.";
+  else if (samples > 1 && bits != 8)
+    reason = " colour image with " + Format_Int(bits) +
+             "-bit samples: this software reads colour images with 8-bit samples only.";
+  else
+    return false;
+  Image_OK = false;
+  Tables.Refusal = std::string(Format) + reason;
+  return true;
+}
+
 bool Refuse_Declared_Size(std::string_view Format, const DICOMdata& h, bool& Header_OK, bool& Image_OK,
                           TReader_Tables& Tables) {
   const bool empty = h.Dimension_X < 1 || h.Dimension_Y < 1 || h.Dimension_Z < 1 || h.Samples_Per_Pixel < 1 ||

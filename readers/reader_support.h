@@ -207,6 +207,13 @@ void Refuse_File(TReader_Tables& Tables, bool& Header_OK, std::string Sentence);
 // Image_OK, keeps the refusal naming the format and the samples met, and returns true.
 bool Refuse_Wide_Samples(std::string_view Format, int32_t Bits, bool Is_Float, bool& Image_OK, TReader_Tables& Tables);
 
+// The sample layouts the study shows: one grey sample of 8, 12 or 16 bits, or three or four colour
+// samples of 8 bits. For any other layout of an accepted record (Header_OK and Image_OK set) this clears
+// Image_OK, keeps the refusal naming the format and the layout met, and returns true. Every reader's
+// record passes through it at the end of Read_Image_Header and of the Analyze reader.
+bool Refuse_Sample_Layout(std::string_view Format, const DICOMdata& h, bool Header_OK, bool& Image_OK,
+                          TReader_Tables& Tables);
+
 // For a record whose image is empty (a size below 1) or too large to compute: clears both flags, keeps
 // the refusal naming the format and the sizes, and returns true.
 bool Refuse_Declared_Size(std::string_view Format, const DICOMdata& h, bool& Header_OK, bool& Image_OK,

@@ -164,6 +164,7 @@ void Put_Record(std::string& out, const DICOMdata& h) {
   S(Patient_Name);
   S(Patient_ID);
   S(Study_Date);
+  S(Compression_Name);
 #undef N
 #undef A
 #undef S

@@ -41,7 +41,8 @@ const char* Refusal(const TFile_Read& r) {
   if (r.header.Elscint_Compressed) return "Elscint compressed files are not supported.";
   if (!r.header_ok) return "DICOM header segment has wrong format.";
   if (r.header.GE_Compressed || r.header.Packed_Map_Offset != 0)
-    return "Compressed files and 24 bit/pixel files are not supported.";
+    return "GE Genesis image with compressed or packed data: this software reads uncompressed GE Genesis images "
+           "only.";
   return nullptr;
 }
 
@@ -52,14 +53,23 @@ bool Refuse(T_DICOM_Data& d, const TFile_Read& r, bool silent) {
   return text != nullptr;
 }
 
-// The one message of a load whose files hold pixel data that are not decoded.
-std::string Not_Decoded_Text(const std::vector<std::string>& files) {
+// The one message of a load whose files hold pixel data that are not decoded, naming the compressions
+// their transfer syntaxes give.
+std::string Not_Decoded_Text(const std::vector<const TFile_Read*>& files) {
   constexpr size_t Named = 3;
-  std::string names;
-  for (size_t i = 0; i < files.size() && i < Named; ++i) names += (i ? ", \"" : "\"") + files[i] + "\"";
+  std::string names, compressions;
+  for (size_t i = 0; i < files.size() && i < Named; ++i) names += (i ? ", \"" : "\"") + files[i]->file_name + "\"";
   if (files.size() > Named) names += " and " + std::to_string(files.size() - Named) + " more";
+  std::vector<std::string> seen;
+  for (const TFile_Read* f : files) {
+    const std::string& c = f->header.Compression_Name;
+    if (c.empty() || std::find(seen.begin(), seen.end(), c) != seen.end()) continue;
+    seen.push_back(c);
+    compressions += (compressions.empty() ? " (" : ", ") + c;
+  }
+  if (!compressions.empty()) compressions += ")";
   return (files.size() == 1 ? "Image data of file " + names + " are" : "Image data of files " + names + " are") +
-         " compressed in a form this program does not decode (JPEG or RLE); " +
+         " compressed in a form this program does not decode" + compressions + "; " +
          (files.size() == 1 ? "its" : "their") + " slices stay black.";
 }
 
@@ -284,10 +294,10 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
   if (!Allocate_Volume(true)) throw std::bad_alloc();
 
   TSlice_Load load;
-  std::vector<std::string> not_decoded;
+  std::vector<const TFile_Read*> not_decoded;
   for (size_t i = 0; i < files_read; ++i) {
     const TFile_Read& r = reads[n < 2 ? 0 : series.Order[i]];
-    if (Frame_Encoding_Of(r.header, Frame_Format()) == TFrame_Encoding::Not_Decoded) not_decoded.push_back(r.file_name);
+    if (Frame_Encoding_Of(r.header, Frame_Format()) == TFrame_Encoding::Not_Decoded) not_decoded.push_back(&r);
     // Slices of this file: all frames of a single file, else the one slice at this file's position.
     int32_t z_first = 0, z_count = Dimension_Z;
     if (n > 1) {

@@ -62,14 +62,21 @@ std::string Compare(const std::string& file, std::map<std::string, std::string> 
     EXPECT_FALSE(r.image_ok);
     return verdict;
   }
-  if (verdict == "unsupported") {
+  if (verdict == "unsupported") {  // refused, once: the caller shows the refusal
     EXPECT_TRUE(r.header_ok);
     EXPECT_FALSE(r.image_ok);
-    EXPECT_FALSE(sink.Texts().empty()) << "no message";
-    if (!sink.Texts().empty()) {
-      EXPECT_EQ(sink.Texts()[0], "This software only reads 8, 12 and 16 bit DICOM files. This file allocates " +
-                                     want.at("bits") + " bits per voxel.");
-    }
+    EXPECT_TRUE(sink.Texts().empty());
+    EXPECT_EQ(r.tables.Refusal, "This software only reads 8, 12 and 16 bit DICOM files. This file allocates " +
+                                    want.at("bits") + " bits per voxel.");
+    return verdict;
+  }
+  if (verdict == "layout") {
+    EXPECT_TRUE(r.header_ok);
+    EXPECT_FALSE(r.image_ok);
+    EXPECT_TRUE(sink.Texts().empty());
+    EXPECT_EQ(std::to_string(r.header.Samples_Per_Pixel), want.at("Samples_Per_Pixel"));
+    EXPECT_EQ(r.tables.Refusal, "DICOM colour image with " + want.at("Bits_Allocated") +
+                                    "-bit samples: this software reads colour images with 8-bit samples only.");
     return verdict;
   }
   if (verdict == "nogeometry") {  // pixel data without rows and columns: the defaults stay
@@ -183,6 +190,7 @@ TEST(Dicom_Oracle, PydicomSampleFiles) {
   // Most sample files are images the reader takes.
   EXPECT_GE(verdicts["ok"], 35);
   EXPECT_GE(verdicts["unsupported"], 3);
+  EXPECT_GE(verdicts["layout"], 2);
   EXPECT_GE(verdicts["refused"], 10);
 }
 

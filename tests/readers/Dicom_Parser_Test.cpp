@@ -258,13 +258,9 @@ TEST(Dicom_Parser, TransferSyntaxes) {
     EXPECT_EQ(r.header.JPEG_Lossless, c.lossless);
     EXPECT_EQ(r.header.JPEG_Lossy, c.lossy);
     EXPECT_EQ(r.header.RLE_Compressed, c.rle);
-    if (c.message) {
-      ASSERT_EQ(sink.sink.shown.size(), 1u);
-      EXPECT_EQ(sink.sink.shown[0].text, c.message);
-      EXPECT_EQ(sink.sink.shown[0].caption, "QRN - Orvantis");
-    } else {
-      EXPECT_TRUE(sink.sink.shown.empty());
-    }
+    // A syntax the parse cannot read is the file's refusal, shown once by the caller.
+    EXPECT_EQ(r.tables.Refusal, c.message ? c.message : "");
+    EXPECT_TRUE(sink.sink.shown.empty());
   }
 }
 
@@ -284,8 +280,8 @@ TEST(Dicom_Parser, BitDepthMessagesOnlyFirst) {
     const TRead_Result r = Read_Header(f, o);
     EXPECT_TRUE(r.header_ok);
     EXPECT_FALSE(r.image_ok);
-    ASSERT_EQ(sink.Texts().size(), 1u);
-    EXPECT_EQ(sink.Texts()[0],
+    EXPECT_TRUE(sink.Texts().empty());  // the caller shows the refusal, once
+    EXPECT_EQ(r.tables.Refusal,
               "This software only reads 8, 12 and 16 bit DICOM files. This file allocates 32 bits per voxel.");
   }
   {
@@ -523,8 +519,8 @@ TEST(Dicom_Parser, HeaderBeyondTheFileIsReported) {
   const TRead_Result r = Read_Header(s.Write("t.dcm", bytes), o);
   EXPECT_FALSE(r.header_ok);
   EXPECT_FALSE(r.image_ok);
-  ASSERT_EQ(sink.Texts().size(), 1u);
-  EXPECT_EQ(sink.Texts()[0], "Error: Dicom header exceeds file size.");
+  EXPECT_TRUE(sink.Texts().empty());
+  EXPECT_EQ(r.tables.Refusal, "Error: Dicom header exceeds file size.");
 }
 
 TEST(Dicom_Parser, MosaicTiles) {

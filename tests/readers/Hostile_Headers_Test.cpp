@@ -153,7 +153,7 @@ TEST(Hostile_Headers, RefusedWithTheirFormatAndReason) {
       {"zero.tif", Tiff(0, 4, 8, 1, 200, 16),
        "TIFF header declares an empty image of 0 x 4 x 1 pixels of 8 bits x 1 samples: the file holds no image."},
       {"big.img", genesis + std::string(100, '\0'),
-       "Genesis header declares a too large image of 2147483647 x 2147483647 x 1 pixels of 16 bits x 1 samples: its "
+       "GE Genesis header declares a too large image of 2147483647 x 2147483647 x 1 pixels of 16 bits x 1 samples: its "
        "size cannot be computed."},
       {"slices.h33", Crlf({"!INTERFILE :=", "matrix size [1] := 4", "matrix size [2] := 4", "number of slices := -8"}),
        "Interfile header declares an empty image of 4 x 4 x -8 pixels of 16 bits x 1 samples: the file holds no "

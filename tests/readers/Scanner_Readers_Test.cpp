@@ -171,17 +171,23 @@ TEST(Genesis_Reader, CompressionAndPacking) {
     uint8_t compressed;
     int32_t map;
     std::vector<std::string> lines;
+    const char* refusal;
   };
-  const std::vector<TCase> cases = {{1, 0, 0, {}},
-                                    {2, 0, 4444, {"Packed data"}},
-                                    {3, 1, 0, {"Compressed data"}},
-                                    {4, 1, 4444, {"Compressed data", "Packed data"}}};
+  const std::vector<TCase> cases = {
+      {1, 0, 0, {}, ""},
+      {2, 0, 4444, {"Packed data"},
+       "GE Genesis image with packed data: this software reads uncompressed GE Genesis images only."},
+      {3, 1, 0, {"Compressed data"},
+       "GE Genesis image with compressed data: this software reads uncompressed GE Genesis images only."},
+      {4, 1, 4444, {"Compressed data", "Packed data"},
+       "GE Genesis image with compressed and packed data: this software reads uncompressed GE Genesis images only."}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.kind);
     TBytes f = Genesis_Block(20000, 3228, 7900, 2186);
     f.I32(3228 + 20, c.kind).I32(3228 + 64, 4444);
     const TOutcome o = Read_With(Genesis, f.bytes);
-    EXPECT_TRUE(o.header_ok);  // the callers decide
+    EXPECT_EQ(o.header_ok, std::string(c.refusal).empty());  // refused with the reason, naming GE
+    EXPECT_EQ(o.messages, Expected_Messages(c.refusal));
     EXPECT_EQ(o.h.GE_Compressed, c.compressed);
     EXPECT_EQ(o.h.Packed_Map_Offset, c.map);
     const std::vector<std::string> lines = Info_Lines(o.info);

@@ -78,6 +78,14 @@ def one(f, lines):
             out(f, "verdict", "nogeometry")
             out(f, "Data_Offset", pixel_tag_at + header)
             return
+        # Layouts the study cannot show: refused after the parse, naming the layout.
+        layout_samples = 3 if bits == 24 else int(ds.get("SamplesPerPixel", 1))
+        layout_bits = 8 if bits == 24 else bits
+        if layout_samples not in (1, 3, 4) or (layout_samples > 1 and layout_bits != 8):
+            out(f, "verdict", "layout")
+            out(f, "Samples_Per_Pixel", layout_samples)
+            out(f, "Bits_Allocated", layout_bits)
+            return
         out(f, "verdict", "ok")
         out(f, "Dimension_X", int(ds.Columns))
         out(f, "Dimension_Y", int(ds.Rows))

@@ -47,9 +47,9 @@ std::string Too_Short(const std::string& file, const std::string& declared, cons
 std::string Too_Large(const std::string& file, const std::string& size) {
   return "Image size of file \"{dir}/" + file + "\" is too large: " + size + ".";
 }
-std::string Not_Decoded(const std::string& file) {
-  return "Image data of file \"{dir}/" + file +
-         "\" are compressed in a form this program does not decode (JPEG or RLE); its slices stay black.";
+std::string Not_Decoded(const std::string& file, const std::string& compression) {
+  return "Image data of file \"{dir}/" + file + "\" are compressed in a form this program does not decode (" +
+         compression + "); its slices stay black.";
 }
 
 TEST_F(Study_Fixture, DamagedFilesLoadWhatTheyHoldAndTheRestIsRefusedWithAMessage) {
@@ -59,7 +59,10 @@ TEST_F(Study_Fixture, DamagedFilesLoadWhatTheyHoldAndTheRestIsRefusedWithAMessag
   const std::string dcm_short_byte = Incomplete("dcm_short_byte.dcm"), dcm_short_half = Incomplete("dcm_short_half.dcm"),
                     dcm_short_frame = Incomplete("dcm_short_frame.dcm"),
                     dcm_short_all = Too_Short("dcm_short_all.dcm", "1536", "0"),
-                    dcm_lossy = Not_Decoded("dcm_lossy.dcm"), dcm_rle = Not_Decoded("dcm_rle.dcm"),
+                    dcm_lossy = Not_Decoded("dcm_lossy.dcm", "JPEG"), dcm_rle = Not_Decoded("dcm_rle.dcm", "RLE"),
+                    dcm_jpeg2000 = Not_Decoded("dcm_jpeg2000.dcm", "JPEG 2000"),
+                    dcm_jpeg_ls = Not_Decoded("dcm_jpeg_ls.dcm", "JPEG-LS"),
+                    dcm_bits_swapped = Too_Short("dcm_bits_swapped.dcm", "33554432", "512"),
                     ana_huge = Too_Short("ana_huge.img", "70362301923326", "100"),
                     ana_short_byte = Incomplete("ana_short_byte.img"), ana_short_half = Incomplete("ana_short_half.img"),
                     ana_short_less = Incomplete("ana_short_less_than_half.img"),
@@ -79,7 +82,37 @@ TEST_F(Study_Fixture, DamagedFilesLoadWhatTheyHoldAndTheRestIsRefusedWithAMessag
                     vff_huge = Too_Large("vff_huge.vff", "65535 x 65535 pixels of 1 x 16 bits");
   const char* const dcm_spacing = "Voxel size 1000 x 0.0001 mm is out of proportion; 1 mm is used instead.";
   const char* const vff_spacing = "Voxel size 0.0001 x 1 x 1000 mm is out of proportion; 1 mm is used instead.";
-  const char* const no_bitmap = "Not enough bitmap data.";
+  const char* const ana_zero =
+      "Analyze header declares an empty image of 0 x 16 x 4 pixels of 16 bits x 1 samples: the file holds no image.";
+  const char* const ana_negative =
+      "Analyze header declares an empty image of -16 x 16 x 4 pixels of 16 bits x 1 samples: the file holds no image.";
+  // Sample layouts the study cannot show, and DICOM objects without an image: one message each.
+  const std::string samples_only = " per pixel: this software reads grey images of 1 sample and colour images of 3 "
+                                   "or 4 samples per pixel only.",
+                    bits_only = "-bit samples: this software reads 8-, 12- and 16-bit samples only.",
+                    dcm_samples_2 = "DICOM image with 2 samples" + samples_only,
+                    dcm_samples_255 = "DICOM image with 255 samples" + samples_only,
+                    dcm_samples_0 = "DICOM image with 0 samples" + samples_only,
+                    tiff_samples_255 = "TIFF image with 255 samples" + samples_only,
+                    tiff_samples_2 = "TIFF image with 2 samples" + samples_only,
+                    ana_bits_1 = "Analyze image with 1" + bits_only, ana_bits_0 = "Analyze image with 0" + bits_only,
+                    ana_bits_minus_16 = "Analyze image with -16" + bits_only,
+                    intf_bits_1 = "Interfile image with 1" + bits_only, vff_bits_1 = "Sun VFF image with 1" + bits_only,
+                    ge_bits_3 = "GE Genesis image with 3" + bits_only;
+  const char* const dcm_rgb16 =
+      "DICOM colour image with 16-bit samples: this software reads colour images with 8-bit samples only.";
+  const char* const dcm_bits_32 =
+      "This software only reads 8, 12 and 16 bit DICOM files. This file allocates 32 bits per voxel.";
+  const char* const dcm_bits_1 =
+      "This software only reads 8, 12 and 16 bit DICOM files. This file allocates 1 bits per voxel.";
+  const char* const dcm_rtplan =
+      "This DICOM file is an RT Plan: it holds no image (no pixel data with rows and columns).";
+  const char* const dcm_rtstruct =
+      "This DICOM file is an RT Structure Set: it holds no image (no pixel data with rows and columns).";
+  const char* const dcm_sr =
+      "This DICOM file is a Structured Report: it holds no image (no pixel data with rows and columns).";
+  const char* const ge_compressed =
+      "GE Genesis image with compressed data: this software reads uncompressed GE Genesis images only.";
   // Sizes the readers refuse before the study sets up a volume.
   const char* const intf_wrapped = "Interfile header declares a too large image of 2147483641 x 1227133513 x 1 pixels "
                                    "of 16 bits x 1 samples: its size cannot be computed.";
@@ -99,8 +132,8 @@ TEST_F(Study_Fixture, DamagedFilesLoadWhatTheyHoldAndTheRestIsRefusedWithAMessag
       {"dcm_rle", "dcm_rle.dcm", true, 1, {dcm_rle.c_str()}, Encoded_Bytes_Per_Stored_Byte},
       {"ana_ok", "ana_ok.hdr", true, 4, {}},
       {"ana_huge", "ana_huge.hdr", false, 0, {ana_huge.c_str()}},
-      {"ana_zero", "ana_zero.hdr", false, 0, {no_bitmap}},
-      {"ana_negative", "ana_negative.hdr", false, 0, {no_bitmap}},
+      {"ana_zero", "ana_zero.hdr", false, 0, {ana_zero}},
+      {"ana_negative", "ana_negative.hdr", false, 0, {ana_negative}},
       {"ana_nan_spacing", "ana_nan_spacing.hdr", true, 4, {}},
       {"ana_short_byte", "ana_short_byte.hdr", true, 4, {ana_short_byte.c_str()}},
       {"ana_short_half", "ana_short_half.hdr", true, 4, {ana_short_half.c_str()}},
@@ -133,6 +166,29 @@ TEST_F(Study_Fixture, DamagedFilesLoadWhatTheyHoldAndTheRestIsRefusedWithAMessag
       {"vff_ok", "vff_ok.vff", true, 4, {}},
       {"vff_huge", "vff_huge.vff", false, 0, {vff_huge.c_str()}},
       {"vff_spacing", "vff_spacing.vff", true, 4, {vff_spacing}},
+      {"dcm_samples_2", "dcm_samples_2.dcm", false, 0, {dcm_samples_2.c_str()}},
+      {"dcm_samples_255", "dcm_samples_255.dcm", false, 0, {dcm_samples_255.c_str()}},
+      {"dcm_samples_0", "dcm_samples_0.dcm", false, 0, {dcm_samples_0.c_str()}},
+      {"dcm_rgb16", "dcm_rgb16.dcm", false, 0, {dcm_rgb16}},
+      {"dcm_bits_32", "dcm_bits_32.dcm", false, 0, {dcm_bits_32}},
+      {"dcm_bits_1", "dcm_bits_1.dcm", false, 0, {dcm_bits_1}},
+      // Bits Allocated 0x1000: the header is taken as written in the other byte order, 16 x 16 as 4096 x 4096.
+      {"dcm_bits_swapped", "dcm_bits_swapped.dcm", false, 0, {dcm_bits_swapped.c_str()}},
+      {"dcm_rtplan", "dcm_rtplan.dcm", false, 0, {dcm_rtplan}},
+      {"dcm_rtstruct", "dcm_rtstruct.dcm", false, 0, {dcm_rtstruct}},
+      {"dcm_sr", "dcm_sr.dcm", false, 0, {dcm_sr}},
+      {"dcm_jpeg2000", "dcm_jpeg2000.dcm", true, 1, {dcm_jpeg2000.c_str()}, Encoded_Bytes_Per_Stored_Byte},
+      {"dcm_jpeg_ls", "dcm_jpeg_ls.dcm", true, 1, {dcm_jpeg_ls.c_str()}, Encoded_Bytes_Per_Stored_Byte},
+      {"tiff_samples_255", "tiff_samples_255.tif", false, 0, {tiff_samples_255.c_str()}},
+      {"tiff_samples_2", "tiff_samples_2.tif", false, 0, {tiff_samples_2.c_str()}},
+      {"ana_bits_1", "ana_bits_1.hdr", false, 0, {ana_bits_1.c_str()}},
+      {"ana_bits_0", "ana_bits_0.hdr", false, 0, {ana_bits_0.c_str()}},
+      {"ana_bits_minus_16", "ana_bits_minus_16.hdr", false, 0, {ana_bits_minus_16.c_str()}},
+      {"intf_bits_1", "intf_bits_1.h33", false, 0, {intf_bits_1.c_str()}},
+      {"vff_bits_1", "vff_bits_1.vff", false, 0, {vff_bits_1.c_str()}},
+      {"ge_bits_3", "ge_bits_3.img", false, 0, {ge_bits_3.c_str()}},
+      {"ge_compressed", "ge_compressed.img", false, 0, {ge_compressed}},
+      {"ge_ok", "ge_ok.img", true, 1, {}},
   };
   const std::string folder = dir.Path().string();
   for (const TDamaged_Case& c : cases) {

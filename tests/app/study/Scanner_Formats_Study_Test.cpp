@@ -160,7 +160,8 @@ TEST_F(Scanner_Study, CompressedScannerFilesAreRefusedByTheStudy) {
   patch.bytes = ge;
   patch.I32(20, 4).I32(64, 7000);  // compressed and packed, with a packing map
   ASSERT_FALSE(study.Open_Files({Write("ge_packed.img", patch.bytes)}, false));
-  EXPECT_EQ(Texts(), std::vector<std::string>{"Compressed files and 24 bit/pixel files are not supported."});
+  EXPECT_EQ(Texts(), std::vector<std::string>{"GE Genesis image with compressed and packed data: this software "
+                                              "reads uncompressed GE Genesis images only."});
 }
 
 }  // namespace

@@ -6,7 +6,9 @@ usage: make_damaged_files.py DIR [--giant BYTES]
 Each case is named <format>_<damage>; a case of several files (header and data) shares the name with
 its own extensions, and the file to open is listed in DIR/cases.txt as "NAME FILE_TO_OPEN". Sizes a
 header declares are huge, zero, negative, NaN or wrapping; data are short by a byte, by a half or by
-all; giant files are sparse (made with truncate, so they take no disk space). With --giant, each
+all; giant files are sparse (made with truncate, so they take no disk space). Sample layouts the viewers
+cannot show (samples per pixel, colour sample width, bits per sample), DICOM objects without an image and
+compressions the study does not decode come from pydicom or are written here. With --giant, each
 format also gets a <format>_giant case of about BYTES bytes of (sparse, zero) voxel data.
 """
 import math
@@ -47,7 +49,7 @@ def cut(path, nbytes):
 
 
 # ---- DICOM (pydicom) ----
-def dicom(path, rows, cols, frames=1, spacing="1\\1", bits=16, declared_frames=None):
+def dicom(path, rows, cols, frames=1, spacing="1\\1", bits=16, declared_frames=None, samples=1):
     meta = FileMetaDataset()
     meta.MediaStorageSOPClassUID = SecondaryCaptureImageStorage
     meta.MediaStorageSOPInstanceUID = pydicom.uid.generate_uid()
@@ -65,13 +67,16 @@ def dicom(path, rows, cols, frames=1, spacing="1\\1", bits=16, declared_frames=N
     ds.SliceThickness = 1
     ds.ImagePositionPatient = [0, 0, 0]
     ds.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
-    ds.SamplesPerPixel = 1
-    ds.PhotometricInterpretation = "MONOCHROME2"
+    ds.SamplesPerPixel = samples
+    ds.PhotometricInterpretation = "RGB" if samples == 3 else "MONOCHROME2"
+    if samples > 1:
+        ds.PlanarConfiguration = 0
     ds.BitsAllocated = ds.BitsStored = bits
     ds.HighBit = bits - 1
     ds.PixelRepresentation = 0
-    dtype = np.uint16 if bits == 16 else np.uint8
-    ds.PixelData = ((np.arange(frames * rows * cols) % 251) + 1).astype(dtype).tobytes()
+    dtype = {16: np.uint16, 32: np.uint32}.get(bits, np.uint8)
+    count = frames * rows * cols * max(samples, 1) // (8 if bits == 1 else 1)
+    ds.PixelData = ((np.arange(count) % 251) + 1).astype(dtype).tobytes()
     ds.is_little_endian = True
     ds.is_implicit_VR = False
     ds.save_as(path, write_like_original=False)
@@ -130,7 +135,7 @@ def analyze_cases(d):
 # ---- Interfile (text header and data file) ----
 def interfile(x, y, z, data_name, bytes_per_pixel=2):
     return ("!INTERFILE :=\r\n!name of data file := %s\r\n!matrix size [1] := %d\r\n!matrix size [2] := %d\r\n"
-            "!number of slices := %d\r\n!number format := signed integer\r\n!number of bytes per pixel := %d\r\n"
+            "!number of slices := %d\r\n!number format := signed integer\r\n!number of bytes per pixel := %s\r\n"
             "data starting block := 0\r\nimagedata byte order := LITTLEENDIAN\r\n!END OF INTERFILE :=\r\n"
             % (data_name, x, y, z, bytes_per_pixel)).encode()
 
@@ -155,6 +160,8 @@ def tiff(width, height, bits, samples, strip_bytes, data_bytes):
     header_and_ifd = 8 + 2 + 9 * 12 + 4
     if samples == 1:
         bps = (258, 3, 1, bits)
+    elif samples == 2:  # two values fit in the entry
+        bps = (258, 3, 2, bits | bits << 16)
     else:
         bps = (258, 3, samples, header_and_ifd)
         extra = struct.pack("<%dH" % samples, *([bits] * samples))
@@ -237,6 +244,49 @@ def text_header_cases(d):
         case(name, f"{name}.{ext}")
 
 
+# ---- Sample layouts the study cannot show, and DICOM objects without an image ----
+def genesis(bits, compression):
+    """A GE Genesis file of the plain layout: "IMGF" at 0, 16 x 16 pixels at 6000."""
+    head = bytearray(6000)
+    head[0:4] = b"IMGF"
+    struct.pack_into(">iiiii", head, 4, 6000, 16, 16, bits, compression)
+    struct.pack_into(">i", head, 64, 1000)  # the packing map of a packed file
+    return bytes(head) + bytes(i % 251 for i in range(16 * 16 * 2))
+
+
+def layout_cases(d):
+    for name, samples, bits in (("samples_2", 2, 8), ("samples_255", 255, 8), ("samples_0", 0, 8),
+                                ("rgb16", 3, 16), ("bits_32", 1, 32), ("bits_1", 1, 1)):
+        dicom(f"{d}/dcm_{name}.dcm", 16, 16, 1, bits=bits, samples=samples)
+        case(f"dcm_{name}", f"dcm_{name}.dcm")
+    # Bits Allocated of 0x1000: 16 in the other byte order.
+    dicom(f"{d}/dcm_bits_swapped.dcm", 16, 16, 1)
+    data = open(f"{d}/dcm_bits_swapped.dcm", "rb").read()
+    element = b"\x28\x00\x00\x01US\x02\x00"
+    at = data.index(element) + len(element)
+    write(f"{d}/dcm_bits_swapped.dcm", data[:at] + b"\x00\x10" + data[at + 2:])
+    case("dcm_bits_swapped", "dcm_bits_swapped.dcm")
+    for name, sample in (("rtplan", "rtplan.dcm"), ("rtstruct", "rtstruct.dcm"), ("sr", "test-SR.dcm"),
+                         ("jpeg2000", "JPEG2000.dcm"), ("jpeg_ls", "MR_small_jpeg_ls_lossless.dcm")):
+        shutil.copy(PYDICOM + sample, f"{d}/dcm_{name}.dcm")
+        case(f"dcm_{name}", f"dcm_{name}.dcm")
+    for name, samples in (("samples_255", 255), ("samples_2", 2)):
+        write(f"{d}/tiff_{name}.tif", tiff(4, 4, 8, samples, 16 * samples, 16 * samples))
+        case(f"tiff_{name}", f"tiff_{name}.tif")
+    for name, bits, datatype in (("bits_1", 1, 1), ("bits_0", 0, 0), ("bits_minus_16", -16, 4)):
+        write(f"{d}/ana_{name}.hdr", analyze_header(16, 16, 4, bits=bits, datatype=datatype))
+        sparse(f"{d}/ana_{name}.img", 16 * 16 * 4 * 2, bytes(range(256)))
+        case(f"ana_{name}", f"ana_{name}.hdr")
+    write(f"{d}/intf_bits_1.h33", interfile(16, 16, 4, "intf_bits_1.i33", "0.125"))
+    sparse(f"{d}/intf_bits_1.i33", 16 * 16 * 4 * 2, bytes(range(256)))
+    case("intf_bits_1", "intf_bits_1.h33")
+    write(f"{d}/vff_bits_1.vff", vff(8, 8, 4).replace(b"bits=16;", b"bits=1;") + bytes(8 * 8 * 4 * 2))
+    case("vff_bits_1", "vff_bits_1.vff")
+    for name, bits, compression in (("bits_3", 3, 1), ("compressed", 16, 3), ("ok", 16, 1)):
+        write(f"{d}/ge_{name}.img", genesis(bits, compression))
+        case(f"ge_{name}", f"ge_{name}.img")
+
+
 def giant_cases(d, size):
     """About `size` bytes of sparse voxel data in each format whose data file can be made sparse."""
     edge = 512
@@ -282,6 +332,7 @@ def main():
     par_cases(d)
     minc_cases(d)
     text_header_cases(d)
+    layout_cases(d)
     if len(sys.argv) > 3 and sys.argv[2] == "--giant":
         giant_cases(d, int(sys.argv[3]))
     with open(f"{d}/cases.txt", "w") as f:

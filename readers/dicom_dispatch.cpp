@@ -232,10 +232,10 @@ void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allo
     entry(call);
   };
 
-  // 5. Signature probes of larger files.
+  // 5. Signature probes, each on files long enough for its own signature.
+  if (Detect_Probes && Bytes_At(c.Window, 0, "VB98") && Has_Reader(TFormat_Reader::VoxBo))
+    return hand_off(TFormat_Reader::VoxBo, true);
   if (Detect_Probes && size > 5820) {
-    if ((Bytes_At(c.Window, 0, "VB98")) && Has_Reader(TFormat_Reader::VoxBo))
-      return hand_off(TFormat_Reader::VoxBo, true);
     if (Bytes_At(c.Window, 0, "\xCE\xFA")) {
       const uint16_t a = U16_At(c, 370), b = U16_At(c, 372);
       if (((a == 256 || a == 340 || a == 512 || a == 640) && (b == 256 || b == 340 || b == 512)) &&
@@ -268,6 +268,9 @@ void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allo
     if ((name_ext == ".PIC" && U16_At(c, 54) == 12345) && Has_Reader(TFormat_Reader::BioRad))
       return hand_off(TFormat_Reader::BioRad, false);
     if ((name_ext == ".HEAD") && Has_Reader(TFormat_Reader::AFNI)) return hand_off(TFormat_Reader::AFNI, true);
+  }
+  if (Detect_TIFF) {
+    // The text-header formats, by their first bytes whatever the file's length.
     uint8_t first[20] = {};
     c.Window.Seek(0);
     c.Window.Read(first, 20);

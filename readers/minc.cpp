@@ -1,5 +1,6 @@
 #include "readers/minc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -59,6 +60,7 @@ class TNetCDF_Walk {
 
   bool Ok() const { return ok_; }
   int64_t Position() const { return pos_; }
+  void Seek(int64_t at) { pos_ = at; }
 
   uint32_t Word() {
     uint32_t v = 0;
@@ -140,7 +142,7 @@ class TNetCDF_Walk {
 // What the walk reads of one variable; only the image variable keeps its dimension ids.
 struct TVariable {
   TName_At Name;
-  std::vector<int64_t> Dimension_Ids;
+  std::vector<uint32_t> Dimension_Ids;
   uint32_t Type = 0;
   int64_t Begin = 0;
   double Step = 0, Start = 0;
@@ -231,19 +233,19 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
   walk.Word();  // number of records
 
   // The three lists in netCDF order; each may be absent (two zero words). What the walk keeps grows with
-  // the header's bytes by a small factor: dimensions as 16-byte records (8 bytes or more each in the
-  // file), names as places in the file, and of the variables only the image and those with a step or start.
+  // the header's bytes by a small factor: names as places in the file, of the variables only the image
+  // and those with a step or start, and of the dimensions only those the image uses (a second walk over
+  // the dimension list picks them once the image is known).
   MINC_Header_Bytes_Held = 0;
-  std::vector<TDimension> dims;
+  int64_t dims_at = 0, dims_count = 0;
   uint32_t tag = walk.Word();
   int64_t count = walk.Count(8);
   if (walk.Ok() && tag == Tag_Dimensions) {
-    dims.reserve(size_t(count));
+    dims_at = walk.Position();
+    dims_count = count;
     for (int64_t i = 0; i < count && walk.Ok(); ++i) {
-      TDimension d;
-      d.Name = walk.Name_At();
-      d.Length = walk.Word();
-      dims.push_back(d);
+      walk.Name_At();
+      walk.Word();
     }
   } else if (walk.Ok() && !(tag == 0 && count == 0)) {
     walk.Fail();
@@ -281,8 +283,28 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
   } else if (walk.Ok() && !(tag == 0 && count == 0)) {
     walk.Fail();
   }
-  MINC_Header_Bytes_Held =
-      Held_Bytes(dims) + Held_Bytes(stepped) + Held_Bytes(image_var.Dimension_Ids) + int64_t(sizeof image_var);
+  // The dimensions the image uses, in id order.
+  std::vector<uint32_t> used = image_var.Dimension_Ids;
+  std::sort(used.begin(), used.end());
+  used.erase(std::unique(used.begin(), used.end()), used.end());
+  std::vector<TDimension> dims(used.size());
+  auto Used_Index = [&used](int64_t id) {
+    return size_t(std::lower_bound(used.begin(), used.end(), uint32_t(id)) - used.begin());
+  };
+  if (walk.Ok() && !used.empty() && dims_count > 0) {
+    const int64_t end = walk.Position();
+    walk.Seek(dims_at);
+    for (int64_t i = 0; i < dims_count && walk.Ok(); ++i) {
+      TDimension d;
+      d.Name = walk.Name_At();
+      d.Length = walk.Word();
+      const size_t k = Used_Index(i);
+      if (k < used.size() && used[k] == i) dims[k] = d;
+    }
+    walk.Seek(end);
+  }
+  MINC_Header_Bytes_Held = Held_Bytes(dims) + Held_Bytes(used) + Held_Bytes(stepped) +
+                           Held_Bytes(image_var.Dimension_Ids) + int64_t(sizeof image_var);
   if (!walk.Ok()) {
     Tables.Refusal = Terminal_Error_Text;
     return;
@@ -300,12 +322,12 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
   const size_t rank = image->Dimension_Ids.size();
   for (size_t i = 0; i < rank; ++i) {
     const int64_t id = image->Dimension_Ids[rank - 1 - i];
-    if (id < 0 || id >= static_cast<int64_t>(dims.size())) {
+    if (id >= dims_count) {
       Image_OK = false;
       Tables.Refusal = Terminal_Error_Text;
       return;
     }
-    const TDimension& dim = dims[static_cast<size_t>(id)];
+    const TDimension& dim = dims[Used_Index(id)];
     const int64_t length = dim.Length;
     if (i < 3) {
       axis[i].Name = walk.Text_Of(dim.Name);

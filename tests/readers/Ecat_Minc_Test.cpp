@@ -472,7 +472,8 @@ namespace {
 
 TEST(MINC, WhatTheWalkKeepsGrowsWithTheHeaderBytes) {
   // 100,000 dimensions of 12 bytes each and 20,000 variables with a step: the walk keeps compact records
-  // of them (no name copies), and still finds the axes named by the image at the end of both lists.
+  // (no name copies, only the dimensions the image uses), and still finds the axes named by the image at
+  // the end of both lists.
   TNetCDF nc;
   constexpr uint32_t dims = 100000;
   for (uint32_t i = 0; i + 3 < dims; ++i) nc.dims.push_back({"d" + std::to_string(i % 1000), 1});
@@ -492,8 +493,8 @@ TEST(MINC, WhatTheWalkKeepsGrowsWithTheHeaderBytes) {
   EXPECT_EQ(r.header.Dimension_Z, 3);
   EXPECT_EQ(r.header.Voxel_Size_X, 2.0);
   EXPECT_EQ(r.header.Origin_X, 3);
-  EXPECT_GT(MINC_Header_Bytes_Held, int64_t(16) * dims);
-  EXPECT_LE(MINC_Header_Bytes_Held, 2 * int64_t(nc.begin));
+  // Copies of the entries (names included) would take several times the header.
+  EXPECT_LE(MINC_Header_Bytes_Held, int64_t(nc.begin));
   EXPECT_TRUE(g.Texts().empty());
 }
 

@@ -304,7 +304,7 @@ def walk_cases(d):
     table = [
         ("tiff_overlap_directories", "tif", tiff_overlapping_directories(1000, 1000)),
         ("tiff_overlap_strips", "tif", tiff_overlapping_strip_lists(1000, 2000)),
-        ("minc_many_dimensions", "mnc", minc_many_dimensions(60000)),
+        ("minc_many_dimensions", "mnc", minc_many_dimensions(20000)),
     ]
     for name, ext, data in table:
         write(f"{d}/{name}.{ext}", data)

@@ -494,7 +494,8 @@ TEST(MINC, WhatTheWalkKeepsGrowsWithTheHeaderBytes) {
   EXPECT_EQ(r.header.Voxel_Size_X, 2.0);
   EXPECT_EQ(r.header.Origin_X, 3);
   // Copies of the entries (names included) would take several times the header.
-  EXPECT_LE(MINC_Header_Bytes_Held, int64_t(nc.begin));
+  const int64_t held = MINC_Header_Bytes_Held;
+  EXPECT_LE(held, int64_t(nc.begin));
   EXPECT_TRUE(g.Texts().empty());
 }
 

@@ -388,19 +388,21 @@ TEST(Hostile_Headers, TiffWalkReadsEachByteAFewTimesAtMost) {
     SCOPED_TRACE(path);
     const int64_t size = int64_t(fs::file_size(path));
     const TRead_Result r = Read_Header(path);
+    const int64_t entries = TIFF_Entries_Read, strips_read = TIFF_Strips_Read;
     // Entries and strip lists that do not overlap fill at most the file: 12 bytes an entry, 8 a strip.
-    EXPECT_LE(TIFF_Entries_Read, 2 * size / 12);
-    EXPECT_LE(TIFF_Strips_Read, 2 * size / 8);
+    EXPECT_LE(entries, 2 * size / 12);
+    EXPECT_LE(strips_read, 2 * size / 8);
     EXPECT_FALSE(r.header_ok);
     EXPECT_EQ(r.tables.Refusal,
               "TIFF Read Error: image directories or strip lists overlap one another; the file is damaged.");
   }
   // A walk of pages that do not overlap reads every entry and strip once and is not cut short.
-  const std::string pages = s.Write("pages.tif", Overlapping_Strip_Lists(1, 2000) );
+  const std::string pages = s.Write("pages.tif", Overlapping_Strip_Lists(1, 2000));
   const TRead_Result r = Read_Header(pages);
+  const int64_t entries = TIFF_Entries_Read, strips_read = TIFF_Strips_Read;
   EXPECT_TRUE(r.header_ok) << r.tables.Refusal;
-  EXPECT_EQ(TIFF_Entries_Read, 6);
-  EXPECT_EQ(TIFF_Strips_Read, 2000);
+  EXPECT_EQ(entries, 6);
+  EXPECT_EQ(strips_read, 2000);
 }
 
 TEST(Hostile_Headers, GiantFilesOfZerosEndAtOnce) {

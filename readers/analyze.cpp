@@ -53,6 +53,38 @@ bool Is_Analyze_Header_File(const std::string& File_Name) {
   return ::stat(File_Name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == Analyze_Header_Size;
 }
 
+namespace {
+
+bool Has_Image_Extension(const std::string& Name) {
+  const size_t slash = Name.rfind('/');
+  const std::string base = slash == std::string::npos ? Name : Name.substr(slash + 1);
+  return base.size() > 4 && Upper(base.substr(base.size() - 4)) == ".IMG";
+}
+
+// The ".hdr" name beside an ".img" name.
+std::string Header_Name_Beside(const std::string& Image_Name) {
+  return Image_Name.substr(0, Image_Name.size() - 4) + ".hdr";
+}
+
+}  // namespace
+
+std::string Analyze_Header_Beside(const std::string& Image_Name) {
+  if (!Has_Image_Extension(Image_Name)) return {};
+  std::string header;
+  if (!Find_Companion_File(Header_Name_Beside(Image_Name), header) || !Is_Analyze_Header_File(header)) return {};
+  return header;
+}
+
+std::string Analyze_Missing_Header_Text(const std::string& Image_Name) {
+  if (!Has_Image_Extension(Image_Name)) return {};
+  std::string header;
+  const std::string image = "Analyze image file \"" + Image_Name + "\"";
+  if (!Find_Companion_File(Header_Name_Beside(Image_Name), header))
+    return image + " is read through its header \"" + Header_Name_Beside(Image_Name) + "\", which is missing.";
+  return image + " is read through its header \"" + header + "\", which is not an Analyze header (" +
+         Format_Int(Analyze_Header_Size) + " bytes).";
+}
+
 void Swap_Analyze_Header(uint8_t* h) {
   Swap_Fields(std::span<uint8_t>(h, Analyze_Header_Size), Analyze_Fields);
   h[Orient_Offset] = 0;

@@ -24,6 +24,14 @@ bool Read_Analyze_Header(bool& Header_OK, bool& Image_OK, std::string& Info_Text
 // with the extension ".hdr" in any letter case.
 bool Is_Analyze_Header_File(const std::string& File_Name);
 
+// The Analyze header of an image file: for a name whose extension is ".img" in any letter case, the
+// 348-byte ".hdr" file of the same name beside it (found case-insensitively). Empty when there is none.
+std::string Analyze_Header_Beside(const std::string& Image_Name);
+
+// For an ".img" file that cannot be read through an Analyze header beside it: the sentence that says which
+// header is missing (or not an Analyze header). Empty for other names.
+std::string Analyze_Missing_Header_Text(const std::string& Image_Name);
+
 // Reverses every numeric field of a 348-byte Analyze header in place and clears its orientation byte.
 void Swap_Analyze_Header(uint8_t* header);
 

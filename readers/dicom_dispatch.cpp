@@ -7,8 +7,10 @@
 #include <mutex>
 
 #include "base/Numeric_Unit.h"
+#include "readers/analyze.h"
 #include "readers/dicom.h"
 #include "readers/dicom_internal.h"
+#include "readers/regular_file.h"
 
 namespace qrn {
 
@@ -180,16 +182,18 @@ bool Letters_Spell(const uint8_t* bytes, int n, const char* set, const char* wor
 
 }  // namespace
 
-void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allow_TIFF_Pages, bool Detect_TIFF,
-                       bool Detect_Probes, bool Read_Palettes, DICOMdata& Header, bool& Header_OK, bool& Image_OK,
-                       std::string& Info_Text, std::string& File_Name, bool Silent, TReader_Tables& Tables) {
-  Ensure_Installed();
+namespace {
+
+void Dispatch(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allow_TIFF_Pages, bool Detect_TIFF,
+              bool Detect_Probes, bool Read_Palettes, DICOMdata& Header, bool& Header_OK, bool& Image_OK,
+              std::string& Info_Text, std::string& File_Name, bool Silent, TReader_Tables& Tables) {
   // 1. The file must exist.
   Image_OK = true;
   Header_OK = false;
   Tables.Refusal.clear();
   if (!File_Exists(File_Name)) {
     Image_OK = false;
+    Tables.Refusal = File_Problem(File_Name);
     Show_Reader_Message("ERROR: " + File_Name, Silent);
     return;
   }
@@ -200,6 +204,18 @@ void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allo
     File_Name = companion;
   else if (ext == ".BRIK" && Find_Companion_File(Change_File_Ext(File_Name, ".HEAD"), companion))
     File_Name = companion;
+  // The image file of an Analyze pair is read through its header, as the header would be. Without that
+  // header the file is probed quietly: when no reader takes it, the missing header is what is reported.
+  if (ext == ".IMG") {
+    companion = Analyze_Header_Beside(File_Name);
+    if (!companion.empty()) {
+      File_Name = companion;
+      Clear_DICOM_Data(Header, Tables);
+      Read_Analyze_Header(Header_OK, Image_OK, Info_Text, File_Name, Header, Silent, Tables);
+      return;
+    }
+    Silent = true;
+  }
   const std::string name_ext = Upper(Extract_File_Ext(File_Name));
 
   // 3. Reset and open.
@@ -209,7 +225,12 @@ void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allo
   c.Verbose = Verbose;
   c.Read_Palettes = Read_Palettes;
   c.Silent = Silent;
-  if (!c.Window.Open(File_Name) || c.Window.Size() < 1) {
+  if (!c.Window.Open(File_Name)) {
+    Image_OK = false;
+    Tables.Refusal = File_Problem(File_Name);
+    return;
+  }
+  if (c.Window.Size() < 1) {
     Image_OK = false;
     return;
   }
@@ -235,10 +256,10 @@ void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allo
     Refuse_Sample_Layout(Format_Reader_Name(kind), Header, Header_OK, Image_OK, Tables);
   };
 
-  // 5. Signature probes of larger files.
+  // 5. Signature probes, each on files long enough for its own signature.
+  if (Detect_Probes && Bytes_At(c.Window, 0, "VB98") && Has_Reader(TFormat_Reader::VoxBo))
+    return hand_off(TFormat_Reader::VoxBo, true);
   if (Detect_Probes && size > 5820) {
-    if ((Bytes_At(c.Window, 0, "VB98")) && Has_Reader(TFormat_Reader::VoxBo))
-      return hand_off(TFormat_Reader::VoxBo, true);
     if (Bytes_At(c.Window, 0, "\xCE\xFA")) {
       const uint16_t a = U16_At(c, 370), b = U16_At(c, 372);
       if (((a == 256 || a == 340 || a == 512 || a == 640) && (b == 256 || b == 340 || b == 512)) &&
@@ -271,6 +292,9 @@ void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allo
     if ((name_ext == ".PIC" && U16_At(c, 54) == 12345) && Has_Reader(TFormat_Reader::BioRad))
       return hand_off(TFormat_Reader::BioRad, false);
     if ((name_ext == ".HEAD") && Has_Reader(TFormat_Reader::AFNI)) return hand_off(TFormat_Reader::AFNI, true);
+  }
+  if (Detect_TIFF) {
+    // The text-header formats, by their first bytes whatever the file's length.
     uint8_t first[20] = {};
     c.Window.Seek(0);
     c.Window.Read(first, 20);
@@ -343,6 +367,20 @@ void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allo
   // 10.
   if (!Header_OK) Image_OK = false;
   Refuse_Sample_Layout("DICOM", Header, Header_OK, Image_OK, Tables);
+}
+
+}  // namespace
+
+void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allow_TIFF_Pages, bool Detect_TIFF,
+                       bool Detect_Probes, bool Read_Palettes, DICOMdata& Header, bool& Header_OK, bool& Image_OK,
+                       std::string& Info_Text, std::string& File_Name, bool Silent, TReader_Tables& Tables) {
+  Ensure_Installed();
+  const std::string opened = File_Name;
+  Dispatch(Allow_JPEG, Verbose, Allow_ECAT, Allow_TIFF_Pages, Detect_TIFF, Detect_Probes, Read_Palettes, Header,
+           Header_OK, Image_OK, Info_Text, File_Name, Silent, Tables);
+  // An ".img" file that no reader took is the image file of an Analyze pair without its header.
+  if (!(Header_OK && Image_OK) && Tables.Refusal.empty() && File_Exists(opened))
+    Tables.Refusal = Analyze_Missing_Header_Text(opened);
 }
 
 void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allow_TIFF_Pages, bool Detect_TIFF,

@@ -14,6 +14,7 @@
 namespace qrn {
 
 thread_local int64_t TIFF_Strips_Read = 0;
+thread_local int64_t TIFF_Entries_Read = 0;
 
 namespace {
 
@@ -36,6 +37,8 @@ const char* const Scattered_Text =
 const char* const No_Image_Text = "TIFF Read Error: The file holds no image.";
 const char* const Sample_Width_Text = "This software can only read 8/16-bit integer TIFF images.";
 const char* const Damaged_Text = "TIFF Read Error: an image directory or its strip list lies outside the file.";
+const char* const Overlap_Text =
+    "TIFF Read Error: image directories or strip lists overlap one another; the file is damaged.";
 const char* const Far_Data_Text = "TIFF Read Error: Image data beyond 2 GB are not supported.";
 const char* const Wide_Colour_Text =
     "TIFF Read Error: 16-bit colour samples are not supported; colour TIFF images are read with 8-bit samples.";
@@ -136,10 +139,14 @@ bool Same_Page_Kind(const DICOMdata& a, const DICOMdata& b) {
 
 // One walk of the directory chain.
 struct TTiff_Walk {
-  enum class TEnd { Done, Damaged, Compressed, Scattered };
+  enum class TEnd { Done, Damaged, Compressed, Scattered, Overlapping };
 
   TTiff_Walk(TTiff_Reader& reader, DICOMdata& header, bool allow_pages)
-      : r(reader), Header(header), Allow_Pages(allow_pages) {}
+      : r(reader),
+        Header(header),
+        Allow_Pages(allow_pages),
+        Entries_Left(Tiff_Read_Factor * reader.w_.Size() / 12),
+        Strip_Bytes_Left(Tiff_Read_Factor * reader.w_.Size()) {}
 
   TTiff_Reader& r;
   DICOMdata& Header;
@@ -150,6 +157,13 @@ struct TTiff_Walk {
   bool Contiguous = true;
   int64_t Expected = 0;
   std::vector<TPage> Page_List;
+
+  // The walk's budget over the whole chain: directories whose entries do not overlap hold at most
+  // size / 12 entries and strip arrays at most size bytes, so a walk that passes twice that reads bytes
+  // again and again (directories or strip arrays laid over one another) and ends as damaged.
+  static constexpr int64_t Tiff_Read_Factor = 2;
+  int64_t Entries_Left;
+  int64_t Strip_Bytes_Left;
 
   // Applies one entry to the working record; false for compressed data.
   bool Apply(const TTiff_Entry& e, TTiff_Entry& offsets, TTiff_Entry& counts) {
@@ -200,12 +214,17 @@ struct TTiff_Walk {
   };
   std::map<std::array<int64_t, 5>, TStrips> Strip_Arrays;
 
-  // The summary of a strip array whose values lie inside the file (checked by the caller).
-  const TStrips& Strips_Of(const TTiff_Entry& offsets, const TTiff_Entry& counts) {
+  // The summary of a strip array whose values lie inside the file (checked by the caller); nullptr when
+  // reading it would pass the walk's budget.
+  const TStrips* Strips_Of(const TTiff_Entry& offsets, const TTiff_Entry& counts) {
     const std::array<int64_t, 5> key{r.Values_At(offsets), offsets.Type, r.Values_At(counts), counts.Type,
                                      counts.Count};
     const auto seen = Strip_Arrays.find(key);
-    if (seen != Strip_Arrays.end()) return seen->second;
+    if (seen != Strip_Arrays.end()) return &seen->second;
+    const int64_t bytes_read =
+        int64_t(offsets.Count) * (offsets.Type == 4 ? 4 : 2) + int64_t(counts.Count) * (counts.Type == 4 ? 4 : 2);
+    if (bytes_read > Strip_Bytes_Left) return nullptr;
+    Strip_Bytes_Left -= bytes_read;
     const std::vector<int64_t> at = r.List(offsets), bytes = r.List(counts);
     TIFF_Strips_Read += int64_t(bytes.size());
     TStrips s;
@@ -220,7 +239,7 @@ struct TTiff_Walk {
         break;
       }
     }
-    return Strip_Arrays.emplace(key, s).first->second;
+    return &Strip_Arrays.emplace(key, s).first->second;
   }
 
   // Reads the directory at d; Next receives the offset of the following one.
@@ -228,6 +247,9 @@ struct TTiff_Walk {
     const int64_t n = U16_At(r.w_, d, r.little_);
     const int64_t size = r.w_.Size();
     if (n < 1 || d + 2 + 12 * n + 4 > size) return TEnd::Damaged;
+    if (n > Entries_Left) return TEnd::Overlapping;
+    Entries_Left -= n;
+    TIFF_Entries_Read += n;
     TTiff_Entry offsets, counts;
     for (int64_t i = 0; i < n; ++i)
       if (!Apply(r.Entry(d + 2 + 12 * i), offsets, counts)) return TEnd::Compressed;
@@ -236,7 +258,8 @@ struct TTiff_Walk {
     const bool strips = offsets.Present() && counts.Present() && counts.Count > 0 && counts.Count == offsets.Count;
     if (strips && !(r.Values_Inside(offsets) && r.Values_Inside(counts))) return TEnd::Damaged;
     // Strip arrays are summed once (directories may share them); the first strip comes from the summary.
-    const TStrips* list = strips ? &Strips_Of(offsets, counts) : nullptr;
+    const TStrips* list = strips ? Strips_Of(offsets, counts) : nullptr;
+    if (strips && !list) return TEnd::Overlapping;
     const int64_t first_strip =
         list ? list->First : offsets.Present() && offsets.Count > 0 ? r.List_Value(offsets, 0) : 0;
 
@@ -283,6 +306,7 @@ void Read_TIFF_Header(DICOMdata& Header, bool& Allow_TIFF_Pages, bool& Header_OK
                       std::string& Info_Text, const std::string& File_Name, bool Silent, TReader_Tables& Tables) {
   (void)Silent;  // every refusal goes to Tables.Refusal
   TIFF_Strips_Read = 0;
+  TIFF_Entries_Read = 0;
   Tables.Release_Frames();
   Info_Text.clear();
   TRead_Window w;
@@ -308,6 +332,7 @@ void Read_TIFF_Header(DICOMdata& Header, bool& Allow_TIFF_Pages, bool& Header_OK
       case TTiff_Walk::TEnd::Done: break;
       case TTiff_Walk::TEnd::Damaged: Refuse_File(Tables, Header_OK, Damaged_Text); return;
       case TTiff_Walk::TEnd::Compressed: Refuse_File(Tables, Header_OK, Compressed_Text); return;
+      case TTiff_Walk::TEnd::Overlapping: Refuse_File(Tables, Header_OK, Overlap_Text); return;
       case TTiff_Walk::TEnd::Scattered:
         Refuse_File(Tables, Header_OK, Scattered_Text);
         Put_Stack_Summary(Info_Text, "TIFF image", Header);

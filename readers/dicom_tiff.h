@@ -22,6 +22,8 @@ void Read_TIFF_Entry(TFormat_Reader_Call& Call);
 // Strip values the last read on this thread took from the file: each strip array once, however many
 // directories share it.
 extern thread_local int64_t TIFF_Strips_Read;
+// Directory entries the last read on this thread applied, over all its directories.
+extern thread_local int64_t TIFF_Entries_Read;
 
 // Most directories followed in one file; a longer chain ends there.
 constexpr int32_t TIFF_Directory_Limit = 1 << 20;

@@ -1,7 +1,9 @@
 #include "readers/minc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #include "base/Numeric_Unit.h"
@@ -31,11 +33,24 @@ const char* const Terminal_Error_Text = "Terminal error reading netCDF/MINC head
 
 int64_t Padded(int64_t n) { return (n + 3) / 4 * 4; }
 
+// An axis of the image: its dimension's name and length, the step and start of the variable of that name.
 struct TAxis {
-  std::string Name;  // of its dimension
+  std::string Name;
   int64_t Length = 0;
   double Step = 0, Start = 0;
   bool Has_Step = false;
+};
+
+// Where a name lies in the file: what the walk keeps of names, instead of copies of them.
+struct TName_At {
+  int64_t At = 0;
+  uint32_t Length = 0;
+};
+
+// What the walk keeps of one dimension.
+struct TDimension {
+  TName_At Name;
+  uint32_t Length = 0;
 };
 
 // The header walk: every word and every length checked against the bytes left in the file.
@@ -45,6 +60,7 @@ class TNetCDF_Walk {
 
   bool Ok() const { return ok_; }
   int64_t Position() const { return pos_; }
+  void Seek(int64_t at) { pos_ = at; }
 
   uint32_t Word() {
     uint32_t v = 0;
@@ -60,21 +76,35 @@ class TNetCDF_Walk {
     return n;
   }
 
-  std::string Name() {
+  // Passes over a name, giving where it lies.
+  TName_At Name_At() {
     const int64_t n = Word();
-    if (!ok_) return std::string();
+    if (!ok_) return {};
     if (n < 1) {
-      Show_Reader_Message("Terminal error reading netCDF/MINC header (String length < 1)", silent_);
-      return std::string();
+      Say_Once(Short_Name, "Terminal error reading netCDF/MINC header (String length < 1)");
+      return {};
     }
     if (n > w_.Size() - pos_) {
       Fail();
-      return std::string();
+      return {};
     }
-    std::string s(static_cast<size_t>(n), '\0');
-    Read_Bytes_At(w_, pos_, s.data(), n);
+    const TName_At name{pos_, uint32_t(n)};
     pos_ += Padded(n);
-    return s;
+    return name;
+  }
+
+  std::string Text_Of(const TName_At& name) { return name.Length ? Text_At_Pos(name.At, name.Length) : std::string(); }
+
+  bool Name_Is(const TName_At& name, std::string_view text) {
+    return name.Length == text.size() && Text_Of(name) == text;
+  }
+
+  // A message of the walk, shown once per read however many entries give it.
+  enum TNote { Short_Name, Unknown_Step_Type, Note_Count };
+  void Say_Once(TNote note, const char* text) {
+    if (said_[note]) return;
+    said_[note] = true;
+    Show_Reader_Message(text, silent_);
   }
 
   // Skips `n` values of `size` bytes and their padding.
@@ -106,12 +136,13 @@ class TNetCDF_Walk {
   bool silent_;
   int64_t pos_ = 0;
   bool ok_ = true;
+  bool said_[Note_Count] = {};
 };
 
-// What the walk keeps of one variable.
+// What the walk reads of one variable; only the image variable keeps its dimension ids.
 struct TVariable {
-  std::string Name;
-  std::vector<int64_t> Dimension_Ids;
+  TName_At Name;
+  std::vector<uint32_t> Dimension_Ids;
   uint32_t Type = 0;
   int64_t Begin = 0;
   double Step = 0, Start = 0;
@@ -120,7 +151,7 @@ struct TVariable {
 };
 
 // An attribute list (tag 12, or absent: two zero words). Step, start and sign type go to `var`.
-void Read_Attributes(TNetCDF_Walk& walk, TVariable* var, bool silent) {
+void Read_Attributes(TNetCDF_Walk& walk, TVariable* var) {
   const uint32_t tag = walk.Word();
   const int64_t count = walk.Count(12);
   if (!walk.Ok()) return;
@@ -129,7 +160,7 @@ void Read_Attributes(TNetCDF_Walk& walk, TVariable* var, bool silent) {
     return;
   }
   for (int64_t i = 0; i < count && walk.Ok(); ++i) {
-    const std::string name = walk.Name();
+    const TName_At name = walk.Name_At();
     const uint32_t type = walk.Word();
     const int64_t n = walk.Word();
     const int64_t values = walk.Position();
@@ -140,26 +171,42 @@ void Read_Attributes(TNetCDF_Walk& walk, TVariable* var, bool silent) {
     }
     walk.Skip_Values(n, Type_Size(type));
     if (!var || !walk.Ok()) continue;
-    if (name == "step" || name == "start") {
+    const bool step = walk.Name_Is(name, "step");
+    if (step || walk.Name_Is(name, "start")) {
       double v = 1.0;
       if (type == 6 && n >= 1)
         v = walk.Double_At(values);
       else
-        Show_Reader_Message("Unknown data type: Velditor is unable to determine the voxel size.", silent);
-      if (name == "step") {
+        walk.Say_Once(TNetCDF_Walk::Unknown_Step_Type,
+                      "Unknown data type: Velditor is unable to determine the voxel size.");
+      if (step) {
         var->Step = v;
         var->Has_Step = true;
       } else {
         var->Start = v;
         var->Has_Start = true;
       }
-    } else if (name == "signtype" && type == 2) {
+    } else if (type == 2 && walk.Name_Is(name, "signtype")) {
       var->Sign_Type = walk.Text_At_Pos(values, n);
     }
   }
 }
 
+// What the walk keeps of a variable with a step or a start: an axis may take them.
+struct TStepped {
+  TName_At Name;
+  double Step = 0, Start = 0;
+  bool Has_Step = false, Has_Start = false;
+};
+
+template <typename T>
+int64_t Held_Bytes(const std::vector<T>& v) {
+  return int64_t(v.capacity() * sizeof(T));
+}
+
 }  // namespace
+
+thread_local int64_t MINC_Header_Bytes_Held = 0;
 
 void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::string& Info_Text,
                       const std::string& File_Name, bool Silent, TReader_Tables& Tables) {
@@ -185,47 +232,85 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
   Header.Reader_Mark = 1;
   walk.Word();  // number of records
 
-  // The three lists in netCDF order; each may be absent (two zero words).
-  std::vector<TAxis> dims;
+  // The three lists in netCDF order; each may be absent (two zero words). What the walk keeps grows with
+  // the header's bytes by a small factor: names as places in the file, of the variables only the image
+  // and those with a step or start, and of the dimensions only those the image uses (a second walk over
+  // the dimension list picks them once the image is known).
+  MINC_Header_Bytes_Held = 0;
+  int64_t dims_at = 0, dims_count = 0;
   uint32_t tag = walk.Word();
   int64_t count = walk.Count(8);
   if (walk.Ok() && tag == Tag_Dimensions) {
+    dims_at = walk.Position();
+    dims_count = count;
     for (int64_t i = 0; i < count && walk.Ok(); ++i) {
-      TAxis d;
-      d.Name = walk.Name();
-      d.Length = walk.Word();
-      dims.push_back(d);
+      walk.Name_At();
+      walk.Word();
     }
   } else if (walk.Ok() && !(tag == 0 && count == 0)) {
     walk.Fail();
   }
-  if (walk.Ok()) Read_Attributes(walk, nullptr, Silent);
-  std::vector<TVariable> vars;
+  if (walk.Ok()) Read_Attributes(walk, nullptr);
+  TVariable image_var;
+  bool has_image = false;
+  std::vector<TStepped> stepped;
   tag = walk.Ok() ? walk.Word() : 0;
   count = walk.Count(24);
   if (walk.Ok() && tag == Tag_Variables) {
     for (int64_t i = 0; i < count && walk.Ok(); ++i) {
       TVariable v;
-      v.Name = walk.Name();
+      v.Name = walk.Name_At();
+      const bool is_image = walk.Name_Is(v.Name, "image");
       const int64_t rank = walk.Count(4);
-      for (int64_t d = 0; d < rank && walk.Ok(); ++d) v.Dimension_Ids.push_back(walk.Word());
-      Read_Attributes(walk, &v, Silent);
+      if (is_image && walk.Ok()) {
+        v.Dimension_Ids.reserve(size_t(rank));
+        for (int64_t d = 0; d < rank && walk.Ok(); ++d) v.Dimension_Ids.push_back(walk.Word());
+      } else {
+        walk.Skip_Values(rank, 4);
+      }
+      Read_Attributes(walk, &v);
       v.Type = walk.Word();
       walk.Word();  // size
       v.Begin = walk.Word();
-      vars.push_back(std::move(v));
+      if (!walk.Ok()) break;
+      if (is_image) {
+        image_var = std::move(v);
+        has_image = true;
+      } else if (v.Has_Step || v.Has_Start) {
+        stepped.push_back({v.Name, v.Step, v.Start, v.Has_Step, v.Has_Start});
+      }
     }
   } else if (walk.Ok() && !(tag == 0 && count == 0)) {
     walk.Fail();
   }
+  // The dimensions the image uses, in id order.
+  std::vector<uint32_t> used = image_var.Dimension_Ids;
+  std::sort(used.begin(), used.end());
+  used.erase(std::unique(used.begin(), used.end()), used.end());
+  std::vector<TDimension> dims(used.size());
+  auto Used_Index = [&used](int64_t id) {
+    return size_t(std::lower_bound(used.begin(), used.end(), uint32_t(id)) - used.begin());
+  };
+  if (walk.Ok() && !used.empty() && dims_count > 0) {
+    const int64_t end = walk.Position();
+    walk.Seek(dims_at);
+    for (int64_t i = 0; i < dims_count && walk.Ok(); ++i) {
+      TDimension d;
+      d.Name = walk.Name_At();
+      d.Length = walk.Word();
+      const size_t k = Used_Index(i);
+      if (k < used.size() && used[k] == i) dims[k] = d;
+    }
+    walk.Seek(end);
+  }
+  MINC_Header_Bytes_Held = Held_Bytes(dims) + Held_Bytes(used) + Held_Bytes(stepped) +
+                           Held_Bytes(image_var.Dimension_Ids) + int64_t(sizeof image_var);
   if (!walk.Ok()) {
     Tables.Refusal = Terminal_Error_Text;
     return;
   }
 
-  const TVariable* image = nullptr;
-  for (const TVariable& v : vars)
-    if (v.Name == "image") image = &v;
+  const TVariable* image = has_image ? &image_var : nullptr;
   if (!image || image->Dimension_Ids.empty()) {
     Image_OK = false;
     Tables.Refusal = "This MINC file holds no image variable.";
@@ -237,14 +322,17 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
   const size_t rank = image->Dimension_Ids.size();
   for (size_t i = 0; i < rank; ++i) {
     const int64_t id = image->Dimension_Ids[rank - 1 - i];
-    if (id < 0 || id >= static_cast<int64_t>(dims.size())) {
+    if (id >= dims_count) {
       Image_OK = false;
       Tables.Refusal = Terminal_Error_Text;
       return;
     }
-    const int64_t length = dims[static_cast<size_t>(id)].Length;
-    if (i < 3)
-      axis[i] = dims[static_cast<size_t>(id)];
+    const TDimension& dim = dims[Used_Index(id)];
+    const int64_t length = dim.Length;
+    if (i < 3) {
+      axis[i].Name = walk.Text_Of(dim.Name);
+      axis[i].Length = length;
+    }
     if (length > std::numeric_limits<int32_t>::max() ||
         (i >= 3 && !Checked_Mul(volumes, std::max<int64_t>(length, 1), volumes))) {
       Image_OK = false;
@@ -254,8 +342,8 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
   }
   for (TAxis& a : axis) {
     a.Length = std::max<int64_t>(a.Length, 1);
-    for (const TVariable& v : vars) {
-      if (a.Name.empty() || v.Name != a.Name) continue;
+    for (const TStepped& v : stepped) {
+      if (a.Name.empty() || !walk.Name_Is(v.Name, a.Name)) continue;
       if (v.Has_Step) {
         a.Step = v.Step;
         a.Has_Step = true;

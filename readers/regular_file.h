@@ -17,6 +17,16 @@ bool Is_Regular_File(const std::string& Name);
 // the descriptor (close-on-exec, blocking reads) or -1 with errno set.
 int Open_Regular_File(const std::string& Name);
 
+// Why Name cannot be read as a regular file, as a sentence that names it: not found, not a regular file
+// (a folder, a FIFO, a device, a socket), a loop of symbolic links, permission denied. Empty when the file
+// can be opened for reading.
+std::string File_Problem(const std::string& Name);
+
+// The call that opens a file for reading (flags as for ::open). Tests put another in place to show what
+// an unreadable file does where the tests run as root; nullptr restores ::open.
+using TOpen_Call = int (*)(const char* Name, int Flags);
+void Set_Open_Call(TOpen_Call Call);
+
 // True when Name is a regular file holding "DICM" at offset 128 (a DICOM Part 10 preamble).
 bool Has_DICOM_Preamble(const std::string& Name);
 

@@ -23,9 +23,13 @@ namespace qrn {
 
 namespace {
 
+// True when the name exists (a FIFO, a device or a loop of links included: the study says what is wrong
+// with those).
 bool Is_Existing_File(const std::string& name) {
   std::error_code ec;
-  return !name.empty() && std::filesystem::is_regular_file(std::filesystem::path(name), ec);
+  return !name.empty() && std::filesystem::symlink_status(std::filesystem::path(name), ec).type() !=
+                              std::filesystem::file_type::not_found &&
+         !ec;
 }
 
 }  // namespace

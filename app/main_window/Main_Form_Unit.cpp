@@ -71,7 +71,9 @@ TPath_Kind Path_Kind(const std::string& path) {
   if (path.empty()) return pkMissing;
   const std::filesystem::file_status st = std::filesystem::status(std::filesystem::path(path), ec);
   if (std::filesystem::is_directory(st)) return pkFolder;
-  return std::filesystem::exists(st) ? pkFile : pkMissing;
+  // A name that exists but cannot be looked at (a loop of links, no permission) goes to the study, which
+  // says what is wrong with it.
+  return st.type() == std::filesystem::file_type::not_found ? pkMissing : pkFile;
 }
 
 }  // namespace

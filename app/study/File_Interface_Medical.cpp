@@ -12,6 +12,7 @@
 #include "readers/analyze.h"
 #include "readers/dicom.h"
 #include "readers/reader_support.h"
+#include "readers/regular_file.h"
 #include "base/Numeric_Unit.h"
 
 namespace qrn {
@@ -22,6 +23,12 @@ void Read_Header(const std::string& file_name, bool verbose, bool silent, TFile_
   r.file_name = file_name;
   r.text.clear();
   r.tables.Release_Frames();
+  // A name that cannot be read as a file is refused as what it is (missing, a folder or FIFO, unreadable).
+  r.tables.Refusal = File_Problem(file_name);
+  if (!r.tables.Refusal.empty()) {
+    r.header_ok = r.image_ok = false;
+    return;
+  }
   if (Is_Analyze_Header_File(file_name)) {
     // The Analyze reader resets only the fields its format carries: start from a clean record so a file
     // reads the same whatever was opened before.
@@ -73,6 +80,12 @@ std::string Not_Decoded_Text(const std::vector<const TFile_Read*>& files) {
          (files.size() == 1 ? "its" : "their") + " slices stay black.";
 }
 
+// Why a file that failed to open cannot be read; "not found" when it can be opened again by now.
+std::string Open_Problem(const std::string& file_name) {
+  const std::string problem = File_Problem(file_name);
+  return problem.empty() ? "File \"" + file_name + "\" not found." : problem;
+}
+
 std::vector<const DICOMdata*> Headers_Of(const std::vector<TFile_Read>& reads, size_t count) {
   std::vector<const DICOMdata*> headers;
   for (size_t i = 0; i < count; ++i) headers.push_back(&reads[i].header);
@@ -98,7 +111,8 @@ bool T_DICOM_Data::Check_Series(bool silent, std::vector<TFile_Read>& reads, TSe
   const size_t n = File_List.size();
   reads.resize(n);
   for (size_t i = 0; i < n; ++i) {
-    bool refused = silent && Is_Analyze_Header_File(File_List[i]);
+    bool refused =
+        silent && (Is_Analyze_Header_File(File_List[i]) || !Analyze_Header_Beside(File_List[i]).empty());
     if (!refused) {
       Read_Header(File_List[i], false, silent, reads[i]);
       refused = Refuse(*this, reads[i], silent);
@@ -187,12 +201,23 @@ bool T_DICOM_Data::Bound_Slices(const std::vector<TFile_Read>& reads, const TSer
                                 bool silent) {
   const TFrame_Format format = Frame_Format();
   const bool one_file = File_List.size() < 2;
+  const TFile_Read* unopened = nullptr;  // the first file of a series that could not be opened
+  size_t opened = 0;
   for (size_t i = 0; i < count; ++i) {
     const TFile_Read& r = reads[one_file ? 0 : series.Order[i]];
     const TFrame_Source source(r.file_name, r.header, r.tables, format, silent);
-    // A file that cannot be opened (e.g. the data file a header names is missing) ends the load where
-    // its slice comes.
-    if (!source.Ok()) continue;
+    // A file that cannot be opened (e.g. the data file a header names is missing) ends the load: a single
+    // file before the volume is made (its header alone would size it), a file of a series where its slice
+    // comes.
+    if (!source.Ok()) {
+      if (!one_file) {
+        if (!unopened) unopened = &r;
+        continue;
+      }
+      if (!silent) Show_Error_Message("ERROR", Open_Problem(r.file_name));
+      return false;
+    }
+    ++opened;
     const TFrame_Source::TFill fill = source.Frame_Fill(one_file ? Dimension_Z : 1);
     if (fill.Frames < 1) {
       if (!silent)
@@ -203,6 +228,10 @@ bool T_DICOM_Data::Bound_Slices(const std::vector<TFile_Read>& reads, const TSer
     }
     if (!fill.Complete) Note_Damaged(r.file_name);
     if (one_file) Dimension_Z = fill.Frames;
+  }
+  if (unopened && opened == 0) {
+    if (!silent) Show_Error_Message("ERROR", Open_Problem(unopened->file_name));
+    return false;
   }
   return true;
 }
@@ -229,7 +258,7 @@ bool T_DICOM_Data::Read_Slices(TSlice_Load& load, bool& frames_emptied) {
     }
     Show_Captured(out.Messages);
     if (!out.Opened) {  // e.g. the data file that a header names is missing: the load ends
-      if (!load.Silent) Show_Error_Message("ERROR", "File \"" + read.File->file_name + "\" not found.");
+      if (!load.Silent) Show_Error_Message("ERROR", Open_Problem(read.File->file_name));
       return false;
     }
     Minimum_Value = std::min(Minimum_Value, out.Minimum);

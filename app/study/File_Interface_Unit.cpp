@@ -8,13 +8,13 @@
 #include <new>
 
 #include <sys/mman.h>
-#include <sys/stat.h>
 
 #include "app/study/File_Interface_Internal.h"
 #include "base/Message_Pump_Unit.h"
 #include "base/Message_Sink_Unit.h"
 #include "base/Numeric_Unit.h"
 #include "platform/Platform_Unit_Model.h"
+#include "readers/regular_file.h"
 
 namespace qrn {
 
@@ -151,10 +151,9 @@ bool T_DICOM_Data::Open_Files(const std::vector<std::string>& files, bool silent
 
   File_List = files;
   Clear_Data();
-  struct stat st {};
-  if (File_List.empty() || ::stat(File_List[0].c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    if (!silent)
-      Show_Error_Message("ERROR", "File \"" + (File_List.empty() ? std::string() : File_List[0]) + "\" not found.");
+  const std::string problem = File_Problem(File_List.empty() ? std::string() : File_List[0]);
+  if (!problem.empty()) {
+    if (!silent) Show_Error_Message("ERROR", problem);
     return false;
   }
   if (Status_Window_Factory) guard.window = Status_Window_Factory(!silent);

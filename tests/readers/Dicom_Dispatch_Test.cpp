@@ -87,7 +87,9 @@ TEST_F(Dicom_Dispatch, ProbeOrderAndThresholds) {
   auto K = [](TFormat_Reader k) { return static_cast<int>(k); };
   const std::vector<TProbe_Case> cases = {
       {"VB98 above 5820", "a.cub", Bytes(5821, {{0, "VB98"}}), K(TFormat_Reader::VoxBo)},
-      {"VB98 at 5820", "a.cub", Bytes(5820, {{0, "VB98"}}), none},
+      {"VB98 at 5820", "a.cub", Bytes(5820, {{0, "VB98"}}), K(TFormat_Reader::VoxBo)},
+      {"VB98 alone", "a.cub", "VB98", K(TFormat_Reader::VoxBo)},
+      {"VB9", "a.cub", "VB9", none},
       {"VB98 without probes", "a.cub", Bytes(5821, {{0, "VB98"}}), none, no_probes},
       {"Elscint", "e", Bytes(6000, {{0, "\xCE\xFA"}, {370, LE16(512)}, {372, LE16(340)}}), K(TFormat_Reader::Elscint)},
       {"Elscint bad matrix", "e", Bytes(6000, {{0, "\xCE\xFA"}, {370, LE16(512)}, {372, LE16(640)}}), none},
@@ -107,6 +109,8 @@ TEST_F(Dicom_Dispatch, ProbeOrderAndThresholds) {
       {"BioRad after MM, little-endian value", "s.pic", Bytes(400, {{0, "MM"}, {54, LE16(12345)}}), none},
       {"AFNI", "b.HEAD", Bytes(400, {}), K(TFormat_Reader::AFNI)},
       {"VFF", "v.vff", Bytes(400, {{0, "ncaa"}}), K(TFormat_Reader::VFF)},
+      {"VFF alone", "v.vff", "ncaa", K(TFormat_Reader::VFF)},
+      {"VFF not detected", "v.vff", "ncaa", none, no_tiff},
       {"Interfile", "i.hdr", "!INTERFILE  :=\r\n" + std::string(400, ' '), K(TFormat_Reader::Interfile)},
       {"Interfile in other letters", "i.hdr", "!Inter-File :=  \n" + std::string(400, ' '),
        K(TFormat_Reader::Interfile)},

@@ -470,6 +470,48 @@ TEST(MINC, ShortDamagedAndImagelessFiles) {
 namespace qrn::test {
 namespace {
 
+TEST(MINC, WhatTheWalkKeepsGrowsWithTheHeaderBytes) {
+  // 100,000 dimensions of 12 bytes each and 20,000 variables with a step: the walk keeps compact records
+  // (no name copies, only the dimensions the image uses), and still finds the axes named by the image at
+  // the end of both lists.
+  TNetCDF nc;
+  constexpr uint32_t dims = 100000;
+  for (uint32_t i = 0; i + 3 < dims; ++i) nc.dims.push_back({"d" + std::to_string(i % 1000), 1});
+  nc.dims.push_back({"zs", 3});
+  nc.dims.push_back({"ys", 4});
+  nc.dims.push_back({"xs", 5});
+  for (int i = 0; i < 20000; ++i) nc.vars.push_back(Axis("v", 1.0, 0.0));
+  nc.vars.push_back(Axis("xs", 2.0, -4.0));
+  nc.vars.push_back({"image", {dims - 3, dims - 2, dims - 1}, {}, 3});
+  TScratch s;
+  const std::string file = nc.File();
+  TSink_Guard g;
+  const TMinc_Read r = Minc(s.Write("many.mnc", file));
+  EXPECT_TRUE(r.header_ok && r.image_ok);
+  EXPECT_EQ(r.header.Dimension_X, 5);
+  EXPECT_EQ(r.header.Dimension_Y, 4);
+  EXPECT_EQ(r.header.Dimension_Z, 3);
+  EXPECT_EQ(r.header.Voxel_Size_X, 2.0);
+  EXPECT_EQ(r.header.Origin_X, 3);
+  // Copies of the entries (names included) would take several times the header.
+  const int64_t held = MINC_Header_Bytes_Held;
+  EXPECT_LE(held, int64_t(nc.begin));
+  EXPECT_TRUE(g.Texts().empty());
+}
+
+TEST(MINC, AMessageOfTheWalkIsShownOncePerRead) {
+  // A thousand step attributes of type float each give the data type message: it is shown once.
+  TNetCDF nc;
+  nc.dims = {{"xspace", 5}};
+  for (int i = 0; i < 1000; ++i) nc.vars.push_back(Axis("xspace", 3.0, 0.0, 5));
+  nc.vars.push_back({"image", {0}, {}, 3});
+  TScratch s;
+  TSink_Guard g;
+  const TMinc_Read r = Minc(s.Write("float_steps.mnc", nc.File()));
+  EXPECT_TRUE(r.header_ok);
+  EXPECT_EQ(g.Texts(), Expected_Messages("Unknown data type: Velditor is unable to determine the voxel size."));
+}
+
 TEST(MINC, OriginsFarOutsideAndSizesPastSixtyFourBits) {
   TScratch s;
   TSink_Guard g;

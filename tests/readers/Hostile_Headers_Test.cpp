@@ -335,6 +335,76 @@ TEST(Hostile_Headers, TiffDirectoriesSharingOneStripArrayReadItOnce) {
   EXPECT_TRUE(r.header_ok);
 }
 
+// Directories 12 bytes apart, each declaring `entries` entries that run over the directories after it;
+// directory k's next-directory word lies inside cell k + entries and names directory k + 1. Big-endian, so
+// every entry's tag is the high half of such a word (below 256: no tag the reader uses).
+std::string Overlapping_Directories(uint32_t directories, uint32_t entries) {
+  constexpr uint32_t first = 8;
+  const uint32_t cells = directories + entries + 1;
+  std::string b(first + 12 * size_t(cells) + 4, '\0');
+  b.replace(0, 4, "MM\0*", 4);
+  Put32_Big(b, 4, first);
+  for (uint32_t k = 0; k < cells; ++k) {
+    const size_t cell = first + 12 * size_t(k);
+    b[cell] = char(entries >> 8);
+    b[cell + 1] = char(entries & 0xFF);
+  }
+  for (uint32_t k = 0; k < directories; ++k)
+    Put32_Big(b, first + 12 * size_t(k + entries) + 2, k + 1 < directories ? first + 12 * (k + 1) : 0);
+  return b;
+}
+
+// Directories of one page kind whose strip lists lie over one pair of arrays, each with a strip count
+// of its own (so no two share a list).
+std::string Overlapping_Strip_Lists(uint32_t directories, uint32_t strips) {
+  std::string b("II*\0", 4);
+  const uint32_t offsets_at = 16, counts_at = offsets_at + 4 * strips, data = counts_at + 4 * strips;
+  for (uint32_t i = 0; i < strips; ++i) {
+    Put32(b, offsets_at + 4 * i, data + i);
+    Put32(b, counts_at + 4 * i, 1);
+  }
+  b.resize(data + strips, '\x01');
+  const uint32_t first = uint32_t(b.size());
+  Put32(b, 4, first);
+  constexpr uint32_t directory_bytes = 2 + 12 * 6 + 4;
+  for (uint32_t k = 0; k < directories; ++k) {
+    const uint32_t count = strips - k;
+    const std::vector<TTag> tags = {{256, 4, 1, 1},         {257, 4, 1, 1},
+                                    {258, 3, 1, 8},         {259, 3, 1, 1},
+                                    {273, 4, count, offsets_at}, {279, 4, count, counts_at}};
+    const uint32_t at = first + k * directory_bytes;
+    Put_Directory(b, at, tags, k + 1 < directories ? at + directory_bytes : 0);
+  }
+  return b;
+}
+
+TEST(Hostile_Headers, TiffWalkReadsEachByteAFewTimesAtMost) {
+  // Each layout costs directories x entries (or strips) when every directory is read whole: here about a
+  // million entries or strips from files of 24 KB and 64 KB.
+  TScratch s;
+  const std::string directories = s.Write("directories.tif", Overlapping_Directories(1000, 1000));
+  const std::string strips = s.Write("strips.tif", Overlapping_Strip_Lists(1000, 2000));
+  for (const std::string& path : {directories, strips}) {
+    SCOPED_TRACE(path);
+    const int64_t size = int64_t(fs::file_size(path));
+    const TRead_Result r = Read_Header(path);
+    const int64_t entries = TIFF_Entries_Read, strips_read = TIFF_Strips_Read;
+    // Entries and strip lists that do not overlap fill at most the file: 12 bytes an entry, 8 a strip.
+    EXPECT_LE(entries, 2 * size / 12);
+    EXPECT_LE(strips_read, 2 * size / 8);
+    EXPECT_FALSE(r.header_ok);
+    EXPECT_EQ(r.tables.Refusal,
+              "TIFF Read Error: image directories or strip lists overlap one another; the file is damaged.");
+  }
+  // A walk of pages that do not overlap reads every entry and strip once and is not cut short.
+  const std::string pages = s.Write("pages.tif", Overlapping_Strip_Lists(1, 2000));
+  const TRead_Result r = Read_Header(pages);
+  const int64_t entries = TIFF_Entries_Read, strips_read = TIFF_Strips_Read;
+  EXPECT_TRUE(r.header_ok) << r.tables.Refusal;
+  EXPECT_EQ(entries, 6);
+  EXPECT_EQ(strips_read, 2000);
+}
+
 TEST(Hostile_Headers, GiantFilesOfZerosEndAtOnce) {
   TScratch s;
   // Taken as DICOM (first value 0): a run of empty (0000,0000) elements ends the parse as damaged.

@@ -471,6 +471,33 @@ TEST(VFF, BitsFormFeedAndWideSamples) {
                            "samples only."});
 }
 
+TEST(VoxBo_VFF, SmallFilesAreTakenByTheirSignature) {
+  // A 4 x 4 x 4 VoxBo cube of 132 bytes and a 2 x 1 x 1 VFF volume of 29 bytes, through the dispatcher.
+  TScratch s;
+  const std::string cube = "VB98\nCUB1\nDataType: Byte\nVoxDims(XYZ): 4 4 4\nVoxSizes(XYZ): 1 1 2\n\f\n";
+  const std::string vff = "ncaa\nbits=8;\nsize=2 1 1;\n\f\n";
+  struct TCase {
+    std::string name, bytes;
+    int32_t x, y, z, offset;
+  };
+  const TCase cases[] = {
+      {"small.cub", cube + std::string(132 - cube.size(), '\x05'), 4, 4, 4, int32_t(cube.size())},
+      {"small.vff", vff + "\x01\x02", 2, 1, 1, int32_t(vff.size())},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = s.Write(c.name, c.bytes);
+    const TRead_Result r = Read_Header(path);
+    EXPECT_TRUE(r.header_ok && r.image_ok) << r.tables.Refusal;
+    EXPECT_EQ(r.header.Dimension_X, c.x);
+    EXPECT_EQ(r.header.Dimension_Y, c.y);
+    EXPECT_EQ(r.header.Dimension_Z, c.z);
+    EXPECT_EQ(r.header.Bits_Allocated, 8);
+    EXPECT_EQ(r.header.Data_Offset, c.offset);
+    EXPECT_EQ(int64_t(c.bytes.size()) - c.offset, int64_t(c.x) * c.y * c.z);
+  }
+}
+
 // ---- PAR ----------------------------------------------------------------------------------------
 
 TText_Read PAR(const std::string& file) {

@@ -118,6 +118,11 @@ TEST_F(Study_Fixture, DamagedFilesLoadWhatTheyHoldAndTheRestIsRefusedWithAMessag
                                    "of 16 bits x 1 samples: its size cannot be computed.";
   const char* const tiff_wrapped =
       "TIFF Read Error: 16-bit colour samples are not supported; colour TIFF images are read with 8-bit samples.";
+  const char* const tiff_overlap =
+      "TIFF Read Error: image directories or strip lists overlap one another; the file is damaged.";
+  const char* const ana_image_alone = "Analyze image file \"{dir}/ana_image_alone.img\" is read through its header "
+                                      "\"{dir}/ana_image_alone.hdr\", which is missing.";
+  const char* const ana_huge_no_image = "File \"{dir}/ana_huge_no_image.img\" not found.";
   const char* const tiff_zero =
       "TIFF header declares an empty image of 0 x 64 x 1 pixels of 8 bits x 1 samples: the file holds no image.";
 
@@ -189,6 +194,14 @@ TEST_F(Study_Fixture, DamagedFilesLoadWhatTheyHoldAndTheRestIsRefusedWithAMessag
       {"ge_bits_3", "ge_bits_3.img", false, 0, {ge_bits_3.c_str()}},
       {"ge_compressed", "ge_compressed.img", false, 0, {ge_compressed}},
       {"ge_ok", "ge_ok.img", true, 1, {}},
+      {"tiff_overlap_directories", "tiff_overlap_directories.tif", false, 0, {tiff_overlap}},
+      {"tiff_overlap_strips", "tiff_overlap_strips.tif", false, 0, {tiff_overlap}},
+      {"minc_many_dimensions", "minc_many_dimensions.mnc", true, 3, {}},
+      {"cub_small", "cub_small.cub", true, 4, {}},
+      {"vff_small", "vff_small.vff", true, 1, {}},
+      {"ana_by_image", "ana_by_image.img", true, 4, {}},
+      {"ana_image_alone", "ana_image_alone.img", false, 0, {ana_image_alone}},
+      {"ana_huge_no_image", "ana_huge_no_image.hdr", false, 0, {ana_huge_no_image}},
   };
   const std::string folder = dir.Path().string();
   for (const TDamaged_Case& c : cases) {

@@ -1,5 +1,6 @@
 #include "app/study/File_Interface_Unit.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -8,10 +9,13 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/study/Study_Test_Support.h"
 #include "base/Message_Sink_Unit.h"
+#include "readers/regular_file.h"
 #include "support/Scratch_Folder.h"
 
 using namespace qrn;
@@ -489,6 +493,114 @@ TEST_F(Study_Fixture, AnalyzePairReadsTheSameWhateverWasOpenedBefore) {
     EXPECT_EQ(study.Header.Patient_Name, "");
     EXPECT_EQ(study.Header_Text.rfind("Analyze format", 0), 0u);
   }
+}
+
+TEST_F(Study_Fixture, AnalyzeImageFileOpensThroughItsHeader) {
+  // The volume opened through the image file equals the one opened through the header, whatever the
+  // letter case of the header's name.
+  Write_Analyze_Header(dir / "PAIR.HDR");
+  std::string img;
+  for (int i = 0; i < 12; ++i) {
+    const int16_t v = int16_t(i * 7 - 30);
+    img += char(uint16_t(v) >> 8);
+    img += char(v & 0xFF);
+  }
+  std::ofstream(dir / "PAIR.img", std::ios::binary) << img;
+  ASSERT_TRUE(study.Open_Files({dir / "PAIR.HDR"}, false)) << ::testing::PrintToString(Texts());
+  std::vector<int32_t> by_header;
+  for (int z = 0; z < 2; ++z)
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) by_header.push_back(study.Get_Voxel(x, y, z));
+  const std::string header_text = study.Header_Text;
+  ASSERT_TRUE(study.Open_Files({dir / "PAIR.img"}, false)) << ::testing::PrintToString(Texts());
+  EXPECT_TRUE(sink.shown.empty()) << ::testing::PrintToString(Texts());
+  EXPECT_EQ(study.Dimension_X, 3);
+  EXPECT_EQ(study.Dimension_Y, 2);
+  EXPECT_EQ(study.Dimension_Z, 2);
+  EXPECT_DOUBLE_EQ(study.Spacing_Z, 3.0);
+  std::vector<int32_t> by_image;
+  for (int z = 0; z < 2; ++z)
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) by_image.push_back(study.Get_Voxel(x, y, z));
+  EXPECT_EQ(by_image, by_header);
+  EXPECT_EQ(by_image.front(), -30);
+  EXPECT_EQ(study.Header_Text, header_text);
+
+  // Without a header, or beside a header that is not an Analyze header, the message names it.
+  std::ofstream(dir / "lone.img", std::ios::binary) << img;
+  std::ofstream(dir / "other.img", std::ios::binary) << img;
+  std::ofstream(dir / "other.hdr") << "!INTERFILE :=\n";
+  const std::pair<std::string, std::string> refusals[] = {
+      {dir / "lone.img", "Analyze image file \"" + (dir / "lone.img") + "\" is read through its header \"" +
+                             (dir / "lone.hdr") + "\", which is missing."},
+      {dir / "other.img", "Analyze image file \"" + (dir / "other.img") + "\" is read through its header \"" +
+                              (dir / "other.hdr") + "\", which is not an Analyze header (348 bytes)."},
+  };
+  for (const auto& [file, message] : refusals) {
+    sink.shown.clear();
+    EXPECT_FALSE(study.Open_Files({file}, false));
+    EXPECT_EQ(Texts(), std::vector<std::string>{message});
+  }
+}
+
+static int Open_Refusing_Locked_Files(const char* name, int flags) {
+  if (std::strstr(name, "locked")) {
+    errno = EACCES;
+    return -1;
+  }
+  return ::open(name, flags);
+}
+
+TEST_F(Study_Fixture, NamesThatCannotBeReadAsFilesSayWhy) {
+  const std::string a = dir / "a.dcm", fifo = dir / "fifo.dcm", loop = dir / "loop.dcm", locked = dir / "locked.dcm";
+  Make_Dicom(a, "series=1.1");
+  Make_Dicom(locked, "series=1.1 position=0\\0\\1");
+  Write_Files();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("loop2.dcm", loop);
+  fs::create_symlink("loop.dcm", dir / "loop2.dcm");
+  // Permissions through the open call: the tests may run as root, whom no mode bits stop.
+  Set_Open_Call(&Open_Refusing_Locked_Files);
+  struct TCase {
+    std::vector<std::string> files;
+    std::string message;
+  };
+  const TCase cases[] = {
+      {{dir.Path().string()}, "File \"" + dir.Path().string() + "\" is not a regular file: it is a folder."},
+      {{fifo}, "File \"" + fifo + "\" is not a regular file: it is a FIFO."},
+      {{a, fifo}, "File \"" + fifo + "\" is not a regular file: it is a FIFO."},
+      {{"/dev/null"}, "File \"/dev/null\" is not a regular file: it is a device."},
+      {{loop}, "File \"" + loop + "\" cannot be opened: too many levels of symbolic links."},
+      {{locked}, "File \"" + locked + "\" cannot be read: permission denied."},
+      {{a, locked}, "File \"" + locked + "\" cannot be read: permission denied."},
+      {{dir / "missing.dcm"}, "File \"" + (dir / "missing.dcm") + "\" not found."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.message);
+    sink.shown.clear();
+    EXPECT_FALSE(study.Open_Files(c.files, false));
+    EXPECT_EQ(Texts(), std::vector<std::string>{c.message});
+  }
+  Set_Open_Call(nullptr);
+  sink.shown.clear();
+  EXPECT_TRUE(study.Open_Files({a, locked}, false)) << ::testing::PrintToString(Texts());
+}
+
+TEST_F(Study_Fixture, MissingDataFileOfAHugeVolumeIsNamed) {
+  // A header declaring 30000 x 30000 x 30000 voxels whose image file is missing: the message names the
+  // image file instead of running out of memory.
+  std::vector<uint8_t> h(348, 0);
+  auto put = [&h](int at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) h[size_t(at + i)] = uint8_t(v >> (8 * (bytes - 1 - i)));
+  };
+  put(0, 348, 4);
+  put(40, 3, 2);
+  for (int at : {42, 44, 46}) put(at, 30000, 2);
+  put(70, 4, 2);
+  put(72, 16, 2);
+  std::ofstream(dir / "huge.hdr", std::ios::binary).write(reinterpret_cast<const char*>(h.data()), 348);
+  EXPECT_FALSE(study.Open_Files({dir / "huge.hdr"}, false));
+  EXPECT_EQ(Texts(), std::vector<std::string>{"File \"" + (dir / "huge.img") + "\" not found."});
 }
 
 // The preview grids of all three orientations by hand. Voxel (x, y, z) holds x + 3y + 7z + 17 - 2000

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes damaged and hostile image files into DIR for the study's tests and benchmark.
 
-usage: make_damaged_files.py DIR [--giant BYTES]
+usage: make_damaged_files.py DIR [--giant BYTES] [--full-walks]
 
 Each case is named <format>_<damage>; a case of several files (header and data) shares the name with
 its own extensions, and the file to open is listed in DIR/cases.txt as "NAME FILE_TO_OPEN". Sizes a
@@ -9,7 +9,9 @@ header declares are huge, zero, negative, NaN or wrapping; data are short by a b
 all; giant files are sparse (made with truncate, so they take no disk space). Sample layouts the viewers
 cannot show (samples per pixel, colour sample width, bits per sample), DICOM objects without an image and
 compressions the study does not decode come from pydicom or are written here. With --giant, each
-format also gets a <format>_giant case of about BYTES bytes of (sparse, zero) voxel data.
+format also gets a <format>_giant case of about BYTES bytes of (sparse, zero) voxel data. With
+--full-walks, the overlapping TIFF walks and the long MINC header also come at the sizes first reported
+(2 MB, 1.4 MB, 31 MB).
 """
 import math
 import os
@@ -285,6 +287,104 @@ def layout_cases(d):
     for name, bits, compression in (("bits_3", 3, 1), ("compressed", 16, 3), ("ok", 16, 1)):
         write(f"{d}/ge_{name}.img", genesis(bits, compression))
         case(f"ge_{name}", f"ge_{name}.img")
+# ---- Walks over structures laid over one another ----
+def tiff_overlapping_directories(directories, entries):
+    """Big-endian TIFF of directories 12 bytes apart, each declaring `entries` entries that run over the
+    directories after it; the next-directory word of directory k lies inside cell k + entries."""
+    first = 8
+    cells = directories + entries + 1
+    out = bytearray(first + 12 * cells + 4)
+    out[0:8] = b"MM\x00\x2a" + struct.pack(">I", first)
+    for k in range(cells):
+        struct.pack_into(">H", out, first + 12 * k, entries)
+    for k in range(directories):
+        struct.pack_into(">I", out, first + 12 * (k + entries) + 2, first + 12 * (k + 1) if k + 1 < directories else 0)
+    return bytes(out)
+
+
+def tiff_overlapping_strip_lists(directories, strips):
+    """Pages of 1 x 1 pixels whose strip lists lie over one pair of arrays, each page with a strip count
+    of its own (so no two pages share a list)."""
+    offsets_at = 16
+    counts_at = offsets_at + 4 * strips
+    data_at = counts_at + 4 * strips
+    out = bytearray(b"II*\x00") + bytearray(12)
+    out += struct.pack("<%dI" % strips, *range(data_at, data_at + strips))
+    out += struct.pack("<%dI" % strips, *([1] * strips))
+    out += bytes([1]) * strips
+    first = len(out)
+    struct.pack_into("<I", out, 4, first)
+    size = 2 + 6 * 12 + 4
+    for k in range(directories):
+        count = strips - k
+        entries = [(256, 4, 1, 1), (257, 4, 1, 1), (258, 3, 1, 8), (259, 3, 1, 1), (273, 4, count, offsets_at),
+                   (279, 4, count, counts_at)]
+        out += struct.pack("<H", len(entries))
+        for tag, kind, n, value in entries:
+            out += struct.pack("<HHII", tag, kind, n, value)
+        out += struct.pack("<I", first + (k + 1) * size if k + 1 < directories else 0)
+    return bytes(out)
+
+
+def minc_many_dimensions(count):
+    """A netCDF header of `count` dimensions (12 bytes each), the image using the last three, and a
+    3 x 4 x 5 8-bit image after it."""
+    def word(v):
+        return struct.pack(">I", v)
+
+    def name(text):
+        b = text.encode()
+        return word(len(b)) + b + bytes(-len(b) % 4)
+
+    dims = bytearray()
+    for i in range(count - 3):
+        dims += name("d%d" % (i % 100)) + word(1)
+    for axis, length in (("zs", 3), ("ys", 4), ("xs", 5)):
+        dims += name(axis) + word(length)
+    head = b"CDF\x01" + word(0) + word(10) + word(count) + bytes(dims) + word(0) + word(0) + word(11) + word(1)
+    image = name("image") + word(3) + word(count - 3) + word(count - 2) + word(count - 1) + word(12) + word(0)
+    image += word(1) + word(60)
+    begin = len(head) + len(image) + 4
+    return head + image + word(begin) + bytes(range(60))
+
+
+def walk_cases(d):
+    table = [
+        ("tiff_overlap_directories", "tif", tiff_overlapping_directories(1000, 1000)),
+        ("tiff_overlap_strips", "tif", tiff_overlapping_strip_lists(1000, 2000)),
+        ("minc_many_dimensions", "mnc", minc_many_dimensions(20000)),
+    ]
+    for name, ext, data in table:
+        write(f"{d}/{name}.{ext}", data)
+        case(name, f"{name}.{ext}")
+
+
+# ---- Small files, pairs opened by their data file, names that are no readable files ----
+def small_and_pair_cases(d):
+    write(f"{d}/cub_small.cub", voxbo(4, 4, 4) + bytes(range(128)))
+    case("cub_small", "cub_small.cub")
+    small_vff = b"ncaa\nbits=8;\nsize=2 1 1;\n\f\n"
+    write(f"{d}/vff_small.vff", small_vff + b"\x01\x02")
+    case("vff_small", "vff_small.vff")
+    write(f"{d}/ana_by_image.hdr", analyze_header(16, 16, 4))
+    write(f"{d}/ana_by_image.img", bytes(range(256)) * 8)
+    case("ana_by_image", "ana_by_image.img")
+    write(f"{d}/ana_image_alone.img", bytes(range(256)) * 8)
+    case("ana_image_alone", "ana_image_alone.img")
+    write(f"{d}/ana_huge_no_image.hdr", analyze_header(30000, 30000, 30000))
+    case("ana_huge_no_image", "ana_huge_no_image.hdr")
+
+
+def full_walk_cases(d):
+    """The walks at the sizes first reported: 2 MB, 1.4 MB and 31 MB."""
+    table = [
+        ("tiff_overlap_directories_full", "tif", tiff_overlapping_directories(109000, 65535)),
+        ("tiff_overlap_strips_full", "tif", tiff_overlapping_strip_lists(12000, 50000)),
+        ("minc_many_dimensions_full", "mnc", minc_many_dimensions(2600000)),
+    ]
+    for name, ext, data in table:
+        write(f"{d}/{name}.{ext}", data)
+        case(name, f"{name}.{ext}")
 
 
 def giant_cases(d, size):
@@ -333,8 +433,12 @@ def main():
     minc_cases(d)
     text_header_cases(d)
     layout_cases(d)
+    walk_cases(d)
+    small_and_pair_cases(d)
     if len(sys.argv) > 3 and sys.argv[2] == "--giant":
         giant_cases(d, int(sys.argv[3]))
+    if "--full-walks" in sys.argv:
+        full_walk_cases(d)
     with open(f"{d}/cases.txt", "w") as f:
         for name, open_name in cases:
             f.write(f"{name} {open_name}\n")

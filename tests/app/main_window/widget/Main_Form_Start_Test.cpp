@@ -1,5 +1,9 @@
 // The main window's start: arguments, the reopen question, the association switch, first views, refused opens.
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "tests/app/main_window/widget/Main_Form_Fixture.h"
 
 // ---- start-up ----
@@ -131,6 +135,11 @@ TEST_F(Main_Form_Fixture, MainFormEveryArgumentIsAFileOfTheList) {
 
 TEST_F(Main_Form_Fixture, MainFormFolderOrMissingArgumentIsReported) {
   const std::string pic = Picture("series/one.png");
+  // Names that exist but are no files to read: each is reported as what it is.
+  const std::string fifo = Path("series/fifo.dcm"), loop = Path("series/loop.dcm");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink("loop2.dcm", loop);
+  std::filesystem::create_symlink("loop.dcm", Path("series/loop2.dcm"));
   const struct {
     std::vector<std::string> arguments;
     std::string text;
@@ -138,6 +147,9 @@ TEST_F(Main_Form_Fixture, MainFormFolderOrMissingArgumentIsReported) {
       {{Path("series")}, "\"" + Path("series") + "\" is a folder. Open the files of a series."},
       {{Path("series/none.dcm")}, "File \"" + Path("series/none.dcm") + "\" not found."},
       {{pic, Path("series/none.dcm")}, "File \"" + Path("series/none.dcm") + "\" not found."},
+      {{fifo}, "File \"" + fifo + "\" is not a regular file: it is a FIFO."},
+      {{loop}, "File \"" + loop + "\" cannot be opened: too many levels of symbolic links."},
+      {{"/dev/null"}, "File \"/dev/null\" is not a regular file: it is a device."},
   };
   for (const auto& c : cases) {
     sink.shown.clear();

@@ -436,7 +436,7 @@ TEST(Dicom_Parser, LosslessJpegFragmentsFillTheFrameTable) {
 
 TEST(Dicom_Parser, FramesThatNoFragmentFilledAreMarkedEmpty) {
   TScratch s;
-  // Four frames declared, two fragments large enough to count.
+  // Four frames declared, three fragments (a small one too) and an empty item, which is no frame.
   TDicom_Writer w;
   w.Element(0x0028, 0x0008, "IS", "4");
   Basic_Image(w, 64, 64);
@@ -446,17 +446,21 @@ TEST(Dicom_Parser, FramesThatNoFragmentFilledAreMarkedEmpty) {
     w.Item(2000);
     w.bytes.append(2000, '\x05');
   }
-  w.Item(100);  // too small to count
+  w.Item(100);
   w.bytes.append(100, '\x06');
+  w.Item(0);
   w.Sequence_Delimiter();
-  const TRead_Result r = Read_Header(s.Write("j.dcm", TDicom_Writer::Part10("1.2.840.10008.1.2.4.57", w.bytes)));
+  const std::string bytes = TDicom_Writer::Part10("1.2.840.10008.1.2.4.57", w.bytes);
+  const TRead_Result r = Read_Header(s.Write("j.dcm", bytes));
   ASSERT_TRUE(r.header_ok);
   ASSERT_EQ(r.tables.Frame_Table_Count, 4);
   EXPECT_TRUE(r.tables.Frame_Valid(0));
   EXPECT_TRUE(r.tables.Frame_Valid(1));
-  EXPECT_FALSE(r.tables.Frame_Valid(2));
+  ASSERT_TRUE(r.tables.Frame_Valid(2));
+  EXPECT_EQ(r.tables.Frame_Length_Table[2], 100);
+  EXPECT_EQ(bytes[size_t(r.tables.Frame_Offset_Table[2])], '\x06');
   EXPECT_FALSE(r.tables.Frame_Valid(3));
-  EXPECT_EQ(r.tables.Frame_Offset_Table[2], Frame_Empty_Offset);
+  EXPECT_EQ(r.tables.Frame_Offset_Table[3], Frame_Empty_Offset);
   EXPECT_EQ(r.tables.Frame_Length_Table[3], 0);
 }
 

@@ -157,12 +157,15 @@ TEST(Study_Frames, ShortMissingAndUndecodedFrames) {
   tables.Frame_Offset_Table = {0, -1};
   tables.Frame_Length_Table = {30, 0};
   const TFrame_Source jpeg_source(file, jpeg, tables, Format(), true);
-  std::vector<uint8_t> untouched(12, 0xEE);
-  EXPECT_FALSE(jpeg_source.Read_Frame(1, untouched.data(), scratch)) << "no entry";
-  EXPECT_FALSE(jpeg_source.Read_Frame(5, untouched.data(), scratch)) << "past the table";
-  EXPECT_FALSE(jpeg_source.Read_Frame(0, untouched.data(), scratch)) << "no JPEG data";
+  for (int32_t k : {1, 5, 0}) {  // no entry, past the table, no JPEG data
+    std::vector<uint8_t> failed(12, 0xEE);
+    EXPECT_FALSE(jpeg_source.Read_Frame(k, failed.data(), scratch)) << k;
+    EXPECT_EQ(scratch.filled, 0) << k;
+    EXPECT_EQ(failed, std::vector<uint8_t>(12, 0)) << k << ": nothing that did not come from the data stays";
+  }
 
   // Lossy JPEG is not decoded: the frame counts as read and stays empty.
+  std::vector<uint8_t> untouched(12, 0xEE);
   DICOMdata lossy = Header(0);
   lossy.JPEG_Lossy = 1;
   const TFrame_Source lossy_source(file, lossy, none, Format(), true);

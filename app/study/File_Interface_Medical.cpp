@@ -77,10 +77,12 @@ void Note_Frame_Failure(std::vector<TFrame_Failure>& failures, const std::string
   ++it->frames;
 }
 
-// The one message of a reason: the first file, how many more share it and how many frames.
-std::string Frame_Failure_Text(const TFrame_Failure& f) {
+// The one message of a reason: the format, the first file, how many more share it and how many frames.
+std::string Frame_Failure_Text(const TFrame_Failure& f, const TFrame_Format& format) {
   const size_t more = f.files.size() - 1;
-  std::string text = "Image data of file \"" + f.files.front()->file_name + "\"";
+  const TFile_Read& first = *f.files.front();
+  const bool jpeg = Frame_Encoding_Of(first.header, format) == TFrame_Encoding::Lossless_JPEG;
+  std::string text = (jpeg ? "Lossless JPEG data of file \"" : "Image data of file \"") + first.file_name + "\"";
   if (more > 0) text += " and " + std::to_string(more) + (more == 1 ? " more file" : " more files");
   text += " are incomplete: " + std::to_string(f.frames) +
           (f.frames == 1 ? " frame" : " frames") + " could not be read. " + f.reason;
@@ -260,7 +262,7 @@ bool T_DICOM_Data::Read_Slices(TSlice_Load& load, bool& frames_emptied) {
   };
   const bool read = Run_Slice_Load(load, outcomes, consume);
   if (!load.Silent)
-    for (const TFrame_Failure& f : failures) Show_Error_Message("ERROR", Frame_Failure_Text(f));
+    for (const TFrame_Failure& f : failures) Show_Error_Message("ERROR", Frame_Failure_Text(f, load.Format));
   if (!read) return false;
   for (int32_t z : emptied) std::fill_n(Volume_Data + int64_t(z) * Frame_Bytes, Frame_Bytes, uint8_t(0));
   frames_emptied = !emptied.empty();

@@ -464,6 +464,34 @@ TEST(Dicom_Parser, FramesThatNoFragmentFilledAreMarkedEmpty) {
   EXPECT_EQ(r.tables.Frame_Length_Table[3], 0);
 }
 
+// Small fragments (frames of a few pixels) fill the table one by one; it grows past what 1025-byte
+// fragments would need, up to the frames declared.
+TEST(Dicom_Parser, SmallFragmentsFillTheTableAsTheyCome) {
+  TScratch s;
+  TDicom_Writer w;
+  w.Element(0x0028, 0x0008, "IS", "60");
+  Basic_Image(w, 4, 4);
+  w.Header(0x7FE0, 0x0010, "OB", 0xFFFFFFFF);
+  w.Item(0);
+  for (int k = 0; k < 50; ++k) {
+    w.Item(20);
+    w.bytes.append(20, static_cast<char>(k + 1));
+  }
+  w.Sequence_Delimiter();
+  const std::string bytes = TDicom_Writer::Part10("1.2.840.10008.1.2.5", w.bytes);
+  ASSERT_LT(bytes.size(), 3000u);  // 1025-byte fragments would take three entries
+  const TRead_Result r = Read_Header(s.Write("small.dcm", bytes));
+  ASSERT_TRUE(r.header_ok);
+  ASSERT_GE(r.tables.Frame_Table_Count, 50);
+  EXPECT_LE(r.tables.Frame_Table_Count, 60);
+  for (int k = 0; k < 50; ++k) {
+    ASSERT_TRUE(r.tables.Frame_Valid(k)) << k;
+    EXPECT_EQ(r.tables.Frame_Length_Table[size_t(k)], 20);
+    EXPECT_EQ(bytes[size_t(r.tables.Frame_Offset_Table[size_t(k)])], static_cast<char>(k + 1)) << k;
+  }
+  for (int k = 50; k < r.tables.Frame_Table_Count; ++k) EXPECT_FALSE(r.tables.Frame_Valid(k)) << k;
+}
+
 TEST(Dicom_Parser, UnitTablesFollowTheLastRead) {
   TScratch s;
   const std::string one = s.Write("one.dcm", Jpeg_File(1, 2000));

@@ -19,6 +19,8 @@ constexpr const char* kMsg_Unsupported = "Unable to extract this file format.";
 constexpr const char* kMsg_Table_Corrupted = "Huffman table corrupted.";
 constexpr const char* kMsg_Size_Corrupted = "Huffman size array corrupted.";
 constexpr const char* kMsg_No_Tables = "Lossless JPEG decoding error: no Huffman tables.";
+constexpr const char* kMsg_Truncated = "The lossless JPEG data end before the last sample.";
+constexpr const char* kMsg_Restart_Missing = "A restart marker of the lossless JPEG data is missing.";
 
 constexpr std::size_t kMin_Length = 32;
 constexpr int kMax_Tables = 4;
@@ -252,8 +254,14 @@ struct TScan {
   std::vector<std::size_t> interval_starts;  // offsets in `data` where a restart marker stood
 };
 
-// Decodes every sample into `out`. Returns false when the data ran out (or a restart marker was
-// missing) before the last sample; the samples are written all the same.
+// How far the samples came from the data.
+struct TSamples_Outcome {
+  Status status = Status::Decoded;  // Truncated or Restart_Marker_Missing at the first row that failed
+  std::uint64_t rows = 0;           // whole rows before it
+};
+
+// Decodes every sample into `out`; the samples are written all the same when the data run out or a
+// restart marker is missing, and the outcome says which came first and how many rows were whole.
 //
 // Two deliberate choices, made here:
 // - Restart intervals are honoured as ITU-T T.81 says for every precision and component count: each
@@ -264,13 +272,14 @@ struct TScan {
 //   each component with its own table and predicted from the same component of its neighbours (not as
 //   one run of samples with table 1, which mixes the components).
 template <typename T, int NC>
-bool Decode_Samples(const TScan& scan, T* out) {
+TSamples_Outcome Decode_Samples(const TScan& scan, T* out) {
   const TLossless_JPEG_Frame& f = scan.frame;
   TBit_Reader r;
   r.base = scan.data;
   r.limit = scan.data + scan.data_length + 8;
   r.Start(scan.data);
-  bool complete = true;
+  TSamples_Outcome outcome;
+  const std::uint64_t data_bits = std::uint64_t(scan.data_length) * 8;
   std::size_t next_interval = 0;
   const std::int32_t initial = std::int32_t(1) << (f.Precision - f.Point_Transform - 1);
   const std::int64_t restart = f.Restart_Interval;
@@ -288,8 +297,8 @@ bool Decode_Samples(const TScan& scan, T* out) {
         while (next_interval < scan.interval_starts.size() && scan.interval_starts[next_interval] < at) ++next_interval;
         if (next_interval < scan.interval_starts.size()) {
           r.Start(scan.data + scan.interval_starts[next_interval++]);
-        } else {
-          complete = false;  // the marker is missing: go on where the data stand
+        } else {  // the marker is missing: go on where the data stand
+          if (outcome.status == Status::Decoded) outcome.status = Status::Restart_Marker_Missing;
           r.Start(scan.data + std::min<std::uint64_t>(at, scan.data_length));
         }
         left_in_interval = restart;
@@ -305,9 +314,10 @@ bool Decode_Samples(const TScan& scan, T* out) {
       x += n;
       if (restart > 0) left_in_interval -= n;
     }
+    if (outcome.status == Status::Decoded && r.Consumed_Bits() > data_bits) outcome.status = Status::Truncated;
+    if (outcome.status == Status::Decoded) outcome.rows = std::uint64_t(y) + 1;
   }
-  if (r.Consumed_Bits() > std::uint64_t(scan.data_length) * 8) complete = false;
-  return complete;
+  return outcome;
 }
 
 // --- Marker segments ------------------------------------------------------------------------------
@@ -461,20 +471,6 @@ struct TParser {
   }
 };
 
-const char* Message_For(Status s) {
-  switch (s) {
-    case Status::Decoded: return nullptr;
-    case Status::Truncated: return kMsg_Not_JPEG;
-    case Status::Not_JPEG: return kMsg_Not_JPEG;
-    case Status::Unsupported: return kMsg_Unsupported;
-    case Status::Destination_Too_Small: return kMsg_Unsupported;
-    case Status::Huffman_Table_Corrupted: return kMsg_Table_Corrupted;
-    case Status::Huffman_Size_Corrupted: return kMsg_Size_Corrupted;
-    case Status::No_Huffman_Tables: return kMsg_No_Tables;
-  }
-  return nullptr;
-}
-
 // Decodes the working copy `work` (`length` bytes followed by kPadding bytes of room).
 Status Decode_Copy(std::uint8_t* work, std::size_t length, void* destination, std::size_t destination_bytes,
                    TLossless_JPEG_Result& result, bool verbose) {
@@ -495,6 +491,9 @@ Status Decode_Copy(std::uint8_t* work, std::size_t length, void* destination, st
   if (f.Precision < 2 || f.Precision > 16 || f.Point_Transform >= f.Precision || f.Width < 1 || f.Height < 1 ||
       parser->scan_components != f.Components)
     return Status::Unsupported;
+  // Likewise a predictor outside 1 to 7 is refused with its own status instead of being decoded as
+  // predictor 1, which gives wrong samples without a word.
+  if (f.Predictor < 1 || f.Predictor > 7) return Status::Unsupported_Predictor;
   if (destination == nullptr || f.Byte_Count() > destination_bytes) return Status::Destination_Too_Small;
 
   const THuffman_Table* first_defined = nullptr;
@@ -512,30 +511,52 @@ Status Decode_Copy(std::uint8_t* work, std::size_t length, void* destination, st
   scan.data = work + parser->entropy_start;
   std::memset(work + parser->entropy_start + scan.data_length, 0, kPadding);
 
-  bool complete;
+  TSamples_Outcome outcome;
   if (f.Precision == 8) {
     auto* out = static_cast<std::uint8_t*>(destination);
-    complete =
+    outcome =
         f.Components == 3 ? Decode_Samples<std::uint8_t, 3>(scan, out) : Decode_Samples<std::uint8_t, 1>(scan, out);
   } else if (reinterpret_cast<std::uintptr_t>(destination) % alignof(std::uint16_t) == 0) {
     auto* out = static_cast<std::uint16_t*>(destination);
-    complete =
+    outcome =
         f.Components == 3 ? Decode_Samples<std::uint16_t, 3>(scan, out) : Decode_Samples<std::uint16_t, 1>(scan, out);
   } else {
     std::vector<std::uint16_t> aligned(f.Sample_Count());
-    complete = f.Components == 3 ? Decode_Samples<std::uint16_t, 3>(scan, aligned.data())
-                                 : Decode_Samples<std::uint16_t, 1>(scan, aligned.data());
+    outcome = f.Components == 3 ? Decode_Samples<std::uint16_t, 3>(scan, aligned.data())
+                                : Decode_Samples<std::uint16_t, 1>(scan, aligned.data());
     std::memcpy(destination, aligned.data(), f.Byte_Count());
   }
-  return complete ? Status::Decoded : Status::Truncated;
+  result.Samples_From_Data = outcome.rows * std::uint64_t(f.Width) * std::uint64_t(f.Components);
+  return outcome.status;
 }
 
 TLossless_JPEG_Result Finish(TLossless_JPEG_Result r, bool silent) {
-  if (const char* text = Message_For(r.Status)) Show_Plain_Message(kCaption, text, silent);
+  const std::string text = Lossless_JPEG_Message(r);
+  if (!text.empty()) Show_Plain_Message(kCaption, text, silent);
   return r;
 }
 
 }  // namespace
+
+std::string Lossless_JPEG_Message(const TLossless_JPEG_Result& result) {
+  const TLossless_JPEG_Frame& f = result.Frame;
+  switch (result.Status) {
+    case Status::Decoded: return {};
+    case Status::Truncated: return kMsg_Truncated;
+    case Status::Restart_Marker_Missing: return kMsg_Restart_Missing;
+    case Status::Unsupported_Predictor:
+      return "The lossless JPEG predictor " + std::to_string(f.Predictor) + " is not one of 1 to 7.";
+    case Status::Not_JPEG: return kMsg_Not_JPEG;
+    case Status::Unsupported: return kMsg_Unsupported;
+    case Status::Destination_Too_Small:
+      return "The lossless JPEG frame of " + std::to_string(f.Width) + " x " + std::to_string(f.Height) + " pixels (" +
+             std::to_string(f.Components) + " x " + std::to_string(f.Precision) + " bits) is larger than the image.";
+    case Status::Huffman_Table_Corrupted: return kMsg_Table_Corrupted;
+    case Status::Huffman_Size_Corrupted: return kMsg_Size_Corrupted;
+    case Status::No_Huffman_Tables: return kMsg_No_Tables;
+  }
+  return {};
+}
 
 TLossless_JPEG_Result Decode_Lossless_JPEG_Memory(const std::uint8_t* Data, std::size_t Length, void* Destination,
                                                   std::size_t Destination_Bytes, bool Verbose, bool Silent) {

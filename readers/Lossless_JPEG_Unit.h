@@ -4,9 +4,11 @@
 //
 // Output: 8-bit samples for a precision of 8 bits, 16-bit samples (host order) otherwise; three
 // components come out interleaved per pixel. The point transform is not undone: samples are the
-// transformed values. Problems are reported through the message sink with the program's caption and
-// leave the destination untouched, except a truncated entropy-coded segment, which is decoded as far
-// as it goes (the missing bits read as zeros) and then reported.
+// transformed values. Problems are reported through the message sink with the program's caption (a
+// caller that knows the file passes Silent and reports Lossless_JPEG_Message itself) and leave the
+// destination untouched, except a truncated entropy-coded segment or a missing restart marker: the
+// frame is then decoded as far as it goes (the missing bits read as zeros) and the result says how many
+// samples came from the data.
 //
 // Safety: the decoder reads at most the stream's length and writes at most the destination's size.
 
@@ -20,6 +22,8 @@ namespace qrn {
 enum class TLossless_JPEG_Status {
   Decoded,                  // every sample the frame header declares was written
   Truncated,                // samples written, but the entropy-coded data ran out before the last one
+  Restart_Marker_Missing,   // samples written, but a restart interval had no marker to start from
+  Unsupported_Predictor,    // a predictor (selection value) other than 1 to 7
   Not_JPEG,                 // shorter than 32 bytes, unreadable, or the marker segments are damaged
   Unsupported,              // not lossless, or a frame or scan this decoder cannot take apart
   Destination_Too_Small,    // the frame holds more samples than the destination has room for
@@ -49,19 +53,26 @@ struct TLossless_JPEG_Result {
   TLossless_JPEG_Status Status = TLossless_JPEG_Status::Not_JPEG;
   TLossless_JPEG_Frame Frame;
   std::string Verbose_Text;  // marker trace, filled only when Verbose is set
+  // Samples decoded from the data, in whole rows from the first: every sample when Decoded; of a
+  // truncated frame the rows before the data ran out, of a frame with a missing restart marker the rows
+  // before it.
+  std::uint64_t Samples_From_Data = 0;
 
-  // True when the destination holds the frame (Truncated included).
+  // True when the destination holds the frame (Truncated and Restart_Marker_Missing included).
   bool Samples_Written() const {
-    return Status == TLossless_JPEG_Status::Decoded || Status == TLossless_JPEG_Status::Truncated;
+    return Status == TLossless_JPEG_Status::Decoded || Status == TLossless_JPEG_Status::Truncated ||
+           Status == TLossless_JPEG_Status::Restart_Marker_Missing;
   }
 };
+
+// The message for a result (one text per kind of failure; empty when the frame was decoded).
+std::string Lossless_JPEG_Message(const TLossless_JPEG_Result& result);
 
 // Reads `Length` bytes at `Offset` of `Stream` (one frame as the frame tables give it) and decodes them
 // into `Destination`, which has room for `Destination_Bytes` bytes (a null destination has none; the
 // result then still tells the frame's size). 16-bit samples are written in host byte order. With
 // `Verbose` the marker trace is collected in the result. Messages go to the message sink unless
-// `Silent`; the image loading path passes false whatever its own silent flag says, so a broken frame is
-// always reported.
+// `Silent`; the study's frame source decodes silently and reports the message with the file's name.
 TLossless_JPEG_Result Decode_Lossless_JPEG(std::istream& Stream, void* Destination, std::size_t Destination_Bytes,
                                            std::int64_t Offset, std::int64_t Length, bool Verbose, bool Silent = false);
 

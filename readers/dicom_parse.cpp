@@ -1,6 +1,7 @@
 // The DICOM and ACR-NEMA parser: walks the data elements from the start position to the pixel data,
 // recognising implicit and explicit value representations in either byte order by inspection.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -401,15 +402,23 @@ void TDICOM_Parser::Handle_Item() {
   if (in_pixel_data_) {
     const bool fits = P + L <= size;
     const bool compressed = h_.RLE_Compressed || h_.JPEG_Lossy || h_.JPEG_Lossless;
-    if (c_.Allow_JPEG && compressed && !first_item_ && L > 1024 && fits) {
+    // Every fragment after the offset table is a frame, however small (a frame of a few pixels takes
+    // a few dozen bytes).
+    if (c_.Allow_JPEG && compressed && !first_item_ && L > 0 && fits) {
       TReader_Tables& t = c_.Tables;
       if (fragments_recorded_ == 0) {
-        // One entry per frame; a file cannot hold more qualifying fragments than 1025-byte pieces.
+        // One entry per frame, at first as many as 1025-byte fragments would fill the file; the table
+        // grows with the fragments that are there, up to the frames declared.
         int64_t count = h_.Dimension_Z;
         const int64_t most = size / 1025 + 1;
         if (count > most) count = most;
         if (count < 1) count = 1;
         t.Allocate_Frames(static_cast<int32_t>(count));
+      } else if (fragments_recorded_ == t.Frame_Table_Count && t.Frame_Table_Count < h_.Dimension_Z) {
+        const int32_t count = static_cast<int32_t>(std::min<int64_t>(int64_t(t.Frame_Table_Count) * 2, h_.Dimension_Z));
+        t.Frame_Offset_Table.resize(static_cast<size_t>(count), Frame_Empty_Offset);
+        t.Frame_Length_Table.resize(static_cast<size_t>(count), 0);
+        t.Frame_Table_Count = count;
       }
       if (fragments_recorded_ < t.Frame_Table_Count && P <= INT32_MAX && L <= INT32_MAX) {
         t.Frame_Offset_Table[fragments_recorded_] = static_cast<int32_t>(P);

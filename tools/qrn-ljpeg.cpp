@@ -31,6 +31,8 @@ const char* Status_Name(TLossless_JPEG_Status s) {
   switch (s) {
     case TLossless_JPEG_Status::Decoded: return "decoded";
     case TLossless_JPEG_Status::Truncated: return "truncated";
+    case TLossless_JPEG_Status::Restart_Marker_Missing: return "restart-marker-missing";
+    case TLossless_JPEG_Status::Unsupported_Predictor: return "bad-predictor";
     case TLossless_JPEG_Status::Not_JPEG: return "not-jpeg";
     case TLossless_JPEG_Status::Unsupported: return "unsupported";
     case TLossless_JPEG_Status::Destination_Too_Small: return "too-large";

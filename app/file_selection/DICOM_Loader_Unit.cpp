@@ -8,8 +8,10 @@
 #include <QPainter>
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include <unistd.h>
 
@@ -79,6 +81,52 @@ TThumbnail_Kind Thumbnail_Kind_Of(const std::string& file_name) {
   return TThumbnail_Kind::None;
 }
 
+QImage Box_Scaled(const QImage& image, const QSize& size) {
+  const int sw = image.width(), sh = image.height(), dw = size.width(), dh = size.height();
+  if (image.isNull() || dw < 1 || dh < 1) return QImage();
+  std::vector<uint64_t> sums(size_t(dw) * size_t(dh) * 4, 0);  // blue, green, red, alpha
+  std::vector<uint64_t> counts(size_t(dw) * size_t(dh), 0);
+  std::vector<int> column(static_cast<size_t>(sw));
+  for (int x = 0; x < sw; ++x) column[size_t(x)] = int(int64_t(x) * dw / sw);
+  const bool direct = image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32;
+  for (int y = 0; y < sh; ++y) {
+    QImage converted;
+    const uchar* line = image.constScanLine(y);
+    if (!direct) {
+      converted = image.copy(0, y, sw, 1).convertToFormat(QImage::Format_ARGB32);
+      line = converted.constScanLine(0);
+    }
+    const size_t row = size_t(int64_t(y) * dh / sh) * size_t(dw);
+    const auto* pixels = reinterpret_cast<const QRgb*>(line);
+    for (int x = 0; x < sw; ++x) {
+      const QRgb p = pixels[x];
+      const size_t cell = row + size_t(column[size_t(x)]);
+      uint64_t* s = &sums[cell * 4];
+      s[0] += qBlue(p);
+      s[1] += qGreen(p);
+      s[2] += qRed(p);
+      s[3] += qAlpha(p);
+      ++counts[cell];
+    }
+  }
+  QImage out(dw, dh, QImage::Format_ARGB32);
+  for (int y = 0; y < dh; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < dw; ++x) {
+      const size_t cell = size_t(y) * size_t(dw) + size_t(x);
+      const uint64_t n = std::max<uint64_t>(counts[cell], 1), *s = &sums[cell * 4];
+      line[x] = qRgba(int((s[2] + n / 2) / n), int((s[1] + n / 2) / n), int((s[0] + n / 2) / n), int((s[3] + n / 2) / n));
+    }
+  }
+  return out;
+}
+
+QSize Thumbnail_Read_Size(const QSize& size, int32_t edge) {
+  if (!size.isValid() || edge < 1 || (size.width() <= edge && size.height() <= edge)) return QSize();
+  const QSize fitted = size.scaled(edge, edge, Qt::KeepAspectRatio);
+  return QSize(std::max(fitted.width(), 1), std::max(fitted.height(), 1));
+}
+
 QImage Make_Thumbnail(const std::string& file_name, int32_t edge, bool overlay) {
   QImage image;
   switch (Thumbnail_Kind_Of(file_name)) {
@@ -91,6 +139,8 @@ QImage Make_Thumbnail(const std::string& file_name, int32_t edge, bool overlay) 
       QImageReader reader(QString::fromStdString(file_name), "png");
       reader.setAutoTransform(false);
       image = reader.read();
+      const QSize size = Thumbnail_Read_Size(image.size(), edge);
+      if (size.isValid()) return Box_Scaled(image, size);
       break;
     }
     case TThumbnail_Kind::None: break;

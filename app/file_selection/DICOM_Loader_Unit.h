@@ -28,6 +28,15 @@ bool Render_DICOM_Thumbnail(const std::string& file_name, QImage& target);  // w
 enum class TThumbnail_Kind { None, Medical, Picture, No_Extension };
 TThumbnail_Kind Thumbnail_Kind_Of(const std::string& file_name);
 
+// The size of the thumbnail of a picture of `size` at an edge x edge thumbnail: fitted into it (aspect
+// kept, at least one pixel a side) when it is larger; an invalid size (kept as it is) otherwise.
+QSize Thumbnail_Read_Size(const QSize& size, int32_t edge);
+
+// `image` averaged onto `size` (ARGB32; each target pixel the mean of the source pixels that fall into
+// it), converted a row at a time: nothing of full size is made beside the image. Qt's smooth scaling
+// of a grey or indexed picture first converts all of it to 32-bit colour (four times the decoded image).
+QImage Box_Scaled(const QImage& image, const QSize& size);
+
 // The thumbnail of a file fitted into edge x edge pixels (aspect kept); a null image when the file gives
 // none. The file selection window and qrn-thumb both go through this.
 QImage Make_Thumbnail(const std::string& file_name, int32_t edge, bool overlay);

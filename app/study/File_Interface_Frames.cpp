@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "app/study/File_Interface_Internal.h"
+#include "base/Message_Sink_Unit.h"
 #include "readers/Lossless_JPEG_Unit.h"
 #include "readers/reader_support.h"
 
@@ -74,24 +75,60 @@ int64_t TFrame_Source::Stored_Offset(int32_t frame) const {
   return int64_t(header_.Data_Offset) + int64_t(frame) * stride;
 }
 
+int64_t Decoded_Bytes_Per_Encoded_Byte(const DICOMdata& h, const TFrame_Format& f) {
+  const int64_t sample_bytes = std::max(f.Sample_Bytes, 1);
+  // Every sample costs at least one bit (the shortest Huffman code, a difference of 0).
+  if (Frame_Encoding_Of(h, f) == TFrame_Encoding::Lossless_JPEG) return 8 * sample_bytes;
+  // A replicate run of two bytes gives at most 128 bytes of a segment.
+  if (h.RLE_Compressed && !h.JPEG_Lossy && !h.JPEG_Lossless) return 64;
+  // Other encapsulated data, not decoded: as DCT-based JPEG, where an 8 x 8 block of a component costs
+  // at least one bit.
+  return 512 * sample_bytes;
+}
+
 TFrame_Source::TFill TFrame_Source::Frame_Fill(int32_t declared) const {
   TFill fill;
   if (fd_ < 0 || declared < 1) return fill;
   if (encoding_ == TFrame_Encoding::Lossless_JPEG || encoding_ == TFrame_Encoding::Not_Decoded) {
-    // Encoded frames have no stored size of their own: the encoded bytes from where the pixel data
-    // begin stand for up to Encoded_Bytes_Per_Stored_Byte frame bytes each.
-    const int64_t start = header_.Fragment_Offset > 0 ? header_.Fragment_Offset : std::max(header_.Data_Offset, 0);
-    const int64_t encoded = std::max<int64_t>(size_ - start, 0);
-    int64_t capacity = 0;
     if (!Checked_Product({declared, format_.Frame_Bytes}, fill.Declared_Bytes))
       fill.Declared_Bytes = std::numeric_limits<int64_t>::max();
-    if (!Checked_Mul(encoded, Encoded_Bytes_Per_Stored_Byte, capacity)) capacity = std::numeric_limits<int64_t>::max();
+    const int64_t ceiling = Decoded_Bytes_Per_Encoded_Byte(header_, format_);
     const int64_t frame = std::max<int64_t>(format_.Frame_Bytes, 1);
-    int64_t frames = capacity / frame;
-    if (frames < declared && 2 * (capacity % frame) >= frame) ++frames;
-    fill.Frames = int32_t(std::min<int64_t>(frames, declared));
-    fill.Complete = capacity >= fill.Declared_Bytes;
-    fill.Present_Bytes = encoded;
+    // What `encoded` bytes can decode to: all of a frame (2), at least half of it (1) or less (0).
+    auto share = [&](int64_t encoded) {
+      int64_t most = 0;
+      if (!Checked_Mul(encoded, ceiling, most)) return 2;
+      return most >= frame ? 2 : 2 * most >= frame ? 1 : 0;
+    };
+    const int64_t recorded = std::min<int64_t>(std::max(tables_.Frame_Table_Count, 0),
+                                               int64_t(std::min(tables_.Frame_Offset_Table.size(),
+                                                                tables_.Frame_Length_Table.size())));
+    if (recorded == 0) {
+      // No fragment was recorded: undecoded data may still fill one frame from the bytes after where
+      // the pixel data begin; lossless JPEG frames are read from their fragments only.
+      const int64_t start = header_.Fragment_Offset > 0 ? header_.Fragment_Offset : std::max(header_.Data_Offset, 0);
+      fill.Present_Bytes = std::max<int64_t>(size_ - start, 0);
+      const int whole = encoding_ == TFrame_Encoding::Not_Decoded ? share(fill.Present_Bytes) : 0;
+      fill.Frames = whole > 0 ? 1 : 0;
+      fill.Complete = declared == 1 && whole == 2;
+      return fill;
+    }
+    // A frame counts only when its own fragment lies in the file and can decode to at least half of it;
+    // frames are taken in order up to the first that does not.
+    bool whole = true;
+    for (int32_t k = 0; k < declared && k < recorded; ++k) {
+      const int64_t at = tables_.Frame_Offset_Table[size_t(k)], length = tables_.Frame_Length_Table[size_t(k)];
+      if (!tables_.Frame_Valid(k) || at + length > size_) break;
+      fill.Present_Bytes += length;
+      const int part = share(length);
+      if (part == 0) break;
+      ++fill.Frames;
+      if (part == 1) {
+        whole = false;
+        break;
+      }
+    }
+    fill.Complete = whole && fill.Frames == declared;
     return fill;
   }
   const int64_t stride = std::max<int64_t>(
@@ -139,13 +176,40 @@ bool TFrame_Source::Read_Packed_12_Bit(int32_t frame, uint8_t* dst, TFrame_Scrat
 }
 
 bool TFrame_Source::Read_Lossless_JPEG(int32_t frame, uint8_t* dst, TFrame_Scratch& scratch) const {
-  if (!tables_.Frame_Valid(frame)) return false;
-  const int64_t at = tables_.Frame_Offset_Table[size_t(frame)], length = tables_.Frame_Length_Table[size_t(frame)];
-  scratch.bytes.resize(size_t(length));
-  return Read_At(at, scratch.bytes.data(), length) == length &&
-         Decode_Lossless_JPEG_Memory(scratch.bytes.data(), scratch.bytes.size(), dst, size_t(format_.Frame_Bytes),
-                                     false, silent_)
-             .Samples_Written();
+  scratch.filled = 0;
+  std::string failure;
+  if (!tables_.Frame_Valid(frame)) {
+    failure = "The lossless JPEG data of a frame are missing.";
+  } else {
+    const int64_t at = tables_.Frame_Offset_Table[size_t(frame)], length = tables_.Frame_Length_Table[size_t(frame)];
+    scratch.bytes.resize(size_t(length));
+    if (Read_At(at, scratch.bytes.data(), length) != length) {
+      failure = "The lossless JPEG data of a frame lie past the end of the file.";
+    } else {
+      const TLossless_JPEG_Result r = Decode_Lossless_JPEG_Memory(scratch.bytes.data(), scratch.bytes.size(), dst,
+                                                                  size_t(format_.Frame_Bytes), false, true);
+      const TLossless_JPEG_Frame& f = r.Frame;
+      if (!r.Samples_Written()) {
+        failure = Lossless_JPEG_Message(r);
+      } else if (f.Width != format_.Dimension_X || f.Height != format_.Dimension_Y ||
+                 f.Components != format_.Samples_Per_Pixel || f.Sample_Bytes() != format_.Sample_Bytes) {
+        failure = "The lossless JPEG frame of " + std::to_string(f.Width) + " x " + std::to_string(f.Height) +
+                  " pixels (" + std::to_string(f.Components) + " x " + std::to_string(f.Precision) +
+                  " bits) does not match the image of " + std::to_string(format_.Dimension_X) + " x " +
+                  std::to_string(format_.Dimension_Y) + " pixels (" + std::to_string(format_.Samples_Per_Pixel) +
+                  " x " + std::to_string(format_.Bits_Allocated) + " bits).";
+      } else {
+        scratch.filled = int64_t(std::min<uint64_t>(r.Samples_From_Data * uint64_t(f.Sample_Bytes()),
+                                                    uint64_t(format_.Frame_Bytes)));
+        failure = Lossless_JPEG_Message(r);
+      }
+    }
+  }
+  if (failure.empty()) return true;
+  // Samples that did not come from the data (a decoder's start value, a wrong layout) are not kept.
+  std::fill(dst + scratch.filled, dst + format_.Frame_Bytes, uint8_t(0));
+  Show_Plain_Message("ERROR", failure, silent_);
+  return false;
 }
 
 // Lossy JPEG and other encapsulated data: the slice stays empty.
@@ -228,7 +292,8 @@ void Post_Process_Grey(uint8_t* dst, int64_t pixels, const DICOMdata& h, const T
 void Post_Process_Colour(uint8_t* dst, int64_t pixels, const DICOMdata& h, const TFrame_Format& f, int32_t& lo,
                          int32_t& hi) {
   const int spp = f.Samples_Per_Pixel;
-  if (h.Planar_Configuration == 1) {
+  // Decoded lossless JPEG samples come interleaved whatever the header says.
+  if (h.Planar_Configuration == 1 && !h.JPEG_Lossless) {
     std::vector<uint8_t> planes(dst, dst + pixels * spp);
     for (int64_t i = 0; i < pixels; ++i)
       for (int c = 0; c < spp; ++c) dst[i * spp + c] = planes[size_t(c * pixels + i)];

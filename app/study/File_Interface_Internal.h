@@ -110,7 +110,10 @@ class TFrame_Source {
   bool Ok() const { return fd_ >= 0; }
   TFrame_Encoding Encoding() const { return encoding_; }
   // Reads frame `frame` into `dst` (Frame_Bytes). False when the frame is missing, short or damaged;
-  // what could be read stays in `dst`. Frames of encodings that are not decoded leave `dst` alone.
+  // what could be read stays in `dst` (scratch.filled says how much). A lossless JPEG frame that fails
+  // keeps only the whole rows decoded from its data (the rest is zeroed) and reports why through the
+  // message sink, one text per kind of failure, unless silent. Frames of encodings that are not decoded
+  // leave `dst` alone.
   bool Read_Frame(int32_t frame, uint8_t* dst, TFrame_Scratch& scratch) const;
   // Where frame `frame` of a raw or packed file starts.
   int64_t Stored_Offset(int32_t frame) const;
@@ -140,9 +143,11 @@ class TFrame_Source {
   int64_t size_ = 0;
 };
 
-// Encoded frames (compressed, or not decoded and left black) count as filled by their file at up to this
-// many frame bytes per stored byte.
-constexpr int64_t Encoded_Bytes_Per_Stored_Byte = 4096;
+// The most frame bytes one encoded byte can decode to, by the encoding's own bound: lossless JPEG spends
+// at least one bit a sample, RLE at least two bytes for 128, other encapsulated data (not decoded) are
+// bounded as DCT-based JPEG, one bit for an 8 x 8 block. An encoded frame counts only when its own
+// fragment can decode to at least half of it.
+int64_t Decoded_Bytes_Per_Encoded_Byte(const DICOMdata& header, const TFrame_Format& format);
 
 // Packed 12-bit samples (two in three bytes) to 16-bit little-endian words; stops at the end of `src`.
 void Unpack_12_Bit(const uint8_t* src, int64_t src_bytes, uint8_t* dst, int64_t samples);

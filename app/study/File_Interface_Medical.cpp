@@ -86,6 +86,32 @@ std::string Open_Problem(const std::string& file_name) {
   return problem.empty() ? "File \"" + file_name + "\" not found." : problem;
 }
 
+// Frames of a load that could not be read, one entry per reason the frame source gave.
+struct TFrame_Failure {
+  std::string reason;
+  std::vector<const TFile_Read*> files;  // in the order their frames were met
+  int64_t frames = 0;
+};
+
+void Note_Frame_Failure(std::vector<TFrame_Failure>& failures, const std::string& reason, const TFile_Read* file) {
+  auto it = std::find_if(failures.begin(), failures.end(), [&](const TFrame_Failure& f) { return f.reason == reason; });
+  if (it == failures.end()) it = failures.insert(failures.end(), TFrame_Failure{reason, {}, 0});
+  if (std::find(it->files.begin(), it->files.end(), file) == it->files.end()) it->files.push_back(file);
+  ++it->frames;
+}
+
+// The one message of a reason: the format, the first file, how many more share it and how many frames.
+std::string Frame_Failure_Text(const TFrame_Failure& f, const TFrame_Format& format) {
+  const size_t more = f.files.size() - 1;
+  const TFile_Read& first = *f.files.front();
+  const bool jpeg = Frame_Encoding_Of(first.header, format) == TFrame_Encoding::Lossless_JPEG;
+  std::string text = (jpeg ? "Lossless JPEG data of file \"" : "Image data of file \"") + first.file_name + "\"";
+  if (more > 0) text += " and " + std::to_string(more) + (more == 1 ? " more file" : " more files");
+  text += " are incomplete: " + std::to_string(f.frames) +
+          (f.frames == 1 ? " frame" : " frames") + " could not be read. " + f.reason;
+  return text + (more > 0 ? " The missing parts stay empty." : " The missing part stays empty.");
+}
+
 std::vector<const DICOMdata*> Headers_Of(const std::vector<TFile_Read>& reads, size_t count) {
   std::vector<const DICOMdata*> headers;
   for (size_t i = 0; i < count; ++i) headers.push_back(&reads[i].header);
@@ -246,9 +272,11 @@ bool T_DICOM_Data::Read_Slices(TSlice_Load& load, bool& frames_emptied) {
   load.Slices = Dimension_Z;
   load.Volume = Volume_Data;
   std::vector<TSlice_Read_Outcome> outcomes;
-  // A damaged frame ends the reading of its file: the file's later frames stay empty.
+  // A damaged frame ends the reading of its file: the file's later frames stay empty. Lossless JPEG
+  // frames are streams of their own: one that fails is reported by kind and the others are kept.
   const TFile_Read* damaged = nullptr;
   std::vector<int32_t> emptied;
+  std::vector<TFrame_Failure> failures;
   auto consume = [&](size_t k) {
     const TSlice_Read& read = load.Reads[k];
     const TSlice_Read_Outcome& out = outcomes[k];
@@ -256,7 +284,7 @@ bool T_DICOM_Data::Read_Slices(TSlice_Load& load, bool& frames_emptied) {
       emptied.push_back(read.Slice);
       return true;
     }
-    Show_Captured(out.Messages);
+    for (const TMessage_Request& m : out.Messages) Note_Frame_Failure(failures, m.text, read.File);
     if (!out.Opened) {  // e.g. the data file that a header names is missing: the load ends
       if (!load.Silent) Show_Error_Message("ERROR", Open_Problem(read.File->file_name));
       return false;
@@ -264,13 +292,17 @@ bool T_DICOM_Data::Read_Slices(TSlice_Load& load, bool& frames_emptied) {
     Minimum_Value = std::min(Minimum_Value, out.Minimum);
     Maximum_Value = std::max(Maximum_Value, out.Maximum);
     Show_Item_Progress(read.Slice, Dimension_Z);
-    if (!out.Complete) {
-      damaged = read.File;
+    const bool own_stream = Frame_Encoding_Of(read.File->header, load.Format) == TFrame_Encoding::Lossless_JPEG;
+    if (!out.Complete && (!own_stream || out.Messages.empty())) {
+      if (!own_stream) damaged = read.File;
       Note_Damaged(read.File->file_name);
     }
     return true;
   };
-  if (!Run_Slice_Load(load, outcomes, consume)) return false;
+  const bool read = Run_Slice_Load(load, outcomes, consume);
+  if (!load.Silent)
+    for (const TFrame_Failure& f : failures) Show_Error_Message("ERROR", Frame_Failure_Text(f, load.Format));
+  if (!read) return false;
   for (int32_t z : emptied) std::fill_n(Volume_Data + int64_t(z) * Frame_Bytes, Frame_Bytes, uint8_t(0));
   frames_emptied = !emptied.empty();
   return true;

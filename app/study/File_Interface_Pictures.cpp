@@ -1,5 +1,6 @@
 // The study of an ordinary picture: one slice of grey or colour voxels.
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 #include <new>
@@ -38,7 +39,7 @@ bool T_DICOM_Data::Load_Standard_Image(const std::string& file_name) {
     Is_Volume = false;
     Minimum_Value = 0;
     Maximum_Value = 255;
-    if (Dimension_X < 1 || Dimension_Y < 1 || picture.Pixels.size() != size_t(Dimension_X) * size_t(Dimension_Y)) {
+    if (Dimension_X < 1 || Dimension_Y < 1 || !picture.Read_Row) {
       Status_Step = 0;
       return false;
     }
@@ -46,11 +47,12 @@ bool T_DICOM_Data::Load_Standard_Image(const std::string& file_name) {
     bool grey = picture.Grey_16;
     if (!grey) {
       grey = true;
-      for (TColor32 c : picture.Pixels)
-        if (Red_Of(c) != Green_Of(c) || Green_Of(c) != Blue_Of(c)) {
-          grey = false;
-          break;
-        }
+      std::vector<TColor32> line(static_cast<size_t>(Dimension_X));
+      for (int32_t y = 0; y < Dimension_Y && grey; ++y) {
+        picture.Read_Row(y, line.data());
+        grey = std::all_of(line.begin(), line.end(),
+                           [](TColor32 c) { return Red_Of(c) == Green_Of(c) && Green_Of(c) == Blue_Of(c); });
+      }
     }
     Bits_Allocated = 8;
     Samples_Per_Pixel = grey ? 1 : 3;
@@ -84,9 +86,10 @@ void T_DICOM_Data::Convert_Bitmap_Data(const TPicture& picture) {
   Frame_Bytes = int32_t(frame);
   if (!Allocate_Volume(true)) throw std::bad_alloc();
   const uint32_t mask = Samples_Per_Pixel == 1 ? 0xFFu : 0xFFFFFFu;
+  std::vector<TColor32> line(static_cast<size_t>(Dimension_X));
   for (int32_t y = 0; y < Dimension_Y; ++y) {
-    const TColor32* line = picture.Pixels.data() + size_t(y) * size_t(Dimension_X);
-    for (int32_t x = 0; x < Dimension_X; ++x) Set_Voxel(x, y, 0, int32_t(line[x] & mask));
+    picture.Read_Row(y, line.data());
+    for (int32_t x = 0; x < Dimension_X; ++x) Set_Voxel(x, y, 0, int32_t(line[size_t(x)] & mask));
     Show_Item_Progress(y, Dimension_Y);
   }
 }

@@ -33,12 +33,14 @@ class IStatus_Window {
 // Creates the status window; `visible` is false for a silent load.
 using TStatus_Window_Factory = std::function<std::unique_ptr<IStatus_Window>(bool visible)>;
 
-// An ordinary picture decoded to 32-bit ARGB.
+// An ordinary picture as its decoder holds it, handed out one row at a time as 32-bit ARGB, so that a
+// load never holds a full-size copy beside the decoded image and the volume.
 struct TPicture {
   int32_t Width = 0;
   int32_t Height = 0;
-  std::vector<TColor32> Pixels;  // row by row
-  bool Grey_16 = false;          // the file holds 16-bit grey samples
+  bool Grey_16 = false;  // the file holds 16-bit grey samples
+  // Writes the Width pixels of row y (0 .. Height - 1) into `line`.
+  std::function<void(int32_t y, TColor32* line)> Read_Row;
 };
 // Decodes an ordinary picture; false when the file is no picture it can read.
 using TPicture_Decoder = std::function<bool(const std::string& file_name, TPicture& picture)>;

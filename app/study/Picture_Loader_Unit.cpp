@@ -5,6 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "readers/regular_file.h"
 
 namespace qrn {
@@ -29,17 +32,23 @@ bool Decode_Picture(const std::string& file_name, TPicture& picture) {
   QImageReader reader(name);
   reader.setDecideFormatFromContent(true);
   if (!Whitelisted(reader.format())) return false;
-  QImage image;
-  if (!reader.read(&image) || image.isNull()) return false;
-  picture.Grey_16 = image.format() == QImage::Format_Grayscale16;
-  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-  picture.Width = argb.width();
-  picture.Height = argb.height();
-  picture.Pixels.resize(size_t(picture.Width) * size_t(picture.Height));
-  for (int y = 0; y < picture.Height; ++y) {
-    const auto* line = reinterpret_cast<const TColor32*>(argb.constScanLine(y));
-    std::copy(line, line + picture.Width, picture.Pixels.begin() + ptrdiff_t(y) * picture.Width);
-  }
+  auto image = std::make_shared<QImage>();
+  if (!reader.read(image.get()) || image->isNull()) return false;
+  picture.Grey_16 = image->format() == QImage::Format_Grayscale16;
+  picture.Width = image->width();
+  picture.Height = image->height();
+  // The decoded image is the only full-size copy: each row is converted when it is asked for.
+  picture.Read_Row = [image](int32_t y, TColor32* line) {
+    const int width = image->width();
+    if (image->format() == QImage::Format_ARGB32 || image->format() == QImage::Format_RGB32) {
+      const auto* row = reinterpret_cast<const TColor32*>(image->constScanLine(y));
+      std::copy(row, row + width, line);
+      return;
+    }
+    const QImage row = image->copy(0, y, width, 1).convertToFormat(QImage::Format_ARGB32);
+    const auto* pixels = reinterpret_cast<const TColor32*>(row.constScanLine(0));
+    std::copy(pixels, pixels + width, line);
+  };
   return true;
 }
 

@@ -433,7 +433,7 @@ TEST(Dicom_Parser, LosslessJpegFragmentsFillTheFrameTable) {
 
 TEST(Dicom_Parser, FramesThatNoFragmentFilledAreMarkedEmpty) {
   TScratch s;
-  // Four frames declared, two fragments large enough to count.
+  // Four frames declared, three fragments (a small one too) and an empty item, which is no frame.
   TDicom_Writer w;
   w.Element(0x0028, 0x0008, "IS", "4");
   Basic_Image(w, 64, 64);
@@ -443,18 +443,50 @@ TEST(Dicom_Parser, FramesThatNoFragmentFilledAreMarkedEmpty) {
     w.Item(2000);
     w.bytes.append(2000, '\x05');
   }
-  w.Item(100);  // too small to count
+  w.Item(100);
   w.bytes.append(100, '\x06');
+  w.Item(0);
   w.Sequence_Delimiter();
-  const TRead_Result r = Read_Header(s.Write("j.dcm", TDicom_Writer::Part10("1.2.840.10008.1.2.4.57", w.bytes)));
+  const std::string bytes = TDicom_Writer::Part10("1.2.840.10008.1.2.4.57", w.bytes);
+  const TRead_Result r = Read_Header(s.Write("j.dcm", bytes));
   ASSERT_TRUE(r.header_ok);
   ASSERT_EQ(r.tables.Frame_Table_Count, 4);
   EXPECT_TRUE(r.tables.Frame_Valid(0));
   EXPECT_TRUE(r.tables.Frame_Valid(1));
-  EXPECT_FALSE(r.tables.Frame_Valid(2));
+  ASSERT_TRUE(r.tables.Frame_Valid(2));
+  EXPECT_EQ(r.tables.Frame_Length_Table[2], 100);
+  EXPECT_EQ(bytes[size_t(r.tables.Frame_Offset_Table[2])], '\x06');
   EXPECT_FALSE(r.tables.Frame_Valid(3));
-  EXPECT_EQ(r.tables.Frame_Offset_Table[2], Frame_Empty_Offset);
+  EXPECT_EQ(r.tables.Frame_Offset_Table[3], Frame_Empty_Offset);
   EXPECT_EQ(r.tables.Frame_Length_Table[3], 0);
+}
+
+// Small fragments (frames of a few pixels) fill the table one by one; it grows past what 1025-byte
+// fragments would need, up to the frames declared.
+TEST(Dicom_Parser, SmallFragmentsFillTheTableAsTheyCome) {
+  TScratch s;
+  TDicom_Writer w;
+  w.Element(0x0028, 0x0008, "IS", "60");
+  Basic_Image(w, 4, 4);
+  w.Header(0x7FE0, 0x0010, "OB", 0xFFFFFFFF);
+  w.Item(0);
+  for (int k = 0; k < 50; ++k) {
+    w.Item(20);
+    w.bytes.append(20, static_cast<char>(k + 1));
+  }
+  w.Sequence_Delimiter();
+  const std::string bytes = TDicom_Writer::Part10("1.2.840.10008.1.2.5", w.bytes);
+  ASSERT_LT(bytes.size(), 3000u);  // 1025-byte fragments would take three entries
+  const TRead_Result r = Read_Header(s.Write("small.dcm", bytes));
+  ASSERT_TRUE(r.header_ok);
+  ASSERT_GE(r.tables.Frame_Table_Count, 50);
+  EXPECT_LE(r.tables.Frame_Table_Count, 60);
+  for (int k = 0; k < 50; ++k) {
+    ASSERT_TRUE(r.tables.Frame_Valid(k)) << k;
+    EXPECT_EQ(r.tables.Frame_Length_Table[size_t(k)], 20);
+    EXPECT_EQ(bytes[size_t(r.tables.Frame_Offset_Table[size_t(k)])], static_cast<char>(k + 1)) << k;
+  }
+  for (int k = 50; k < r.tables.Frame_Table_Count; ++k) EXPECT_FALSE(r.tables.Frame_Valid(k)) << k;
 }
 
 TEST(Dicom_Parser, UnitTablesFollowTheLastRead) {

@@ -186,7 +186,9 @@ TEST(LosslessJPEGDecode, StuffedBytesAndFillBytes) {
   Expect_Decodes_To(s, src, o);
 }
 
-TEST(LosslessJPEGDecode, UnknownSelectionValueActsAsOne) {
+// A selection value outside 1 to 7 is no lossless predictor: the stream is refused with its own text
+// (decoding it as predictor 1 would give wrong samples without a word) and the destination is kept.
+TEST(LosslessJPEGDecode, UnknownSelectionValueIsRefused) {
   TTest_Options o;
   o.width = 9;
   o.height = 7;
@@ -194,7 +196,13 @@ TEST(LosslessJPEGDecode, UnknownSelectionValueActsAsOne) {
   for (std::uint8_t ss : {0, 8, 200}) {
     Bytes s = TTest_Encoder::Encode(src, o);
     s[Find(s, 0xDA) + 7] = ss;
-    Expect_Decodes_To(s, src, o);
+    std::vector<std::uint16_t> out(63, 0xABAB);
+    TSink_Guard g;
+    const auto r = Decode_Lossless_JPEG_Memory(s.data(), s.size(), out.data(), out.size() * 2);
+    EXPECT_EQ(r.Status, Status::Unsupported_Predictor);
+    EXPECT_EQ(g.Texts(), std::vector<std::string>{"The lossless JPEG predictor " + std::to_string(ss) +
+                                                  " is not one of 1 to 7."});
+    EXPECT_EQ(out, std::vector<std::uint16_t>(63, 0xABAB));
   }
 }
 
@@ -334,9 +342,10 @@ TEST(LosslessJPEGRestart, MissingMarkerIsReportedNotFatal) {
   std::uint16_t out[60];
   TSink_Guard g;
   const auto r = Decode_Lossless_JPEG_Memory(s.data(), s.size(), out, sizeof out);
-  EXPECT_EQ(r.Status, Status::Truncated);
+  EXPECT_EQ(r.Status, Status::Restart_Marker_Missing);
   for (int i = 0; i < 40; ++i) EXPECT_EQ(out[i], src[std::size_t(i)]) << i;  // the first two intervals are intact
-  EXPECT_EQ(g.Texts(), std::vector<std::string>{"Unable to read this file - is this really a JPEG image?"});
+  EXPECT_EQ(r.Samples_From_Data, 40u);
+  EXPECT_EQ(g.Texts(), std::vector<std::string>{"A restart marker of the lossless JPEG data is missing."});
 }
 
 // --- Damaged streams --------------------------------------------------------------------------------
@@ -355,6 +364,7 @@ const char* const kUnsupported = "Unable to extract this file format.";
 const char* const kTable = "Huffman table corrupted.";
 const char* const kSizes = "Huffman size array corrupted.";
 const char* const kNo_Tables = "Lossless JPEG decoding error: no Huffman tables.";
+const char* const kTruncated = "The lossless JPEG data end before the last sample.";
 
 Bytes Table(std::uint8_t id, std::vector<std::uint8_t> counts, std::vector<std::uint8_t> symbols) {
   Bytes t{id};
@@ -421,15 +431,20 @@ std::vector<TDamage_Case> Damage_Cases() {
   v.push_back({"PrecisionSeventeen", tiny([](TTiny& t) { t.precision = 17; }), Status::Unsupported, kUnsupported});
   v.push_back({"ZeroWidth", tiny([](TTiny& t) { t.width = 0; }), Status::Unsupported, kUnsupported});
   v.push_back({"ZeroHeight", tiny([](TTiny& t) { t.height = 0; }), Status::Unsupported, kUnsupported});
-  v.push_back(
-      {"LargerThanDestination", tiny([](TTiny& t) { t.width = 3; }), Status::Destination_Too_Small, kUnsupported});
+  v.push_back({"LargerThanDestination", tiny([](TTiny& t) { t.width = 3; }), Status::Destination_Too_Small,
+               "The lossless JPEG frame of 3 x 1 pixels (1 x 16 bits) is larger than the image."});
   v.push_back({"HugeFrame", tiny([](TTiny& t) {
                  t.width = 65535;
                  t.height = 65535;
                  t.components = 3;
                  t.scan_components = 3;
                }),
-               Status::Destination_Too_Small, kUnsupported});
+               Status::Destination_Too_Small,
+               "The lossless JPEG frame of 65535 x 65535 pixels (3 x 16 bits) is larger than the image."});
+  v.push_back({"PredictorNine", tiny([](TTiny& t) { t.predictor = 9; }), Status::Unsupported_Predictor,
+               "The lossless JPEG predictor 9 is not one of 1 to 7."});
+  v.push_back({"PredictorZero", tiny([](TTiny& t) { t.predictor = 0; }), Status::Unsupported_Predictor,
+               "The lossless JPEG predictor 0 is not one of 1 to 7."});
   v.push_back({"CountsAbove17", tiny([](TTiny& t) {
                  t.tables = {Table(0, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16}, {2, 0})};
                }),
@@ -507,16 +522,20 @@ TEST(LosslessJPEGDamage, TruncatedEntropyDataDecodesWhatIsThereAndReports) {
     TSink_Guard g;
     const auto r = Decode_Lossless_JPEG_Memory(stream.data(), stream.size(), out.data(), out.size() * 2);
     EXPECT_EQ(r.Status, Status::Truncated);
-    EXPECT_EQ(g.Texts(), std::vector<std::string>{kNot_JPEG});
-    if (cut == (sos_end + full.size()) / 2) {
-      for (int i = 0; i < 64 * 8; ++i) ASSERT_EQ(out[std::size_t(i)], src[std::size_t(i)]) << i;
-    }
+    EXPECT_EQ(g.Texts(), std::vector<std::string>{kTruncated});
+    // Whole rows from the data, every one of them right.
+    const std::uint64_t from_data = r.Samples_From_Data;
+    EXPECT_EQ(from_data % 64, 0u);
+    EXPECT_LT(from_data, 64u * 64u);
+    for (std::size_t i = 0; i < from_data; ++i) ASSERT_EQ(out[i], src[i]) << i;
+    if (cut == (sos_end + full.size()) / 2) EXPECT_GE(from_data, 64u * 8u);
   }
   // The complete stream minus only its end-of-image marker still has every bit.
   const Bytes no_eoi(full.begin(), full.end() - 2);
   std::vector<std::uint16_t> out(64 * 64);
-  EXPECT_EQ(Decode_Lossless_JPEG_Memory(no_eoi.data(), no_eoi.size(), out.data(), out.size() * 2).Status,
-            Status::Decoded);
+  const auto whole = Decode_Lossless_JPEG_Memory(no_eoi.data(), no_eoi.size(), out.data(), out.size() * 2);
+  EXPECT_EQ(whole.Status, Status::Decoded);
+  EXPECT_EQ(whole.Samples_From_Data, 64u * 64u);
 }
 
 TEST(LosslessJPEGDamage, GarbageNeverCrashes) {

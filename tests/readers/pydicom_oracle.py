@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # Oracle for the header reader tests: reads each DICOM file given with pydicom and prints what the
 # header record should hold, with the reader's own rules applied (thickness rule, window rounding,
-# photometric kinds, frame table of fragments above 1024 bytes). One line per value:
+# photometric kinds, frame table of every non-empty fragment). One line per value:
 #   file|key|value
 import math
 import sys
@@ -178,7 +178,7 @@ def one(f, lines):
                 end_at = at + length
                 break
         out(f, "Data_Offset", end_at)
-        qualifying = [(a, l) for a, l in fragments if l > 1024 and a + l <= size]
+        qualifying = [(a, l) for a, l in fragments if l > 0 and a + l <= size]
         table = []
         if qualifying:
             table = [(-1, 0)] * max(frames, 1)

@@ -3,7 +3,11 @@
 # (huge, zero, negative, NaN and wrapping sizes, data short by a byte, a half or all, sample layouts the
 # viewers cannot show, DICOM objects without an image) and a sparse file
 # of about 2 GB of each format, the load's outcome, wall-clock time and peak memory (/usr/bin/time -v)
-# beside the bytes its files hold. Goal: under one second and under 1.1 x data present + 64 MB.
+# beside the bytes its files hold. Goal: under one second and under 1.1 x data present + 64 MB; a
+# compressed file's goal is what its bytes can decode to by the encoding's bound (lossless JPEG of 16-bit
+# samples 16 bytes a byte, RLE 64, lossy JPEG 1024) + 64 MB. The compressed cases are made at full size:
+# 3 of 4000 declared 512 x 512 lossless frames, 37 RLE frames of 1024 x 1024 of 2000 declared, 300
+# cut-off 1.1 KB frames, frames with four kinds of damage, colour lossless JPEG.
 #   bash bench/app/study/damaged_load.sh [BUILD_DIR] [GIANT_BYTES]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
@@ -17,7 +21,7 @@ trap 'rm -rf "$dir"' EXIT
 export XDG_CONFIG_HOME="$dir/xdg/config" XDG_CACHE_HOME="$dir/xdg/cache" XDG_DATA_HOME="$dir/xdg/data"
 /usr/bin/python3 "$root/tests/app/study/make_damaged_files.py" "$dir/files" --giant "$giant"
 
-printf '%-28s %-6s %9s %10s %12s %s\n' case ok seconds "peak MB" "data MB" goal
+printf '%-28s %-6s %9s %10s %12s %10s %s\n' case ok seconds "peak MB" "data MB" "goal MB" verdict
 failed=0
 while read -r name file; do
   # The bytes the case's files hold (their apparent sizes, sparse parts included).
@@ -27,10 +31,18 @@ while read -r name file; do
          "$dir/out.json" 2>/dev/null || echo crash)
   seconds=$(awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s}' "$dir/time.txt")
   peak_kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$dir/time.txt")
-  verdict=$(awk -v s="$seconds" -v p="$peak_kb" -v d="$data" \
-    'BEGIN {if (s < 1 && p * 1024 <= 1.1 * d + 64 * 1048576) print "met"; else print "MISSED"}')
+  case "$name" in
+    ljpeg_* | rgb_sv*) factor=16 ;;
+    rle_* | dcm_rle) factor=64 ;;
+    dcm_lossy) factor=1024 ;;
+    *) factor=1.1 ;;
+  esac
+  goal=$(awk -v d="$data" -v f="$factor" 'BEGIN {print f * d + 64 * 1048576}')
+  verdict=$(awk -v s="$seconds" -v p="$peak_kb" -v g="$goal" \
+    'BEGIN {if (s < 1 && p * 1024 <= g) print "met"; else print "MISSED"}')
   [ "$verdict" = met ] || failed=$((failed + 1))
-  printf '%-28s %-6s %9.2f %10.1f %12.1f %s\n' "$name" "$ok" "$seconds" "$(awk -v k="$peak_kb" 'BEGIN {print k / 1024}')" \
-    "$(awk -v d="$data" 'BEGIN {print d / 1048576}')" "$verdict"
+  printf '%-28s %-6s %9.2f %10.1f %12.1f %10.1f %s\n' "$name" "$ok" "$seconds" \
+    "$(awk -v k="$peak_kb" 'BEGIN {print k / 1024}')" "$(awk -v d="$data" 'BEGIN {print d / 1048576}')" \
+    "$(awk -v g="$goal" 'BEGIN {print g / 1048576}')" "$verdict"
 done <"$dir/files/cases.txt"
 echo "$failed case(s) missed the goal"

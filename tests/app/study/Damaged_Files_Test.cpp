@@ -47,6 +47,14 @@ std::string Too_Short(const std::string& file, const std::string& declared, cons
 std::string Too_Large(const std::string& file, const std::string& size) {
   return "Image size of file \"{dir}/" + file + "\" is too large: " + size + ".";
 }
+// The one message of the frames (of `files` files) that failed to decode for one reason.
+std::string Undecoded_Frames(const std::string& file, int frames, const std::string& reason, int more_files = 0) {
+  return "Lossless JPEG data of file \"{dir}/" + file + "\"" +
+         (more_files ? " and " + std::to_string(more_files) + " more files" : std::string()) + " are incomplete: " +
+         std::to_string(frames) + " frames could not be read. " + reason +
+         (more_files ? " The missing parts stay empty." : " The missing part stays empty.");
+}
+const char* const kTruncated = "The lossless JPEG data end before the last sample.";
 std::string Not_Decoded(const std::string& file, const std::string& compression) {
   return "Image data of file \"{dir}/" + file + "\" are compressed in a form this program does not decode (" +
          compression + "); its slices stay black.";
@@ -80,6 +88,16 @@ TEST_F(Study_Fixture, DamagedFilesLoadWhatTheyHoldAndTheRestIsRefusedWithAMessag
                     cub_huge = Too_Large("cub_huge.cub", "100000 x 100000 pixels of 1 x 16 bits"),
                     cub_short_half = Incomplete("cub_short_half.cub"),
                     vff_huge = Too_Large("vff_huge.vff", "65535 x 65535 pixels of 1 x 16 bits");
+  const std::string ljpeg_declared = Incomplete("ljpeg_declared.dcm"), rle_declared = Incomplete("rle_declared.dcm"),
+                    rle_not_decoded = Not_Decoded("rle_declared.dcm", "RLE"),
+                    ljpeg_bogus = Too_Short("ljpeg_bogus_length.dcm", "8192000", "1182"),
+                    ljpeg_cut = Undecoded_Frames("ljpeg_cut.dcm", 6, kTruncated),
+                    kinds_cut = Undecoded_Frames("ljpeg_kinds.dcm", 2, kTruncated),
+                    kinds_huffman = Undecoded_Frames("ljpeg_kinds.dcm", 2, "Huffman table corrupted."),
+                    kinds_predictor =
+                        Undecoded_Frames("ljpeg_kinds.dcm", 2, "The lossless JPEG predictor 9 is not one of 1 to 7."),
+                    kinds_restart =
+                        Undecoded_Frames("ljpeg_kinds.dcm", 2, "A restart marker of the lossless JPEG data is missing.");
   const char* const dcm_spacing = "Voxel size 1000 x 0.0001 mm is out of proportion; 1 mm is used instead.";
   const char* const vff_spacing = "Voxel size 0.0001 x 1 x 1000 mm is out of proportion; 1 mm is used instead.";
   const char* const ana_zero =
@@ -133,8 +151,24 @@ TEST_F(Study_Fixture, DamagedFilesLoadWhatTheyHoldAndTheRestIsRefusedWithAMessag
       {"dcm_short_half", "dcm_short_half.dcm", true, 2, {dcm_short_half.c_str()}},
       {"dcm_short_frame", "dcm_short_frame.dcm", true, 2, {dcm_short_frame.c_str()}},
       {"dcm_short_all", "dcm_short_all.dcm", false, 0, {dcm_short_all.c_str()}},
-      {"dcm_lossy", "dcm_lossy.dcm", true, 1, {dcm_lossy.c_str()}, Encoded_Bytes_Per_Stored_Byte},
-      {"dcm_rle", "dcm_rle.dcm", true, 1, {dcm_rle.c_str()}, Encoded_Bytes_Per_Stored_Byte},
+      {"dcm_lossy", "dcm_lossy.dcm", true, 1, {dcm_lossy.c_str()}, 1024},
+      {"dcm_rle", "dcm_rle.dcm", true, 1, {dcm_rle.c_str()}, 64},
+      // Compressed frames count only where their own fragment can decode to them (lossless JPEG: at most
+      // 8 samples a byte; RLE: 64 bytes a byte), whatever the file declares.
+      {"ljpeg_ok", "ljpeg_ok.dcm", true, 3, {}, 16},
+      {"ljpeg_declared", "ljpeg_declared.dcm", true, 3, {ljpeg_declared.c_str()}, 16},
+      {"rle_declared", "rle_declared.dcm", true, 3, {rle_not_decoded.c_str(), rle_declared.c_str()}, 64},
+      {"ljpeg_bogus_length", "ljpeg_bogus_length.dcm", false, 0, {ljpeg_bogus.c_str()}},
+      // Frames that fail to decode: one message per reason, however many frames share it.
+      {"ljpeg_cut", "ljpeg_cut.dcm", true, 6, {ljpeg_cut.c_str()}, 16},
+      {"ljpeg_kinds",
+       "ljpeg_kinds.dcm",
+       true,
+       9,
+       {kinds_cut.c_str(), kinds_huffman.c_str(), kinds_predictor.c_str(), kinds_restart.c_str()},
+       16},
+      {"rgb_sv1", "rgb_sv1.dcm", true, 1, {}, 8},
+      {"rgb_sv6", "rgb_sv6.dcm", true, 1, {}, 8},
       {"ana_ok", "ana_ok.hdr", true, 4, {}},
       {"ana_huge", "ana_huge.hdr", false, 0, {ana_huge.c_str()}},
       {"ana_zero", "ana_zero.hdr", false, 0, {ana_zero}},
@@ -182,8 +216,8 @@ TEST_F(Study_Fixture, DamagedFilesLoadWhatTheyHoldAndTheRestIsRefusedWithAMessag
       {"dcm_rtplan", "dcm_rtplan.dcm", false, 0, {dcm_rtplan}},
       {"dcm_rtstruct", "dcm_rtstruct.dcm", false, 0, {dcm_rtstruct}},
       {"dcm_sr", "dcm_sr.dcm", false, 0, {dcm_sr}},
-      {"dcm_jpeg2000", "dcm_jpeg2000.dcm", true, 1, {dcm_jpeg2000.c_str()}, Encoded_Bytes_Per_Stored_Byte},
-      {"dcm_jpeg_ls", "dcm_jpeg_ls.dcm", true, 1, {dcm_jpeg_ls.c_str()}, Encoded_Bytes_Per_Stored_Byte},
+      {"dcm_jpeg2000", "dcm_jpeg2000.dcm", true, 1, {dcm_jpeg2000.c_str()}, 1024},
+      {"dcm_jpeg_ls", "dcm_jpeg_ls.dcm", true, 1, {dcm_jpeg_ls.c_str()}, 1024},
       {"tiff_samples_255", "tiff_samples_255.tif", false, 0, {tiff_samples_255.c_str()}},
       {"tiff_samples_2", "tiff_samples_2.tif", false, 0, {tiff_samples_2.c_str()}},
       {"ana_bits_1", "ana_bits_1.hdr", false, 0, {ana_bits_1.c_str()}},
@@ -228,6 +262,80 @@ TEST_F(Study_Fixture, DamagedFilesLoadWhatTheyHoldAndTheRestIsRefusedWithAMessag
       EXPECT_LE(int64_t(study.Display_Dimension_Z), int64_t(Spacing_Proportion_Limit * study.Dimension_Z));
     }
   }
+}
+
+// A lossless JPEG frame that fails keeps the whole rows decoded from its data and nothing else (not the
+// decoder's start value); the good frames of the file are kept. The values are the generator's pattern.
+TEST_F(Study_Fixture, FramesThatFailToDecodeKeepOnlyTheirRowsFromTheData) {
+  Run_Command("/usr/bin/python3 " + Quote(kSource + "/tests/app/study/make_damaged_files.py") + " " +
+              Quote(dir.Path().string()));
+  ASSERT_TRUE(study.Open_Files({dir / "ljpeg_kinds.dcm"}, false));
+  ASSERT_EQ(study.Dimension_Z, 9);
+  const int32_t edge = study.Dimension_X;
+  // Frame k of the plain file from which the streams were made.
+  auto pattern = [&](int32_t x, int32_t y, int32_t k) { return (k * edge * edge + y * edge + x) % 251 + 1; };
+  // Slices: the good frame 0, frames 1 and 2 cut off, then two each of Huffman table, predictor and
+  // restart damage (made from frames 0, 1 and 2 in turn).
+  const int32_t source[] = {0, 1, 2};
+  for (int32_t z = 0; z < 9; ++z) {
+    SCOPED_TRACE(z);
+    int32_t whole_rows = 0;
+    bool zero_since = false;
+    for (int32_t y = 0; y < edge; ++y) {
+      int32_t matching = 0, zeros = 0;
+      for (int32_t x = 0; x < edge; ++x) {
+        const int32_t v = study.Get_Voxel(x, y, z);
+        matching += z < 3 && v == pattern(x, y, source[z]);
+        zeros += v == 0;
+      }
+      if (matching == edge && !zero_since) {
+        ++whole_rows;
+      } else {
+        ASSERT_EQ(zeros, edge) << "row " << y << " is neither from the data nor empty";
+        zero_since = true;
+      }
+    }
+    if (z == 0) EXPECT_EQ(whole_rows, edge);
+    if (z == 1 || z == 2) {
+      EXPECT_GT(whole_rows, edge / 4) << "the rows before the cut are kept";
+      EXPECT_LT(whole_rows, edge);
+    }
+    if (z > 2) EXPECT_EQ(whole_rows, 0);  // nothing decoded, or no whole row before the missing marker
+  }
+  EXPECT_EQ(study.Minimum_Value, 0);
+}
+
+// Colour lossless JPEG (dcmtk, selection values 1 and 6) gives the voxels of the uncompressed file.
+TEST_F(Study_Fixture, ColourLosslessJpegEqualsTheUncompressedFile) {
+  Run_Command("/usr/bin/python3 " + Quote(kSource + "/tests/app/study/make_damaged_files.py") + " " +
+              Quote(dir.Path().string()));
+  ASSERT_TRUE(study.Open_Files({dir / "rgb_plain.dcm"}, false));
+  ASSERT_EQ(study.Samples_Per_Pixel, 3);
+  const std::vector<uint8_t> plain(study.Volume_Data, study.Volume_Data + study.Frame_Bytes);
+  const int32_t low = study.Minimum_Value, high = study.Maximum_Value;
+  ASSERT_LT(low, high);
+  for (const char* name : {"rgb_sv1.dcm", "rgb_sv6.dcm"}) {
+    SCOPED_TRACE(name);
+    sink.shown.clear();
+    T_DICOM_Data jpeg;
+    ASSERT_TRUE(jpeg.Open_Files({dir / name}, false));
+    EXPECT_EQ(Texts(), std::vector<std::string>{});
+    ASSERT_EQ(jpeg.Frame_Bytes, int32_t(plain.size()));
+    EXPECT_EQ(std::vector<uint8_t>(jpeg.Volume_Data, jpeg.Volume_Data + jpeg.Frame_Bytes), plain);
+    EXPECT_EQ(jpeg.Minimum_Value, low);
+    EXPECT_EQ(jpeg.Maximum_Value, high);
+  }
+}
+
+// Files of a series that fail the same way give one message naming the first and counting the others.
+TEST_F(Study_Fixture, ASeriesOfFramesThatFailTheSameWayGivesOneMessage) {
+  Run_Command("/usr/bin/python3 " + Quote(kSource + "/tests/app/study/make_damaged_files.py") + " " +
+              Quote(dir.Path().string()));
+  ASSERT_TRUE(study.Open_Files({dir / "ljpeg_series_2.dcm", dir / "ljpeg_series_0.dcm", dir / "ljpeg_series_1.dcm"},
+                               false));
+  EXPECT_EQ(study.Dimension_Z, 3);
+  EXPECT_EQ(Texts(), std::vector<std::string>{Replace_All(Undecoded_Frames("ljpeg_series_0.dcm", 3, kTruncated, 2),
+                                                          "{dir}", dir.Path().string())});
 }
 
 // The slice that fell out of proportion is shown at its voxel size; a thin volume goes without

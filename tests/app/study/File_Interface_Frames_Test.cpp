@@ -157,12 +157,15 @@ TEST(Study_Frames, ShortMissingAndUndecodedFrames) {
   tables.Frame_Offset_Table = {0, -1};
   tables.Frame_Length_Table = {30, 0};
   const TFrame_Source jpeg_source(file, jpeg, tables, Format(), true);
-  std::vector<uint8_t> untouched(12, 0xEE);
-  EXPECT_FALSE(jpeg_source.Read_Frame(1, untouched.data(), scratch)) << "no entry";
-  EXPECT_FALSE(jpeg_source.Read_Frame(5, untouched.data(), scratch)) << "past the table";
-  EXPECT_FALSE(jpeg_source.Read_Frame(0, untouched.data(), scratch)) << "no JPEG data";
+  for (int32_t k : {1, 5, 0}) {  // no entry, past the table, no JPEG data
+    std::vector<uint8_t> failed(12, 0xEE);
+    EXPECT_FALSE(jpeg_source.Read_Frame(k, failed.data(), scratch)) << k;
+    EXPECT_EQ(scratch.filled, 0) << k;
+    EXPECT_EQ(failed, std::vector<uint8_t>(12, 0)) << k << ": nothing that did not come from the data stays";
+  }
 
   // Lossy JPEG is not decoded: the frame counts as read and stays empty.
+  std::vector<uint8_t> untouched(12, 0xEE);
   DICOMdata lossy = Header(0);
   lossy.JPEG_Lossy = 1;
   const TFrame_Source lossy_source(file, lossy, none, Format(), true);
@@ -172,4 +175,58 @@ TEST(Study_Frames, ShortMissingAndUndecodedFrames) {
   // A folder or a missing file is no frame source.
   EXPECT_FALSE(TFrame_Source(dir.Path().string(), raw, none, Format(), true).Ok());
   EXPECT_FALSE(TFrame_Source(dir / "missing", raw, none, Format(), true).Ok());
+}
+
+// Encoded frames count only where their own fragment lies in the file and can decode to at least half
+// of the frame by the encoding's bound, in order from frame 0.
+TEST(Study_Frames, EncodedFramesCountByTheirOwnFragments) {
+  TScratch_Folder dir("qrn_frames");
+  const std::string file = Write_File(dir, "e.dcm", 10000);
+  TFrame_Format f = Format();  // 64 x 64 pixels of 16 bits: 8192 bytes
+  f.Dimension_X = f.Dimension_Y = 64;
+  f.Frame_Bytes = f.Slice_Bytes = 8192;
+  DICOMdata lossless = Header(100), rle = Header(100);
+  lossless.JPEG_Lossless = 1;
+  rle.RLE_Compressed = 1;
+  rle.Fragment_Length = 2000;
+  rle.Fragment_Offset = 100;
+  EXPECT_EQ(Decoded_Bytes_Per_Encoded_Byte(lossless, f), 16);  // 8 samples of 2 bytes a byte
+  EXPECT_EQ(Decoded_Bytes_Per_Encoded_Byte(rle, f), 64);
+  auto table = [](std::vector<int32_t> offsets, std::vector<int32_t> lengths) {
+    TReader_Tables t;
+    t.Allocate_Frames(int32_t(offsets.size()));
+    t.Frame_Offset_Table = offsets;
+    t.Frame_Length_Table = lengths;
+    return t;
+  };
+  const TReader_Tables none;
+  const struct {
+    const char* name;
+    const DICOMdata& header;
+    TReader_Tables tables;
+    int32_t declared, frames;
+    bool complete;
+    int64_t present;
+  } cases[] = {
+      // 512 bytes of lossless JPEG fill a frame (16 x 512 = 8192), 300 half of one, 200 less.
+      {"whole frames", lossless, table({100, 700, 1300}, {600, 512, 512}), 3, 3, true, 1624},
+      {"fewer declared", lossless, table({100, 700, 1300}, {600, 512, 512}), 2, 2, true, 1112},
+      {"declared past the fragments", lossless, table({100, 700}, {600, 512}), 4000, 2, false, 1112},
+      {"a half frame ends the count", lossless, table({100, 700, 1300}, {600, 300, 600}), 3, 2, false, 900},
+      {"too little ends it before", lossless, table({100, 700, 1300}, {600, 200, 600}), 3, 1, false, 800},
+      {"a fragment past the end of the file", lossless, table({100, 9900}, {600, 600}), 2, 1, false, 600},
+      {"no fragment recorded", lossless, none, 5, 0, false, 9900},
+      // RLE: 128 bytes fill a frame; without a table one frame from the bytes after the pixel data start.
+      {"RLE frames", rle, table({100, 300, 500}, {128, 128, 64}), 3, 3, false, 320},
+      {"RLE without fragments", rle, none, 1000, 1, false, 9900},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TFrame_Source source(file, c.header, c.tables, f, true);
+    const TFrame_Source::TFill fill = source.Frame_Fill(c.declared);
+    EXPECT_EQ(fill.Frames, c.frames);
+    EXPECT_EQ(fill.Complete, c.complete);
+    EXPECT_EQ(fill.Present_Bytes, c.present);
+    EXPECT_EQ(fill.Declared_Bytes, int64_t(c.declared) * 8192);
+  }
 }

@@ -24,14 +24,15 @@ namespace fs = std::filesystem;
 namespace {
 
 // A load done the plain way: the frames read one after another in slice order and post-processed one
-// by one (a damaged frame ends its file), then each preview grid by walking the voxels of every bin.
+// by one (a damaged frame ends its file, except a lossless JPEG frame, a stream of its own), then each
+// preview grid by walking the voxels of every bin.
 struct TReference {
   TFrame_Format Format;
   int32_t Slices = 0;
   std::vector<uint8_t> Voxels;
   int32_t Minimum = 65536, Maximum = -65536;
   std::vector<int32_t> Grids[3];      // axial, coronal, sagittal
-  std::vector<std::string> Messages;  // the decoders'
+  std::vector<std::string> Messages;  // the reasons the frame sources gave, each once
   bool Damaged = false;               // a frame fell short: the load warns
 
   int32_t Voxel(int x, int y, int z) const {
@@ -131,16 +132,17 @@ TReference Reference_Load(const std::vector<std::string>& files, bool silent) {
         r.Minimum = std::min(r.Minimum, 0);
         r.Maximum = std::max(r.Maximum, 0);
       } else {
-        Post_Process_Frame(slice, h.header, f, r.Minimum, r.Maximum);
+        Post_Process_Frame(slice, h.header, f, r.Minimum, r.Maximum, scratch.filled);
       }
       if (!ok) {
         r.Damaged = true;
-        break;
+        if (source.Encoding() != TFrame_Encoding::Lossless_JPEG) break;
       }
     }
   }
   if (!silent && r.Slices > 1) Reference_Previews(r);
-  for (const TMessage_Request& m : messages.shown) r.Messages.push_back(m.text);
+  for (const TMessage_Request& m : messages.shown)
+    if (std::find(r.Messages.begin(), r.Messages.end(), m.text) == r.Messages.end()) r.Messages.push_back(m.text);
   Set_Message_Sink(nullptr);
   return r;
 }
@@ -317,14 +319,16 @@ TEST_F(Study_Fixture, LoadEqualsThePlainSingleThreadedReference) {
       } else {
         EXPECT_FALSE(fs::exists(study.Texture_File_Name(1)));
       }
-      // The decoders' messages come in the same order; the series check adds its own before them and
-      // the warning about incomplete files comes after them.
+      // One warning for each reason the frames gave, in the same order, naming it (the series check
+      // adds its own before them); a short frame without a reason gets the warning about incomplete files.
       std::vector<std::string> shown = Texts();
       shown.erase(std::remove(shown.begin(), shown.end(), "Volume interrupted. Slices are missing."), shown.end());
-      const bool warned = !shown.empty() && shown.back().rfind("Image data of file", 0) == 0;
-      if (warned) shown.pop_back();
-      EXPECT_EQ(shown, ref.Messages);
-      EXPECT_EQ(warned, ref.Damaged && !c.silent);
+      const size_t reasons = c.silent ? 0 : ref.Messages.size();
+      ASSERT_EQ(shown.size(), reasons + (ref.Damaged && !c.silent && ref.Messages.empty() ? 1 : 0));
+      for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_NE(shown[i].find("data of file"), std::string::npos) << shown[i];
+        if (i < reasons) EXPECT_NE(shown[i].find(ref.Messages[i]), std::string::npos) << shown[i];
+      }
     }
   }
   EXPECT_EQ(Reference_Load({dir / "jpeg_damaged.dcm"}, false).Messages.size(), 1u);  // the damage is seen

@@ -8,19 +8,24 @@ its own extensions, and the file to open is listed in DIR/cases.txt as "NAME FIL
 header declares are huge, zero, negative, NaN or wrapping; data are short by a byte, by a half or by
 all; giant files are sparse (made with truncate, so they take no disk space). Sample layouts the viewers
 cannot show (samples per pixel, colour sample width, bits per sample), DICOM objects without an image and
-compressions the study does not decode come from pydicom or are written here. With --giant, each
-format also gets a <format>_giant case of about BYTES bytes of (sparse, zero) voxel data. With
---full-walks, the overlapping TIFF walks and the long MINC header also come at the sizes first reported
-(2 MB, 1.4 MB, 31 MB).
+compressions the study does not decode come from pydicom or are written here. Compressed DICOM files
+declare more frames than they hold, or hold frames that fail to decode (cut off, a damaged Huffman table,
+predictor 9, a restart interval without markers); ljpeg_series_*.dcm is a series of cut-off frames and
+rgb_plain.dcm the uncompressed original of the colour cases. With --giant, each format also gets a
+<format>_giant case of about BYTES bytes of (sparse, zero) voxel data, and the compressed cases are made
+at full size (512 x 512 frames, 1024 x 1024 RLE frames). With --full-walks, the overlapping TIFF walks and
+the long MINC header also come at the sizes first reported (2 MB, 1.4 MB, 31 MB).
 """
 import math
 import os
 import shutil
 import struct
+import subprocess
 import sys
 
 import numpy as np
 import pydicom
+from pydicom import encaps
 from pydicom.dataset import Dataset, FileMetaDataset
 from pydicom.uid import ExplicitVRLittleEndian, SecondaryCaptureImageStorage
 
@@ -422,6 +427,125 @@ def giant_cases(d, size):
     case("dcm_giant", "dcm_giant.dcm")
 
 
+# ---- Compressed DICOM (lossless JPEG by dcmtk's dcmcjpeg, RLE written here) ----
+def encapsulated(path, rows, cols, bits, fragments, syntax, declared=None, samples=1, position=0.0):
+    """A DICOM file of encapsulated pixel data, one fragment a frame; fixed UIDs keep its layout the same
+    from run to run."""
+    meta = FileMetaDataset()
+    meta.MediaStorageSOPClassUID = SecondaryCaptureImageStorage
+    meta.MediaStorageSOPInstanceUID = "1.2.3.4.5.6"
+    meta.TransferSyntaxUID = syntax
+    ds = Dataset()
+    ds.file_meta = meta
+    ds.SOPClassUID = SecondaryCaptureImageStorage
+    ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
+    ds.SeriesInstanceUID = "1.2.3.4"
+    ds.Modality = "CT"
+    ds.Rows, ds.Columns = rows, cols
+    if (declared or len(fragments)) > 1:
+        ds.NumberOfFrames = declared or len(fragments)
+    ds.PixelSpacing = [1, 1]
+    ds.SliceThickness = 1
+    ds.ImagePositionPatient = [0, 0, position]
+    ds.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
+    ds.SamplesPerPixel = samples
+    ds.PhotometricInterpretation = "MONOCHROME2" if samples == 1 else "RGB"
+    if samples > 1:
+        ds.PlanarConfiguration = 0
+    ds.BitsAllocated = ds.BitsStored = bits
+    ds.HighBit = bits - 1
+    ds.PixelRepresentation = 0
+    ds.PixelData = encaps.encapsulate(fragments)
+    ds["PixelData"].is_undefined_length = True
+    ds.is_little_endian = True
+    ds.is_implicit_VR = False
+    ds.save_as(path, write_like_original=False)
+
+
+def lossless_frames(d, name, rows, cols, frames):
+    """The lossless JPEG streams (selection value 1) of `frames` 16-bit frames of the plain file's pattern."""
+    dicom(f"{d}/{name}_plain.dcm", rows, cols, frames)
+    subprocess.run(["dcmcjpeg", "+e1", f"{d}/{name}_plain.dcm", f"{d}/{name}_jpeg.dcm"], check=True)
+    ds = pydicom.dcmread(f"{d}/{name}_jpeg.dcm")
+    streams = [bytes(f) for f in encaps.generate_pixel_data_frame(ds.PixelData, frames)]
+    os.remove(f"{d}/{name}_plain.dcm")
+    os.remove(f"{d}/{name}_jpeg.dcm")
+    return streams
+
+
+def marker(stream, code):
+    return stream.index(bytes([0xFF, code]))
+
+
+def damaged_stream(stream, kind):
+    s = bytearray(stream)
+    if kind == "cut":  # the entropy-coded data end at 70 %
+        return bytes(s[:len(s) * 7 // 10])
+    if kind == "huffman":  # the first table's counts add up to more than 17 codes
+        s[marker(s, 0xC4) + 5] = 200
+    elif kind == "predictor":
+        sos = marker(s, 0xDA)
+        s[sos + 5 + 2 * s[sos + 4]] = 9
+    elif kind == "restart":  # a restart interval of 16 pixels, without a marker in the data
+        sos = marker(s, 0xDA)
+        s[sos:sos] = b"\xff\xdd\x00\x04\x00\x10"
+    return bytes(s)
+
+
+def rle_frame(rows, cols, bits):
+    """A frame of zeros in RLE: one segment a byte of the sample, each a run of 128-byte replicate runs."""
+    segments = bits // 8
+    pixels = rows * cols
+    body = b"\x81\x00" * (pixels // 128) + (bytes([257 - pixels % 128, 0]) if pixels % 128 else b"")
+    header = struct.pack("<16I", segments, *[64 + k * len(body) for k in range(segments)], *[0] * (15 - segments))
+    return header + body * segments
+
+
+def compressed_cases(d, full):
+    lossless = "1.2.840.10008.1.2.4.70"
+    edge = 512 if full else 96
+    streams = lossless_frames(d, "ljpeg", edge, edge, 3)
+    encapsulated(f"{d}/ljpeg_ok.dcm", edge, edge, 16, streams, lossless)
+    case("ljpeg_ok", "ljpeg_ok.dcm")
+    # Three frames present of 4000 declared.
+    encapsulated(f"{d}/ljpeg_declared.dcm", edge, edge, 16, streams, lossless, declared=4000)
+    case("ljpeg_declared", "ljpeg_declared.dcm")
+    # Frames of 2000 declared, each 64 bytes of header and two bytes a 128-byte run, in about 600 KB.
+    rle_rows, rle_bits, rle_count = (1024, 8, 37) if full else (64, 16, 3)
+    encapsulated(f"{d}/rle_declared.dcm", rle_rows, rle_rows, rle_bits, [rle_frame(rle_rows, rle_rows, rle_bits)] *
+                 rle_count, "1.2.840.10008.1.2.5", declared=2000)
+    case("rle_declared", "rle_declared.dcm")
+    # One small frame whose fragment declares a length past the end of the file.
+    small = lossless_frames(d, "ljpeg_small", 64, 64, 1)
+    encapsulated(f"{d}/ljpeg_bogus_length.dcm", 64, 64, 16, small, lossless, declared=1000)
+    data = bytearray(open(f"{d}/ljpeg_bogus_length.dcm", "rb").read())
+    at = data.rindex(small[0][:16]) - 4
+    data[at:at + 4] = struct.pack("<I", 0x7FFFFFF0)
+    write(f"{d}/ljpeg_bogus_length.dcm", bytes(data))
+    case("ljpeg_bogus_length", "ljpeg_bogus_length.dcm")
+    # Every frame a cut-off stream: at full size 300 frames of 1.1 KB.
+    if full:
+        cut = [streams[0][:1100]] * 300
+    else:
+        cut = [damaged_stream(s, "cut") for s in streams * 2]
+    encapsulated(f"{d}/ljpeg_cut.dcm", edge, edge, 16, cut, lossless)
+    case("ljpeg_cut", "ljpeg_cut.dcm")
+    # A good frame, then two frames of each kind of damage.
+    kinds = [streams[0]] + [damaged_stream(streams[k % 3], kind) for kind in ("cut", "huffman", "predictor", "restart")
+                            for k in (1, 2)]
+    encapsulated(f"{d}/ljpeg_kinds.dcm", edge, edge, 16, kinds, lossless)
+    case("ljpeg_kinds", "ljpeg_kinds.dcm")
+    # A series of three files, each a cut-off frame.
+    for k in range(3):
+        encapsulated(f"{d}/ljpeg_series_{k}.dcm", edge, edge, 16, [damaged_stream(streams[k], "cut")], lossless,
+                     position=float(k))
+    # Colour: pydicom's small RGB picture through dcmcjpeg with selection values 1 and 6.
+    shutil.copy(PYDICOM + "SC_rgb_small_odd.dcm", f"{d}/rgb_plain.dcm")
+    for name, options in (("rgb_sv1", ["+e1"]), ("rgb_sv6", ["+el", "+sv", "6"])):
+        subprocess.run(["dcmcjpeg", *options, f"{d}/rgb_plain.dcm", f"{d}/{name}.dcm"], check=True)
+        case(name, f"{name}.dcm")
+
+
 def main():
     d = sys.argv[1]
     os.makedirs(d, exist_ok=True)
@@ -435,7 +559,9 @@ def main():
     layout_cases(d)
     walk_cases(d)
     small_and_pair_cases(d)
-    if len(sys.argv) > 3 and sys.argv[2] == "--giant":
+    giant = len(sys.argv) > 3 and sys.argv[2] == "--giant"
+    compressed_cases(d, giant)
+    if giant:
         giant_cases(d, int(sys.argv[3]))
     if "--full-walks" in sys.argv:
         full_walk_cases(d)

@@ -4,6 +4,7 @@
 #include "app/file_selection/DICOM_Loader_Unit.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +15,7 @@
 
 #include "app/file_selection/DICOM_Loader_Model.h"
 #include "readers/regular_file.h"
+#include "support/Child_Process.h"
 #include "support/Pydicom_Samples.h"
 #include "support/Scratch_Folder.h"
 
@@ -30,6 +32,15 @@ std::string Tool(const char* name) {
   const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self);
   return (fs::path(std::string(self, size_t(std::max<ssize_t>(n, 0)))).parent_path().parent_path() / "tools" / name)
       .string();
+}
+
+// A field of /proc/self/status in kB.
+long Status_Kb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+  return -1;
 }
 
 // Yellow overlay text pixels.
@@ -162,4 +173,45 @@ TEST_F(Thumb_Fixture, FilesWithoutExtensionByTheirPreamble) {
   ASSERT_EQ(std::system((Tool("qrn-thumb") + " 64 '" + (dir / "IM0001") + "' '" + out + "'").c_str()), 0);
   EXPECT_EQ(QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGB32),
             Make_Thumbnail(ct_small, 64, false));
+}
+
+// A large picture's thumbnail is made beside the decoded image without a full-size copy: a 5,700 x
+// 5,700 grey PNG of 31 KB (32 MB decoded) raises the peak resident memory of a fresh process by the
+// decoded image and little more, where a smooth scaling through 32-bit colour adds 130 MB or more.
+TEST_F(Thumb_Fixture, LargePicturesMakeThumbnailsWithoutFullSizeCopies) {
+  const struct {
+    QSize size;
+    int32_t edge;
+    QSize read;
+  } sizes[] = {
+      {{5700, 5700}, 128, {128, 128}}, {{5700, 2850}, 64, {64, 32}}, {{60000, 10}, 128, {128, 1}},
+      {{300, 150}, 128, {128, 64}},    {{128, 100}, 128, QSize()},   {{50, 50}, 256, QSize()},
+  };
+  for (const auto& s : sizes) EXPECT_EQ(Thumbnail_Read_Size(s.size, s.edge), s.read) << s.size.width();
+
+  // Box averages: a 4 x 2 picture onto 2 x 1.
+  QImage small(4, 2, QImage::Format_Grayscale8);
+  const uchar values[2][4] = {{10, 20, 100, 101}, {30, 40, 102, 103}};
+  for (int y = 0; y < 2; ++y) std::copy_n(values[y], 4, small.scanLine(y));
+  const QImage boxed = Box_Scaled(small, QSize(2, 1));
+  EXPECT_EQ(boxed.pixel(0, 0), qRgb(25, 25, 25));
+  EXPECT_EQ(boxed.pixel(1, 0), qRgb(102, 102, 102));
+
+  constexpr int kEdge = 5700;
+  QImage bomb(kEdge, kEdge, QImage::Format_Grayscale8);
+  bomb.fill(90);
+  const std::string file = dir / "bomb.png";
+  ASSERT_TRUE(bomb.save(QString::fromStdString(file)));
+  bomb = QImage();
+  ASSERT_LT(fs::file_size(file), 1u << 20);
+  const long decoded_mb = long(kEdge) * kEdge >> 20;
+  const auto result = qrn::test::Run_In_Child([&] {
+    const long before = Status_Kb("VmRSS:");
+    const QImage thumb = Make_Thumbnail(file, 128, false);
+    if (thumb.size() != QSize(128, 128) || qGray(thumb.pixel(64, 64)) != 90) return 2;
+    const long grown = (Status_Kb("VmHWM:") - before) >> 10;
+    std::fprintf(stderr, "peak grew by %ld MB\n", grown);
+    return grown <= decoded_mb + 24 ? 0 : 1;
+  });
+  EXPECT_EQ(result.status, 0) << "1: the peak passed the decoded image by more than 24 MB";
 }

@@ -1,6 +1,7 @@
 #include "app/study/Picture_Loader_Unit.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -9,6 +10,7 @@
 #include <QImage>
 
 #include "base/Message_Sink_Unit.h"
+#include "support/Child_Process.h"
 #include "support/Pydicom_Samples.h"
 #include "support/Scratch_Folder.h"
 
@@ -29,6 +31,15 @@ struct Picture_Fixture : ::testing::Test {
   void TearDown() override { Set_Message_Sink(nullptr); }
   std::string Path(const std::string& name) const { return (dir / name).string(); }
 };
+
+// A field of /proc/self/status in kB.
+long Status_Kb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+  return -1;
+}
 
 }  // namespace
 
@@ -94,4 +105,28 @@ TEST_F(Picture_Fixture, DicomFileWithAnotherExtensionFallsThroughToTheReaders) {
   EXPECT_EQ(study.Dimension_X, 128);
   EXPECT_EQ(study.Bits_Allocated, 16);
   EXPECT_TRUE(study.Signed_Data);
+}
+
+// Opening a picture holds at most the decoded image and the volume at once: a 5,700 x 5,700 grey PNG
+// (32 MB decoded, 32 MB of voxels) raises the peak resident memory of a fresh process by about 64 MB,
+// where an ARGB copy and a copy of that in the picture would add 260 MB.
+TEST_F(Picture_Fixture, OpeningAPictureHoldsTheDecodedImageAndTheVolumeOnly) {
+  constexpr int kEdge = 5700;
+  QImage bomb(kEdge, kEdge, QImage::Format_Grayscale8);
+  bomb.fill(77);
+  ASSERT_TRUE(bomb.save(QString::fromStdString(Path("bomb.png"))));
+  bomb = QImage();
+  const long megabytes = long(kEdge) * kEdge >> 20;  // one byte a pixel: the decoded image, and the volume
+  const auto result = qrn::test::Run_In_Child([&] {
+    const long before = Status_Kb("VmRSS:");
+    T_DICOM_Data d;
+    d.Picture_Decoder = Decode_Picture;
+    if (!d.Open_Files({Path("bomb.png")}, true) || d.Dimension_X != kEdge || d.Samples_Per_Pixel != 1 ||
+        d.Get_Voxel(kEdge - 1, kEdge - 1, 0) != 77)
+      return 2;
+    const long grown = (Status_Kb("VmHWM:") - before) >> 10;
+    std::fprintf(stderr, "peak grew by %ld MB\n", grown);
+    return grown <= 2 * megabytes + 24 ? 0 : 1;
+  });
+  EXPECT_EQ(result.status, 0) << "1: the peak passed the decoded image and the volume by more than 24 MB";
 }

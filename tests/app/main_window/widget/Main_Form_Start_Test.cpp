@@ -138,6 +138,9 @@ TEST_F(Main_Form_Fixture, MainFormFolderOrMissingArgumentIsReported) {
       {{Path("series")}, "\"" + Path("series") + "\" is a folder. Open the files of a series."},
       {{Path("series/none.dcm")}, "File \"" + Path("series/none.dcm") + "\" not found."},
       {{pic, Path("series/none.dcm")}, "File \"" + Path("series/none.dcm") + "\" not found."},
+      // Names that start with "/s" are files like any other: no association question.
+      {{"/srv/data/missing.dcm"}, "File \"/srv/data/missing.dcm\" not found."},
+      {{"/Scratch/a.dcm,/scratch/b.dcm"}, "File \"/Scratch/a.dcm\" not found."},
   };
   for (const auto& c : cases) {
     sink.shown.clear();

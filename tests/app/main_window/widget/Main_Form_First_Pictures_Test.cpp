@@ -279,11 +279,12 @@ void Expect_Drawn_At_The_Edits_Zoom(TMain_Form& form, const std::string& when) {
 }
 
 // A cell of the 2 x 2 layout at 222 % (larger than the cell) or fitted, turned or not, then shown coronal
-// (a picture of another aspect: 256 x 133): the picture's zoom is the edit's.
+// (a picture of another aspect: 128 x 267, which fits its cell at another percentage): the picture's zoom
+// is the edit's.
 TEST_F(Main_Form_First_Pictures, ZoomStaysTheEditsAfterATurnAndAnotherOrientation) {
   const std::string dir = scratch / "big";
   const std::string cmd =
-      std::string("/usr/bin/python3 ") + QRN_SOURCE_DIR + "/tests/app/fixtures/make_ct_head.py '" + dir + "' 256 80";
+      std::string("/usr/bin/python3 ") + QRN_SOURCE_DIR + "/tests/app/fixtures/make_ct_head.py '" + dir + "' 128 160";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   std::vector<std::string> big;
   for (const auto& e : fs::directory_iterator(dir)) big.push_back(e.path().string());

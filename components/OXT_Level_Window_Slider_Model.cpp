@@ -293,15 +293,22 @@ std::vector<TSlider_Tick> TSlider_Model_Base::Ticks_Along_Track(int32_t step, in
   return ticks;
 }
 
-void TSlider_Model_Base::Press_Thumb(Thumb& thumb, uint8_t number, TSlider_Button button, int32_t drag_offset) {
+void TSlider_Model_Base::Press_Thumb(Thumb& thumb, uint8_t number, TSlider_Button button, int32_t drag_offset,
+                                     int32_t start_pixel, int32_t start_value) {
   if (Can_Focus()) Take_Focus();
   if (button != TSlider_Button::Left || !Can_Modify()) return;
   sliding_ = true;
   sliding_thumb_ = number;
   thumb.pressed = true;
   drag_offset_ = drag_offset;
+  drag_start_pixel_ = start_pixel;
+  drag_start_value_ = start_value;
   Invalidate_Rect(thumb.rect);
   Repaint_Now();
+}
+
+int32_t TSlider_Model_Base::Dragged_Value(int32_t p) const {
+  return p == drag_start_pixel_ ? drag_start_value_ : Pixel_To_Value(p);
 }
 
 void TSlider_Model_Base::Thumb_Mouse_Up(Thumb& thumb, TSlider_Button button) {

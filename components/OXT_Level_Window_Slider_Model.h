@@ -261,8 +261,13 @@ class TSlider_Model_Base : public TComponent_State {
   std::vector<TSlider_Tick> Ticks_Along_Track(int32_t step, int32_t normal_length, int32_t extreme_length,
                                               int32_t half) const;
 
-  // Mouse and key handling shared by both sliders.
-  void Press_Thumb(Thumb& thumb, uint8_t number, TSlider_Button button, int32_t drag_offset);
+  // Mouse and key handling shared by both sliders. A press remembers where the thumb was (`start_pixel`,
+  // its left or top edge) and the value it showed (`start_value`).
+  void Press_Thumb(Thumb& thumb, uint8_t number, TSlider_Button button, int32_t drag_offset, int32_t start_pixel,
+                   int32_t start_value);
+  // The value a dragged thumb at `p` shows: the value it had at the press while it is back where it was
+  // pressed (a pixel covers several values on a wide range), else the value of the pixel.
+  int32_t Dragged_Value(int32_t p) const;
   void Thumb_Mouse_Up(Thumb& thumb, TSlider_Button button);
   void Start_Tracking(int32_t x, int32_t y);
   void Stop_Tracking();
@@ -281,6 +286,7 @@ class TSlider_Model_Base : public TComponent_State {
   TBevelCut bevel_style_ = bvNone;
   int32_t min_value_ = 0, max_value_ = 100, increment_ = 10;
   int32_t drag_offset_ = 0;
+  int32_t drag_start_pixel_ = 0, drag_start_value_ = 0;
   bool focused_ = false, sliding_ = false, tracking_ = false, timer_active_ = false;
   TSlider_Point hit_point_{};
   uint8_t track_direction_ = 0;
@@ -369,10 +375,10 @@ class TLevel_Window_Slider_Model : public TSlider_Model_Base {
   void Right_Thumb_Mouse_Move(TSlider_Shift_State shift, int32_t x, int32_t y);
 
  private:
-  void Thumb_Mouse_Down(Thumb& thumb, uint8_t number, TSlider_Button button, int32_t x);
+  void Thumb_Mouse_Down(Thumb& thumb, uint8_t number, TSlider_Button button, int32_t x, int32_t value);
   bool Begin_Drag_Step(TSlider_Shift_State shift, int32_t x, int64_t& c);
-  void End_Drag_Step();
-  void Set_Thumb_Position(Thumb& thumb, int32_t& value, int32_t p, bool derive);
+  void End_Drag_Step(int64_t left, int64_t right);
+  void Set_Thumb_Position(Thumb& thumb, int32_t p);
   uint8_t Hit_Test_Main_Thumb(int32_t x, int32_t y) const override;
   void Step_Main_Value(int direction) override { Step_Level(direction); }
   bool Begin_Set();
@@ -384,6 +390,11 @@ class TLevel_Window_Slider_Model : public TSlider_Model_Base {
   Thumb main_, left_, right_;
   T_Thumb_States_N main_states_ = 2, left_states_ = 2, right_states_ = 2;
   int32_t level_ = 50, window_ = 20, left_value_ = 40, right_value_ = 59;
+  // The values at the press of a thumb: every drag step works from them, so a drag changes only what it
+  // drags and a thumb dragged back to where it was pressed gives the values back.
+  struct {
+    int32_t level = 0, window = 0, left = 0, right = 0;
+  } drag_start_;
   T_Slider_Image ruler_kind_ = si_Ruler_BW;
   bool changing_ = false;
   TSlider_Point last_mouse_point_{-1, -1};

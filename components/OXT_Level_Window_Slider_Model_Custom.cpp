@@ -70,7 +70,7 @@ void TCustom_Slider_Model::Set_Thumb_Position(int32_t p) {
   }
   Invalidate_Rect(thumb_.rect);
   if (sliding_) {
-    const int32_t v = Pixel_To_Value(p);
+    const int32_t v = Dragged_Value(p);
     if (v != value_) {
       value_ = v;
       Change();
@@ -209,7 +209,9 @@ void TCustom_Slider_Model::Mouse_Down(TSlider_Button button, TSlider_Shift_State
 }
 
 void TCustom_Slider_Model::Thumb_Mouse_Down(TSlider_Button button, int32_t x, int32_t y) {
-  Press_Thumb(thumb_, Thumb_Slot(), button, orientation_ == soHorizontal ? x - thumb_.rect.Left : y - thumb_.rect.Top);
+  const bool horizontal = orientation_ == soHorizontal;
+  Press_Thumb(thumb_, Thumb_Slot(), button, horizontal ? x - thumb_.rect.Left : y - thumb_.rect.Top,
+              horizontal ? thumb_.rect.Left : thumb_.rect.Top, value_);
 }
 
 void TCustom_Slider_Model::Mouse_Move(TSlider_Shift_State shift, int32_t x, int32_t y) {

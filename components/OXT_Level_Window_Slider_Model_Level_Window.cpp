@@ -194,20 +194,14 @@ int32_t TLevel_Window_Slider_Model::Adjust_Thumb_Position(int32_t p) const {
   return Snap_Thumb_Position(p, x0, Clamp_To_Int32(int64_t(x0) + Track_Length()));
 }
 
-void TLevel_Window_Slider_Model::Set_Thumb_Position(Thumb& thumb, int32_t& value, int32_t p, bool derive) {
+// Moves a thumb's rectangle; the values stay what they are (a drag step sets them before the layout).
+void TLevel_Window_Slider_Model::Set_Thumb_Position(Thumb& thumb, int32_t p) {
   p = Adjust_Thumb_Position(p);
   Invalidate_Rect(thumb.rect);
   const int32_t w = thumb.rect.Width();
   thumb.rect.Left = p;
   thumb.rect.Right = Clamp_To_Int32(int64_t(p) + w);
   Invalidate_Rect(thumb.rect);
-  if (sliding_ && derive) {
-    const int32_t v = Pixel_To_Value(p);
-    if (v != value) {
-      value = v;
-      Change();
-    }
-  }
 }
 
 void TLevel_Window_Slider_Model::Adjust_Elements() {
@@ -239,9 +233,9 @@ void TLevel_Window_Slider_Model::Adjust_Elements() {
     ruler_origin_ = {x0, r.Top + 4};
     points_rect_ = {ruler_origin_.X, r.Top + rh + 5, ruler_origin_.X + ruler_size_.Width, r.Bottom - r.Top - 1};
   }
-  Set_Thumb_Position(main_, level_, Value_To_Pixel(level_), true);
-  Set_Thumb_Position(left_, left_value_, Value_To_Pixel(left_value_), true);
-  Set_Thumb_Position(right_, right_value_, Value_To_Pixel(right_value_), true);
+  Set_Thumb_Position(main_, Value_To_Pixel(level_));
+  Set_Thumb_Position(left_, Value_To_Pixel(left_value_));
+  Set_Thumb_Position(right_, Value_To_Pixel(right_value_));
   Invalidate();
 }
 
@@ -289,21 +283,23 @@ void TLevel_Window_Slider_Model::Mouse_Down(TSlider_Button button, TSlider_Shift
   }
 }
 
-void TLevel_Window_Slider_Model::Thumb_Mouse_Down(Thumb& thumb, uint8_t number, TSlider_Button button, int32_t x) {
-  Press_Thumb(thumb, number, button, x - thumb.rect.Left);
+void TLevel_Window_Slider_Model::Thumb_Mouse_Down(Thumb& thumb, uint8_t number, TSlider_Button button, int32_t x,
+                                                  int32_t value) {
+  drag_start_ = {level_, window_, left_value_, right_value_};
+  Press_Thumb(thumb, number, button, x - thumb.rect.Left, thumb.rect.Left, value);
 }
 
 void TLevel_Window_Slider_Model::Main_Thumb_Mouse_Down(TSlider_Button button, TSlider_Shift_State, int32_t x, int32_t) {
-  Thumb_Mouse_Down(main_, si_Main_Thumb, button, x);
+  Thumb_Mouse_Down(main_, si_Main_Thumb, button, x, level_);
 }
 
 void TLevel_Window_Slider_Model::Left_Thumb_Mouse_Down(TSlider_Button button, TSlider_Shift_State, int32_t x, int32_t) {
-  Thumb_Mouse_Down(left_, si_Left_Thumb, button, x);
+  Thumb_Mouse_Down(left_, si_Left_Thumb, button, x, left_value_);
 }
 
 void TLevel_Window_Slider_Model::Right_Thumb_Mouse_Down(TSlider_Button button, TSlider_Shift_State, int32_t x,
                                                         int32_t) {
-  Thumb_Mouse_Down(right_, si_Right_Thumb, button, x);
+  Thumb_Mouse_Down(right_, si_Right_Thumb, button, x, right_value_);
 }
 
 void TLevel_Window_Slider_Model::Mouse_Move(TSlider_Shift_State shift, int32_t x, int32_t y) {
@@ -325,69 +321,62 @@ void TLevel_Window_Slider_Model::Mouse_Move(TSlider_Shift_State shift, int32_t x
 bool TLevel_Window_Slider_Model::Begin_Drag_Step(TSlider_Shift_State shift, int32_t x, int64_t& c) {
   if (!(shift & ssLeft) || !Can_Modify() || changing_) return false;
   changing_ = true;
-  c = Pixel_To_Value(Clamp_To_Int32(int64_t(x) - drag_offset_));
+  c = Dragged_Value(Clamp_To_Int32(int64_t(x) - drag_offset_));
   if (options_.Contains(soLimitWindowRange)) c = Clamp_Value(c);
   return true;
 }
 
-void TLevel_Window_Slider_Model::End_Drag_Step() {
+// Stores the new edges (level and window follow from them) and places the thumbs.
+void TLevel_Window_Slider_Model::End_Drag_Step(int64_t left, int64_t right) {
+  Store_Edges(left, right);
   Adjust_Elements();
-  // The layout snaps each thumb to what the ruler can show; the window and the level are then derived
-  // from the two edges again, so the three values always agree.
-  Store_Edges(left_value_, right_value_);
-  Set_Thumb_Position(main_, level_, Value_To_Pixel(level_), false);
   changing_ = false;
   Change();
 }
 
+// Every drag step starts from the values at the press, so only the dragged value moves and a thumb back
+// at its press point gives back what it had.
 void TLevel_Window_Slider_Model::Main_Thumb_Mouse_Move(TSlider_Shift_State shift, int32_t x, int32_t) {
   int64_t c;
   if (!Begin_Drag_Step(shift, x, c)) return;
+  const auto& s = drag_start_;
   if (options_.Contains(soLimitWindowRange)) {
-    const int64_t half = window_ / 2;
+    const int64_t half = s.window / 2;
     if (c - half < min_value_) c = min_value_ + half;
     if (c + half > max_value_) c = max_value_ - half;
   }
-  const int64_t d = c - level_;
-  level_ = Clamp_To_Int32(c);
-  left_value_ = Clamp_To_Int32(left_value_ + d);
-  right_value_ = Clamp_To_Int32(right_value_ + d);
-  End_Drag_Step();
+  const int64_t d = c - s.level;
+  End_Drag_Step(s.left + d, s.right + d);
 }
 
 void TLevel_Window_Slider_Model::Left_Thumb_Mouse_Move(TSlider_Shift_State shift, int32_t x, int32_t) {
   int64_t c;
   if (!Begin_Drag_Step(shift, x, c)) return;
-  int64_t left = std::min<int64_t>(c, right_value_);
+  const auto& s = drag_start_;
   if (options_.Contains(soAdjustMainThumb)) {
-    Store_Edges(left, right_value_);
-  } else {
-    // Symmetric about the level: the left edge stays at or left of it, the right edge mirrors it.
-    left = std::min<int64_t>(left, level_);
-    const int64_t e = 2 * (int64_t(level_) - left);
-    if (options_.Contains(soLimitWindowRange) && left + e > max_value_)
-      Store_Edges(left, max_value_);
-    else
-      Store_Edges(left, left + e);
+    End_Drag_Step(std::min<int64_t>(c, s.right), s.right);
+    return;
   }
-  End_Drag_Step();
+  // Symmetric about the level: the right edge moves as far the other way, the left edge stays at or left
+  // of the level.
+  const int64_t left = std::min<int64_t>(std::min<int64_t>(c, s.right), s.level);
+  int64_t right = int64_t(s.right) + (int64_t(s.left) - left);
+  if (options_.Contains(soLimitWindowRange)) right = std::min<int64_t>(right, max_value_);
+  End_Drag_Step(left, std::max(right, left));
 }
 
 void TLevel_Window_Slider_Model::Right_Thumb_Mouse_Move(TSlider_Shift_State shift, int32_t x, int32_t) {
   int64_t c;
   if (!Begin_Drag_Step(shift, x, c)) return;
-  int64_t right = std::max<int64_t>(c, left_value_);
+  const auto& s = drag_start_;
   if (options_.Contains(soAdjustMainThumb)) {
-    Store_Edges(left_value_, right);
-  } else {
-    right = std::max<int64_t>(right, level_);
-    const int64_t e = 2 * (right - level_);
-    if (options_.Contains(soLimitWindowRange) && right - e < min_value_)
-      Store_Edges(min_value_, right);
-    else
-      Store_Edges(right - e, right);
+    End_Drag_Step(s.left, std::max<int64_t>(c, s.left));
+    return;
   }
-  End_Drag_Step();
+  const int64_t right = std::max<int64_t>(std::max<int64_t>(c, s.left), s.level);
+  int64_t left = int64_t(s.left) - (right - int64_t(s.right));
+  if (options_.Contains(soLimitWindowRange)) left = std::max<int64_t>(left, min_value_);
+  End_Drag_Step(std::min(left, right), right);
 }
 
 void TLevel_Window_Slider_Model::Mouse_Up(TSlider_Button button, TSlider_Shift_State, int32_t, int32_t) {

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleOptionFrame>
 
 #include "base/Beep_Unit.h"
 #include "platform/Canvas_Unit.h"
@@ -132,6 +133,16 @@ int TOXT_Custom_Spin_Edit::Get_Min_Height() const {
   const int own = QFontMetrics(font()).height();
   const int sys = QFontMetrics(QApplication::font()).height();
   return own + std::min(own, sys) / 4 + 4 * 1 + 1;
+}
+
+int TOXT_Custom_Spin_Edit::Width_For(const QString& text) const {
+  QStyleOptionFrame option;
+  initStyleOption(&option);
+  const QRect contents =
+      style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins());
+  // The line edit keeps 2 pixels on either side of its text.
+  const int room = contents.width() - 2 * 2;
+  return width() - room + QFontMetrics(font()).horizontalAdvance(text);
 }
 
 void TOXT_Custom_Spin_Edit::Place_Up_Down() {

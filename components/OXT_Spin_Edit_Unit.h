@@ -61,6 +61,8 @@ class TOXT_Custom_Spin_Edit : public QLineEdit, public TComponent_State {
 
   // The smallest height for the current font.
   int Get_Min_Height() const;
+  // The width at which `text` shows whole beside the button (inside the frame and the text margins).
+  int Width_For(const QString& text) const;
 
   virtual bool Is_Valid_Char(char32_t ch) const { return core_.Is_Valid_Char(ch); }
   virtual void Up_Down_Click(TOXT_Up_Down::TUDBtnType button);

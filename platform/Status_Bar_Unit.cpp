@@ -1,10 +1,67 @@
 #include "platform/Status_Bar_Unit.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
+#include <algorithm>
 
 namespace qrn {
+
+namespace {
+
+// Frame and margins around a panel's text: Text_Rect's insets.
+constexpr int Text_Left = 1 + 4, Text_Right = 1 + 3;
+
+// Takes up to `amount` pixels from the panels in `order`, each down to its floor; returns what is left.
+int Take(std::vector<int>& widths, const std::vector<int>& floors, const std::vector<size_t>& order, int amount) {
+  for (size_t i : order) {
+    if (amount <= 0) break;
+    const int give = std::min(amount, std::max(0, widths[i] - floors[i]));
+    widths[i] -= give;
+    amount -= give;
+  }
+  return amount;
+}
+
+}  // namespace
+
+std::vector<int> Status_Bar_Panel_Widths(int bar_width, const std::vector<TStatus_Panel_Claim>& claims,
+                                     int least_ellipsis) {
+  const size_t n = claims.size();
+  std::vector<int> widths(n), shares(n);
+  int left = 0;
+  for (size_t i = 0; i < n; ++i) {
+    shares[i] = std::max(0, bar_width * claims[i].Percent / 100);
+    // The last panel's share is what the others leave (as the bar always had it).
+    if (i + 1 == n) shares[i] = std::max(0, bar_width - left);
+    left += shares[i];
+    widths[i] = claims[i].Ellipsis ? shares[i] : std::max(shares[i], claims[i].Needed);
+  }
+  int total = 0;
+  for (int w : widths) total += w;
+  int excess = total - bar_width;
+  if (excess > 0) {
+    std::vector<size_t> ellipsis, roomy;
+    std::vector<int> floors(n);
+    for (size_t i = 0; i < n; ++i) {
+      if (claims[i].Ellipsis) {
+        ellipsis.push_back(i);
+        floors[i] = std::min(widths[i], least_ellipsis);
+      } else {
+        roomy.push_back(i);
+        floors[i] = std::min(widths[i], claims[i].Needed);
+      }
+    }
+    excess = Take(widths, floors, roomy, excess);
+    excess = Take(widths, floors, ellipsis, excess);
+    // Nothing holds its text any more: the panels on the right give way, down to nothing.
+    std::vector<size_t> from_right;
+    for (size_t i = n; i-- > 0;) from_right.push_back(i);
+    Take(widths, std::vector<int>(n, 0), from_right, excess);
+  }
+  return widths;
+}
 
 TStatus_Bar::TStatus_Bar(QWidget* parent) : QWidget(parent) {
   setFixedHeight(sizeHint().height());
@@ -12,7 +69,7 @@ TStatus_Bar::TStatus_Bar(QWidget* parent) : QWidget(parent) {
 }
 
 int TStatus_Bar::Add_Panel(const QString& name, const QString& text, int width_percent, bool ellipsis) {
-  panels_.push_back({name, text, width_percent, ellipsis});
+  panels_.push_back({name, text, width_percent, ellipsis, text});
   update();
   return int(panels_.size()) - 1;
 }
@@ -23,22 +80,50 @@ QString TStatus_Bar::Text(int index) const {
 
 void TStatus_Bar::Set_Text(int index, const QString& text) {
   if (index < 0 || index >= Panel_Count() || panels_[size_t(index)].Text == text) return;
-  panels_[size_t(index)].Text = text;
-  repaint(Panel_Rect(index));
+  TPanel& panel = panels_[size_t(index)];
+  const std::vector<int> before = Widths();
+  panel.Text = text;
+  const QFontMetrics m = fontMetrics();
+  if (m.horizontalAdvance(text) > m.horizontalAdvance(panel.Widest)) panel.Widest = text;
+  if (Widths() != before)
+    repaint();
+  else
+    repaint(Panel_Rect(index));
+}
+
+std::vector<int> TStatus_Bar::Widths() const {
+  const QFontMetrics m = fontMetrics();
+  std::vector<TStatus_Panel_Claim> claims;
+  claims.reserve(panels_.size());
+  for (const TPanel& p : panels_) {
+    const int text = std::max(m.horizontalAdvance(p.Text), m.horizontalAdvance(p.Widest));
+    claims.push_back({p.Width_Percent, text + Text_Left + Text_Right + 1, p.Ellipsis});
+  }
+  const int least = m.horizontalAdvance(QStringLiteral("\u2026")) + Text_Left + Text_Right + 1;
+  return Status_Bar_Panel_Widths(width(), claims, least);
 }
 
 QRect TStatus_Bar::Panel_Rect(int index) const {
   if (index < 0 || index >= Panel_Count()) return {};
+  const std::vector<int> widths = Widths();
   int left = 0;
-  for (int i = 0; i < index; ++i) left += width() * panels_[size_t(i)].Width_Percent / 100;
-  int w = width() * panels_[size_t(index)].Width_Percent / 100;
-  if (index == Panel_Count() - 1) w = width() - left;  // the last panel takes the rest
-  return QRect(left, 0, w, height());
+  for (int i = 0; i < index; ++i) left += widths[size_t(i)];
+  return QRect(left, 0, widths[size_t(index)], height());
 }
 
 QSize TStatus_Bar::sizeHint() const { return QSize(200, fontMetrics().height() + 8); }
 
-QRect TStatus_Bar::Text_Rect(int index) const { return Panel_Rect(index).adjusted(1 + 4, 2 + 1, -1 - 3, -1 - 1); }
+QRect TStatus_Bar::Text_Rect(int index) const {
+  return Panel_Rect(index).adjusted(Text_Left, 2 + 1, -Text_Right, -1 - 1);
+}
+
+void TStatus_Bar::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange) {
+    setFixedHeight(sizeHint().height());
+    update();
+  }
+}
 
 void TStatus_Bar::paintEvent(QPaintEvent*) {
   QPainter p(this);

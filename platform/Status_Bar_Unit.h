@@ -1,12 +1,27 @@
 #pragma once
 // The status bar of the main window: a row of sunken text panels, each as wide as its share of the bar in
-// percent; a panel may shorten its text with an ellipsis when the text does not fit.
+// percent and at least as wide as the widest text it has shown; a panel that shortens its text with an
+// ellipsis gives up room for the others.
 
 #include <QString>
 #include <QWidget>
 #include <vector>
 
 namespace qrn {
+
+// One panel's claim on the bar: its share in percent, the width its text needs (with the frame and the
+// margins), and whether it may show less than that (an ellipsis panel).
+struct TStatus_Panel_Claim {
+  int Percent = 10;
+  int Needed = 0;
+  bool Ellipsis = false;
+};
+
+// The panels' widths on a bar `bar_width` pixels wide. Each panel gets its share, widened to what it
+// needs; the room this takes comes from panels whose share is more than they need first, then from the
+// ellipsis panels (down to `least_ellipsis` each).
+std::vector<int> Status_Bar_Panel_Widths(int bar_width, const std::vector<TStatus_Panel_Claim>& claims,
+                                     int least_ellipsis);
 
 class TStatus_Bar : public QWidget {
  public:
@@ -17,12 +32,13 @@ class TStatus_Bar : public QWidget {
     QString Text;
     int Width_Percent = 10;
     bool Ellipsis = false;
+    QString Widest;  // the widest text shown so far: the panel keeps room for it, so it does not jump
   };
 
   int Panel_Count() const { return int(panels_.size()); }
   int Add_Panel(const QString& name, const QString& text, int width_percent, bool ellipsis = false);
   QString Text(int index) const;
-  // Repaints that panel at once.
+  // Repaints that panel at once (the whole bar when the panels' widths change).
   void Set_Text(int index, const QString& text);
   // The panel's rectangle in the bar, and the part of it that shows the text.
   QRect Panel_Rect(int index) const;
@@ -32,8 +48,10 @@ class TStatus_Bar : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  std::vector<int> Widths() const;
   std::vector<TPanel> panels_;
 };
 

@@ -57,6 +57,10 @@ bool Build_Export_Picture(const T_DICOM_Data& study, uint8_t orientation, int32_
 
   picture.Width = w;
   picture.Height = h;
+  const double spacings[3] = {study.Spacing_X, study.Spacing_Y, study.Spacing_Z};
+  const auto known = [](double mm) { return std::isfinite(mm) && mm > 0.0 ? mm : 0.0; };
+  picture.Pixel_Width_MM = known(spacings[orientation == 2 ? 1 : 0]);
+  picture.Pixel_Height_MM = known(spacings[orientation == 0 ? 1 : 2]);
   picture.Samples_Per_Pixel = format == TExport_Format::RGB_24 ? 3 : 1;
   picture.Bits_Per_Sample = format == TExport_Format::Grey_16 ? 16 : 8;
   const size_t pixel_bytes = size_t(picture.Samples_Per_Pixel) * size_t(picture.Bits_Per_Sample / 8);
@@ -84,6 +88,13 @@ bool Build_Export_Picture(const T_DICOM_Data& study, uint8_t orientation, int32_
     }
   }
   return true;
+}
+
+bool Pixels_Per_Centimetre(double mm, double& resolution) {
+  if (!std::isfinite(mm) || !(mm > 0.0)) return false;
+  resolution = 10.0 / mm;
+  // A TIFF rational holds 32-bit parts; beyond that the size is no sensible pixel size.
+  return std::isfinite(resolution) && resolution >= 1e-6 && resolution <= 4e9;
 }
 
 std::string Tiff_File_Name(const std::string& name) {

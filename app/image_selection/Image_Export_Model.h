@@ -51,16 +51,22 @@ class TExport_Scale {
 };
 
 // A picture ready for the TIFF writer: rows top to bottom, samples interleaved; 16-bit samples in host
-// byte order.
+// byte order. The pixel's width and height in millimetres are 0 where the study does not know them.
 struct TExport_Picture {
   int32_t Width = 0, Height = 0;
   int32_t Samples_Per_Pixel = 0;  // 1 or 3
   int32_t Bits_Per_Sample = 0;    // 8 or 16
+  double Pixel_Width_MM = 0.0, Pixel_Height_MM = 0.0;
   std::vector<uint8_t> Data;
 };
 
+// Pixels per centimetre of a pixel `mm` millimetres wide; false (nothing to write) for a size that is
+// not a positive finite number or whose resolution would not be one.
+bool Pixels_Per_Centimetre(double mm, double& resolution);
+
 // Fills `picture` with slice `position` of `orientation` of the study: grey values rescaled from the
-// study's minimum..maximum, colour voxels with their channels unchanged. False (picture left empty) when
+// study's minimum..maximum, colour voxels with their channels unchanged, the pixel size from the spacings
+// of the slice's two axes (axial X and Y, coronal X and Z, sagittal Y and Z). False (picture left empty) when
 // the study has no voxels, the orientation or position lies outside it, or its data is of no export format.
 bool Build_Export_Picture(const T_DICOM_Data& study, uint8_t orientation, int32_t position, TExport_Picture& picture);
 

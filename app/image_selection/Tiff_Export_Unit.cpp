@@ -100,6 +100,14 @@ void Write_Tiff(const std::string& file_name, const TExport_Picture& picture) {
   TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
   TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(ORIENTATION_TOPLEFT));
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+  // The pixel's aspect, as other programs read it; a picture without both sizes gets no resolution.
+  double x_resolution = 0.0, y_resolution = 0.0;
+  if (Pixels_Per_Centimetre(picture.Pixel_Width_MM, x_resolution) &&
+      Pixels_Per_Centimetre(picture.Pixel_Height_MM, y_resolution)) {
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, x_resolution);
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, y_resolution);
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, uint16_t(RESUNIT_CENTIMETER));
+  }
 
   bool ok = true;
   for (int32_t r = 0; ok && r < picture.Height; ++r) {

@@ -19,7 +19,7 @@ class ETiff_Write_Error : public Exception {
 };
 
 // Writes `picture` as an uncompressed TIFF (grey min-is-black or RGB, one strip of about 8 KB per
-// strip) to `file_name`, replacing a file of that name. Raises ETiff_Write_Error; on failure nothing is
+// strip; the resolution in pixels per centimetre when both pixel sizes are known) to `file_name`, replacing a file of that name. Raises ETiff_Write_Error; on failure nothing is
 // left under the name (an existing file keeps its contents) and no temporary file remains.
 void Write_Tiff(const std::string& file_name, const TExport_Picture& picture);
 

@@ -189,12 +189,12 @@ void TImage_Viewer_Frame::Draw_Distance(TImage_Layer* layer, bool erase, bool bl
   const int32_t h = QFontMetrics(cell->Image->font()).height();
   if (erase) {
     if (Measure_End.x() == -1 || Measure_End.y() == -1) return;
-    Draw_Distance_Text(layer, Measure_End.x() + 2, Measure_End.y() - h, text, blend, 0);
+    Draw_Distance_Text(layer, Measure_End, h, text, blend, 0);
     Draw_Line(layer->Bitmap, Measure_Start.x(), Measure_Start.y(), Measure_End.x(), Measure_End.y(), 0, blend);
     Put_Pixel(layer->Bitmap, Measure_Start.x(), Measure_Start.y(), 0, blend);
     Put_Pixel(layer->Bitmap, Measure_End.x(), Measure_End.y(), 0, blend);
   } else {
-    Draw_Distance_Text(layer, Measure_End.x() + 2, Measure_End.y() - h, text, blend, Measure_Text_Color);
+    Draw_Distance_Text(layer, Measure_End, h, text, blend, Measure_Text_Color);
     Draw_Line(layer->Bitmap, Measure_Start.x(), Measure_Start.y(), Measure_End.x(), Measure_End.y(), Measure_Line_Color,
               blend);
     Put_Pixel(layer->Bitmap, Measure_Start.x(), Measure_Start.y(), Measure_Point_Color, blend);
@@ -203,8 +203,8 @@ void TImage_Viewer_Frame::Draw_Distance(TImage_Layer* layer, bool erase, bool bl
   layer->Changed();
 }
 
-void TImage_Viewer_Frame::Draw_Distance_Text(TImage_Layer* layer, int32_t x, int32_t y, const QString& text, bool blend,
-                                             TColor32 color) {
+void TImage_Viewer_Frame::Draw_Distance_Text(TImage_Layer* layer, QPoint end, int32_t rise, const QString& text,
+                                             bool blend, TColor32 color) {
   const TImage_Viewer_Cell* cell = Active();
   if (!layer || !cell) return;
   QFont font = cell->Image->font();
@@ -222,6 +222,8 @@ void TImage_Viewer_Frame::Draw_Distance_Text(TImage_Layer* layer, int32_t x, int
     p.drawText(QRect(0, 0, tw, th), Qt::AlignLeft | Qt::AlignTop, label);
   }
   TBitmap32& dst = layer->Bitmap;
+  const TLabel_Origin at = Measure_Label_Origin(end.x(), end.y(), rise, tw, th, dst.Width(), dst.Height());
+  const int32_t x = at.X, y = at.Y;
   for (int j = 0; j < th; ++j) {
     const uint32_t* line = reinterpret_cast<const uint32_t*>(temp.constScanLine(j));
     for (int i = 0; i < tw; ++i) {

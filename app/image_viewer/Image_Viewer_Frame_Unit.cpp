@@ -338,11 +338,12 @@ void TImage_Viewer_Frame::Render_Active_Cell() {
   study_->Get_Slice_Bitmap(view.Slice_Kind, view.Position, bmp, cell->LUT);
   view.Turn.Apply(bmp);
 
-  if (cell->View.Zoom != Image_Fit_Zoom) {
-    if (!image->Fit_Mode()) Apply_Zoom(*cell);
-  } else {
+  // A fitted cell fits its new picture again (another orientation has another aspect), so its zoom stays
+  // the percentage the picture is shown at.
+  if (cell->View.Zoom == Image_Fit_Zoom || image->Fit_Mode())
     Fit_Image(*cell);
-  }
+  else
+    Apply_Zoom(*cell);
 
   Update_Grid(*cell);
 
@@ -381,7 +382,14 @@ void TImage_Viewer_Frame::Rotate(int direction) {
     layer->Bitmap.Set_Size(image->Bitmap().Width(), image->Bitmap().Height());
     layer->Set_Location(QRectF(0, 0.5, image->Bitmap().Width(), image->Bitmap().Height()));
   }
-  if (!image->Fit_Mode()) image->resize(image->height(), image->width());
+  if (!image->Fit_Mode()) {
+    image->resize(image->height(), image->width());
+  } else {
+    // The turned picture fits its box at its own percentage.
+    const double zoom = cell->View.Zoom;
+    Fit_Image(*cell);
+    if (cell->View.Zoom != zoom) Port().Update_Zoom_Controls();
+  }
   Image_SB_Resize(cell->Scroll_Box);
   image->End_Update();
 }

@@ -111,7 +111,9 @@ class TImage_Viewer_Frame : public QWidget, public TViewer_Seam {
   QPoint Get_Mouse_Bitmap_Position(TImage_Canvas* image) const;
   double Measured_Distance(QPoint start, QPoint end) const;
   void Draw_Distance(TImage_Layer* layer, bool erase, bool blend);
-  void Draw_Distance_Text(TImage_Layer* layer, int32_t x, int32_t y, const QString& text, bool blend, TColor32 color);
+  // The label right of and `rise` above the line's end, kept whole inside the picture.
+  void Draw_Distance_Text(TImage_Layer* layer, QPoint end, int32_t rise, const QString& text, bool blend,
+                          TColor32 color);
 
   // Visibility hooks (empty).
   virtual void Frame_Shown() {}

@@ -146,6 +146,15 @@ int32_t Measure_Font_Size(double zoom) {
   return std::max<int32_t>(9, Round_To_Int32(900.0 / zoom));
 }
 
+TLabel_Origin Measure_Label_Origin(int32_t end_x, int32_t end_y, int32_t rise, int32_t label_width,
+                                   int32_t label_height, int32_t width, int32_t height) {
+  int64_t x = int64_t(end_x) + 2, y = int64_t(end_y) - rise;
+  if (x + label_width > width) x = int64_t(end_x) - 2 - label_width;
+  x = std::max<int64_t>(0, std::min<int64_t>(x, int64_t(width) - label_width));
+  y = std::max<int64_t>(0, std::min<int64_t>(y, int64_t(height) - label_height));
+  return {Clamp_To_Int32(x), Clamp_To_Int32(y)};
+}
+
 void Rotate_Bitmap(TBitmap32& bitmap, int direction) {
   const int w = bitmap.Width(), h = bitmap.Height();
   if (w == 0 || h == 0) return;

@@ -107,6 +107,17 @@ std::string Format_Distance(double mm, const std::string& decimal_separator, con
 // Font size of the measuring label: max(9, round(900 / zoom)); 9 for a zoom of 0 or less.
 int32_t Measure_Font_Size(double zoom);
 
+// Where the measuring label of `label_width` x `label_height` goes in a picture of `width` x `height`:
+// right of the line's end (x + 2) and `rise` above it, moved left of the end and down to the top where
+// it would pass the picture's edge, so the whole label stays inside (at 0 when it is larger than the
+// picture).
+struct TLabel_Origin {
+  int32_t X = 0, Y = 0;
+  bool operator==(const TLabel_Origin&) const = default;
+};
+TLabel_Origin Measure_Label_Origin(int32_t end_x, int32_t end_y, int32_t rise, int32_t label_width,
+                                   int32_t label_height, int32_t width, int32_t height);
+
 // Turns a bitmap by 90 degrees (0 counterclockwise, 1 clockwise) or mirrors it (0 left-right, 1 top-bottom).
 void Rotate_Bitmap(TBitmap32& bitmap, int direction);
 void Flip_Bitmap(TBitmap32& bitmap, int direction);

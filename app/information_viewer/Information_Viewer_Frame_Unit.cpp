@@ -3,6 +3,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <algorithm>
 
 #include "app/study/File_Interface_Unit.h"
 #include "components/OXT_Control_Panel_Unit.h"
@@ -116,7 +117,20 @@ void TInformation_Viewer_Frame::Write_Text(const std::vector<TInformation_Line>&
   body.setFontUnderline(false);
   body.setFontPointSize(8);
   QTextBlockFormat paragraph;
-  QTextOption::Tab tab(Text_Tab_Stop, QTextOption::LeftTab);
+  // The values line up at the tab stop; it moves right where a name is wider ("Photometric
+  // Interpretation"), so every name stays whole before its value.
+  QFont body_font = Text_RE->font();
+  body_font.setPointSize(8);
+  body_font.setWeight(QFont::Normal);
+  const QFontMetrics body_metrics(body_font);
+  int tab_stop = Text_Tab_Stop;
+  for (const TInformation_Line& line : lines) {
+    const size_t name_end = line.Text.find('\t');
+    if (line.Heading || name_end == std::string::npos) continue;
+    const QString name = QString::fromLatin1(line.Text.data(), qsizetype(name_end));
+    tab_stop = std::max(tab_stop, body_metrics.horizontalAdvance(name) + 8);
+  }
+  QTextOption::Tab tab(tab_stop, QTextOption::LeftTab);
   paragraph.setTabPositions({tab});
   QTextCursor cursor(Text_RE->document());
   cursor.beginEditBlock();

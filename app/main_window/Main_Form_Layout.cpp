@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/common/Program_Glyphs.h"
+#include "app/main_window/LUT_Kind_Combo_Box.h"
 #include "app/main_window/Main_Form_Unit.h"
 #include "components/OXT_Button_Slider_Edit_Unit.h"
 #include "components/OXT_Control_Panel_Unit.h"
@@ -155,18 +156,26 @@ class TControl_Builder {
     field->Set_Range(0, 255);
   }
 
-  // The row of a slider's four edits (left, level, window, right), empty until an image sets their range.
+  // A slider's four edits (left, level, window, right), each wide enough for the widest sample value of a
+  // study (-32768), in two rows of two; empty until an image sets their range.
   void Level_Window_Edits(QWidget* box, const std::string& prefix, TOXT_Spin_Edit*& left, TOXT_Spin_Edit*& level,
                           TOXT_Spin_Edit*& window, TOXT_Spin_Edit*& right) {
-    auto* edits = Row(box, (prefix + "_Edits_P").c_str(), 25);
-    Spin(edits, left, (prefix + "_Left_E").c_str(), "Level - \u00bd Window");
-    Spin(edits, level, (prefix + "_Level_E").c_str(), "Level");
-    Spin(edits, window, (prefix + "_Window_E").c_str(), "Window");
-    Spin(edits, right, (prefix + "_Right_E").c_str(), "Level + \u00bd Window");
+    auto* top = Row(box, (prefix + "_Edits_P").c_str(), 25);
+    auto* bottom = Row(box, (prefix + "_Edits_2_P").c_str(), 25);
+    Spin(top, left, (prefix + "_Left_E").c_str(), "Level - \u00bd Window");
+    Spin(top, level, (prefix + "_Level_E").c_str(), "Level");
+    Spin(bottom, window, (prefix + "_Window_E").c_str(), "Window");
+    Spin(bottom, right, (prefix + "_Right_E").c_str(), "Level + \u00bd Window");
     for (TOXT_Spin_Edit* e : {left, level, window, right}) {
       e->Set_MinValue(0);
       e->Set_MaxValue(0);
+      Fit_Width(e, QStringLiteral("-32768"));
     }
+  }
+
+  // Widens an edit (never narrows it) so that `widest` shows whole.
+  static void Fit_Width(TOXT_Spin_Edit* e, const QString& widest) {
+    e->resize(std::max(e->width(), e->Width_For(widest) + 2), e->height());
   }
 
   // The next free group index of the toggle buttons.
@@ -318,6 +327,7 @@ void TMain_Form::Create_Image_Viewer_Controls(TControl_Builder& b) {
     Zoom_E->Set_MinValue(0);
     Zoom_E->Set_MaxValue(0);
     Zoom_E->Set_Increment(1);
+    TControl_Builder::Fit_Width(Zoom_E, QStringLiteral("99999"));
     Zoom_L = new QLabel(QStringLiteral("%"), edit_row);
     Zoom_L->setObjectName(QStringLiteral("Zoom_L"));
     Zoom_L->resize(14, 21);
@@ -362,7 +372,7 @@ void TMain_Form::Create_Level_Window_Controls(TControl_Builder& b) {
     b.Level_Window_Edits(Level_Window_GB, "Level_Window", Level_Window_Left_E, Level_Window_Level_E, Level_Window_Window_E,
              Level_Window_Right_E);
     auto* tools = Row(Level_Window_GB, "Level_Window_Tools_P", 27);
-    Level_Window_LUT_Kind_CB = new QComboBox(tools);
+    Level_Window_LUT_Kind_CB = new TLUT_Kind_Combo_Box(tools);
     Level_Window_LUT_Kind_CB->setObjectName(QStringLiteral("Level_Window_LUT_Kind_CB"));
     Level_Window_LUT_Kind_CB->setToolTip(QStringLiteral("Color lookup table"));
     Level_Window_LUT_Kind_CB->setIconSize(QSize(32, 16));
@@ -428,6 +438,7 @@ void TMain_Form::Create_Volume_Look_Controls(TControl_Builder& b) {
     Lighting_Ambient_E->Set_MinValue(0);
     Lighting_Ambient_E->Set_MaxValue(100);
     Lighting_Ambient_E->Set_Value(25);
+    TControl_Builder::Fit_Width(Lighting_Ambient_E, QStringLiteral("100"));
     Lighting_Diffuse_L = new QLabel(QStringLiteral("Dif."), row);
     Lighting_Diffuse_L->setObjectName(QStringLiteral("Lighting_Diffuse_L"));
     Lighting_Diffuse_L->resize(26, 21);
@@ -436,6 +447,7 @@ void TMain_Form::Create_Volume_Look_Controls(TControl_Builder& b) {
     Lighting_Diffuse_E->Set_MinValue(0);
     Lighting_Diffuse_E->Set_MaxValue(100);
     Lighting_Diffuse_E->Set_Value(80);
+    TControl_Builder::Fit_Width(Lighting_Diffuse_E, QStringLiteral("100"));
   }
 
   // Transparency

@@ -211,7 +211,7 @@ std::vector<std::pair<std::string, std::string>> Settings_Texts(const std::vecto
 // ---------------------------------------------------------------------------------------------------
 
 bool Is_Association_Switch(const std::string& argument, const std::function<bool(const std::string&)>& exists) {
-  if (argument.size() < 2 || argument[0] != '/' || (argument[1] != 'S' && argument[1] != 's')) return false;
+  if (argument != "/S" && argument != "/s") return false;
   return !exists(argument);
 }
 

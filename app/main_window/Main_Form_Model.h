@@ -134,8 +134,8 @@ std::vector<std::pair<std::string, std::string>> Settings_Texts(const std::vecto
 // ---------------------------------------------------------------------------------------------------
 // Command line
 
-// "/S" in any case at the start of the argument asks the association question, unless a file or folder
-// of that name exists.
+// The whole argument "/S" in any case asks the association question, unless a file or folder of that name
+// exists; "/srv/...", "/scratch/..." and "/Setup" are names like any other.
 bool Is_Association_Switch(const std::string& argument, const std::function<bool(const std::string&)>& exists);
 // The file list of the arguments (the shell expands "dir/*" into one argument a file): each argument
 // that names an existing file or folder whole, any other read as comma text; an association switch as

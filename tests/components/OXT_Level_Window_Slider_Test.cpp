@@ -337,12 +337,12 @@ TEST(OXT_Level_Window_Slider_Model, Drags_Per_Mode) {
   const T_Slider_Options sym_limit{soShowFocus, soSmooth, soLimitWindowRange};
   const T_Slider_Options lr_limit{soShowFocus, soSmooth, soAdjustMainThumb, soLimitWindowRange};
   const std::vector<TDrag_Case> cases = {
-      // Symmetric: the other edge mirrors the dragged one about the level.
-      {"symmetric left stays at 40", sym, 50, 4, 40, {50, 21, 40, 60}},
-      {"symmetric left to 30", sym, 50, 4, 30, {50, 41, 30, 70}},
+      // Symmetric: the other edge moves as far the other way; the level stays.
+      {"symmetric left stays at 40", sym, 50, 4, 40, {50, 20, 40, 59}},
+      {"symmetric left to 30", sym, 50, 4, 30, {50, 40, 30, 69}},
       {"symmetric left past the level stops at it", sym, 50, 4, 80, {50, 1, 50, 50}},
-      {"symmetric right to 70", sym, 50, 6, 70, {50, 41, 30, 70}},
-      {"symmetric right past the level stops at it", sym, 50, 6, 10, {50, 1, 50, 50}},
+      {"symmetric right to 70", sym, 50, 6, 70, {50, 42, 29, 70}},
+      {"symmetric right past the level stops at it", sym, 50, 6, 10, {50, 2, 49, 50}},
       {"symmetric left, right edge cut at the maximum", sym_limit, 80, 4, 40, {70, 61, 40, 100}},
       {"symmetric right, left edge cut at the minimum", sym_limit, 20, 6, 60, {30, 61, 0, 60}},
       // Left/right mode: the other edge stays, the level follows.
@@ -377,6 +377,73 @@ TEST(OXT_Level_Window_Slider_Model, Drags_Per_Mode) {
     EXPECT_EQ(s.changeds, 1) << c.name;
     EXPECT_FALSE(s.Sliding()) << c.name;
   }
+}
+
+// The application's options: whole values (no soSmooth, increment 1), edges that keep the other edge.
+const T_Slider_Options Application_Options{soShowFocus, soJump, soShowRangeLine, soAdjustMainThumb, soToggleThumb};
+
+struct TDrag_Back_Case {
+  const char* name;
+  T_Slider_Options options;
+  int32_t min, max, width;  // range and control width
+  TValues start;
+  int thumb;                // 4 left, 5 main, 6 right
+  std::vector<int32_t> dx;  // mouse steps in pixels from the press point, the last one back at 0
+};
+
+// On a range wider than the track a pixel covers several values: a drag changes only the value it drags
+// (the others never snap to their pixels) and a thumb dragged back to where it was pressed gives the
+// values back exactly.
+TEST(OXT_Level_Window_Slider_Model, Drag_Back_Restores_The_Values) {
+  const T_Slider_Options sym{soShowFocus};
+  const std::vector<TDrag_Back_Case> cases = {
+      {"CT 40/400, main thumb", Application_Options, -1024, 3071, 200, {40, 400, -160, 239}, 5, {30, -17, 1, 0}},
+      {"CT 40/400, left bracket", Application_Options, -1024, 3071, 200, {40, 400, -160, 239}, 4, {-25, 9, 0}},
+      {"transparency, right bracket", Application_Options, 0, 4095, 190, {1471, 1215, 864, 2078}, 6, {40, -3, 0}},
+      {"16-bit, main thumb near the top", Application_Options, 5, 63992, 200, {60000, 6000, 57000, 62999}, 5,
+       {20, 2, 0}},
+      {"symmetric, left bracket", sym, -1024, 3071, 200, {40, 400, -160, 239}, 4, {-12, 5, 0}},
+      {"symmetric, right bracket", sym, -1024, 3071, 200, {40, 401, -160, 240}, 6, {18, 0}},
+  };
+  for (const TDrag_Back_Case& c : cases) {
+    TTest_LW_Slider s;
+    s.Set_Client_Size(c.width, 34);
+    s.Set_Options(c.options);
+    s.Set_Range(c.min, c.max);
+    if (c.options.Contains(soSmooth) == false) s.Set_Increment(1);
+    s.Set_Left_Right_Value(c.start.left, c.start.right);
+    Expect_Values(s, c.start, std::string(c.name) + ": start");
+    const TSlider_Rect thumb = c.thumb == 4 ? s.Left_Thumb_Rect() : c.thumb == 5 ? s.Main_Thumb_Rect() : s.Right_Thumb_Rect();
+    const int32_t px = thumb.Left + 3, py = thumb.Top + 5;
+    s.Mouse_Down(TSlider_Button::Left, ssLeft, px, py);
+    for (int32_t d : c.dx) {
+      s.Mouse_Move(ssLeft, px + d, py);
+      const std::string what = std::string(c.name) + ": step " + std::to_string(d);
+      // What the drag does not move stays as it was.
+      if (c.thumb == 5) EXPECT_EQ(s.Window(), c.start.window) << what;
+      if (c.thumb == 6 && c.options.Contains(soAdjustMainThumb)) EXPECT_EQ(s.Left_Value(), c.start.left) << what;
+      if (c.thumb == 4 && c.options.Contains(soAdjustMainThumb)) EXPECT_EQ(s.Right_Value(), c.start.right) << what;
+      if (c.thumb != 5 && !c.options.Contains(soAdjustMainThumb)) EXPECT_EQ(s.Level(), c.start.level) << what;
+      EXPECT_EQ(s.Window(), s.Right_Value() - s.Left_Value() + 1) << what;
+    }
+    s.Mouse_Up(TSlider_Button::Left, 0, px, py);
+    Expect_Values(s, c.start, std::string(c.name) + ": dragged back");
+  }
+}
+
+TEST(OXT_Level_Window_Slider_Model, Single_Slider_Drag_Back_Restores_The_Value) {
+  TCustom_Slider_Model s;
+  s.Set_Client_Size(120, 21);
+  s.Set_Range(1, 1000);
+  s.Set_Value(20);
+  const TSlider_Rect thumb = s.Thumb_Rect();
+  const int32_t px = thumb.Left + 3, py = thumb.Top + 5;
+  s.Mouse_Down(TSlider_Button::Left, ssLeft, px, py);
+  s.Mouse_Move(ssLeft, px + 7, py);
+  EXPECT_NE(s.Value(), 20);
+  s.Mouse_Move(ssLeft, px, py);
+  s.Mouse_Up(TSlider_Button::Left, 0, px, py);
+  EXPECT_EQ(s.Value(), 20);
 }
 
 TEST(OXT_Level_Window_Slider_Model, Drag_Events) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -273,6 +274,85 @@ TEST(Image_Export, EightBitAndRgbReadBackWithTheTiffTools) {
       EXPECT_EQ(px[1], 100);  // y = 1
       EXPECT_EQ(px[2], (1 - row) * 200);
     }
+}
+
+// The resolution tags of a written file through libtiff: false when the file has none.
+struct TResolution {
+  float x = 0, y = 0;
+  uint16_t unit = 0;
+};
+bool Read_Resolution(const std::string& path, TResolution& r) {
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  if (!tif) return false;
+  const bool has = TIFFGetField(tif, TIFFTAG_XRESOLUTION, &r.x) == 1 && TIFFGetField(tif, TIFFTAG_YRESOLUTION, &r.y) == 1;
+  TIFFGetField(tif, TIFFTAG_RESOLUTIONUNIT, &r.unit);
+  TIFFClose(tif);
+  return has;
+}
+
+// The slice's two spacings become the resolution in pixels per centimetre; an unknown (0 or missing)
+// spacing writes none.
+TEST(Image_Export, ResolutionFromTheSliceSpacings) {
+  TScratch_Folder dir("qrn_export");
+  const struct {
+    const char* name;
+    uint8_t orientation;
+    double sx, sy, sz;
+    bool written;
+    float x, y;  // pixels per centimetre
+  } cases[] = {
+      {"axial", 0, 0.9, 0.8, 1.5, true, 10 / 0.9f, 10 / 0.8f},
+      {"coronal", 1, 0.9, 0.8, 1.5, true, 10 / 0.9f, 10 / 1.5f},
+      {"sagittal", 2, 0.9, 0.8, 1.5, true, 10 / 0.8f, 10 / 1.5f},
+      {"sagittal, zero slice spacing", 2, 0.9, 0.9, 0.0, false, 0, 0},
+      {"axial, zero slice spacing", 0, 0.9, 0.9, 0.0, true, 10 / 0.9f, 10 / 0.9f},
+      {"coronal, missing spacings", 1, -1.0, -1.0, -1.0, false, 0, 0},
+      {"axial, not a number", 0, std::nan(""), 0.5, 1.0, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    T_DICOM_Data d;
+    Make_Study(d, 5, 4, 3, 1, 2, false, Coded);
+    d.Spacing_X = c.sx;
+    d.Spacing_Y = c.sy;
+    d.Spacing_Z = c.sz;
+    const std::string path = dir / "res.tif";
+    ASSERT_TRUE(Export_Slice_Tiff(d, c.orientation, 1, path)) << c.name;
+    TResolution r;
+    ASSERT_EQ(Read_Resolution(path, r), c.written) << c.name;
+    if (!c.written) continue;
+    EXPECT_NEAR(r.x, c.x, 1e-4) << c.name;
+    EXPECT_NEAR(r.y, c.y, 1e-4) << c.name;
+    EXPECT_EQ(r.unit, RESUNIT_CENTIMETER) << c.name;
+  }
+}
+
+// Other readers see the pixel aspect: a sagittal slice of 0.9 mm pixels and 1.5 mm slices.
+TEST(Image_Export, OtherReadersSeeThePixelAspect) {
+  TScratch_Folder dir("qrn_export");
+  T_DICOM_Data d;
+  Make_Study(d, 8, 6, 4, 1, 1, false, [](int x, int y, int z) { return x + y + z; });
+  d.Spacing_X = d.Spacing_Y = 0.9;
+  d.Spacing_Z = 1.5;
+  const std::string path = dir / "sagittal.tif";
+  ASSERT_TRUE(Export_Slice_Tiff(d, 2, 3, path));
+  const std::string info = Run_Command("tiffinfo " + path + " 2>&1");
+  EXPECT_NE(info.find("Resolution: 11.1111, 6.66667 pixels/cm"), std::string::npos) << info;
+  // Each reader prints the height of a pixel over its width.
+  const std::string script =
+      "import sys, tifffile\n"
+      "from PIL import Image\n"
+      "with tifffile.TiffFile(sys.argv[1]) as t:\n"
+      "    tags = t.pages[0].tags\n"
+      "    x = tags['XResolution'].value; y = tags['YResolution'].value\n"
+      "    unit = int(tags['ResolutionUnit'].value)\n"
+      "    print('tifffile %d %.4f' % (unit, (x[0] / x[1]) / (y[0] / y[1])))\n"
+      "im = Image.open(sys.argv[1])\n"
+      "dpi = im.info['dpi']\n"
+      "print('PIL %.4f %.1f' % (dpi[0] / dpi[1], dpi[0]))\n";
+  std::ofstream(dir / "aspect.py") << script;
+  const std::string out = Run_Command("/usr/bin/python3 " + (dir / "aspect.py") + " " + path + " 2>&1");
+  EXPECT_NE(out.find("tifffile 3 1.6667"), std::string::npos) << out;
+  EXPECT_NE(out.find("PIL 1.6667 28.2"), std::string::npos) << out;  // 10 / 0.9 pixels/cm = 28.2 dpi
 }
 
 TEST(Image_Export, FlatStudyWritesAFlatPicture) {

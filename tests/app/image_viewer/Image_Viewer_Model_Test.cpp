@@ -140,6 +140,35 @@ TEST(Image_Viewer_Model, MeasuringDistanceAndLabel) {
   EXPECT_EQ(Measure_Font_Size(0), 9);
 }
 
+// The measuring label stays whole inside the picture: beside the line's end where there is room, left of
+// it at the right edge, below the top at the top edge.
+TEST(Image_Viewer_Model, MeasureLabelStaysInsideThePicture) {
+  const struct {
+    const char* name;
+    int32_t end_x, end_y, rise, label_width, label_height, width, height;
+    TLabel_Origin expected;
+  } cases[] = {
+      {"room on the right", 100, 100, 13, 40, 15, 256, 256, {102, 87}},
+      {"at the right edge", 250, 100, 13, 40, 15, 256, 256, {208, 87}},
+      {"last column", 255, 100, 13, 40, 15, 256, 256, {213, 87}},
+      {"just fits on the right", 214, 100, 13, 40, 15, 256, 256, {216, 87}},
+      {"at the top edge", 100, 5, 13, 40, 15, 256, 256, {102, 0}},
+      {"at the bottom edge", 100, 255, 0, 40, 15, 256, 256, {102, 241}},
+      {"near the left edge, no room on the right", 20, 100, 13, 40, 15, 50, 256, {0, 87}},
+      {"label wider than the picture", 5, 5, 13, 80, 20, 32, 16, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    const TLabel_Origin at =
+        Measure_Label_Origin(c.end_x, c.end_y, c.rise, c.label_width, c.label_height, c.width, c.height);
+    EXPECT_EQ(at, c.expected) << c.name;
+    if (c.label_width <= c.width && c.label_height <= c.height) {
+      EXPECT_GE(at.X, 0) << c.name;
+      EXPECT_LE(at.X + c.label_width, c.width) << c.name;
+      EXPECT_LE(at.Y + c.label_height, c.height) << c.name;
+    }
+  }
+}
+
 TEST(Image_Viewer_Model, RotateAndFlipMapPixels) {
   // 3 x 2:  a b c
   //         d e f

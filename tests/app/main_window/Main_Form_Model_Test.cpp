@@ -164,10 +164,11 @@ TEST(MainFormCommandLine, ExistingPathsAreTakenWhole) {
 
   EXPECT_FALSE(Is_Association_Switch("/S", exists));  // a folder of that name exists
   EXPECT_TRUE(Is_Association_Switch("/s", exists));
-  EXPECT_TRUE(Is_Association_Switch("/Setup", exists));
-  EXPECT_FALSE(Is_Association_Switch("/srv/x", exists));
   EXPECT_FALSE(Is_Association_Switch("S", exists));
   EXPECT_FALSE(Is_Association_Switch("", exists));
+  // Only the whole argument is the switch: names that start with "/s" are files, found or not.
+  for (const char* name : {"/srv/x", "/srv/data/missing.dcm", "/scratch/a.dcm", "/Setup", "/s,/t", "/S ", "/ss"})
+    EXPECT_FALSE(Is_Association_Switch(name, exists)) << name;
 }
 
 // The shell expands "qrn /data/series/*" into one argument a file: every argument is an item.
@@ -179,7 +180,9 @@ TEST(MainFormCommandLine, EveryArgumentIsAnItem) {
   EXPECT_EQ(Command_Line_Files({"/d/IM3", "/e/a.dcm,/e/b.dcm"}, exists), (TArgs{"/d/IM3", "/e/a.dcm", "/e/b.dcm"}));
   // The association switch is never an item; a later "/s" is.
   EXPECT_TRUE(Command_Line_Files({"/s"}, exists).empty());
-  EXPECT_EQ(Command_Line_Files({"/setup", "/d/IM3", "/s"}, exists), (TArgs{"/d/IM3", "/s"}));
+  EXPECT_EQ(Command_Line_Files({"/s", "/d/IM3", "/s"}, exists), (TArgs{"/d/IM3", "/s"}));
+  EXPECT_EQ(Command_Line_Files({"/setup", "/d/IM3"}, exists), (TArgs{"/setup", "/d/IM3"}));
+  EXPECT_EQ(Command_Line_Files({"/srv/data/missing.dcm"}, exists), TArgs{"/srv/data/missing.dcm"});
   EXPECT_EQ(Command_Line_Files({"/S", "/d/IM3"}, exists), (TArgs{"/S", "/d/IM3"}));  // a folder "/S" exists
 }
 

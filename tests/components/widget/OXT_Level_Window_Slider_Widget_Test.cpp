@@ -385,3 +385,46 @@ TEST(OXT_Level_Window_Slider_Widget, Resize_Relayouts) {
 
 }  // namespace
 }  // namespace qrn
+
+namespace qrn {
+namespace {
+
+// Real mouse events on the application's slider over a CT range (several values a pixel): dragging one
+// thumb and back changes nothing else and gives every value back.
+TEST(OXT_Level_Window_Slider_Widget, Drag_And_Back_With_The_Mouse_Restores_The_Values) {
+  struct TCase {
+    const char* name;
+    int thumb;  // 4 left, 5 main, 6 right
+  } cases[] = {{"main thumb", 5}, {"left bracket", 4}, {"right bracket", 6}};
+  for (const TCase& c : cases) {
+    TSlider_Fixture f;
+    f.slider->resize(200, 34);
+    f.slider->Set_Options({soShowFocus, soJump, soShowRangeLine, soAdjustMainThumb, soToggleThumb});
+    f.slider->Set_Range(0, 4095);
+    f.slider->Set_Increment(1);
+    f.slider->Set_Level_Window(1064, 400);
+    const int32_t level = f.slider->Level(), window = f.slider->Window(), left = f.slider->Left_Value(),
+                  right = f.slider->Right_Value();
+    ASSERT_EQ(window, 400);
+    const TSlider_Rect r = c.thumb == 4   ? f.slider->Left_Thumb_Rect()
+                           : c.thumb == 5 ? f.slider->Main_Thumb_Rect()
+                                          : f.slider->Right_Thumb_Rect();
+    const QPoint press(r.Left + 3, r.Top + 5);
+    QTest::mousePress(f.slider, Qt::LeftButton, {}, press);
+    for (int dx : {12, 25, -9, 4, 0}) {
+      QTest::mouseMove(f.slider, press + QPoint(dx, 0));
+      if (c.thumb == 5) EXPECT_EQ(f.slider->Window(), window) << c.name << " at " << dx;
+      if (c.thumb == 6) EXPECT_EQ(f.slider->Left_Value(), left) << c.name << " at " << dx;
+      if (c.thumb == 4) EXPECT_EQ(f.slider->Right_Value(), right) << c.name << " at " << dx;
+    }
+    QTest::mouseRelease(f.slider, Qt::LeftButton, {}, press);
+    EXPECT_EQ(f.slider->Level(), level) << c.name;
+    EXPECT_EQ(f.slider->Window(), window) << c.name;
+    EXPECT_EQ(f.slider->Left_Value(), left) << c.name;
+    EXPECT_EQ(f.slider->Right_Value(), right) << c.name;
+    EXPECT_EQ(f.changeds, 1) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace qrn

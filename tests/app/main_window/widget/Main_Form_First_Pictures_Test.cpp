@@ -21,6 +21,7 @@
 #include "components/OXT_Level_Window_Slider_Unit.h"
 #include "components/OXT_Speed_Button_Unit.h"
 #include "components/OXT_Spin_Edit_Unit.h"
+#include "components/OXT_Tab_Control_Unit.h"
 #include "support/Graphics_Notice_Filter.h"
 #include "support/Scratch_Folder.h"
 
@@ -255,6 +256,62 @@ TEST_F(Main_Form_First_Pictures, TurnsAndFlipsBelongToTheCellAndItsOrientation) 
   ASSERT_EQ(shown.Height(), coronal.Height());
   for (int y = 0; y < shown.Height(); ++y)
     for (int x = 0; x < shown.Width(); ++x) ASSERT_EQ(shown.Pixel(x, y), coronal.Pixel(x, y)) << x << "," << y;
+}
+
+}  // namespace
+
+namespace {
+
+// The picture of the active cell is drawn at the zoom its edit shows (to the pixel the drawn rectangle
+// rounds to); outside fit the canvas is the zoomed bitmap's size.
+void Expect_Drawn_At_The_Edits_Zoom(TMain_Form& form, const std::string& when) {
+  TImage_Canvas* image = form.Image_Viewer_Frame->Get_Active_Image();
+  const TBitmap32& bmp = image->Bitmap();
+  const int zoom = form.Zoom_E->Value();
+  if (!image->Fit_Mode()) {
+    EXPECT_EQ(image->width(), Zoomed_Extent(bmp.Width(), zoom)) << when;
+    EXPECT_EQ(image->height(), Zoomed_Extent(bmp.Height(), zoom)) << when;
+  }
+  const TDrawn_Rect d = image->Drawn();
+  const double pixel = 150.0 / std::max(1, std::min(bmp.Width(), bmp.Height()));
+  EXPECT_NEAR(100.0 * d.Width / bmp.Width(), zoom, pixel) << when;
+  EXPECT_NEAR(100.0 * d.Height / bmp.Height(), zoom, pixel) << when;
+}
+
+// A cell of the 2 x 2 layout at 222 % (larger than the cell) or fitted, turned or not, then shown coronal
+// (a picture of another aspect: 128 x 267, which fits its cell at another percentage): the picture's zoom
+// is the edit's.
+TEST_F(Main_Form_First_Pictures, ZoomStaysTheEditsAfterATurnAndAnotherOrientation) {
+  const std::string dir = scratch / "big";
+  const std::string cmd =
+      std::string("/usr/bin/python3 ") + QRN_SOURCE_DIR + "/tests/app/fixtures/make_ct_head.py '" + dir + "' 128 160";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  std::vector<std::string> big;
+  for (const auto& e : fs::directory_iterator(dir)) big.push_back(e.path().string());
+  for (const bool fit : {false, true})
+    for (const bool turn : {false, true}) {
+      const std::string how = std::string(fit ? "fit" : "222 %") + (turn ? ", turned" : "");
+      fs::remove(scratch / "config/qrn/qrn.ini");  // each run starts with the study's own view
+      Start(big);
+      ASSERT_EQ(form->Image_Viewer_Frame->Slice_Kind(), 0);
+      form->Layout_4_A->trigger();
+      if (fit)
+        form->Zoom_Fit_A->trigger();
+      else
+        form->Zoom_E->Set_Value(222);
+      Expect_Drawn_At_The_Edits_Zoom(*form, how + ": axial");
+      if (turn) {
+        form->Orientation_Rotate_Right_A->trigger();
+        Expect_Drawn_At_The_Edits_Zoom(*form, how + ": turned");
+      }
+      const int zoom = form->Zoom_E->Value();
+      form->Image_Selection_TC->Set_TabIndex(1);
+      form->Image_Selection_TCChange();
+      ASSERT_EQ(form->Image_Viewer_Frame->Slice_Kind(), 1);
+      if (!fit) EXPECT_EQ(form->Zoom_E->Value(), zoom) << how;
+      Expect_Drawn_At_The_Edits_Zoom(*form, how + ": coronal");
+      form.reset();
+    }
 }
 
 }  // namespace

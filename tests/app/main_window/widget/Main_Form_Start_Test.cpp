@@ -150,6 +150,9 @@ TEST_F(Main_Form_Fixture, MainFormFolderOrMissingArgumentIsReported) {
       {{fifo}, "File \"" + fifo + "\" is not a regular file: it is a FIFO."},
       {{loop}, "File \"" + loop + "\" cannot be opened: too many levels of symbolic links."},
       {{"/dev/null"}, "File \"/dev/null\" is not a regular file: it is a device."},
+      // Names that start with "/s" are files like any other: no association question.
+      {{"/srv/data/missing.dcm"}, "File \"/srv/data/missing.dcm\" not found."},
+      {{"/Scratch/a.dcm,/scratch/b.dcm"}, "File \"/Scratch/a.dcm\" not found."},
   };
   for (const auto& c : cases) {
     sink.shown.clear();

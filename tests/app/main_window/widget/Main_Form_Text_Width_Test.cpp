@@ -1,6 +1,13 @@
 // The interface font: the control panel's edits and the status bar's panels hold their numbers.
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QStyleOptionComboBox>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -9,11 +16,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
+#include "app/information_viewer/Information_Viewer_Frame_Unit.h"
+#include "app/main_window/LUT_Kind_Combo_Box.h"
 #include "app/main_window/Main_Form_Unit.h"
+#include "base/Message_Sink_Unit.h"
 #include "components/OXT_Button_Slider_Edit_Unit.h"
 #include "components/OXT_Spin_Edit_Unit.h"
 #include "platform/Interface_Font.h"
 #include "platform/Status_Bar_Unit.h"
+#include "support/Graphics_Notice_Filter.h"
 #include "support/Scratch_Folder.h"
 
 using namespace qrn;
@@ -89,4 +103,145 @@ TEST_F(Interface_Font_Fixture, StatusPanelsHoldTheirTexts) {
   for (const auto& c : cases)
     EXPECT_LE(m.horizontalAdvance(QString::fromLatin1(c.longest)), form.Status_Bar->Text_Rect(c.panel).width())
         << c.longest;
+}
+
+namespace {
+
+// The widest value an edit of the main window has to show: the study's sample range for the level/window
+// and transparency edits (-32768 .. 65535), zooms up to 99999 %, slice and plane positions up to 9999,
+// and the edit's own range for the others.
+QString Widest_Value(const TMain_Form& form, const TOXT_Spin_Edit* e) {
+  for (const TOXT_Spin_Edit* lw :
+       {form.Level_Window_Level_E, form.Level_Window_Window_E, form.Level_Window_Left_E, form.Level_Window_Right_E,
+        form.Transparency_Level_E, form.Transparency_Window_E, form.Transparency_Left_E, form.Transparency_Right_E})
+    if (e == lw) return QStringLiteral("-32768");
+  if (e == form.Zoom_E) return QStringLiteral("99999");
+  for (const TOXT_Button_Slider_Edit* positions :
+       {form.Image_Selection_BSE, form.Axis_Axial_BSE, form.Axis_Coronal_BSE, form.Axis_Sagittal_BSE,
+        form.Clipping_Plane_X_0_BSE, form.Clipping_Plane_X_1_BSE, form.Clipping_Plane_Y_0_BSE,
+        form.Clipping_Plane_Y_1_BSE, form.Clipping_Plane_Z_0_BSE, form.Clipping_Plane_Z_1_BSE})
+    if (e == positions->Edit()) return QStringLiteral("9999");
+  const QString low = QString::number(e->MinValue()), high = QString::number(e->MaxValue());
+  const QFontMetrics m(e->font());
+  return m.horizontalAdvance(low) > m.horizontalAdvance(high) ? low : high;
+}
+
+
+}  // namespace
+
+// At the default size every numeric edit of the main window holds the widest value of its range, and no
+// edit reaches past its row or into its neighbour.
+TEST_F(Interface_Font_Fixture, EveryNumericEditHoldsItsWidestValue) {
+  TMain_Form form({}, "/opt/qrn/qrn");
+  form.resize(1000, 800);
+  form.show();
+  QApplication::processEvents();
+  const QList<TOXT_Spin_Edit*> edits = form.findChildren<TOXT_Spin_Edit*>();
+  ASSERT_EQ(edits.size(), 11 + 17);  // the eleven edits and those of the seventeen button-slider-edits
+  for (TOXT_Spin_Edit* e : edits) {
+    const QString widest = Widest_Value(form, e);
+    const std::string name = e->objectName().toStdString() + " (" + e->parentWidget()->objectName().toStdString() + ") " +
+                             widest.toStdString();
+    EXPECT_LE(QFontMetrics(e->font()).horizontalAdvance(widest), Text_Room(e)) << name;
+    QWidget* row = e->parentWidget();
+    EXPECT_TRUE(QRect(QPoint(0, 0), row->size()).contains(e->geometry())) << name << " lies outside its row";
+    for (QWidget* other : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (other != e && other->isVisibleTo(row))
+        EXPECT_FALSE(other->geometry().intersects(e->geometry())) << name << " overlaps " << other->objectName().toStdString();
+  }
+}
+
+namespace {
+
+// The width a label gives its text.
+int Label_Room(const QLabel* l) { return l->contentsRect().width() - 2 * l->margin() - l->indent(); }
+
+// The room the closed box of a combo box gives the text of its item beside the item's picture.
+int Combo_Room(const QComboBox* c) {
+  QStyleOptionComboBox option;
+  option.initFrom(c);
+  option.rect = c->rect();
+  option.editable = c->isEditable();
+  option.frame = c->hasFrame();
+  const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, c);
+  const int picture = c->itemIcon(c->currentIndex()).isNull() ? 0 : c->iconSize().width() + 4;
+  return field.width() - picture;
+}
+
+}  // namespace
+
+// At the default size, with a CT series loaded, every text of the main window is whole: the labels, the
+// status panels (the file name panel shortens its name with an ellipsis by design), the closed combo boxes
+// and the names of the information viewer's summary.
+TEST_F(Interface_Font_Fixture, EveryTextIsWholeAtTheDefaultSize) {
+  const std::string dir = scratch / "ct";
+  const std::string cmd = std::string("/usr/bin/python3 ") + QRN_SOURCE_DIR +
+                          "/tests/app/fixtures/make_ct_phantom.py '" + dir + "' 60 512 > /dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  TScripted_Message_Sink sink;  // a message would fail the test below, not block it
+  Graphics_Notice_Filter filter;  // (the offscreen platform has no 3D textures: that notice is no fault)
+  filter.inner = &sink;
+  Set_Message_Sink(&filter);
+  struct TSink_End {
+    ~TSink_End() { Set_Message_Sink(nullptr); }
+  } sink_end;
+  TMain_Form form(files, "/opt/qrn/qrn");
+  form.show();
+  form.showNormal();
+  form.resize(1000, 800);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.Started(); }, 10000));
+  ASSERT_TRUE(form.Data_Loaded);
+  for (const auto& shown : sink.shown) ADD_FAILURE() << shown.caption << ": " << shown.text;
+  QApplication::processEvents();
+  ASSERT_EQ(form.width(), 1000);
+
+  for (const QLabel* l : form.findChildren<QLabel*>()) {
+    if (l->text().isEmpty() || !l->isVisibleTo(&form)) continue;
+    EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), Label_Room(l)) << l->objectName().toStdString();
+  }
+
+  // Status panels, with the longest texts of this study: the mouse over its last pixel, slice 512.
+  form.Show_Position(511, 511, 357.7, 357.7);
+  form.Status_Bar->Set_Text(6, QStringLiteral("512 : Current index"));
+  const QFontMetrics m(form.Status_Bar->font());
+  for (int i = 0; i < form.Status_Bar->Panel_Count(); ++i) {
+    const QString text = form.Status_Bar->Text(i);
+    if (i == 5) {  // the file name: at least the ellipsis and a few letters
+      EXPECT_GE(form.Status_Bar->Text_Rect(i).width(), m.horizontalAdvance(QStringLiteral("c\u2026name"))) << "file name";
+      continue;
+    }
+    EXPECT_LE(m.horizontalAdvance(text), form.Status_Bar->Text_Rect(i).width()) << text.toStdString();
+  }
+  EXPECT_EQ(form.Status_Bar->Panel_Rect(6).right(), form.Status_Bar->width() - 1);  // the panels fill the bar
+
+  // The closed colour table box shows each kind's name whole; its list shows the whole names.
+  for (QComboBox* c : form.findChildren<QComboBox*>()) {
+    for (int i = 0; i < c->count(); ++i) {
+      c->setCurrentIndex(i);
+      const auto* kinds = dynamic_cast<TLUT_Kind_Combo_Box*>(c);
+      const QString shown = kinds ? kinds->Shown_Text() : c->currentText();
+      ASSERT_FALSE(shown.isEmpty());
+      EXPECT_LE(QFontMetrics(c->font()).horizontalAdvance(shown), Combo_Room(c))
+          << c->objectName().toStdString() << ": " << shown.toStdString();
+    }
+  }
+
+  // The summary's names end before the tab stop at which the values line up.
+  form.Information_Viewer_Frame->Show_Data();
+  const QTextDocument* doc = form.Information_Viewer_Frame->Text_RE->document();
+  int names = 0;
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+    const QString text = b.text();
+    const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+    if (tab < 0) continue;
+    ++names;
+    const QList<QTextOption::Tab> stops = b.blockFormat().tabPositions();
+    ASSERT_FALSE(stops.isEmpty());
+    const QFont font = b.begin().fragment().charFormat().font();
+    EXPECT_LT(QFontMetricsF(font).horizontalAdvance(text.left(tab)), stops.front().position) << text.toStdString();
+  }
+  EXPECT_GE(names, 10);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The study's parts, shared by its source files (File_Interface_<Concern>.cpp) and their tests. The rest
-// of the program includes app/File_Interface_Unit.h only.
+// of the program includes app/study/File_Interface_Unit.h only.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -174,6 +175,13 @@ class TWorker_Group {
   std::exception_ptr error_;
 };
 
+// The threads the pool holds: every thread started, none ends.
+size_t Worker_Threads();
+
+// A test seam: when set, runs before the pool starts a thread, with the number of threads it started so
+// far; what it throws stands for a thread that could not start (std::system_error, std::bad_alloc).
+extern std::function<void(size_t started)> Worker_Start_Hook;
+
 // ---- Large buffers (File_Interface_Slices.cpp) ----
 
 // A large buffer of fresh memory: mapped zeroed, in huge pages (one page fault per 2 MiB instead of 512),
@@ -326,6 +334,14 @@ void Gather_Plane_Grids(const int32_t* const* by_z_bin, int first_bin, int end_b
 
 // Worker threads of the reading pass; 0: one a core (at least two).
 extern int32_t Slice_Load_Threads;
+
+// Runs of slices the reading pass has handed to its workers since the program started (each run is
+// taken by a worker under a lock, and its end awaited by the calling thread).
+extern std::atomic<uint64_t> Slice_Hand_Overs;
+
+// A test seam: when set, runs on each worker of the reading pass as it starts (before it sets up its
+// preview sums); what it throws stands for a failure there.
+extern std::function<void(size_t worker)> Slice_Worker_Start_Hook;
 
 // One frame of one file to be read into one slice of the voxel buffer.
 struct TSlice_Read {

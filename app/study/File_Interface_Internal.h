@@ -92,6 +92,10 @@ TFrame_Encoding Frame_Encoding_Of(const DICOMdata& header, const TFrame_Format& 
 struct TFrame_Scratch {
   std::vector<uint8_t> bytes;
   int64_t filled = 0;  // bytes of the last frame's slice that hold samples read from the file
+  // Small raw frames are copied from a window of the file read ahead, one read for many frames.
+  std::vector<uint8_t> window;
+  uint64_t window_source = 0;  // the frame source whose bytes the window holds (0: none)
+  int64_t window_at = 0, window_bytes = 0;
 };
 
 // Reads the frames of one file. Where a frame lies comes from the reader's frame table (frames recorded
@@ -139,6 +143,7 @@ class TFrame_Source {
   bool silent_;
   int fd_ = -1;
   int64_t size_ = 0;
+  uint64_t id_;  // unique among the sources of the process: a scratch's window names its source by it
 };
 
 // Encoded frames (compressed, or not decoded and left black) count as filled by their file at up to this

@@ -1,5 +1,6 @@
 // The study's frame source: where a frame lies, one decoder per encoding, short and missing frames.
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <string>

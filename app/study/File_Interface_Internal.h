@@ -164,7 +164,8 @@ void Post_Process_Frame(uint8_t* dst, const DICOMdata& header, const TFrame_Form
 
 // Runs body(0) .. body(count - 1) at once, each on a worker thread of its own. The threads are the
 // study's: started when first needed and kept for later groups. Wait (or the destructor) returns when
-// every task has ended; Wait passes on the first exception a task let out.
+// every task has ended; Wait passes on the first exception a task let out. When a thread cannot start,
+// the constructor throws and none of the tasks runs.
 class TWorker_Group {
  public:
   TWorker_Group(size_t count, const std::function<void(size_t task)>& body);
@@ -377,13 +378,14 @@ struct TSlice_Load {
 
 // Reads the frames of `load` into the voxel buffer and computes, slice by slice as each is read, its
 // post-processing, value range and preview sums, spread over worker threads: runs of slices that share
-// a z bin are taken in order, never more than a few runs ahead of the read the calling thread waits
-// for, and each run writes only its own slices, axial grids and z bin's cells, which are put into the
+// a z bin (without previews: consecutive slices of a few hundred KiB together) are taken in order, never
+// more than a few runs ahead of the read the calling thread waits for, and each run writes only its own slices, axial grids and z bin's cells, which are put into the
 // coronal and sagittal grids a group of z bins at a time once the group's runs are done. The calling
 // thread hands each read to `consume` in the order of `Reads`, once the run holding its slice is done,
 // and lets pending messages run while it waits. `consume` returning false stops the load (the result
 // is then false). A read whose file cannot be opened is handed over with Opened false. Without reads
-// the previews of the buffer as it stands are computed.
+// the previews of the buffer as it stands are computed. The first failure of a worker (or a worker
+// thread that cannot start) ends the load: it is thrown once every worker has stopped.
 bool Load_Slices(const TSlice_Load& load, std::vector<TSlice_Read_Outcome>& outcomes,
                  const std::function<bool(size_t read)>& consume);
 

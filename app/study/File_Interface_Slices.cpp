@@ -129,7 +129,7 @@ class TSlice_Loader {
     bool ok = true;
     size_t awaited = runs_.size();  // the run last awaited: done since
     for (size_t k = 0; k < load_.Reads.size() && ok; ++k) {
-      const size_t run = run_of_slice_[size_t(load_.Reads[k].Slice)];
+      const size_t run = Run_Of(load_.Reads[k].Slice);
       if (run != awaited) {
         ok = Await(run);
         awaited = run;
@@ -147,18 +147,21 @@ class TSlice_Loader {
   static constexpr int Bin_Group = 16;
   static constexpr int Bin_Groups = Preview_Edge / Bin_Group;
 
+  // The run that holds slice z.
+  size_t Run_Of(int32_t z) const { return previews_ ? run_of_slice_[size_t(z)] : size_t(z / run_slices_); }
+
   void Plan_Runs() {
-    run_of_slice_.assign(size_t(std::max(load_.Slices, 0)), 0);
-    const int32_t run_slices =
+    if (previews_) run_of_slice_.assign(size_t(std::max(load_.Slices, 0)), 0);
+    run_slices_ =
         int32_t(std::max<int64_t>(1, Run_Bytes / std::max<int64_t>(load_.Format.Frame_Bytes, Slice_Cost_Bytes)));
     for (int32_t z = 0; z < load_.Slices; ++z) {
       const int32_t bin = previews_ ? layout_.Z.Bin[size_t(z)] : -1;
-      // With previews a run is the slices of one z bin; without, run_slices slices.
-      if (runs_.empty() || (previews_ ? bin != runs_.back().Z_Bin : z - runs_.back().First >= run_slices))
+      // With previews a run is the slices of one z bin; without, run_slices_ slices.
+      if (runs_.empty() || (previews_ ? bin != runs_.back().Z_Bin : z - runs_.back().First >= run_slices_))
         runs_.push_back({z, z, bin});
       else
         runs_.back().Last = z;
-      run_of_slice_[size_t(z)] = runs_.size() - 1;
+      if (previews_) run_of_slice_[size_t(z)] = runs_.size() - 1;
       if (bin >= 0 && runs_.back().First == z) ++group_runs_left_[bin / Bin_Group];
     }
     if (previews_) {
@@ -171,8 +174,13 @@ class TSlice_Loader {
     groups_ = previews_ ? Bin_Groups : 0;
   }
 
-  // The reads of each slice, in the order of Reads.
+  // The reads of each slice, in the order of Reads. One read a slice in slice order (the read of slice z
+  // is read z) needs no index.
   void Plan_Reads() {
+    in_slice_order_ = true;
+    for (size_t k = 0; k < load_.Reads.size() && in_slice_order_; ++k)
+      in_slice_order_ = size_t(load_.Reads[k].Slice) == k;
+    if (in_slice_order_) return;
     first_read_.assign(size_t(std::max(load_.Slices, 0)) + 1, 0);
     for (const TSlice_Read& r : load_.Reads) ++first_read_[size_t(r.Slice) + 1];
     for (size_t z = 1; z < first_read_.size(); ++z) first_read_[z] += first_read_[z - 1];
@@ -322,10 +330,14 @@ class TSlice_Loader {
     if (w.preview) w.preview->Start(run.Z_Bin);
     for (int32_t z = run.First; z <= run.Last; ++z) {
       uint8_t* slice = load_.Volume + int64_t(z) * load_.Format.Frame_Bytes;
-      for (size_t i = first_read_[size_t(z)]; i < first_read_[size_t(z) + 1]; ++i) {
-        const size_t k = reads_by_slice_[i];
+      auto read = [&](size_t k) {
         Read(load_.Reads[k], slice, w, outcomes_[k]);
         outcomes_[k].Messages = capture.Take();
+      };
+      if (in_slice_order_) {
+        if (size_t(z) < load_.Reads.size()) read(size_t(z));
+      } else {
+        for (size_t i = first_read_[size_t(z)]; i < first_read_[size_t(z) + 1]; ++i) read(reads_by_slice_[i]);
       }
       if (!w.preview) continue;
       if (!w.axial_ready) {
@@ -373,7 +385,9 @@ class TSlice_Loader {
   const bool previews_;
   const TPreview_Layout layout_;
   std::vector<TRun> runs_;
-  std::vector<size_t> run_of_slice_;
+  std::vector<size_t> run_of_slice_;  // with previews: the run of each slice
+  int32_t run_slices_ = 1;             // without previews: slices a run
+  bool in_slice_order_ = true;         // read z is the read of slice z, and the only one
   std::vector<size_t> first_read_;      // the reads of slice z: reads_by_slice_[first_read_[z] .. first_read_[z + 1])
   std::vector<size_t> reads_by_slice_;  // indices into Reads
   // The compact cells a bin's run wrote (Finish) lie in a slot until the bin's group is put into the

@@ -2,7 +2,9 @@
 // and the post-processing every frame gets after it is read.
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 
 #include <fcntl.h>
@@ -25,9 +27,24 @@ TFrame_Encoding Frame_Encoding_Of(const DICOMdata& h, const TFrame_Format& forma
   return TFrame_Encoding::Raw;
 }
 
+namespace {
+
+std::atomic<uint64_t> Frame_Source_Count{0};
+
+// Raw frames up to this size are read through the scratch's window of Read_Ahead_Bytes.
+constexpr int64_t Read_Ahead_Frame_Limit = 4096;
+constexpr int64_t Read_Ahead_Bytes = int64_t(64) << 10;
+
+}  // namespace
+
 TFrame_Source::TFrame_Source(const std::string& file_name, const DICOMdata& header, const TReader_Tables& tables,
                              const TFrame_Format& format, bool silent)
-    : header_(header), tables_(tables), format_(format), encoding_(Frame_Encoding_Of(header, format)), silent_(silent) {
+    : header_(header),
+      tables_(tables),
+      format_(format),
+      encoding_(Frame_Encoding_Of(header, format)),
+      silent_(silent),
+      id_(++Frame_Source_Count) {
   const int f = Open_Regular_File(file_name);  // never blocks on a FIFO or device
   if (f < 0) return;
   struct stat st {};
@@ -161,8 +178,22 @@ TFrame_Source::TFill TFrame_Source::Frame_Fill(int32_t declared) const {
 }
 
 bool TFrame_Source::Read_Raw(int32_t frame, uint8_t* dst, TFrame_Scratch& scratch) const {
-  scratch.filled = Read_At(Stored_Offset(frame), dst, format_.Frame_Bytes);
-  return scratch.filled == format_.Frame_Bytes;
+  const int64_t at = Stored_Offset(frame), bytes = format_.Frame_Bytes;
+  if (bytes > Read_Ahead_Frame_Limit) {
+    scratch.filled = Read_At(at, dst, bytes);
+    return scratch.filled == bytes;
+  }
+  // Frames of a few bytes each (very many slices) would cost a system call each.
+  if (scratch.window_source != id_ || at < scratch.window_at || at + bytes > scratch.window_at + scratch.window_bytes) {
+    scratch.window.resize(size_t(Read_Ahead_Bytes));
+    scratch.window_source = id_;
+    scratch.window_at = at;
+    scratch.window_bytes = Read_At(at, scratch.window.data(), Read_Ahead_Bytes);
+  }
+  const int64_t n = std::clamp<int64_t>(scratch.window_at + scratch.window_bytes - at, 0, bytes);
+  if (n > 0) std::memcpy(dst, scratch.window.data() + (at - scratch.window_at), size_t(n));
+  scratch.filled = n;
+  return n == bytes;
 }
 
 bool TFrame_Source::Read_Packed_12_Bit(int32_t frame, uint8_t* dst, TFrame_Scratch& scratch) const {

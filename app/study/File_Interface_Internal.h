@@ -1,7 +1,8 @@
 #pragma once
 // The study's parts, shared by its source files (File_Interface_<Concern>.cpp) and their tests. The rest
-// of the program includes app/File_Interface_Unit.h only.
+// of the program includes app/study/File_Interface_Unit.h only.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -91,6 +92,10 @@ TFrame_Encoding Frame_Encoding_Of(const DICOMdata& header, const TFrame_Format& 
 struct TFrame_Scratch {
   std::vector<uint8_t> bytes;
   int64_t filled = 0;  // bytes of the last frame's slice that hold samples read from the file
+  // Small raw frames are copied from a window of the file read ahead, one read for many frames.
+  std::vector<uint8_t> window;
+  uint64_t window_source = 0;  // the frame source whose bytes the window holds (0: none)
+  int64_t window_at = 0, window_bytes = 0;
 };
 
 // Reads the frames of one file. Where a frame lies comes from the reader's frame table (frames recorded
@@ -141,6 +146,7 @@ class TFrame_Source {
   bool silent_;
   int fd_ = -1;
   int64_t size_ = 0;
+  uint64_t id_;  // unique among the sources of the process: a scratch's window names its source by it
 };
 
 // The most frame bytes one encoded byte can decode to, by the encoding's own bound: lossless JPEG spends
@@ -163,7 +169,8 @@ void Post_Process_Frame(uint8_t* dst, const DICOMdata& header, const TFrame_Form
 
 // Runs body(0) .. body(count - 1) at once, each on a worker thread of its own. The threads are the
 // study's: started when first needed and kept for later groups. Wait (or the destructor) returns when
-// every task has ended; Wait passes on the first exception a task let out.
+// every task has ended; Wait passes on the first exception a task let out. When a thread cannot start,
+// the constructor throws and none of the tasks runs.
 class TWorker_Group {
  public:
   TWorker_Group(size_t count, const std::function<void(size_t task)>& body);
@@ -178,6 +185,13 @@ class TWorker_Group {
   size_t left_;
   std::exception_ptr error_;
 };
+
+// The threads the pool holds: every thread started, none ends.
+size_t Worker_Threads();
+
+// A test seam: when set, runs before the pool starts a thread, with the number of threads it started so
+// far; what it throws stands for a thread that could not start (std::system_error, std::bad_alloc).
+extern std::function<void(size_t started)> Worker_Start_Hook;
 
 // ---- Large buffers (File_Interface_Slices.cpp) ----
 
@@ -332,6 +346,14 @@ void Gather_Plane_Grids(const int32_t* const* by_z_bin, int first_bin, int end_b
 // Worker threads of the reading pass; 0: one a core (at least two).
 extern int32_t Slice_Load_Threads;
 
+// Runs of slices the reading pass has handed to its workers since the program started (each run is
+// taken by a worker under a lock, and its end awaited by the calling thread).
+extern std::atomic<uint64_t> Slice_Hand_Overs;
+
+// A test seam: when set, runs on each worker of the reading pass as it starts (before it sets up its
+// preview sums); what it throws stands for a failure there.
+extern std::function<void(size_t worker)> Slice_Worker_Start_Hook;
+
 // One frame of one file to be read into one slice of the voxel buffer.
 struct TSlice_Read {
   const TFile_Read* File = nullptr;
@@ -361,13 +383,14 @@ struct TSlice_Load {
 
 // Reads the frames of `load` into the voxel buffer and computes, slice by slice as each is read, its
 // post-processing, value range and preview sums, spread over worker threads: runs of slices that share
-// a z bin are taken in order, never more than a few runs ahead of the read the calling thread waits
-// for, and each run writes only its own slices, axial grids and z bin's cells, which are put into the
+// a z bin (without previews: consecutive slices of a few hundred KiB together) are taken in order, never
+// more than a few runs ahead of the read the calling thread waits for, and each run writes only its own slices, axial grids and z bin's cells, which are put into the
 // coronal and sagittal grids a group of z bins at a time once the group's runs are done. The calling
 // thread hands each read to `consume` in the order of `Reads`, once the run holding its slice is done,
 // and lets pending messages run while it waits. `consume` returning false stops the load (the result
 // is then false). A read whose file cannot be opened is handed over with Opened false. Without reads
-// the previews of the buffer as it stands are computed.
+// the previews of the buffer as it stands are computed. The first failure of a worker (or a worker
+// thread that cannot start) ends the load: it is thrown once every worker has stopped.
 bool Load_Slices(const TSlice_Load& load, std::vector<TSlice_Read_Outcome>& outcomes,
                  const std::function<bool(size_t read)>& consume);
 

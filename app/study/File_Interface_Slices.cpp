@@ -3,6 +3,7 @@
 // reads over in order and lets pending messages run.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -20,6 +21,8 @@
 namespace qrn {
 
 int32_t Slice_Load_Threads = 0;
+std::atomic<uint64_t> Slice_Hand_Overs{0};
+std::function<void(size_t worker)> Slice_Worker_Start_Hook;
 
 namespace {
 
@@ -80,6 +83,12 @@ struct TRun {
 // How long the calling thread waits for a run before it lets pending messages run.
 constexpr std::chrono::milliseconds Pump_Interval{10};
 
+// Without previews a run is as many consecutive slices as take this many bytes (one at least), a slice
+// counted at Slice_Cost_Bytes at least: what a run costs follows its bytes, and a volume of very many
+// tiny slices is handed over in a few thousand slices a run instead of one.
+constexpr int64_t Run_Bytes = int64_t(256) << 10;
+constexpr int64_t Slice_Cost_Bytes = 64;
+
 class TSlice_Loader {
  public:
   TSlice_Loader(const TSlice_Load& load, std::vector<TSlice_Read_Outcome>& outcomes)
@@ -105,16 +114,28 @@ class TSlice_Loader {
     window_ = 2 * workers;
     open_until_ = window_;
     // With previews, one more task makes the grids while the calling thread starts handing out the reads.
+    // A task's failure ends the load: Await sees it at once, and the workers stop.
     group_ = std::make_unique<TWorker_Group>(workers + (previews_ ? 1 : 0), [this, workers](size_t task) {
-      if (task < workers)
-        Work();
-      else
-        Make_Grids();
+      try {
+        if (task < workers)
+          Work(task);
+        else
+          Make_Grids();
+      } catch (...) {
+        Fail(std::current_exception());
+      }
     });
 
     bool ok = true;
-    for (size_t k = 0; k < load_.Reads.size() && ok; ++k)
-      ok = Await(run_of_slice_[size_t(load_.Reads[k].Slice)]) && consume(k);
+    size_t awaited = runs_.size();  // the run last awaited: done since
+    for (size_t k = 0; k < load_.Reads.size() && ok; ++k) {
+      const size_t run = Run_Of(load_.Reads[k].Slice);
+      if (run != awaited) {
+        ok = Await(run);
+        awaited = run;
+      }
+      ok = ok && consume(k);
+    }
     if (ok) Await(0, /*all=*/true);
     Stop_And_Join();
     if (error_) std::rethrow_exception(error_);  // the workers are gone: error_ is no longer shared
@@ -126,16 +147,21 @@ class TSlice_Loader {
   static constexpr int Bin_Group = 16;
   static constexpr int Bin_Groups = Preview_Edge / Bin_Group;
 
+  // The run that holds slice z.
+  size_t Run_Of(int32_t z) const { return previews_ ? run_of_slice_[size_t(z)] : size_t(z / run_slices_); }
+
   void Plan_Runs() {
-    run_of_slice_.assign(size_t(std::max(load_.Slices, 0)), 0);
+    if (previews_) run_of_slice_.assign(size_t(std::max(load_.Slices, 0)), 0);
+    run_slices_ =
+        int32_t(std::max<int64_t>(1, Run_Bytes / std::max<int64_t>(load_.Format.Frame_Bytes, Slice_Cost_Bytes)));
     for (int32_t z = 0; z < load_.Slices; ++z) {
       const int32_t bin = previews_ ? layout_.Z.Bin[size_t(z)] : -1;
-      // Without previews a run is one slice; with them, the slices of one z bin.
-      if (runs_.empty() || !previews_ || bin != runs_.back().Z_Bin)
+      // With previews a run is the slices of one z bin; without, run_slices_ slices.
+      if (runs_.empty() || (previews_ ? bin != runs_.back().Z_Bin : z - runs_.back().First >= run_slices_))
         runs_.push_back({z, z, bin});
       else
         runs_.back().Last = z;
-      run_of_slice_[size_t(z)] = runs_.size() - 1;
+      if (previews_) run_of_slice_[size_t(z)] = runs_.size() - 1;
       if (bin >= 0 && runs_.back().First == z) ++group_runs_left_[bin / Bin_Group];
     }
     if (previews_) {
@@ -148,8 +174,13 @@ class TSlice_Loader {
     groups_ = previews_ ? Bin_Groups : 0;
   }
 
-  // The reads of each slice, in the order of Reads.
+  // The reads of each slice, in the order of Reads. One read a slice in slice order (the read of slice z
+  // is read z) needs no index.
   void Plan_Reads() {
+    in_slice_order_ = true;
+    for (size_t k = 0; k < load_.Reads.size() && in_slice_order_; ++k)
+      in_slice_order_ = size_t(load_.Reads[k].Slice) == k;
+    if (in_slice_order_) return;
     first_read_.assign(size_t(std::max(load_.Slices, 0)) + 1, 0);
     for (const TSlice_Read& r : load_.Reads) ++first_read_[size_t(r.Slice) + 1];
     for (size_t z = 1; z < first_read_.size(); ++z) first_read_[z] += first_read_[z - 1];
@@ -181,32 +212,37 @@ class TSlice_Loader {
   }
 
   // The axial grids are needed once a slice is read, the coronal and sagittal ones when a group of z
-  // bins is complete. Lets no exception out.
+  // bins is complete.
   void Make_Grids() {
-    try {
-      Assign_Zeros(*load_.Axial, size_t(load_.Slices) * Preview_Cells);
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        axial_ready_ = true;
-      }
-      grids_.notify_all();
-      Assign_Zeros(*load_.Coronal, size_t(load_.Format.Dimension_Y) * Preview_Cells);
-      Assign_Zeros(*load_.Sagittal, size_t(load_.Format.Dimension_X) * Preview_Cells);
-      std::vector<int> ready;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        planes_ready_ = true;
-        for (int g = 0; g < Bin_Groups; ++g)
-          if (Claim_Group(g)) ready.push_back(g);
-      }
-      for (int g : ready) Flush_Group(g);
-    } catch (...) {
+    Assign_Zeros(*load_.Axial, size_t(load_.Slices) * Preview_Cells);
+    {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (!error_) error_ = std::current_exception();
-      finished_.notify_all();
+      axial_ready_ = true;
     }
+    grids_.notify_all();
+    Assign_Zeros(*load_.Coronal, size_t(load_.Format.Dimension_Y) * Preview_Cells);
+    Assign_Zeros(*load_.Sagittal, size_t(load_.Format.Dimension_X) * Preview_Cells);
+    std::vector<int> ready;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      planes_ready_ = true;
+      for (int g = 0; g < Bin_Groups; ++g)
+        if (Claim_Group(g)) ready.push_back(g);
+    }
+    for (int g : ready) Flush_Group(g);
   }
 
+  // Keeps the first failure of a task; the calling thread stops waiting for runs.
+  void Fail(std::exception_ptr error) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!error_) error_ = std::move(error);
+    }
+    finished_.notify_all();
+  }
+
+  // Stops the workers and waits for them; what a task let out (its tasks catch their failures, so
+  // only a failure of that catch) is kept as the load's error.
   void Stop_And_Join() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -214,7 +250,13 @@ class TSlice_Loader {
     }
     work_.notify_all();
     grids_.notify_all();
-    group_.reset();  // waits for the workers; Work lets no exception out
+    if (!group_) return;
+    try {
+      group_->Wait();
+    } catch (...) {
+      Fail(std::current_exception());
+    }
+    group_.reset();
   }
 
   // Under mutex_: true (and the group is the caller's to put in place) when every run of group g is
@@ -246,7 +288,8 @@ class TSlice_Loader {
     finished_.notify_all();
   }
 
-  void Work() {
+  void Work(size_t worker) {
+    if (Slice_Worker_Start_Hook) Slice_Worker_Start_Hook(worker);
     TWorker w(previews_ ? Make_Preview_Run(load_.Format, layout_) : nullptr);
     TMessage_Capture capture;  // decoders report on this thread; the calling thread shows it
     for (;;) {
@@ -257,25 +300,19 @@ class TSlice_Loader {
         if (stop_ || next_run_ >= runs_.size()) return;
         run = next_run_++;
       }
-      try {
-        Do_Run(runs_[run], w, capture);
-        int flush = -1;
-        {
-          std::lock_guard<std::mutex> lock(mutex_);
-          done_[run] = 1;
-          ++done_runs_;
-          const int32_t bin = runs_[run].Z_Bin;
-          if (bin >= 0 && --group_runs_left_[bin / Bin_Group] == 0 && Claim_Group(bin / Bin_Group))
-            flush = bin / Bin_Group;
-        }
-        finished_.notify_all();
-        if (flush >= 0) Flush_Group(flush);
-      } catch (...) {
+      ++Slice_Hand_Overs;
+      Do_Run(runs_[run], w, capture);
+      int flush = -1;
+      {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!error_) error_ = std::current_exception();
-        finished_.notify_all();
-        return;
+        done_[run] = 1;
+        ++done_runs_;
+        const int32_t bin = runs_[run].Z_Bin;
+        if (bin >= 0 && --group_runs_left_[bin / Bin_Group] == 0 && Claim_Group(bin / Bin_Group))
+          flush = bin / Bin_Group;
       }
+      finished_.notify_all();
+      if (flush >= 0) Flush_Group(flush);
     }
   }
 
@@ -293,10 +330,14 @@ class TSlice_Loader {
     if (w.preview) w.preview->Start(run.Z_Bin);
     for (int32_t z = run.First; z <= run.Last; ++z) {
       uint8_t* slice = load_.Volume + int64_t(z) * load_.Format.Frame_Bytes;
-      for (size_t i = first_read_[size_t(z)]; i < first_read_[size_t(z) + 1]; ++i) {
-        const size_t k = reads_by_slice_[i];
+      auto read = [&](size_t k) {
         Read(load_.Reads[k], slice, w, outcomes_[k]);
         outcomes_[k].Messages = capture.Take();
+      };
+      if (in_slice_order_) {
+        if (size_t(z) < load_.Reads.size()) read(size_t(z));
+      } else {
+        for (size_t i = first_read_[size_t(z)]; i < first_read_[size_t(z) + 1]; ++i) read(reads_by_slice_[i]);
       }
       if (!w.preview) continue;
       if (!w.axial_ready) {
@@ -344,7 +385,9 @@ class TSlice_Loader {
   const bool previews_;
   const TPreview_Layout layout_;
   std::vector<TRun> runs_;
-  std::vector<size_t> run_of_slice_;
+  std::vector<size_t> run_of_slice_;  // with previews: the run of each slice
+  int32_t run_slices_ = 1;             // without previews: slices a run
+  bool in_slice_order_ = true;         // read z is the read of slice z, and the only one
   std::vector<size_t> first_read_;      // the reads of slice z: reads_by_slice_[first_read_[z] .. first_read_[z + 1])
   std::vector<size_t> reads_by_slice_;  // indices into Reads
   // The compact cells a bin's run wrote (Finish) lie in a slot until the bin's group is put into the

@@ -348,8 +348,10 @@ bool T_DICOM_Data::Calculate_3D_Texture() {
       Show_Error_Message("ERROR", "The texture file \"" + Texture_File_Name(0) + "\" could not be written.");
       return false;
     }
-  } catch (const std::bad_alloc& e) {
-    Show_Error_Message("ERROR", Failure_Text(e));
+  } catch (...) {
+    // Any failure of a pass (memory, a worker thread that cannot start) leaves the study without
+    // textures; the volume stays loaded.
+    Show_Error_Message("ERROR", Failure_Text(std::current_exception()));
     return false;
   }
   return true;

@@ -3,8 +3,9 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
+#include <list>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include <pthread.h>
@@ -13,7 +14,14 @@
 
 namespace qrn {
 
+std::function<void(size_t started)> Worker_Start_Hook;
+
 namespace {
+
+// A task of a group: Run on a worker thread, then Finish under the pool's lock once the thread is free.
+struct TWorker_Task {
+  std::function<void()> Run, Finish;
+};
 
 // The threads wait for tasks until the process ends; the pool is never torn down, so no thread can
 // outlive it. A child process (fork) has none of its parent's threads: it starts a pool of its own.
@@ -28,61 +36,84 @@ class TWorker_Pool {
     return *pool_;
   }
 
-  // Queues the tasks; a thread is started for each task no waiting thread can take.
-  void Post(std::vector<std::function<void()>>& tasks) {
+  // Starts a thread for each task that no waiting or starting thread is left for, then queues the
+  // tasks. When a thread cannot start, nothing is queued and the exception passes on; the threads
+  // started before it stay and wait for later tasks.
+  void Post(std::list<TWorker_Task>& tasks) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      for (std::function<void()>& t : tasks) queue_.push_back(std::move(t));
-      while (waiting_ + starting_ < queue_.size()) {
+      while (waiting_ + starting_ < queue_.size() + tasks.size()) {
+        try {
+          if (Worker_Start_Hook) Worker_Start_Hook(started_);
+          std::thread([this] { Loop(); }).detach();
+        } catch (const std::system_error& e) {
+          throw std::system_error(e.code(), "Unable to start a worker thread");
+        }
         ++starting_;
-        std::thread([this] { Loop(); }).detach();
+        ++started_;
       }
+      queue_.splice(queue_.end(), tasks);  // cannot fail
     }
     work_.notify_all();
+  }
+
+  size_t Threads() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return started_;
   }
 
  private:
   void Loop() {
     std::unique_lock<std::mutex> lock(mutex_);
     --starting_;
+    ++waiting_;
     for (;;) {
-      ++waiting_;
       work_.wait(lock, [&] { return !queue_.empty(); });
       --waiting_;
-      std::function<void()> task = std::move(queue_.front());
+      TWorker_Task task = std::move(queue_.front());
       queue_.pop_front();
       lock.unlock();
-      task();
-      task = nullptr;  // what the task holds goes before the thread waits again
+      task.Run();
+      task.Run = nullptr;  // what the task holds goes before its group learns that it ended
       lock.lock();
+      // The thread counts as waiting before its group learns that the task ended: a group posted
+      // as soon as this one is done finds its threads free and starts no others.
+      ++waiting_;
+      task.Finish();
     }
   }
 
   static inline std::atomic<TWorker_Pool*> pool_{nullptr};
   std::mutex mutex_;
   std::condition_variable work_;
-  std::deque<std::function<void()>> queue_;
-  size_t waiting_ = 0;   // threads waiting for a task
+  std::list<TWorker_Task> queue_;
+  // Every queued task has a thread of its own: waiting_ + starting_ >= queue_.size().
+  size_t waiting_ = 0;   // threads waiting for a task, or done with one
   size_t starting_ = 0;  // threads started that have not yet begun to wait
+  size_t started_ = 0;   // threads started: the pool's threads
 };
 
 }  // namespace
 
+size_t Worker_Threads() { return TWorker_Pool::Instance().Threads(); }
+
 TWorker_Group::TWorker_Group(size_t count, const std::function<void(size_t)>& body) : left_(count) {
   if (count == 0) return;
-  std::vector<std::function<void()>> tasks;
-  tasks.reserve(count);
+  std::list<TWorker_Task> tasks;
   for (size_t i = 0; i < count; ++i)
-    tasks.push_back([this, body, i] {
-      try {
-        body(i);
-      } catch (...) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!error_) error_ = std::current_exception();
-      }
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (--left_ == 0) done_.notify_all();
-    });
+    tasks.push_back({[this, body, i] {
+                       try {
+                         body(i);
+                       } catch (...) {
+                         std::lock_guard<std::mutex> lock(mutex_);
+                         if (!error_) error_ = std::current_exception();
+                       }
+                     },
+                     [this] {
+                       std::lock_guard<std::mutex> lock(mutex_);
+                       if (--left_ == 0) done_.notify_all();
+                     }});
+  // Throws with none of the tasks queued: no thread refers to this group when it unwinds.
   TWorker_Pool::Instance().Post(tasks);
 }
 

@@ -80,7 +80,7 @@ TEST(Dicom_Hostile, FifoIsRefusedAtOnce) {
   const std::string fifo_hdr = s.Path("fifo.hdr");
   ASSERT_EQ(::mkfifo(fifo_hdr.c_str(), 0600), 0);
 
-  // Each read in a child process: before the mend the open blocked until the alarm.
+  // Each read in a child process that an alarm ends: an open that blocks on the FIFO fails the test.
   const TChild_Result header = Run_In_Child([&] {
     const TRead_Result r = Read_Header(fifo);
     return r.header_ok || r.image_ok ? 1 : 0;
@@ -154,7 +154,7 @@ TEST(Dicom_Hostile, GigabyteValuesAreNeverCopied) {
       return read.info.size() <= 70000 ? 0 : 2;
     });
     EXPECT_EQ(r.status, 0);
-    // Before the mend the handlers copied the whole value (and formatted lists of it): a gigabyte and more.
+    // A handler that copied the whole value (or formatted lists of it) would take a gigabyte and more.
     EXPECT_LT(r.peak_rss_kb, 300 * 1024);
   }
 }

@@ -86,7 +86,8 @@ TEST(Study_Fifo, EndsAtOnceWithARefusal) {
   Write_Dicom(dir, {a + " position=0\\0\\0", b + " position=0\\0\\1"});
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
-  // In a child process that an alarm ends: before the mend, opening the FIFO blocked for good.
+  // In a child process that an alarm ends, so that an open that blocks on the FIFO fails the test instead
+  // of hanging it.
   for (const std::vector<std::string>& list :
        {std::vector<std::string>{a, fifo}, std::vector<std::string>{a, b, fifo}, std::vector<std::string>{fifo}}) {
     const test::TChild_Result r = test::Run_In_Child([&] {

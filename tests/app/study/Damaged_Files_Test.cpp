@@ -2,6 +2,7 @@
 // one table of files written by make_damaged_files.py: each load ends as the table says, shows exactly
 // the messages it lists (none when silent), and reserves no more than the bytes its files hold.
 
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <new>
@@ -185,6 +186,8 @@ TEST_F(Study_Fixture, DamagedFilesLoadWhatTheyHoldAndTheRestIsRefusedWithAMessag
       {"intf_short", "intf_short.h33", false, 0, {intf_short.c_str()}},
       {"intf_wrapped", "intf_wrapped.h33", false, 0, {intf_wrapped}},
       {"intf_short_half", "intf_short_half.h33", true, 3, {intf_short_half.c_str()}},
+      {"intf_thin", "intf_thin.h33", true, 20000, {}},
+      {"intf_thin_long", "intf_thin_long.h33", true, 2000000, {}},
       {"tiff_ok", "tiff_ok.tif", true, 1, {}},
       {"tiff_wrapped_rgb16", "tiff_wrapped_rgb16.tif", false, 0, {tiff_wrapped}},
       {"tiff_short_half", "tiff_short_half.tif", true, 1, {tiff_short_half.c_str()}},
@@ -372,7 +375,8 @@ TEST_F(Study_Fixture, OutOfProportionSpacingAndThinVolumes) {
 }
 
 // A failure inside a load ends it with its message, or "Not enough memory." for an allocation failure;
-// a silent load says nothing. The picture decoder and the texture builder stand in for any step.
+// a silent load says nothing. The picture decoder and the texture builder's place (a step that throws
+// instead of building textures) stand in for any step.
 TEST_F(Study_Fixture, FailuresInsideALoadAreReported) {
   Run_Command("/usr/bin/python3 " + Quote(kSource + "/tests/app/study/make_damaged_files.py") + " " +
               Quote(dir.Path().string()));
@@ -383,10 +387,10 @@ TEST_F(Study_Fixture, FailuresInsideALoadAreReported) {
     const char* text;
   } cases[] = {
       {"allocation in the picture decoder", [] { throw std::bad_alloc(); }, true, "Not enough memory."},
-      {"allocation in the texture build", [] { throw std::bad_alloc(); }, false, "Not enough memory."},
+      {"allocation in a step", [] { throw std::bad_alloc(); }, false, "Not enough memory."},
       {"a container too long", [] { throw std::length_error("vector::_M_default_append"); }, false,
        "Not enough memory."},
-      {"another error in the texture build", [] { throw std::runtime_error("disk on fire"); }, false, "disk on fire"},
+      {"another error in a step", [] { throw std::runtime_error("disk on fire"); }, false, "disk on fire"},
   };
   for (const auto& c : cases) {
     for (bool silent : {false, true}) {
@@ -409,6 +413,42 @@ TEST_F(Study_Fixture, FailuresInsideALoadAreReported) {
       EXPECT_EQ(Texts(), silent ? std::vector<std::string>{} : std::vector<std::string>{c.text});
     }
   }
+}
+
+// The texture build as the program runs it (its builder calls Calculate_3D_Texture): a pass that fails
+// for memory (here a helper thread that cannot start while every thread of the pool is busy) is
+// reported, and the volume stays loaded without textures. A silent load builds none.
+TEST_F(Study_Fixture, AFailedTextureBuildLeavesTheVolumeLoaded) {
+  Run_Command("/usr/bin/python3 " + Quote(kSource + "/tests/app/study/make_damaged_files.py") + " " +
+              Quote(dir.Path().string()));
+  ASSERT_TRUE(study.Open_Files({dir / "cub_ok.cub"}, false));
+  Texture_Build_Threads = 4;
+  for (bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "silent" : "shown");
+    T_DICOM_Data d;
+    d.Texture_Folder = dir / "cache";
+    d.Textures_Available = true;
+    int builds = 0;
+    bool textures = true;
+    d.Texture_Builder = [&](T_DICOM_Data& study) {
+      ++builds;
+      TBusy_Pool busy;
+      Worker_Start_Hook = [](size_t) { throw std::bad_alloc(); };
+      textures = study.Calculate_3D_Texture();
+      Worker_Start_Hook = nullptr;
+    };
+    sink.shown.clear();
+    EXPECT_TRUE(d.Open_Files({dir / "cub_ok.cub"}, silent));
+    EXPECT_EQ(d.Dimension_Z, 47);
+    ASSERT_EQ(d.Volume_Data_Size(), study.Volume_Data_Size());
+    // A silent load reads the first slice only.
+    EXPECT_EQ(std::memcmp(d.Volume_Data, study.Volume_Data, silent ? size_t(d.Frame_Bytes) : d.Volume_Data_Size()), 0);
+    EXPECT_EQ(builds, silent ? 0 : 1);
+    EXPECT_EQ(textures, silent);
+    EXPECT_EQ(Texts(), silent ? std::vector<std::string>{} : std::vector<std::string>{"Not enough memory."});
+    EXPECT_FALSE(fs::exists(d.Texture_File_Name(0)));
+  }
+  Texture_Build_Threads = 0;
 }
 
 }  // namespace

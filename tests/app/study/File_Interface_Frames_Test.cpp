@@ -1,5 +1,6 @@
 // The study's frame source: where a frame lies, one decoder per encoding, short and missing frames.
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -110,6 +111,34 @@ TEST(Study_Frames, FramesFollowEachOtherOrLieAtTheirRecordedOffsets) {
     EXPECT_TRUE(source.Read_Frame(k, frame.data(), scratch));
     EXPECT_EQ(frame, Bytes_From(int(source.Stored_Offset(k)), 12)) << k;
   }
+}
+
+// Small frames come from a window of the file read ahead: every frame of a file longer than the window
+// (frames across the window's end too, and the last one cut by the file's end), and one scratch shared
+// by two sources, each frame from its own file.
+TEST(Study_Frames, SmallFramesReadThroughOneScratchAreTheFilesBytes) {
+  TScratch_Folder dir("qrn_frames");
+  const int size = 200000;
+  const std::string file = Write_File(dir, "long.raw", size);
+  const DICOMdata h = Header(20), shifted = Header(21);
+  const TReader_Tables none;
+  const TFrame_Source source(file, h, none, Format(), true), other(file, shifted, none, Format(), true);
+  TFrame_Scratch scratch;
+  int wrong = 0;
+  const int frames = (size - 20 + 11) / 12;
+  for (int k = 0; k < frames; ++k) {
+    std::vector<uint8_t> frame(12, 0xEE), expected = Bytes_From(20 + 12 * k, std::min(12, size - 20 - 12 * k));
+    const bool whole = source.Read_Frame(k, frame.data(), scratch);
+    EXPECT_EQ(whole, expected.size() == 12) << k;
+    expected.resize(12, 0xEE);
+    wrong += frame != expected;
+    if (k % 1000 == 0) {  // the other source, one byte further, between frames of the first
+      std::vector<uint8_t> o(12);
+      EXPECT_TRUE(other.Read_Frame(k, o.data(), scratch));
+      EXPECT_EQ(o, Bytes_From(21 + 12 * k, 12)) << k;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(Study_Frames, PackedTwelveBitSamples) {

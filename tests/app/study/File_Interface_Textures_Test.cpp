@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 #include "app/common/Image_Stretch_Unit.h"
 #include "app/study/File_Interface_Internal.h"
 #include "app/study/File_Interface_Unit.h"
+#include "Study_Test_Support.h"
 #include "base/Message_Sink_Unit.h"
 #include "support/Scratch_Folder.h"
 
@@ -183,6 +187,47 @@ TEST_F(Texture_Fixture, NothingIsBuiltWithoutTexturesOrVoxels) {
   study.Dimension_Z = 0;
   EXPECT_FALSE(study.Calculate_3D_Texture());
   EXPECT_FALSE(fs::exists(study.Texture_File_Name(1)));
+}
+
+// A pass that fails (a helper thread that cannot start while every thread of the pool is busy, for
+// memory or another reason) is reported with its text; the voxels stay, and the next build works.
+TEST_F(Texture_Fixture, AFailingPassIsReportedAndTheVoxelsStay) {
+  Make_Volume(40, 30, 20, 2);
+  Fill(700);
+  study.Minimum_Value = study.Maximum_Value = 700;
+  Texture_Build_Threads = 4;
+  const struct {
+    const char* name;
+    std::function<void()> fail;
+    const char* text;
+  } cases[] = {
+      {"no thread", [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); },
+       "Unable to start a worker thread: Resource temporarily unavailable"},
+      {"no memory", [] { throw std::bad_alloc(); }, "Not enough memory."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int starts = 0;
+    sink.shown.clear();
+    {
+      qrn_study_test::TBusy_Pool busy;
+      Worker_Start_Hook = [&](size_t) {
+        ++starts;
+        c.fail();
+      };
+      EXPECT_FALSE(study.Calculate_3D_Texture());
+      Worker_Start_Hook = nullptr;
+    }
+    EXPECT_EQ(starts, 1);
+    ASSERT_EQ(sink.shown.size(), 1u);
+    EXPECT_EQ(sink.shown[0].text, c.text);
+    EXPECT_EQ(study.Get_Voxel(39, 29, 19), 700);
+  }
+  Texture_Build_Threads = 0;
+  sink.shown.clear();
+  EXPECT_TRUE(study.Calculate_3D_Texture());
+  EXPECT_TRUE(sink.shown.empty());
+  EXPECT_EQ(fs::file_size(study.Texture_File_Name(0)), uintmax_t(128 * 128 * 128 * 4));
 }
 
 TEST_F(Texture_Fixture, AnUnwritableFolderIsReported) {

@@ -2,13 +2,21 @@
 // What the study's tests share: DICOM fixtures written by pydicom, the generator's sample values and a
 // fixture with a scripted message sink.
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/study/File_Interface_Internal.h"
 #include "app/study/File_Interface_Unit.h"
 #include "base/Message_Sink_Unit.h"
 #include "support/Scratch_Folder.h"
@@ -45,6 +53,57 @@ inline int32_t Pattern(int x, int y, int z, int c, int seed = 0, int mod = 251, 
   int32_t v = (x + 3 * y + 7 * z + 11 * c + seed) % mod;
   return is_signed ? v - mod / 2 : v;
 }
+
+// Runs `work` on a thread of its own and waits for it to end, up to `bound`. Work that does not end
+// fails the test and ends the test program, since it may still use the caller's objects.
+inline void Run_Within(std::chrono::seconds bound, const std::function<void()>& work) {
+  struct TState {
+    std::mutex m;
+    std::condition_variable ended;
+    bool done = false;
+  };
+  auto state = std::make_shared<TState>();
+  std::thread runner([state, work] {
+    work();
+    std::lock_guard<std::mutex> lock(state->m);
+    state->done = true;
+    state->ended.notify_all();
+  });
+  std::unique_lock<std::mutex> lock(state->m);
+  if (!state->ended.wait_for(lock, bound, [&] { return state->done; })) {
+    ADD_FAILURE() << "the work did not end within " << bound.count() << " s";
+    std::fflush(stdout);
+    std::_Exit(1);
+  }
+  lock.unlock();
+  runner.join();
+}
+
+// Keeps every thread of the study's worker pool busy while it lives, so that the next group of tasks
+// starts threads of its own.
+class TBusy_Pool {
+ public:
+  TBusy_Pool() {
+    group_ = std::make_unique<TWorker_Group>(Worker_Threads(), [this](size_t) {
+      std::unique_lock<std::mutex> lock(m_);
+      release_.wait(lock, [&] { return released_; });
+    });
+  }
+  ~TBusy_Pool() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      released_ = true;
+    }
+    release_.notify_all();
+    group_.reset();
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable release_;
+  bool released_ = false;
+  std::unique_ptr<TWorker_Group> group_;
+};
 
 struct Study_Fixture : ::testing::Test {
   TScripted_Message_Sink sink;

@@ -153,6 +153,9 @@ def interfile_cases(d):
         ("short", (2048, 2048, 500), 100),
         ("wrapped", (2147483641, 1227133513, 1), 4096),
         ("short_half", (16, 16, 4), 16 * 16 * 2 * 2 + 16 * 16),
+        # One voxel a slice, very many slices: the reading pass's cost follows the bytes, not the slices.
+        ("thin", (1, 1, 20000), 20000 * 2),
+        ("thin_long", (1, 1, 2000000), 2000000 * 2),
     ]
     for name, (x, y, z), data_bytes in table:
         write(f"{d}/intf_{name}.h33", interfile(x, y, z, f"intf_{name}.i33"))

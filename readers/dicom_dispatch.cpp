@@ -366,6 +366,12 @@ void Dispatch(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allow_TIFF_Pa
   Parse_DICOM(c, start);
   // 10.
   if (!Header_OK) Image_OK = false;
+  if (start == 0 && !(Header_OK && Image_OK)) {
+    // Without "DICM" the parse was a guess at ACR-NEMA: an image file of an Analyze pair whose header
+    // is missing says so instead of what the guess met.
+    std::string missing = Analyze_Missing_Header_Text(File_Name);
+    if (!missing.empty()) Tables.Refusal = std::move(missing);
+  }
   Refuse_Sample_Layout("DICOM", Header, Header_OK, Image_OK, Tables);
 }
 

@@ -125,7 +125,7 @@ TFrame_Source::TFill TFrame_Source::Frame_Fill(int32_t declared) const {
       // the pixel data begin; lossless JPEG frames are read from their fragments only.
       const int64_t start = header_.Fragment_Offset > 0 ? header_.Fragment_Offset : std::max(header_.Data_Offset, 0);
       fill.Present_Bytes = std::max<int64_t>(size_ - start, 0);
-      const int whole = encoding_ == TFrame_Encoding::Not_Decoded ? share(fill.Present_Bytes) : 0;
+      const int whole = encoding_ != TFrame_Encoding::Not_Decoded ? 0 : fill.Present_Bytes > 0 ? 2 : 0;
       fill.Frames = whole > 0 ? 1 : 0;
       fill.Complete = declared == 1 && whole == 2;
       return fill;
@@ -137,7 +137,9 @@ TFrame_Source::TFill TFrame_Source::Frame_Fill(int32_t declared) const {
       const int64_t at = tables_.Frame_Offset_Table[size_t(k)], length = tables_.Frame_Length_Table[size_t(k)];
       if (!tables_.Frame_Valid(k) || at + length > size_) break;
       fill.Present_Bytes += length;
-      const int part = share(length);
+      // Data that are not decoded stay black whatever they hold: a file's first frame counts when its
+      // fragment is there, so the file loads with the message that names its compression.
+      const int part = encoding_ == TFrame_Encoding::Not_Decoded && k == 0 && length > 0 ? 2 : share(length);
       if (part == 0) break;
       ++fill.Frames;
       if (part == 1) {

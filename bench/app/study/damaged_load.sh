@@ -19,7 +19,7 @@ load="$build/tools/qrn-load"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 export XDG_CONFIG_HOME="$dir/xdg/config" XDG_CACHE_HOME="$dir/xdg/cache" XDG_DATA_HOME="$dir/xdg/data"
-/usr/bin/python3 "$root/tests/app/study/make_damaged_files.py" "$dir/files" --giant "$giant"
+/usr/bin/python3 "$root/tests/app/study/make_damaged_files.py" "$dir/files" --giant "$giant" --full-walks
 
 printf '%-28s %-6s %9s %10s %12s %10s %s\n' case ok seconds "peak MB" "data MB" "goal MB" verdict
 failed=0

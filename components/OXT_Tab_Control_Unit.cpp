@@ -180,7 +180,7 @@ TOXT_Custom_Tab_Control::TOXT_Custom_Tab_Control(QWidget* parent)
 }
 
 TOXT_Custom_Tab_Control::~TOXT_Custom_Tab_Control() {
-  if (images_) images_->Unregister_Changes(image_link_);
+  images_.Reset();
   // No layout pass may run on the half-destroyed control while its children go.
   delete aligner_;
   aligner_ = nullptr;
@@ -197,7 +197,7 @@ void TOXT_Custom_Tab_Control::Relayout() {
   measures.reserve(items_.size());
   for (const auto& item : items_)
     measures.push_back({fm.horizontalAdvance(Strip_Accelerators(Trim_Caption(item.caption))),
-                        images_ != nullptr && item.image_index >= 0});
+                        Images() != nullptr && item.image_index >= 0});
   TTab_Strip_Options o;
   o.position = tab_position_;
   o.vertical = vertical_tabs_;
@@ -206,7 +206,7 @@ void TOXT_Custom_Tab_Control::Relayout() {
   o.show_tabs = show_tabs_;
   o.tab_width = tab_width_;
   o.tab_height = tab_height_;
-  layout_.Layout(measures, fm.height(), images_ ? images_->Width() : 0, images_ ? images_->Height() : 0, selected_,
+  layout_.Layout(measures, fm.height(), Images() ? Images()->Width() : 0, Images() ? Images()->Height() : 0, selected_,
                  width(), height(), o);
   Align_Children();
   update();
@@ -232,10 +232,8 @@ QRect TOXT_Custom_Tab_Control::Display_Rect() const {
 }
 
 void TOXT_Custom_Tab_Control::Set_Images(TImage_List* images) {
-  if (images == images_) return;
-  if (images_) images_->Unregister_Changes(image_link_);
-  images_ = images;
-  image_link_ = images_ ? images_->Register_Changes([this] { Image_List_Changed(); }) : 0;
+  if (images == Images()) return;
+  images_.Connect(images, [this] { Image_List_Changed(); });
   Image_List_Changed();
 }
 
@@ -583,15 +581,16 @@ void TOXT_Custom_Tab_Control::DrawTab(const QString& caption, int index, TTab_Re
   if (hot_track_ && index == tracker_.Hot()) p->setPen(To_QColor(clHighlight));
   p->fillRect(QRect(QPoint(rect.Left, rect.Top), QPoint(rect.Right - 1, rect.Bottom - 1)), back);
   const QString text = Trim_Caption(caption);
+  const TImage_List* images = Images();
   int image_index = -1;
-  if (images_) {
+  if (images) {
     if (index < 0 || index >= int(items_.size())) Raise_Tab_Access_Error("TOXT_Custom_Tab_Control.DrawTab");
     image_index = items_[size_t(index)].image_index;
   }
   const TTab_Content c =
-      Tab_Content_Layout(rect, selected, vertical_tabs_, image_index != -1, images_ ? images_->Width() : 0,
-                         images_ ? images_->Height() : 0, image_offset_x_, image_offset_y_);
-  if (c.has_icon) images_->Draw(*p, c.icon_x, c.icon_y, image_index, true);
+      Tab_Content_Layout(rect, selected, vertical_tabs_, image_index != -1, images ? images->Width() : 0,
+                         images ? images->Height() : 0, image_offset_x_, image_offset_y_);
+  if (c.has_icon) images->Draw(*p, c.icon_x, c.icon_y, image_index, true);
   if (show_tab_text_) Draw_Caption(*p, text, c.text, c.shift, c.sel, Tab_Text_Embossed(index));
 }
 

@@ -17,13 +17,13 @@
 #include "base/Color_Unit.h"
 #include "base/Exception_Unit.h"
 #include "components/OXT_Tab_Strip.h"
+#include "platform/Image_List.h"
 
 class QPainter;
 
 namespace qrn {
 
 class TAligner;
-class TImage_List;
 class TOXT_Custom_Tab_Control;
 
 // The list exception of the tab lists.
@@ -122,7 +122,7 @@ class TOXT_Custom_Tab_Control : public QWidget {
   void DrawTab(const QString& caption, int index, TTab_Rect& rect);
   QPainter* Canvas() const { return canvas_; }
 
-  TImage_List* Images() const { return images_; }
+  TImage_List* Images() const { return images_.List(); }
   void Set_Images(TImage_List* images);
   int Tab_Image_Index(int index) const;
   void Set_Tab_Image_Index(int index, int image_index);
@@ -241,8 +241,7 @@ class TOXT_Custom_Tab_Control : public QWidget {
   TTab_Strip_Layout layout_;
   TTab_Tracker tracker_;
   QPainter* canvas_ = nullptr;
-  TImage_List* images_ = nullptr;
-  int image_link_ = 0;
+  TImage_List_Link images_;  // no list once the list is gone
   int selected_ = -1;
   int changing_tab_ = -1;
   bool updating_ = false;

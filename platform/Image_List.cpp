@@ -66,23 +66,54 @@ void TImage_List::Draw(QPainter& painter, int x, int y, int index, bool enabled)
   painter.drawImage(x, y, grey);
 }
 
-int TImage_List::Register_Changes(std::function<void()> on_change) {
-  links_.emplace_back(next_link_, std::move(on_change));
+TImage_List::~TImage_List() {
+  for (const auto& l : links_)
+    if (l.holder) {
+      l.holder->list_ = nullptr;
+      l.holder->handle_ = 0;
+    }
+}
+
+int TImage_List::Add_Link(std::function<void()> on_change, TImage_List_Link* holder) {
+  links_.push_back({next_link_, std::move(on_change), holder});
   return next_link_++;
 }
 
+int TImage_List::Register_Changes(std::function<void()> on_change) { return Add_Link(std::move(on_change), nullptr); }
+
 void TImage_List::Unregister_Changes(int handle) {
   for (auto it = links_.begin(); it != links_.end(); ++it)
-    if (it->first == handle) {
+    if (it->handle == handle) {
       links_.erase(it);
       return;
     }
 }
 
 void TImage_List::Changed() {
-  const auto links = links_;  // a link may unregister itself
-  for (const auto& l : links)
-    if (l.second) l.second();
+  // A call may end links, its own or others': each is looked up again before it is called.
+  std::vector<int> handles;
+  handles.reserve(links_.size());
+  for (const auto& l : links_) handles.push_back(l.handle);
+  for (const int h : handles)
+    for (const auto& l : links_)
+      if (l.handle == h) {
+        const auto call = l.on_change;
+        if (call) call();
+        break;
+      }
+}
+
+void TImage_List_Link::Connect(TImage_List* list, std::function<void()> on_change) {
+  Reset();
+  if (!list) return;
+  list_ = list;
+  handle_ = list->Add_Link(std::move(on_change), this);
+}
+
+void TImage_List_Link::Reset() {
+  if (list_) list_->Unregister_Changes(handle_);
+  list_ = nullptr;
+  handle_ = 0;
 }
 
 }  // namespace qrn

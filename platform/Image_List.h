@@ -9,10 +9,34 @@
 
 namespace qrn {
 
+class TImage_List;
+
+// A change link held by a control that shows a list's pictures. The link ends itself when its holder
+// goes, and reads no list once the list is gone, whichever of the two is destroyed first.
+class TImage_List_Link {
+ public:
+  TImage_List_Link() = default;
+  ~TImage_List_Link() { Reset(); }
+  TImage_List_Link(const TImage_List_Link&) = delete;
+  TImage_List_Link& operator=(const TImage_List_Link&) = delete;
+
+  // Links to `list` (null: to none), ending the link held before.
+  void Connect(TImage_List* list, std::function<void()> on_change);
+  void Reset();
+  TImage_List* List() const { return list_; }
+
+ private:
+  friend class TImage_List;
+  TImage_List* list_ = nullptr;
+  int handle_ = 0;
+};
+
 class TImage_List {
  public:
   TImage_List(int width = 16, int height = 16) : width_(width), height_(height) {}
-  virtual ~TImage_List() = default;
+  virtual ~TImage_List();
+  TImage_List(const TImage_List&) = delete;
+  TImage_List& operator=(const TImage_List&) = delete;
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -40,7 +64,15 @@ class TImage_List {
  private:
   int width_, height_;
   std::vector<QImage> images_;
-  std::vector<std::pair<int, std::function<void()>>> links_;
+  struct TLink {
+    int handle;
+    std::function<void()> on_change;
+    TImage_List_Link* holder;  // null for a link made by Register_Changes
+  };
+  friend class TImage_List_Link;
+  int Add_Link(std::function<void()> on_change, TImage_List_Link* holder);
+
+  std::vector<TLink> links_;
   int next_link_ = 1;
 };
 

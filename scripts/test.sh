@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, builds QRN and runs the whole test suite:
-# every libFuzzer target of tests/fuzz for a short run on its seed corpus, the toolkit-free tests built
-# with AddressSanitizer and UndefinedBehaviorSanitizer, then every test of the release build
-# (toolkit-free, widget on the offscreen platform, OpenGL under xvfb-run).
+# every libFuzzer target of tests/fuzz for a short run on its seed corpus; every test built with
+# AddressSanitizer and UndefinedBehaviorSanitizer and one whole session of that build of the program
+# under xvfb-run; then every test of the release build (toolkit-free, widget on the offscreen platform,
+# OpenGL under xvfb-run).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -12,7 +13,10 @@ bash "$root/scripts/setup.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache" XDG_DATA_HOME="$scratch/data"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Runs that load Qt's and Mesa's libraries keep leak detection off: those libraries keep memory to the end.
+gui_asan_options=detect_leaks=0:abort_on_error=1:halt_on_error=1
 
 bash "$root/scripts/build.sh" release
 bash "$root/scripts/build.sh" asan
@@ -42,7 +46,11 @@ for target in "$root"/build/fuzz/tests/fuzz/fuzz_*; do
   fi
 done
 
-# The test programs last, so ctest's summary closes the output.
+# The sanitizer build: the program in one whole session, then its tests; the test programs last, so
+# ctest's summary closes the output.
+ASAN_OPTIONS=$gui_asan_options bash "$root/tools/qrn_session.sh" "$root/build/asan" || status=1
 ctest --test-dir "$root/build/asan" -j "$jobs" --output-on-failure -L nodisplay || status=1
+ASAN_OPTIONS=$gui_asan_options ctest --test-dir "$root/build/asan" -j "$jobs" --output-on-failure -L 'widget|gl' \
+  || status=1
 ctest --test-dir "$root/build/release" -j "$jobs" --output-on-failure || status=1
 exit $status

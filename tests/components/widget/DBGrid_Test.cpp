@@ -258,8 +258,8 @@ TEST_F(Grid, DraggingToTheBottomEdgeScrollsARecordATick) {
   send(QEvent::MouseMove, QPoint(10, vp->height() + 5), Qt::LeftButton);  // below the grid
   const int64_t first = t.Rec_No();
   EXPECT_EQ(first, 3);
-  QTest::qWait(350);  // the mouse rests: one record every tick
-  EXPECT_GT(t.Rec_No(), first + 1);
+  // The mouse rests: the timer goes on a record at each tick.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return t.Rec_No() > first + 1; }, 10000));
   QTRY_COMPARE_WITH_TIMEOUT(t.Rec_No(), int64_t(19), 15000);
   send(QEvent::MouseButtonRelease, QPoint(10, vp->height() + 5), Qt::NoButton);
   EXPECT_FALSE(grid.Drag_Active());

@@ -244,6 +244,43 @@ TEST(OXTTabControl, ImageIndexesAndIcons) {
   f.tc->Set_Images(nullptr);
 }
 
+// Either of a list and a control that shows it may go first: a control outliving its list shows no
+// pictures and ends no link on the freed list; a list outliving its controls calls none of them.
+TEST(OXTTabControl, ListAndControlMayGoInEitherOrder) {
+  QImage red(16, 16, QImage::Format_ARGB32);
+  red.fill(Qt::red);
+  {
+    Fixture f;
+    auto images = std::make_unique<TImage_List>(16, 16);
+    images->Add(red);
+    f.tc->Set_Images(images.get());
+    f.tc->Set_ImageIndexes({QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")});
+    const int with_icon = f.tc->Tab_Rect(1).width();
+    images.reset();
+    EXPECT_EQ(f.tc->Images(), nullptr);
+    f.tc->Set_Tabs({QStringLiteral("&Axial"), QStringLiteral("&Coronal"), QStringLiteral("&Sagittal")});
+    EXPECT_LT(f.tc->Tab_Rect(1).width(), with_icon);
+    f.Grab();
+    f.tc->Set_Images(nullptr);
+  }  // the control goes last, with no list left to unlink from
+  TImage_List images(16, 16);
+  int repaints = 0;
+  {
+    Fixture f;
+    f.tc->Set_Images(&images);
+    auto second = std::make_unique<TOXT_Tab_Control>(&f.form);
+    second->Set_Images(&images);
+    const int kept = images.Register_Changes([&] { ++repaints; });
+    images.Add(red);
+    EXPECT_EQ(repaints, 1);
+    second.reset();
+    images.Unregister_Changes(kept);
+  }
+  images.Add(red);  // both controls are gone: no link of theirs is called
+  EXPECT_EQ(images.Count(), 2);
+  EXPECT_EQ(repaints, 1);
+}
+
 TEST(OXTTabControl, HotTrackingAndHints) {
   Fixture f;
   f.tc->Set_TabHints({QStringLiteral("  Axial slices "), QStringLiteral("Coronal")});

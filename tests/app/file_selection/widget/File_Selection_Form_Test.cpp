@@ -283,18 +283,24 @@ TEST_F(File_Selection_Fixture, MainWindowOpensTheChosenSeriesAsOneStudy) {
   TMain_Form main_form({}, "/opt/qrn/qrn");
   main_form.show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return main_form.Started(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main_form));  // the key goes to the main window, not the splash
   bool seen = false;
-  QTimer::singleShot(0, [&] {
-    auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    auto* window = dynamic_cast<TFile_Selection_Form*>(form);
-    if (!window) return;
+  // Drives the file selection window once, as soon as it is up, however long it takes to come.
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* window = dynamic_cast<TFile_Selection_Form*>(QApplication::activeModalWidget());
+    if (!window || seen) return;
     seen = true;
+    poll.stop();
     window->Browse_To(QString::fromStdString(series));
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->File_N_E->text() == QStringLiteral("0/8"); }, 5000));
     for (int i = 1; i <= 5; ++i) Select(*window, QStringLiteral("ct_00%1.dcm").arg(i));
     window->OK_B->click();
   });
+  poll.start();
   QTest::keyClick(&main_form, Qt::Key_O, Qt::ControlModifier);
+  poll.stop();
   ASSERT_TRUE(seen);
   EXPECT_TRUE(main_form.Data_Loaded);
   EXPECT_EQ(main_form.DICOM_Data->Dimension_Z, 5);

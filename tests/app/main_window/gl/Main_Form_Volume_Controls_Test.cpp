@@ -226,8 +226,7 @@ TEST_F(Main_Form_Volume_Controls, ClosingWhileTheCameraRotatesIsClean) {
   form.Camera_Rotate_A->trigger();
   ASSERT_TRUE(form.Volume_Viewer_Frame->Rotation_GL_Cadencer->isActive());
   const TVec3 before = form.Volume_Viewer_Frame->Volume_Camera->Position;
-  QTest::qWait(200);
-  EXPECT_NE(form.Volume_Viewer_Frame->Volume_Camera->Position, before);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.Volume_Viewer_Frame->Volume_Camera->Position != before; }, 10000));
   form.close();
   main_form.reset();
   QTest::qWait(100);  // timer events that would still be queued

@@ -280,7 +280,7 @@ TEST_F(Main_Form_Fixture, MainFormRefusedOpenKeepsTheStudyOnScreen) {
   } cases[] = {
       {"another series", {series[0], series[1], other}, "File integrity failed. Files do not belong to one volume."},
       {"another orientation", {series[0], tilted}, "File integrity failed. Files do not belong to one volume."},
-      {"not an image", {text}, nullptr},
+      {"not an image", {text}, "File has wrong DICOM format."},
       {"a missing file", {Path("missing.dcm")}, nullptr},
       {"nothing", {}, nullptr},
   };
@@ -291,6 +291,8 @@ TEST_F(Main_Form_Fixture, MainFormRefusedOpenKeepsTheStudyOnScreen) {
     if (c.message) {
       ASSERT_EQ(sink.shown.size(), 1u) << c.what;
       EXPECT_EQ(sink.shown[0].text, c.message) << c.what;
+    } else {
+      EXPECT_TRUE(sink.shown.empty()) << c.what << ": " << (sink.shown.empty() ? std::string() : sink.shown[0].text);
     }
     EXPECT_EQ(form.DICOM_Data, study) << c.what;
     EXPECT_EQ(study->Dimension_Z, 3) << c.what;

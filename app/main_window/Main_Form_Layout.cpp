@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QPointer>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <algorithm>
 #include <string>
@@ -26,23 +28,25 @@ namespace qrn {
 
 namespace {
 
-// Keeps the control panel in the scroll box as wide as the scroll box's viewport.
+// Keeps the control panel in the scroll box as wide as the scroll box's viewport. It asks nothing of the
+// scroll box itself: the viewport still sends events while the scroll box is being destroyed.
 class TViewport_Width_Follower : public QObject {
  public:
-  TViewport_Width_Follower(QScrollArea* box, QWidget* content) : QObject(box), box_(box), content_(content) {
+  TViewport_Width_Follower(QScrollArea* box, QWidget* content)
+      : QObject(box), viewport_(box->viewport()), content_(content) {
     box->viewport()->installEventFilter(this);
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == box_->viewport() && event->type() == QEvent::Resize)
-      content_->resize(box_->viewport()->width(), content_->height());
+    if (watched == viewport_ && event->type() == QEvent::Resize && content_)
+      content_->resize(static_cast<QResizeEvent*>(event)->size().width(), content_->height());
     return false;
   }
 
  private:
-  QScrollArea* box_;
-  QWidget* content_;
+  const QObject* viewport_;
+  QPointer<QWidget> content_;
 };
 
 TOXT_Control_Panel* Plain_Panel(QWidget* parent, const char* name, TCpClientsAlignment mode) {

@@ -297,7 +297,7 @@ void TMain_Form::Create_File_Controls(TControl_Builder& b) {
   Append(Image_Selection_TC, false);
   Set_Align(Image_Selection_TC, alTop);
   b.Button_Slider_Edit(Image_Selection_GB, Image_Selection_BSE, "Image_Selection_BSE", "Current image",
-      Image_Selection_Select_Active_Image_A, 1, 1, 1, -1, false, 9);
+                       Image_Selection_Select_Active_Image_A, 1, 1, 1, -1, false, 9);
 }
 
 // Layout, zoom, orientation and tools.
@@ -345,9 +345,9 @@ void TMain_Form::Create_Image_Viewer_Controls(TControl_Builder& b) {
     b.Button(row, Orientation_Rotate_Left_B, "Orientation_Rotate_Left_B", Orientation_Rotate_Left_A);
     b.Button(row, Orientation_Rotate_Right_B, "Orientation_Rotate_Right_B", Orientation_Rotate_Right_A);
     b.Button(row, Orientation_Flip_Horizontal_B, "Orientation_Flip_Horizontal_B", Orientation_Flip_Horizontal_A,
-           b.Next_Group(), true);
-    b.Button(row, Orientation_Flip_Vertical_B, "Orientation_Flip_Vertical_B", Orientation_Flip_Vertical_A, b.Next_Group(),
-           true);
+             b.Next_Group(), true);
+    b.Button(row, Orientation_Flip_Vertical_B, "Orientation_Flip_Vertical_B", Orientation_Flip_Vertical_A,
+             b.Next_Group(), true);
   }
 
   // Tools (the measuring tool and the frame button share one group)
@@ -373,8 +373,8 @@ void TMain_Form::Create_Level_Window_Controls(TControl_Builder& b) {
     b.Level_Window_Slider(Level_Window_GB, Level_Window_S, "Level_Window");
     Level_Window_S->Set_Increment(1);
     Level_Window_S->Set_Level_Window(128, 256);
-    b.Level_Window_Edits(Level_Window_GB, "Level_Window", Level_Window_Left_E, Level_Window_Level_E, Level_Window_Window_E,
-             Level_Window_Right_E);
+    b.Level_Window_Edits(Level_Window_GB, "Level_Window", Level_Window_Left_E, Level_Window_Level_E,
+                         Level_Window_Window_E, Level_Window_Right_E);
     auto* tools = Row(Level_Window_GB, "Level_Window_Tools_P", 27);
     Level_Window_LUT_Kind_CB = new TLUT_Kind_Combo_Box(tools);
     Level_Window_LUT_Kind_CB->setObjectName(QStringLiteral("Level_Window_LUT_Kind_CB"));
@@ -383,7 +383,7 @@ void TMain_Form::Create_Level_Window_Controls(TControl_Builder& b) {
     Level_Window_LUT_Kind_CB->resize(136, 24);
     Append(Level_Window_LUT_Kind_CB, true);
     b.Button(tools, Level_Window_Inversion_B, "Level_Window_Inversion_B", Level_Window_Invert_Color_A, b.Next_Group(),
-           true);
+             true);
     b.Button(tools, Level_Window_Reset_B, "Level_Window_Reset_B", Level_Window_Reset_A);
   }
 }
@@ -392,39 +392,39 @@ void TMain_Form::Create_Level_Window_Controls(TControl_Builder& b) {
 void TMain_Form::Create_Volume_Position_Controls(TControl_Builder& b) {
   // Axis
   b.Group(Axis_GB, "Axis_GB", "Axis");
-  b.Button_Slider_Edit(Axis_GB, Axis_Axial_BSE, "Axis_Axial_BSE", "Position of axial slice", Axis_Axial_Enabled_A, 1, 1, 1, b.Next_Group(),
-      true, 9);
-  b.Button_Slider_Edit(Axis_GB, Axis_Coronal_BSE, "Axis_Coronal_BSE", "Position of coronal slice", Axis_Coronal_Enabled_A, 1, 1, 1,
-      b.Next_Group(), true, 9);
-  b.Button_Slider_Edit(Axis_GB, Axis_Sagittal_BSE, "Axis_Sagittal_BSE", "Position of sagittal slice", Axis_Sagittal_Enabled_A, 1, 1, 1,
-      b.Next_Group(), true, 9);
-  b.Button_Slider_Edit(Axis_GB, Axis_Transparency_BSE, "Axis_Transparency_BSE", "Transparency", Axis_Transparency_Enabled_A, 0, 100, 100,
-      b.Next_Group(), true, 9);
+  b.Button_Slider_Edit(Axis_GB, Axis_Axial_BSE, "Axis_Axial_BSE", "Position of axial slice", Axis_Axial_Enabled_A, 1, 1,
+                       1, b.Next_Group(), true, 9);
+  b.Button_Slider_Edit(Axis_GB, Axis_Coronal_BSE, "Axis_Coronal_BSE", "Position of coronal slice",
+                       Axis_Coronal_Enabled_A, 1, 1, 1, b.Next_Group(), true, 9);
+  b.Button_Slider_Edit(Axis_GB, Axis_Sagittal_BSE, "Axis_Sagittal_BSE", "Position of sagittal slice",
+                       Axis_Sagittal_Enabled_A, 1, 1, 1, b.Next_Group(), true, 9);
+  b.Button_Slider_Edit(Axis_GB, Axis_Transparency_BSE, "Axis_Transparency_BSE", "Transparency",
+                       Axis_Transparency_Enabled_A, 0, 100, 100, b.Next_Group(), true, 9);
 
   // Clipping
   b.Group(Clipping_GB, "Clipping_GB", "Clipping");
-  b.Button_Slider_Edit(Clipping_GB, Clipping_Volume_Quality_BSE, "Clipping_Volume_Quality_BSE", "Volume quality in percentage",
-      Clipping_Quality_A, 1, 1000, 20, 0, false);
+  b.Button_Slider_Edit(Clipping_GB, Clipping_Volume_Quality_BSE, "Clipping_Volume_Quality_BSE",
+                       "Volume quality in percentage", Clipping_Quality_A, 1, 1000, 20, 0, false);
   b.Button_Slider_Edit(Clipping_GB, Clipping_Rotating_Volume_Quality_BSE, "Clipping_Rotating_Volume_Quality_BSE",
-      "Rotating quality in percentage", Clipping_Rotating_Volume_Quality_A, 1, 1000, 20, 0, false);
-  b.Button_Slider_Edit(Clipping_GB, Clipping_Plane_X_0_BSE, "Clipping_Plane_X_0_BSE", "Clipping plane X0", Clipping_X_0_A, 1, 1, 1, 0,
-      false);
-  b.Button_Slider_Edit(Clipping_GB, Clipping_Plane_X_1_BSE, "Clipping_Plane_X_1_BSE", "Clipping plane X1", Clipping_X_1_A, 1, 1, 1, 0,
-      false);
-  b.Button_Slider_Edit(Clipping_GB, Clipping_Plane_Y_0_BSE, "Clipping_Plane_Y_0_BSE", "Clipping plane Y0", Clipping_Y_0_A, 1, 1, 1, 0,
-      false);
-  b.Button_Slider_Edit(Clipping_GB, Clipping_Plane_Y_1_BSE, "Clipping_Plane_Y_1_BSE", "Clipping plane Y1", Clipping_Y_1_A, 1, 1, 1, 0,
-      false);
-  b.Button_Slider_Edit(Clipping_GB, Clipping_Plane_Z_0_BSE, "Clipping_Plane_Z_0_BSE", "Clipping plane Z0", Clipping_Z_0_A, 1, 1, 1, 0,
-      false);
-  b.Button_Slider_Edit(Clipping_GB, Clipping_Plane_Z_1_BSE, "Clipping_Plane_Z_1_BSE", "Clipping plane Z1", Clipping_Z_1_A, 1, 1, 1, 0,
-      false);
-  b.Button_Slider_Edit(Clipping_GB, Clipping_Pitch_BSE, "Clipping_Pitch_BSE", "Clipping pitch angle", Clipping_Pitch_A, -90, 90, 0, 0,
-      false);
-  b.Button_Slider_Edit(Clipping_GB, Clipping_Turn_BSE, "Clipping_Turn_BSE", "Clipping turn angle", Clipping_Turn_A, -90, 90, 0, 0,
-      false);
-  b.Button_Slider_Edit(Clipping_GB, Clipping_Roll_BSE, "Clipping_Roll_BSE", "Clipping roll angle", Clipping_Roll_A, -90, 90, 0, 0,
-      false);
+                       "Rotating quality in percentage", Clipping_Rotating_Volume_Quality_A, 1, 1000, 20, 0, false);
+  b.Button_Slider_Edit(Clipping_GB, Clipping_Plane_X_0_BSE, "Clipping_Plane_X_0_BSE", "Clipping plane X0",
+                       Clipping_X_0_A, 1, 1, 1, 0, false);
+  b.Button_Slider_Edit(Clipping_GB, Clipping_Plane_X_1_BSE, "Clipping_Plane_X_1_BSE", "Clipping plane X1",
+                       Clipping_X_1_A, 1, 1, 1, 0, false);
+  b.Button_Slider_Edit(Clipping_GB, Clipping_Plane_Y_0_BSE, "Clipping_Plane_Y_0_BSE", "Clipping plane Y0",
+                       Clipping_Y_0_A, 1, 1, 1, 0, false);
+  b.Button_Slider_Edit(Clipping_GB, Clipping_Plane_Y_1_BSE, "Clipping_Plane_Y_1_BSE", "Clipping plane Y1",
+                       Clipping_Y_1_A, 1, 1, 1, 0, false);
+  b.Button_Slider_Edit(Clipping_GB, Clipping_Plane_Z_0_BSE, "Clipping_Plane_Z_0_BSE", "Clipping plane Z0",
+                       Clipping_Z_0_A, 1, 1, 1, 0, false);
+  b.Button_Slider_Edit(Clipping_GB, Clipping_Plane_Z_1_BSE, "Clipping_Plane_Z_1_BSE", "Clipping plane Z1",
+                       Clipping_Z_1_A, 1, 1, 1, 0, false);
+  b.Button_Slider_Edit(Clipping_GB, Clipping_Pitch_BSE, "Clipping_Pitch_BSE", "Clipping pitch angle", Clipping_Pitch_A,
+                       -90, 90, 0, 0, false);
+  b.Button_Slider_Edit(Clipping_GB, Clipping_Turn_BSE, "Clipping_Turn_BSE", "Clipping turn angle", Clipping_Turn_A, -90,
+                       90, 0, 0, false);
+  b.Button_Slider_Edit(Clipping_GB, Clipping_Roll_BSE, "Clipping_Roll_BSE", "Clipping roll angle", Clipping_Roll_A, -90,
+                       90, 0, 0, false);
 }
 
 // Lighting, transparency, stereoscopic view, resolution and camera.
@@ -459,16 +459,16 @@ void TMain_Form::Create_Volume_Look_Controls(TControl_Builder& b) {
   {
     b.Level_Window_Slider(Transparency_GB, Transparency_S, "Transparency");
     Transparency_S->Set_Left_Right_Value(50, 128);
-    b.Level_Window_Edits(Transparency_GB, "Transparency", Transparency_Left_E, Transparency_Level_E, Transparency_Window_E,
-             Transparency_Right_E);
+    b.Level_Window_Edits(Transparency_GB, "Transparency", Transparency_Left_E, Transparency_Level_E,
+                         Transparency_Window_E, Transparency_Right_E);
     auto* tools = Row(Transparency_GB, "Transparency_Tools_P", 27);
     b.Button(tools, Transparency_Reset_B, "Transparency_Reset_B", Transparency_Reset_A);
   }
 
   // Stereoscopic view
   b.Group(Stereo_GB, "Stereo_GB", "Stereoscopic view");
-  b.Button_Slider_Edit(Stereo_GB, Stereo_Eye_Distance_BSE, "Stereo_Eye_Distance_BSE", "Adjust eye distance", Stereo_Enable_A, 1, 200,
-      100, b.Next_Group(), false);
+  b.Button_Slider_Edit(Stereo_GB, Stereo_Eye_Distance_BSE, "Stereo_Eye_Distance_BSE", "Adjust eye distance",
+                       Stereo_Enable_A, 1, 200, 100, b.Next_Group(), false);
   Stereo_Tools_P = Row(Stereo_GB, "Stereo_Tools_P", 27);
   {
     const int g = b.Next_Group();

@@ -17,6 +17,7 @@
 #include "readers/regular_file.h"
 #include "support/Child_Process.h"
 #include "support/Pydicom_Samples.h"
+#include "support/Sanitizer_Build.h"
 #include "support/Scratch_Folder.h"
 
 using namespace qrn;
@@ -149,11 +150,7 @@ TEST_F(Thumb_Fixture, FilesWithoutExtensionByTheirPreamble) {
   const struct {
     std::string file, same_as;  // same_as empty: no thumbnail
   } cases[] = {
-      {dir / "IM0001", ct_small},
-      {dir / "ct_001", ct},
-      {dir / "README", ""},
-      {dir / "short", ""},
-      {dir / "pipe", ""},
+      {dir / "IM0001", ct_small}, {dir / "ct_001", ct}, {dir / "README", ""}, {dir / "short", ""}, {dir / "pipe", ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Thumbnail_Kind_Of(c.file), TThumbnail_Kind::No_Extension) << c.file;
@@ -197,6 +194,8 @@ TEST_F(Thumb_Fixture, LargePicturesMakeThumbnailsWithoutFullSizeCopies) {
   EXPECT_EQ(boxed.pixel(0, 0), qRgb(25, 25, 25));
   EXPECT_EQ(boxed.pixel(1, 0), qRgb(102, 102, 102));
 
+  if (qrn::test::kAddress_Sanitizer)
+    GTEST_SKIP() << "the resident peak is measured in the builds without AddressSanitizer";
   constexpr int kEdge = 5700;
   QImage bomb(kEdge, kEdge, QImage::Format_Grayscale8);
   bomb.fill(90);

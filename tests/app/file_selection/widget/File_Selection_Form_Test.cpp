@@ -21,13 +21,13 @@
 #include <gtest/gtest.h>
 
 #include "app/file_selection/DICOM_Loader_Unit.h"
-#include "app/study/File_Interface_Unit.h"
 #include "app/file_selection/File_Selection_Thumbnails.h"
 #include "app/main_window/Main_Form_Unit.h"
+#include "app/study/File_Interface_Unit.h"
 #include "base/Ini_File_Unit.h"
 #include "base/Message_Sink_Unit.h"
-#include "components/OXT_Edit_Unit.h"
 #include "components/OXT_Control_Panel_Unit.h"
+#include "components/OXT_Edit_Unit.h"
 #include "components/OXT_Speed_Button_Unit.h"
 #include "platform/Xdg_Paths.h"
 #include "support/Scratch_Folder.h"
@@ -353,10 +353,9 @@ TEST_F(File_Selection_Fixture, DicomFilesWithoutExtensionShowThumbnails) {
 TEST_F(File_Selection_Fixture, ToolButtonsShowGlyphsWithoutCaptions) {
   TFile_Selection_Form form(target);
   form.show();
-  const std::vector<TOXT_Speed_Button*> buttons = {form.Select_All_B,       form.Show_Images_B,
-                                                   form.Show_List_B,        form.Thumb_Size_Small_B,
-                                                   form.Thumb_Size_Medium_B, form.Thumb_Size_Large_B,
-                                                   form.Show_Overlay_B};
+  const std::vector<TOXT_Speed_Button*> buttons = {
+      form.Select_All_B,        form.Show_Images_B,      form.Show_List_B,   form.Thumb_Size_Small_B,
+      form.Thumb_Size_Medium_B, form.Thumb_Size_Large_B, form.Show_Overlay_B};
   for (size_t i = 0; i < buttons.size(); ++i) {
     TOXT_Speed_Button* b = buttons[i];
     const std::string name = b->objectName().toStdString();

@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/study/File_Interface_Unit.h"
 #include "app/image_viewer/Image_Canvas_Unit.h"
 #include "app/main_window/Main_Form_Unit.h"
+#include "app/study/File_Interface_Unit.h"
 #include "app/volume_viewer/Volume_Viewer_Frame_Unit.h"
 #include "base/Message_Sink_Unit.h"
 #include "components/OXT_Button_Slider_Edit_Unit.h"
@@ -253,7 +253,7 @@ TEST_F(Main_Form_Volume_Controls, QuitKeyDuringAResolutionChangeClosesAfterIt) {
   bool asked = false;
   QTimer::singleShot(0, &form, [&] {
     asked = true;
-    form.File_Quit_A->trigger();  // Alt+X
+    form.File_Quit_A->trigger();    // Alt+X
     EXPECT_TRUE(form.isVisible());  // not under the running rebuild
   });
   Click(form.Resolution_High_B);

@@ -245,12 +245,13 @@ TEST_F(Main_Form_Fixture, MainFormFailedLoadShowsTheNoDataValues) {
 TEST_F(Main_Form_Fixture, MainFormRefusedOpenKeepsTheStudyOnScreen) {
   std::vector<std::string> series;
   for (int z = 0; z < 3; ++z)
-    series.push_back(Dicom("s" + std::to_string(z) + ".dcm",
-                           "rows=6 cols=8 series=1.2.3.4 position=0\\0\\" + std::to_string(2 * z) +
-                               " seed=" + std::to_string(10 * z) + " centers=30 widths=40"));
+    series.push_back(
+        Dicom("s" + std::to_string(z) + ".dcm", "rows=6 cols=8 series=1.2.3.4 position=0\\0\\" + std::to_string(2 * z) +
+                                                    " seed=" + std::to_string(10 * z) + " centers=30 widths=40"));
   const std::string other = Dicom("other.dcm", "rows=6 cols=8 series=9.9.9 position=0\\0\\6");
-  const std::string tilted = Dicom("tilted.dcm", "rows=6 cols=8 series=1.2.3.4 position=0\\0\\6 "
-                                                 "orientation=1\\0\\0\\0\\0\\1");
+  const std::string tilted = Dicom("tilted.dcm",
+                                   "rows=6 cols=8 series=1.2.3.4 position=0\\0\\6 "
+                                   "orientation=1\\0\\0\\0\\0\\1");
   const std::string text = Path("notes.txt");
   std::ofstream(text) << "this is not an image";
   TMain_Form form({}, "/opt/qrn/qrn");

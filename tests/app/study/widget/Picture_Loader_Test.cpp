@@ -12,6 +12,7 @@
 #include "base/Message_Sink_Unit.h"
 #include "support/Child_Process.h"
 #include "support/Pydicom_Samples.h"
+#include "support/Sanitizer_Build.h"
 #include "support/Scratch_Folder.h"
 
 using namespace qrn;
@@ -111,6 +112,8 @@ TEST_F(Picture_Fixture, DicomFileWithAnotherExtensionFallsThroughToTheReaders) {
 // (32 MB decoded, 32 MB of voxels) raises the peak resident memory of a fresh process by about 64 MB,
 // where an ARGB copy and a copy of that in the picture would add 260 MB.
 TEST_F(Picture_Fixture, OpeningAPictureHoldsTheDecodedImageAndTheVolumeOnly) {
+  if (qrn::test::kAddress_Sanitizer)
+    GTEST_SKIP() << "the resident peak is measured in the builds without AddressSanitizer";
   constexpr int kEdge = 5700;
   QImage bomb(kEdge, kEdge, QImage::Format_Grayscale8);
   bomb.fill(77);

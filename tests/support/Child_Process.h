@@ -1,13 +1,18 @@
 #pragma once
 // Runs a piece of a test in a child process that an alarm ends, so that a read that would block or run
-// away fails the test instead of hanging it, and reports the child's peak memory.
+// away fails the test instead of hanging it, and reports the child's peak memory; reads the process's
+// own memory figures.
 
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <string>
 
 namespace qrn::test {
 
@@ -30,6 +35,15 @@ inline TChild_Result Run_In_Child(const std::function<int()>& fn, unsigned secon
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   result.peak_rss_kb = usage.ru_maxrss;
   return result;
+}
+
+// A field of /proc/self/status ("VmRSS:", "VmHWM:") in kB; -1 when it is not there.
+inline long Status_Kb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+  return -1;
 }
 
 }  // namespace qrn::test

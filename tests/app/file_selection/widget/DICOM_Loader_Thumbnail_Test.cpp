@@ -35,15 +35,6 @@ std::string Tool(const char* name) {
       .string();
 }
 
-// A field of /proc/self/status in kB.
-long Status_Kb(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
-  return -1;
-}
-
 // Yellow overlay text pixels.
 int Yellow_Pixels(const QImage& image) {
   int n = 0;
@@ -205,10 +196,10 @@ TEST_F(Thumb_Fixture, LargePicturesMakeThumbnailsWithoutFullSizeCopies) {
   ASSERT_LT(fs::file_size(file), 1u << 20);
   const long decoded_mb = long(kEdge) * kEdge >> 20;
   const auto result = qrn::test::Run_In_Child([&] {
-    const long before = Status_Kb("VmRSS:");
+    const long before = qrn::test::Status_Kb("VmRSS:");
     const QImage thumb = Make_Thumbnail(file, 128, false);
     if (thumb.size() != QSize(128, 128) || qGray(thumb.pixel(64, 64)) != 90) return 2;
-    const long grown = (Status_Kb("VmHWM:") - before) >> 10;
+    const long grown = (qrn::test::Status_Kb("VmHWM:") - before) >> 10;
     std::fprintf(stderr, "peak grew by %ld MB\n", grown);
     return grown <= decoded_mb + 24 ? 0 : 1;
   });

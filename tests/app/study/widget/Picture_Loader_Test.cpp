@@ -33,15 +33,6 @@ struct Picture_Fixture : ::testing::Test {
   std::string Path(const std::string& name) const { return (dir / name).string(); }
 };
 
-// A field of /proc/self/status in kB.
-long Status_Kb(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
-  return -1;
-}
-
 }  // namespace
 
 TEST_F(Picture_Fixture, ColourGreyAnd16BitPictures) {
@@ -121,13 +112,13 @@ TEST_F(Picture_Fixture, OpeningAPictureHoldsTheDecodedImageAndTheVolumeOnly) {
   bomb = QImage();
   const long megabytes = long(kEdge) * kEdge >> 20;  // one byte a pixel: the decoded image, and the volume
   const auto result = qrn::test::Run_In_Child([&] {
-    const long before = Status_Kb("VmRSS:");
+    const long before = qrn::test::Status_Kb("VmRSS:");
     T_DICOM_Data d;
     d.Picture_Decoder = Decode_Picture;
     if (!d.Open_Files({Path("bomb.png")}, true) || d.Dimension_X != kEdge || d.Samples_Per_Pixel != 1 ||
         d.Get_Voxel(kEdge - 1, kEdge - 1, 0) != 77)
       return 2;
-    const long grown = (Status_Kb("VmHWM:") - before) >> 10;
+    const long grown = (qrn::test::Status_Kb("VmHWM:") - before) >> 10;
     std::fprintf(stderr, "peak grew by %ld MB\n", grown);
     return grown <= 2 * megabytes + 24 ? 0 : 1;
   });

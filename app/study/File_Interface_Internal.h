@@ -308,6 +308,11 @@ struct TPreview_Axis {
   std::vector<int32_t> Bin;           // bin of each voxel, -1 for none
   int32_t First[Preview_Edge + 1]{};  // bin b holds voxels First[b] .. First[b + 1] - 1
   int64_t Count[Preview_Edge]{};      // voxels per bin
+  // The bins that hold voxels, in order (an axis of fewer than 64 voxels leaves bins empty; their cells
+  // stay zero and are never walked), and the place of each bin among them (-1 for an empty one).
+  int32_t Used[Preview_Edge]{};
+  int32_t Used_Count = 0;
+  int32_t Rank[Preview_Edge]{};
 };
 TPreview_Axis Preview_Axis_Of(int32_t voxels);
 
@@ -328,8 +333,9 @@ class TPreview_Run {
   virtual void Start(int32_t z_bin) = 0;
   // Adds one slice of the voxel buffer (Frame_Bytes) and writes its axial grid (64 x 64 averages).
   virtual void Add_Slice(const uint8_t* slice, int32_t* axial_grid) = 0;
-  // Writes the averages of the run's cells, compactly: for every coronal grid (y) its column bins
-  // (coronal[y x 64 + x bin]), for every sagittal grid (x) its column bins (sagittal[x x 64 + y bin]).
+  // Writes the averages of the run's cells, compactly, for the column bins that hold voxels only: for
+  // every coronal grid (y) its used x bins (coronal[y x used x bins + i] for bin X.Used[i]), for every
+  // sagittal grid (x) its used y bins (sagittal[x x used y bins + j] for bin Y.Used[j]).
   // Gather_Plane_Grids puts them in place.
   virtual void Finish(int32_t* coronal, int32_t* sagittal) = 0;
 };
@@ -337,9 +343,10 @@ class TPreview_Run {
 std::unique_ptr<TPreview_Run> Make_Preview_Run(const TFrame_Format& format, const TPreview_Layout& layout);
 
 // Puts the compact cells of z bins first_bin .. end_bin - 1 (by_z_bin[bin], null for a bin without
-// slices) into the `grids` grids of an orientation: cell (column bin, z bin) of grid g is
-// by_z_bin[z bin][g x 64 + column bin].
-void Gather_Plane_Grids(const int32_t* const* by_z_bin, int first_bin, int end_bin, int32_t grids, int32_t* grid_cells);
+// cells) into the `grids` grids of an orientation: cell (columns.Used[i], z bin) of grid g is
+// by_z_bin[z bin][g x columns.Used_Count + i]. The other cells keep the zeros the grids were made with.
+void Gather_Plane_Grids(const int32_t* const* by_z_bin, int first_bin, int end_bin, int32_t grids,
+                        const TPreview_Axis& columns, int32_t* grid_cells);
 
 // ---- The reading pass (File_Interface_Slices.cpp) ----
 
@@ -349,6 +356,9 @@ extern int32_t Slice_Load_Threads;
 // Runs of slices the reading pass has handed to its workers since the program started (each run is
 // taken by a worker under a lock, and its end awaited by the calling thread).
 extern std::atomic<uint64_t> Slice_Hand_Overs;
+
+// Slices whose voxels the reading pass has walked for the preview grids since the program started.
+extern std::atomic<uint64_t> Preview_Slices_Gathered;
 
 // A test seam: when set, runs on each worker of the reading pass as it starts (before it sets up its
 // preview sums); what it throws stands for a failure there.

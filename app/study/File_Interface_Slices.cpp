@@ -22,6 +22,7 @@ namespace qrn {
 
 int32_t Slice_Load_Threads = 0;
 std::atomic<uint64_t> Slice_Hand_Overs{0};
+std::atomic<uint64_t> Preview_Slices_Gathered{0};
 std::function<void(size_t worker)> Slice_Worker_Start_Hook;
 
 namespace {
@@ -165,7 +166,10 @@ class TSlice_Loader {
       if (bin >= 0 && runs_.back().First == z) ++group_runs_left_[bin / Bin_Group];
     }
     if (previews_) {
-      bin_stride_ = (size_t(load_.Format.Dimension_Y) + size_t(load_.Format.Dimension_X)) * Preview_Edge;
+      // A bin's compact cells: the used x bins of every coronal grid, then the used y bins of every
+      // sagittal one.
+      sagittal_at_ = size_t(load_.Format.Dimension_Y) * size_t(layout_.X.Used_Count);
+      bin_stride_ = sagittal_at_ + size_t(load_.Format.Dimension_X) * size_t(layout_.Y.Used_Count);
       // Room for a slot per bin; only the slots in use at one time are ever touched.
       bin_cells_ = TPage_Buffer(Preview_Edge * bin_stride_ * sizeof(int32_t));
       slot_of_bin_.assign(Preview_Edge, -1);
@@ -272,13 +276,17 @@ class TSlice_Loader {
     const int32_t* coronal[Preview_Edge] = {};
     const int32_t* sagittal[Preview_Edge] = {};
     const size_t y = size_t(load_.Format.Dimension_Y), x = size_t(load_.Format.Dimension_X);
+    bool any = false;  // a bin without cells stays as the grids were made: zero
     for (int b = g * Bin_Group; b < (g + 1) * Bin_Group; ++b)
       if (slot_of_bin_[size_t(b)] >= 0) {
         coronal[b] = Slot_Cells(slot_of_bin_[size_t(b)]);
-        sagittal[b] = coronal[b] + y * Preview_Edge;
+        sagittal[b] = coronal[b] + sagittal_at_;
+        any = true;
       }
-    Gather_Plane_Grids(coronal, g * Bin_Group, (g + 1) * Bin_Group, int32_t(y), load_.Coronal->data());
-    Gather_Plane_Grids(sagittal, g * Bin_Group, (g + 1) * Bin_Group, int32_t(x), load_.Sagittal->data());
+    if (any) {
+      Gather_Plane_Grids(coronal, g * Bin_Group, (g + 1) * Bin_Group, int32_t(y), layout_.X, load_.Coronal->data());
+      Gather_Plane_Grids(sagittal, g * Bin_Group, (g + 1) * Bin_Group, int32_t(x), layout_.Y, load_.Sagittal->data());
+    }
     {
       std::lock_guard<std::mutex> lock(mutex_);
       for (int b = g * Bin_Group; b < (g + 1) * Bin_Group; ++b)
@@ -327,11 +335,13 @@ class TSlice_Loader {
   };
 
   void Do_Run(const TRun& run, TWorker& w, TMessage_Capture& capture) {
-    if (w.preview) w.preview->Start(run.Z_Bin);
+    uint64_t gathered = 0;  // slices added to the previews
     for (int32_t z = run.First; z <= run.Last; ++z) {
       uint8_t* slice = load_.Volume + int64_t(z) * load_.Format.Frame_Bytes;
+      bool read_any = false, wrote = false;
       auto read = [&](size_t k) {
-        Read(load_.Reads[k], slice, w, outcomes_[k]);
+        read_any = true;
+        wrote = Read(load_.Reads[k], slice, w, outcomes_[k]) || wrote;
         outcomes_[k].Messages = capture.Take();
       };
       if (in_slice_order_) {
@@ -340,6 +350,12 @@ class TSlice_Loader {
         for (size_t i = first_read_[size_t(z)]; i < first_read_[size_t(z) + 1]; ++i) read(reads_by_slice_[i]);
       }
       if (!w.preview) continue;
+      // A slice that no read wrote (data that are not decoded) holds the zeros it was allocated with:
+      // its preview cells are the zeros the grids start as, so its voxels are not walked, and a run of
+      // such slices has no cells to gather. The previews then cost what the files hold, not the frames
+      // their fragments stand for.
+      if (read_any && !wrote) continue;
+      if (gathered == 0) w.preview->Start(run.Z_Bin);
       if (!w.axial_ready) {
         std::unique_lock<std::mutex> lock(mutex_);
         grids_.wait(lock, [&] { return axial_ready_ || stop_; });
@@ -347,8 +363,11 @@ class TSlice_Loader {
         w.axial_ready = true;
       }
       w.preview->Add_Slice(slice, load_.Axial->data() + size_t(z) * Preview_Cells);
+      ++gathered;
     }
-    if (w.preview && run.Z_Bin >= 0) {
+    if (gathered == 0) return;
+    Preview_Slices_Gathered += gathered;
+    if (run.Z_Bin >= 0) {
       int slot;
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -356,12 +375,13 @@ class TSlice_Loader {
         free_slots_.pop_back();
       }
       int32_t* cells = Slot_Cells(slot);  // this run's alone
-      w.preview->Finish(cells, cells + size_t(load_.Format.Dimension_Y) * Preview_Edge);
+      w.preview->Finish(cells, cells + sagittal_at_);
       slot_of_bin_[size_t(run.Z_Bin)] = slot;
     }
   }
 
-  void Read(const TSlice_Read& r, uint8_t* slice, TWorker& w, TSlice_Read_Outcome& out) const {
+  // Reads one frame into its slice; false when nothing was written there.
+  bool Read(const TSlice_Read& r, uint8_t* slice, TWorker& w, TSlice_Read_Outcome& out) const {
     if (w.file != r.File) {
       w.source.reset();
       w.source = std::make_unique<TFrame_Source>(r.File->file_name, r.File->header, r.File->tables, load_.Format,
@@ -369,15 +389,16 @@ class TSlice_Loader {
       w.file = r.File;
     }
     out.Opened = w.source->Ok();
-    if (!out.Opened) return;
+    if (!out.Opened) return false;
     out.Complete = w.source->Read_Frame(r.Frame, slice, w.scratch);
     if (w.source->Encoding() == TFrame_Encoding::Not_Decoded) {
       // Never read: the slice stays zero, which counts in the value range.
       out.Minimum = std::min(out.Minimum, 0);
       out.Maximum = std::max(out.Maximum, 0);
-    } else {
-      Post_Process_Frame(slice, r.File->header, load_.Format, out.Minimum, out.Maximum, w.scratch.filled);
+      return false;
     }
+    Post_Process_Frame(slice, r.File->header, load_.Format, out.Minimum, out.Maximum, w.scratch.filled);
+    return true;
   }
 
   const TSlice_Load& load_;
@@ -397,6 +418,7 @@ class TSlice_Loader {
     return reinterpret_cast<int32_t*>(bin_cells_.Data()) + size_t(slot) * bin_stride_;
   }
   size_t bin_stride_ = 0;
+  size_t sagittal_at_ = 0;  // where a slot's sagittal cells start
   TPage_Buffer bin_cells_;
   std::vector<int> slot_of_bin_;  // -1: no run wrote the bin
   int groups_ = 0;                // groups of z bins to put into the grids: all of them with previews

@@ -305,7 +305,11 @@ TPreview_Axis Preview_Axis_Of(int32_t voxels) {
     ++a.Count[bin];
   }
   // Bins never go back, so each holds one run of voxels.
-  for (int32_t b = 0; b < Preview_Edge; ++b) a.First[b + 1] = a.First[b] + int32_t(a.Count[b]);
+  for (int32_t b = 0; b < Preview_Edge; ++b) {
+    a.First[b + 1] = a.First[b] + int32_t(a.Count[b]);
+    a.Rank[b] = a.Count[b] > 0 ? a.Used_Count : -1;
+    if (a.Count[b] > 0) a.Used[a.Used_Count++] = b;
+  }
   return a;
 }
 
@@ -350,7 +354,8 @@ struct TRead_None {  // layouts Get_Voxel reads as 0
   void operator()(const uint8_t*, int32_t* v, int32_t n) const { std::fill(v, v + n, 0); }
 };
 
-// Sums in `Sum`: 32 bits where no cell can overflow them, else 64.
+// Sums in `Sum`: 32 bits where no cell can overflow them, else 64. Only the cells of bins that hold
+// voxels are kept and walked: a slice costs its voxels and its used cells, never all 64 x 64 of a grid.
 template <class Sum, class Read>
 class TPreview_Run_Of final : public TPreview_Run {
  public:
@@ -358,10 +363,12 @@ class TPreview_Run_Of final : public TPreview_Run {
       : l_(layout),
         x_(f.Dimension_X),
         y_(f.Dimension_Y),
+        used_x_(layout.X.Used_Count),
+        used_y_(layout.Y.Used_Count),
         row_bytes_(int64_t(f.Dimension_X) * f.Sample_Bytes * f.Samples_Per_Pixel),
         values_(size_t(x_)),
-        coronal_(size_t(y_) * Preview_Edge),
-        sagittal_(size_t(x_) * Preview_Edge) {}
+        coronal_(size_t(y_) * size_t(used_x_)),
+        sagittal_(size_t(used_y_) * size_t(x_)) {}
 
   void Start(int32_t z_bin) override {
     z_bin_ = z_bin;
@@ -371,37 +378,44 @@ class TPreview_Run_Of final : public TPreview_Run {
   }
 
   void Add_Slice(const uint8_t* slice, int32_t* axial_grid) override {
-    std::fill(std::begin(axial_), std::end(axial_), Sum(0));
+    std::fill(axial_, axial_ + used_x_ * Preview_Edge, Sum(0));
     const bool feeds_planes = z_bin_ >= 0;
     int32_t* v = values_.data();
     for (int32_t y = 0; y < y_; ++y) {
       read_(slice + y * row_bytes_, v, x_);
-      Sum bins[Preview_Edge];
-      for (int b = 0; b < Preview_Edge; ++b) bins[b] = Bin_Sum(v, l_.X.First[b], l_.X.First[b + 1]);
+      Sum bins[Preview_Edge];  // by used x bin
+      for (int i = 0; i < used_x_; ++i) {
+        const int b = l_.X.Used[i];
+        bins[i] = Bin_Sum(v, l_.X.First[b], l_.X.First[b + 1]);
+      }
       const int32_t y_bin = l_.Y.Bin[size_t(y)];
       if (y_bin >= 0)
-        for (int b = 0; b < Preview_Edge; ++b) axial_[b * Preview_Edge + y_bin] += bins[b];
+        for (int i = 0; i < used_x_; ++i) axial_[i * Preview_Edge + y_bin] += bins[i];
       if (!feeds_planes) continue;
-      Sum* c = coronal_.data() + size_t(y) * Preview_Edge;
-      for (int b = 0; b < Preview_Edge; ++b) c[b] += bins[b];
+      Sum* c = coronal_.data() + size_t(y) * size_t(used_x_);
+      for (int i = 0; i < used_x_; ++i) c[i] += bins[i];
       // Sagittal sums are kept as one line of X per row bin, so a row adds into one contiguous line.
-      if (y_bin >= 0) Add_Line(sagittal_.data() + size_t(y_bin) * size_t(x_), v, x_);
+      if (y_bin >= 0) Add_Line(sagittal_.data() + size_t(l_.Y.Rank[y_bin]) * size_t(x_), v, x_);
     }
-    for (int xb = 0; xb < Preview_Edge; ++xb)
-      for (int yb = 0; yb < Preview_Edge; ++yb)
-        axial_grid[xb * Preview_Edge + yb] = Average(axial_[xb * Preview_Edge + yb], l_.X.Count[xb] * l_.Y.Count[yb]);
+    for (int i = 0; i < used_x_; ++i)
+      for (int j = 0; j < used_y_; ++j) {
+        const int xb = l_.X.Used[i], yb = l_.Y.Used[j];
+        axial_grid[xb * Preview_Edge + yb] = Average(axial_[i * Preview_Edge + yb], l_.X.Count[xb] * l_.Y.Count[yb]);
+      }
   }
 
   void Finish(int32_t* coronal, int32_t* sagittal) override {
     if (z_bin_ < 0) return;
     const int64_t z_count = l_.Z.Count[z_bin_];
     for (int32_t y = 0; y < y_; ++y)
-      for (int xb = 0; xb < Preview_Edge; ++xb)
-        coronal[y * Preview_Edge + xb] = Average(coronal_[size_t(y) * Preview_Edge + xb], l_.X.Count[xb] * z_count);
-    for (int yb = 0; yb < Preview_Edge; ++yb) {
-      const Sum* line = sagittal_.data() + size_t(yb) * size_t(x_);
-      const int64_t n = l_.Y.Count[yb] * z_count;
-      for (int32_t x = 0; x < x_; ++x) sagittal[size_t(x) * Preview_Edge + yb] = Average(line[x], n);
+      for (int i = 0; i < used_x_; ++i) {
+        const size_t at = size_t(y) * size_t(used_x_) + size_t(i);
+        coronal[at] = Average(coronal_[at], l_.X.Count[l_.X.Used[i]] * z_count);
+      }
+    for (int j = 0; j < used_y_; ++j) {
+      const Sum* line = sagittal_.data() + size_t(j) * size_t(x_);
+      const int64_t n = l_.Y.Count[l_.Y.Used[j]] * z_count;
+      for (int32_t x = 0; x < x_; ++x) sagittal[size_t(x) * size_t(used_y_) + size_t(j)] = Average(line[x], n);
     }
   }
 
@@ -419,13 +433,14 @@ class TPreview_Run_Of final : public TPreview_Run {
 
   const TPreview_Layout& l_;
   const int32_t x_, y_;
+  const int used_x_, used_y_;  // x and y bins that hold voxels
   const int64_t row_bytes_;
   Read read_;
   int32_t z_bin_ = -1;
   std::vector<int32_t> values_;  // the row being added
-  std::vector<Sum> coronal_;     // [y][x bin] of the run's slices
-  std::vector<Sum> sagittal_;    // [y bin][x] of the run's slices
-  Sum axial_[Preview_Cells];     // [x bin][y bin] of the slice being added
+  std::vector<Sum> coronal_;     // [y][used x bin] of the run's slices
+  std::vector<Sum> sagittal_;    // [used y bin][x] of the run's slices
+  Sum axial_[Preview_Cells];     // [used x bin][y bin] of the slice being added
 };
 
 template <class Read>
@@ -452,12 +467,14 @@ std::unique_ptr<TPreview_Run> Make_Preview_Run(const TFrame_Format& f, const TPr
 }
 
 void Gather_Plane_Grids(const int32_t* const* by_z_bin, int first_bin, int end_bin, int32_t grids,
-                        int32_t* grid_cells) {
+                        const TPreview_Axis& columns, int32_t* grid_cells) {
+  const size_t used = size_t(columns.Used_Count);
   for (int32_t g = 0; g < grids; ++g)
-    for (int cb = 0; cb < Preview_Edge; ++cb) {
-      int32_t* line = grid_cells + size_t(g) * Preview_Cells + size_t(cb) * Preview_Edge;
-      const size_t at = size_t(g) * Preview_Edge + size_t(cb);
-      for (int zb = first_bin; zb < end_bin; ++zb) line[zb] = by_z_bin[zb] ? by_z_bin[zb][at] : 0;
+    for (size_t i = 0; i < used; ++i) {
+      int32_t* line = grid_cells + size_t(g) * Preview_Cells + size_t(columns.Used[i]) * Preview_Edge;
+      const size_t at = size_t(g) * used + i;
+      for (int zb = first_bin; zb < end_bin; ++zb)
+        if (by_z_bin[zb]) line[zb] = by_z_bin[zb][at];
     }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/study/File_Interface_Internal.h"
 #include "app/study/File_Interface_Unit.h"
 #include "base/Message_Sink_Unit.h"
 
@@ -74,6 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   static TDiscarding_Sink sink;
   qrn::Set_Message_Sink(&sink);
+  // The coverage counters and comparison tables the fuzzer keeps are shared by every thread: workers
+  // running the same loops on several cores fight over them and take longer than one worker alone.
+  qrn::Slice_Load_Threads = 1;
   const TKind& kind = kKinds[data[0] % kKind_Count];
   ++data;
   --size;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Damaged and hostile files through qrn-load: for each file of tests/app/study/make_damaged_files.py
 # (huge, zero, negative, NaN and wrapping sizes, data short by a byte, a half or all, sample layouts the
-# viewers cannot show, DICOM objects without an image) and a sparse file
+# viewers cannot show, DICOM objects without an image, frames of one 3,000-pixel row) and a sparse file
 # of about 2 GB of each format, the load's outcome, wall-clock time and peak memory (/usr/bin/time -v)
 # beside the bytes its files hold. Goal: under one second and under 1.1 x data present + 64 MB; a
 # compressed file's goal is what its bytes can decode to by the encoding's bound (lossless JPEG of 16-bit

@@ -154,6 +154,7 @@ TEST_F(Study_Fixture, DamagedFilesLoadWhatTheyHoldAndTheRestIsRefusedWithAMessag
       {"dcm_short_all", "dcm_short_all.dcm", false, 0, {dcm_short_all.c_str()}},
       {"dcm_lossy", "dcm_lossy.dcm", true, 1, {dcm_lossy.c_str()}, 1024},
       {"dcm_rle", "dcm_rle.dcm", true, 1, {dcm_rle.c_str()}, 64},
+      {"dcm_wide", "dcm_wide.dcm", true, 64, {}},
       // Compressed frames count only where their own fragment can decode to them (lossless JPEG: at most
       // 8 samples a byte; RLE: 64 bytes a byte), whatever the file declares.
       {"ljpeg_ok", "ljpeg_ok.dcm", true, 3, {}, 16},

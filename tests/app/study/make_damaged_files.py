@@ -103,6 +103,10 @@ def dicom_cases(d):
     case("dcm_lossy", "dcm_lossy.dcm")
     shutil.copy(PYDICOM + "MR_small_RLE.dcm", f"{d}/dcm_rle.dcm")
     case("dcm_rle", "dcm_rle.dcm")
+    # Frames of one row of 3,000 pixels, 64 of them (192 KB): each preview grid of a column is mostly
+    # bins without voxels.
+    dicom(f"{d}/dcm_wide.dcm", 1, 3000, 64, bits=8)
+    case("dcm_wide", "dcm_wide.dcm")
 
 
 # ---- Analyze 7.5 (header and image pair) ----

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/common/Image_Stretch_Unit.h"
@@ -371,12 +372,26 @@ struct TSlice_Read {
   int32_t Slice = 0;  // 0 .. slices - 1
 };
 
-// What became of a read; filled by the thread that did it, looked at on the calling thread.
+// What became of a read; filled by the thread that did it, looked at on the calling thread. Twelve
+// bytes: a thin volume has one a slice, millions of them.
 struct TSlice_Read_Outcome {
   bool Opened = false;                        // the file could be opened
   bool Complete = false;                      // the whole frame was read (or the encoding is one that is not decoded)
   int32_t Minimum = 65536, Maximum = -65536;  // range of the frame's values after post-processing
-  std::vector<TMessage_Request> Messages;     // what the decoders reported, to be shown in order
+};
+
+// The outcomes of a reading pass, one a read, and what the decoders reported for the few reads that
+// reported anything. Messages of a read are set by its worker before the read is handed over.
+class TSlice_Outcomes {
+ public:
+  std::vector<TSlice_Read_Outcome> Reads;
+  // What the decoders reported for read `read`, to be shown in order (empty for most reads).
+  const std::vector<TMessage_Request>& Messages(size_t read) const;
+  void Set_Messages(size_t read, std::vector<TMessage_Request> messages);
+
+ private:
+  mutable std::mutex mutex_;
+  std::unordered_map<size_t, std::vector<TMessage_Request>> messages_;  // nodes stay where they are
 };
 
 struct TSlice_Load {
@@ -401,7 +416,6 @@ struct TSlice_Load {
 // is then false). A read whose file cannot be opened is handed over with Opened false. Without reads
 // the previews of the buffer as it stands are computed. The first failure of a worker (or a worker
 // thread that cannot start) ends the load: it is thrown once every worker has stopped.
-bool Load_Slices(const TSlice_Load& load, std::vector<TSlice_Read_Outcome>& outcomes,
-                 const std::function<bool(size_t read)>& consume);
+bool Load_Slices(const TSlice_Load& load, TSlice_Outcomes& outcomes, const std::function<bool(size_t read)>& consume);
 
 }  // namespace qrn

@@ -9,11 +9,11 @@
 
 #include "app/study/File_Interface_Internal.h"
 #include "app/study/File_Interface_Unit.h"
+#include "base/Numeric_Unit.h"
 #include "readers/analyze.h"
 #include "readers/dicom.h"
 #include "readers/reader_support.h"
 #include "readers/regular_file.h"
-#include "base/Numeric_Unit.h"
 
 namespace qrn {
 
@@ -107,8 +107,8 @@ std::string Frame_Failure_Text(const TFrame_Failure& f, const TFrame_Format& for
   const bool jpeg = Frame_Encoding_Of(first.header, format) == TFrame_Encoding::Lossless_JPEG;
   std::string text = (jpeg ? "Lossless JPEG data of file \"" : "Image data of file \"") + first.file_name + "\"";
   if (more > 0) text += " and " + std::to_string(more) + (more == 1 ? " more file" : " more files");
-  text += " are incomplete: " + std::to_string(f.frames) +
-          (f.frames == 1 ? " frame" : " frames") + " could not be read. " + f.reason;
+  text += " are incomplete: " + std::to_string(f.frames) + (f.frames == 1 ? " frame" : " frames") +
+          " could not be read. " + f.reason;
   return text + (more > 0 ? " The missing parts stay empty." : " The missing part stays empty.");
 }
 
@@ -137,8 +137,7 @@ bool T_DICOM_Data::Check_Series(bool silent, std::vector<TFile_Read>& reads, TSe
   const size_t n = File_List.size();
   reads.resize(n);
   for (size_t i = 0; i < n; ++i) {
-    bool refused =
-        silent && (Is_Analyze_Header_File(File_List[i]) || !Analyze_Header_Beside(File_List[i]).empty());
+    bool refused = silent && (Is_Analyze_Header_File(File_List[i]) || !Analyze_Header_Beside(File_List[i]).empty());
     if (!refused) {
       Read_Header(File_List[i], false, silent, reads[i]);
       refused = Refuse(*this, reads[i], silent);
@@ -187,10 +186,10 @@ bool T_DICOM_Data::Set_Up_Volume(const TFile_Read& first, size_t file_count, boo
                     frame <= std::numeric_limits<int32_t>::max() && slice <= std::numeric_limits<int32_t>::max();
   if (!fits) {
     if (!silent)
-      Show_Error_Message("ERROR", "Image size of file \"" + first.file_name + "\" is too large: " +
-                                      std::to_string(Dimension_X) + " x " + std::to_string(Dimension_Y) + " pixels of " +
-                                      std::to_string(Samples_Per_Pixel) + " x " + std::to_string(Bits_Allocated) +
-                                      " bits.");
+      Show_Error_Message("ERROR", "Image size of file \"" + first.file_name +
+                                      "\" is too large: " + std::to_string(Dimension_X) + " x " +
+                                      std::to_string(Dimension_Y) + " pixels of " + std::to_string(Samples_Per_Pixel) +
+                                      " x " + std::to_string(Bits_Allocated) + " bits.");
     return false;
   }
   Bits_Per_Pixel = int32_t(pixel_bits);
@@ -247,9 +246,9 @@ bool T_DICOM_Data::Bound_Slices(const std::vector<TFile_Read>& reads, const TSer
     const TFrame_Source::TFill fill = source.Frame_Fill(one_file ? Dimension_Z : 1);
     if (fill.Frames < 1) {
       if (!silent)
-        Show_Error_Message("ERROR", "Image data of file \"" + r.file_name + "\" are too short: " +
-                                        std::to_string(fill.Declared_Bytes) + " bytes declared, " +
-                                        std::to_string(fill.Present_Bytes) + " bytes present.");
+        Show_Error_Message("ERROR", "Image data of file \"" + r.file_name +
+                                        "\" are too short: " + std::to_string(fill.Declared_Bytes) +
+                                        " bytes declared, " + std::to_string(fill.Present_Bytes) + " bytes present.");
       return false;
     }
     if (!fill.Complete) Note_Damaged(r.file_name);
@@ -271,7 +270,7 @@ bool T_DICOM_Data::Read_Slices(TSlice_Load& load, bool& frames_emptied) {
   load.Format = Frame_Format();
   load.Slices = Dimension_Z;
   load.Volume = Volume_Data;
-  std::vector<TSlice_Read_Outcome> outcomes;
+  TSlice_Outcomes outcomes;
   // A damaged frame ends the reading of its file: the file's later frames stay empty. Lossless JPEG
   // frames are streams of their own: one that fails is reported by kind and the others are kept.
   const TFile_Read* damaged = nullptr;
@@ -279,12 +278,13 @@ bool T_DICOM_Data::Read_Slices(TSlice_Load& load, bool& frames_emptied) {
   std::vector<TFrame_Failure> failures;
   auto consume = [&](size_t k) {
     const TSlice_Read& read = load.Reads[k];
-    const TSlice_Read_Outcome& out = outcomes[k];
+    const TSlice_Read_Outcome& out = outcomes.Reads[k];
+    const std::vector<TMessage_Request>& messages = outcomes.Messages(k);
     if (read.File == damaged) {
       emptied.push_back(read.Slice);
       return true;
     }
-    for (const TMessage_Request& m : out.Messages) Note_Frame_Failure(failures, m.text, read.File);
+    for (const TMessage_Request& m : messages) Note_Frame_Failure(failures, m.text, read.File);
     if (!out.Opened) {  // e.g. the data file that a header names is missing: the load ends
       if (!load.Silent) Show_Error_Message("ERROR", Open_Problem(read.File->file_name));
       return false;
@@ -293,7 +293,7 @@ bool T_DICOM_Data::Read_Slices(TSlice_Load& load, bool& frames_emptied) {
     Maximum_Value = std::max(Maximum_Value, out.Maximum);
     Show_Item_Progress(read.Slice, Dimension_Z);
     const bool own_stream = Frame_Encoding_Of(read.File->header, load.Format) == TFrame_Encoding::Lossless_JPEG;
-    if (!out.Complete && (!own_stream || out.Messages.empty())) {
+    if (!out.Complete && (!own_stream || messages.empty())) {
       if (!own_stream) damaged = read.File;
       Note_Damaged(read.File->file_name);
     }
@@ -355,6 +355,7 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
   if (!Allocate_Volume(true)) throw std::bad_alloc();
 
   TSlice_Load load;
+  load.Reads.reserve(silent ? files_read : n > 1 ? files_read : size_t(Dimension_Z));  // one a slice
   std::vector<const TFile_Read*> not_decoded;
   for (size_t i = 0; i < files_read; ++i) {
     const TFile_Read& r = reads[n < 2 ? 0 : series.Order[i]];

@@ -92,7 +92,7 @@ constexpr int64_t Slice_Cost_Bytes = 64;
 
 class TSlice_Loader {
  public:
-  TSlice_Loader(const TSlice_Load& load, std::vector<TSlice_Read_Outcome>& outcomes)
+  TSlice_Loader(const TSlice_Load& load, TSlice_Outcomes& outcomes)
       : load_(load),
         outcomes_(outcomes),
         previews_(load.Axial != nullptr),
@@ -100,7 +100,7 @@ class TSlice_Loader {
                           : TPreview_Layout{}) {
     Plan_Runs();
     Plan_Reads();
-    outcomes_.assign(load_.Reads.size(), TSlice_Read_Outcome{});
+    outcomes_.Reads.assign(load_.Reads.size(), TSlice_Read_Outcome{});
     done_.assign(runs_.size(), 0);
   }
 
@@ -341,8 +341,9 @@ class TSlice_Loader {
       bool read_any = false, wrote = false;
       auto read = [&](size_t k) {
         read_any = true;
-        wrote = Read(load_.Reads[k], slice, w, outcomes_[k]) || wrote;
-        outcomes_[k].Messages = capture.Take();
+        wrote = Read(load_.Reads[k], slice, w, outcomes_.Reads[k]) || wrote;
+        std::vector<TMessage_Request> messages = capture.Take();
+        if (!messages.empty()) outcomes_.Set_Messages(k, std::move(messages));
       };
       if (in_slice_order_) {
         if (size_t(z) < load_.Reads.size()) read(size_t(z));
@@ -402,13 +403,13 @@ class TSlice_Loader {
   }
 
   const TSlice_Load& load_;
-  std::vector<TSlice_Read_Outcome>& outcomes_;
+  TSlice_Outcomes& outcomes_;
   const bool previews_;
   const TPreview_Layout layout_;
   std::vector<TRun> runs_;
-  std::vector<size_t> run_of_slice_;  // with previews: the run of each slice
-  int32_t run_slices_ = 1;             // without previews: slices a run
-  bool in_slice_order_ = true;         // read z is the read of slice z, and the only one
+  std::vector<size_t> run_of_slice_;    // with previews: the run of each slice
+  int32_t run_slices_ = 1;              // without previews: slices a run
+  bool in_slice_order_ = true;          // read z is the read of slice z, and the only one
   std::vector<size_t> first_read_;      // the reads of slice z: reads_by_slice_[first_read_[z] .. first_read_[z + 1])
   std::vector<size_t> reads_by_slice_;  // indices into Reads
   // The compact cells a bin's run wrote (Finish) lie in a slot until the bin's group is put into the
@@ -446,13 +447,24 @@ class TSlice_Loader {
 
 }  // namespace
 
-bool Load_Slices(const TSlice_Load& load, std::vector<TSlice_Read_Outcome>& outcomes,
-                 const std::function<bool(size_t)>& consume) {
+const std::vector<TMessage_Request>& TSlice_Outcomes::Messages(size_t read) const {
+  static const std::vector<TMessage_Request> none;
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = messages_.find(read);
+  return it == messages_.end() ? none : it->second;
+}
+
+void TSlice_Outcomes::Set_Messages(size_t read, std::vector<TMessage_Request> messages) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  messages_[read] = std::move(messages);
+}
+
+bool Load_Slices(const TSlice_Load& load, TSlice_Outcomes& outcomes, const std::function<bool(size_t)>& consume) {
   TSlice_Loader loader(load, outcomes);
   return loader.Run(consume);
 }
 
-bool T_DICOM_Data::Run_Slice_Load(const TSlice_Load& load, std::vector<TSlice_Read_Outcome>& outcomes,
+bool T_DICOM_Data::Run_Slice_Load(const TSlice_Load& load, TSlice_Outcomes& outcomes,
                                   const std::function<bool(size_t)>& consume) {
   struct TIn_Flight {
     bool& flag;

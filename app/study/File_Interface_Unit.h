@@ -20,7 +20,7 @@ struct TFile_Read;
 struct TFrame_Format;
 struct TSeries_Order;
 struct TSlice_Load;
-struct TSlice_Read_Outcome;
+class TSlice_Outcomes;
 
 // Progress display of a load (the status window in the program).
 class IStatus_Window {
@@ -188,12 +188,12 @@ class T_DICOM_Data {
   // value range; false when the load ends. Frames after a damaged one of the same file are emptied.
   bool Read_Slices(TSlice_Load& load, bool& frames_emptied);
   // Load_Slices with the bitmaps held back while the worker threads run (File_Interface_Slices.cpp).
-  bool Run_Slice_Load(const TSlice_Load& load, std::vector<TSlice_Read_Outcome>& outcomes,
+  bool Run_Slice_Load(const TSlice_Load& load, TSlice_Outcomes& outcomes,
                       const std::function<bool(size_t read)>& consume);
   TFrame_Format Frame_Format() const;
 
   bool loading_ = false;
-  bool slices_in_flight_ = false;  // worker threads are writing the voxels and the preview grids
+  bool slices_in_flight_ = false;           // worker threads are writing the voxels and the preview grids
   std::vector<std::string> damaged_files_;  // files of the running load whose pixel data fell short
   size_t volume_size_ = 0;
   int32_t last_progress_ = -1;

@@ -486,7 +486,7 @@ void T_DICOM_Data::Calculate_Preview_Planes() {
   load.Axial = &Preview_Axial;
   load.Coronal = &Preview_Coronal;
   load.Sagittal = &Preview_Sagittal;
-  std::vector<TSlice_Read_Outcome> none;
+  TSlice_Outcomes none;
   Run_Slice_Load(load, none, [](size_t) { return true; });
 }
 

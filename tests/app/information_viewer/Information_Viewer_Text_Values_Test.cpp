@@ -12,6 +12,7 @@
 
 #include "app/information_viewer/Information_Viewer_Model.h"
 #include "base/Message_Sink_Unit.h"
+#include "readers/Dicom_Test_Support.h"
 #include "readers/dicom.h"
 #include "support/Scratch_Folder.h"
 
@@ -19,23 +20,10 @@ using namespace qrn;
 
 namespace {
 
-std::string Output_Of(const std::string& command, int& status) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) {
-    status = -1;
-    return out;
-  }
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  status = ::pclose(p);
-  return out;
-}
-
 std::string From_Hex(const std::string& hex) {
   std::string bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return bytes;
 }
 
@@ -44,7 +32,9 @@ bool Is_Alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') 
 // The characters every value shows as they are.
 bool Shown_As_Is(char c) { return Is_Alnum(c) || c == ' ' || c == '+' || c == '-' || c == '/' || c == '\\'; }
 
-bool Number_Character(char c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e'; }
+bool Number_Character(char c) {
+  return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'E' || c == 'e';
+}
 
 struct TElement {
   std::string tag, vr, bytes;
@@ -75,19 +65,20 @@ std::string Disagreement(const TElement& e, const std::string& shown) {
     return shown == kind ? "" : "photometric";
   }
   if (In(Integer_Tags, e.tag)) {
-      std::string digits;
-      for (char c : want)
-        if ((c >= '0' && c <= '9') || c == '+' || c == '-') digits.push_back(c);
-      try {
-        size_t used = 0;
-        const long v = std::stol(digits, &used);
-        return used == digits.size() && shown != std::to_string(v) ? "integer" : "";
-      } catch (...) {
-        return "";  // no number: the field keeps what it held
-      }
+    std::string digits;
+    for (char c : want)
+      if ((c >= '0' && c <= '9') || c == '+' || c == '-') digits.push_back(c);
+    try {
+      size_t used = 0;
+      const long v = std::stol(digits, &used);
+      return used == digits.size() && shown != std::to_string(v) ? "integer" : "";
+    } catch (...) {
+      return "";  // no number: the field keeps what it held
+    }
   }
   want = want.substr(0, 128);  // the table's value column
-  if (shown.size() != want.size()) return "length " + std::to_string(shown.size()) + " for " + std::to_string(want.size());
+  if (shown.size() != want.size())
+    return "length " + std::to_string(shown.size()) + " for " + std::to_string(want.size());
   const bool numbers = In(Number_Tags, e.tag);
   for (size_t i = 0; i < want.size(); ++i) {
     const char w = want[i], s = shown[i];
@@ -101,10 +92,10 @@ std::string Disagreement(const TElement& e, const std::string& shown) {
 TEST(InformationViewerTextValues, AgreeWithPydicomOnTheSampleFiles) {
   TScratch_Folder dir("qrn_text_values");
   int status = 0;
-  const std::string listing = Output_Of("/usr/bin/python3 " QRN_SOURCE_DIR
-                                        "/tests/app/information_viewer/text_value_oracle.py '" +
-                                            dir.Path().string() + "' 2>/dev/null",
-                                        status);
+  const std::string listing =
+      qrn::test::Run_Command("/usr/bin/python3 " QRN_SOURCE_DIR "/tests/app/information_viewer/text_value_oracle.py '" +
+                                 dir.Path().string() + "' 2>/dev/null",
+                             &status);
   ASSERT_EQ(status, 0) << "the pydicom oracle failed (python3-pydicom and python3-nibabel are needed)";
   std::map<std::string, std::vector<TElement>> files;
   std::istringstream in(listing);
@@ -116,7 +107,8 @@ TEST(InformationViewerTextValues, AgreeWithPydicomOnTheSampleFiles) {
     }
     const size_t a = line.find('|'), b = line.find('|', a + 1), c = line.find('|', b + 1);
     ASSERT_NE(c, std::string::npos) << line;
-    files[line.substr(0, a)].push_back({line.substr(a + 1, b - a - 1), line.substr(b + 1, c - b - 1), From_Hex(line.substr(c + 1))});
+    files[line.substr(0, a)].push_back(
+        {line.substr(a + 1, b - a - 1), line.substr(b + 1, c - b - 1), From_Hex(line.substr(c + 1))});
   }
   ASSERT_GE(file_count, 75);
   ASSERT_GE(files.size(), 60u);
@@ -147,7 +139,8 @@ TEST(InformationViewerTextValues, AgreeWithPydicomOnTheSampleFiles) {
         continue;
       }
       const std::string shown = table.Value(static_cast<size_t>(row), "VALUE");
-      EXPECT_EQ(Disagreement(e, shown), "") << e.tag << " " << e.vr << ": shown \"" << shown << "\", stored \"" << e.bytes << "\"";
+      EXPECT_EQ(Disagreement(e, shown), "")
+          << e.tag << " " << e.vr << ": shown \"" << shown << "\", stored \"" << e.bytes << "\"";
       ++compared;
       if (e.bytes.size() == 2 || e.bytes.size() == 4) ++two_or_four_bytes;
     }

@@ -377,11 +377,13 @@ struct TSlice_Read {
 struct TSlice_Read_Outcome {
   bool Opened = false;                        // the file could be opened
   bool Complete = false;                      // the whole frame was read (or the encoding is one that is not decoded)
+  bool Reported = false;                      // the decoders reported something: see TSlice_Outcomes::Messages
   int32_t Minimum = 65536, Maximum = -65536;  // range of the frame's values after post-processing
 };
 
 // The outcomes of a reading pass, one a read, and what the decoders reported for the few reads that
-// reported anything. Messages of a read are set by its worker before the read is handed over.
+// reported anything. Messages of a read are set by its worker before the read is handed over; only the
+// reads marked Reported are looked up.
 class TSlice_Outcomes {
  public:
   std::vector<TSlice_Read_Outcome> Reads;
@@ -409,8 +411,9 @@ struct TSlice_Load {
 // Reads the frames of `load` into the voxel buffer and computes, slice by slice as each is read, its
 // post-processing, value range and preview sums, spread over worker threads: runs of slices that share
 // a z bin (without previews: consecutive slices of a few hundred KiB together) are taken in order, never
-// more than a few runs ahead of the read the calling thread waits for, and each run writes only its own slices, axial grids and z bin's cells, which are put into the
-// coronal and sagittal grids a group of z bins at a time once the group's runs are done. The calling
+// more than a few runs ahead of the read the calling thread waits for, and each run writes only its own
+// slices, axial grids and z bin's cells, which are put into the coronal and sagittal grids a group of z
+// bins at a time once the group's runs are done. The calling
 // thread hands each read to `consume` in the order of `Reads`, once the run holding its slice is done,
 // and lets pending messages run while it waits. `consume` returning false stops the load (the result
 // is then false). A read whose file cannot be opened is handed over with Opened false. Without reads

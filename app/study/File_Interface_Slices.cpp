@@ -449,12 +449,14 @@ class TSlice_Loader {
 
 const std::vector<TMessage_Request>& TSlice_Outcomes::Messages(size_t read) const {
   static const std::vector<TMessage_Request> none;
+  if (!Reads[read].Reported) return none;
   std::lock_guard<std::mutex> lock(mutex_);
   const auto it = messages_.find(read);
   return it == messages_.end() ? none : it->second;
 }
 
 void TSlice_Outcomes::Set_Messages(size_t read, std::vector<TMessage_Request> messages) {
+  Reads[read].Reported = true;  // the worker's own outcome
   std::lock_guard<std::mutex> lock(mutex_);
   messages_[read] = std::move(messages);
 }

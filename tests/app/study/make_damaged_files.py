@@ -44,6 +44,13 @@ def write(path, data):
         f.write(data)
 
 
+def write_cases(d, table):
+    """Writes each (name, extension, bytes) of `table` as a case opened by its one file."""
+    for name, ext, data in table:
+        write(f"{d}/{name}.{ext}", data)
+        case(name, f"{name}.{ext}")
+
+
 def sparse(path, size, head=b""):
     """A file of `size` bytes that starts with `head` and holds zeros (unwritten) after it."""
     with open(path, "wb") as f:
@@ -253,9 +260,7 @@ def text_header_cases(d):
         ("vff_spacing", "vff", vff(8, 8, 4, "0.0001 1.0 1000") + body[:8 * 8 * 4 * 2]),
         ("vff_spacing_zero", "vff", vff(8, 8, 4, "0.0001 0 1000") + body[:8 * 8 * 4 * 2]),
     ]
-    for name, ext, data in table:
-        write(f"{d}/{name}.{ext}", data)
-        case(name, f"{name}.{ext}")
+    write_cases(d, table)
 
 
 # ---- Sample layouts the study cannot show, and DICOM objects without an image ----
@@ -366,9 +371,7 @@ def walk_cases(d):
         ("tiff_overlap_strips", "tif", tiff_overlapping_strip_lists(1000, 2000)),
         ("minc_many_dimensions", "mnc", minc_many_dimensions(20000)),
     ]
-    for name, ext, data in table:
-        write(f"{d}/{name}.{ext}", data)
-        case(name, f"{name}.{ext}")
+    write_cases(d, table)
 
 
 # ---- Small files, pairs opened by their data file, names that are no readable files ----
@@ -394,9 +397,7 @@ def full_walk_cases(d):
         ("tiff_overlap_strips_full", "tif", tiff_overlapping_strip_lists(12000, 50000)),
         ("minc_many_dimensions_full", "mnc", minc_many_dimensions(2600000)),
     ]
-    for name, ext, data in table:
-        write(f"{d}/{name}.{ext}", data)
-        case(name, f"{name}.{ext}")
+    write_cases(d, table)
 
 
 def giant_cases(d, size):

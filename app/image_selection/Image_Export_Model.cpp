@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/common/Diverse_Unit.h"
 #include "app/study/File_Interface_Unit.h"
 #include "base/Numeric_Unit.h"
 
@@ -59,8 +60,9 @@ bool Build_Export_Picture(const T_DICOM_Data& study, uint8_t orientation, int32_
   picture.Height = h;
   const double spacings[3] = {study.Spacing_X, study.Spacing_Y, study.Spacing_Z};
   const auto known = [](double mm) { return std::isfinite(mm) && mm > 0.0 ? mm : 0.0; };
-  picture.Pixel_Width_MM = known(spacings[orientation == 2 ? 1 : 0]);
-  picture.Pixel_Height_MM = known(spacings[orientation == 0 ? 1 : 2]);
+  const auto [across, down] = Get_Plane_Axes(orientation);
+  picture.Pixel_Width_MM = known(spacings[across]);
+  picture.Pixel_Height_MM = known(spacings[down]);
   picture.Samples_Per_Pixel = format == TExport_Format::RGB_24 ? 3 : 1;
   picture.Bits_Per_Sample = format == TExport_Format::Grey_16 ? 16 : 8;
   const size_t pixel_bytes = size_t(picture.Samples_Per_Pixel) * size_t(picture.Bits_Per_Sample / 8);

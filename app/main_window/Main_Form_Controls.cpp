@@ -321,8 +321,7 @@ void TMain_Form::Update_Controls() {
   } else if (Active_Viewer == vkVolume) {
     // From the volume viewer's state (its stored settings until the volume viewer exists).
     const TVolume_Viewer_Settings v = Volume_Viewer_Settings_Now();
-    TOXT_Speed_Button* resolution[3] = {Resolution_Low_B, Resolution_Medium_B, Resolution_High_B};
-    if (v.Texture_Resolution >= 0 && v.Texture_Resolution <= 2) resolution[v.Texture_Resolution]->Set_Down(true);
+    Show_Texture_Resolution();
     Tools_Frame_Visible_B->Set_Down(v.Frame_Visible);
     Tools_FPS_Visible_B->Set_Down(v.FPS_Visible);
     Tools_Volume_MIP_B->Set_Down(v.MIP_Enabled);

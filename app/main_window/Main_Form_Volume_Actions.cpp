@@ -103,7 +103,7 @@ void TMain_Form::Resolution_High_AExecute() {
 }
 void TMain_Form::Show_Texture_Resolution() {
   TOXT_Speed_Button* buttons[3] = {Resolution_Low_B, Resolution_Medium_B, Resolution_High_B};
-  const int32_t resolution = Volume_Viewer_Settings_Now().Texture_Resolution;
+  const int32_t resolution = Volume_Viewer_State.Texture_Resolution;
   if (resolution >= 0 && resolution <= 2) buttons[resolution]->Set_Down(true);
 }
 void TMain_Form::Lighting_Enable_AExecute() {

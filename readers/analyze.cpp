@@ -61,26 +61,22 @@ bool Has_Image_Extension(const std::string& Name) {
   return base.size() > 4 && Upper(base.substr(base.size() - 4)) == ".IMG";
 }
 
-// The ".hdr" name beside an ".img" name.
-std::string Header_Name_Beside(const std::string& Image_Name) {
-  return Image_Name.substr(0, Image_Name.size() - 4) + ".hdr";
-}
-
 }  // namespace
 
 std::string Analyze_Header_Beside(const std::string& Image_Name) {
   if (!Has_Image_Extension(Image_Name)) return {};
   std::string header;
-  if (!Find_Companion_File(Header_Name_Beside(Image_Name), header) || !Is_Analyze_Header_File(header)) return {};
+  if (!Find_Companion_File(Change_File_Ext(Image_Name, ".hdr"), header) || !Is_Analyze_Header_File(header)) return {};
   return header;
 }
 
 std::string Analyze_Missing_Header_Text(const std::string& Image_Name) {
   if (!Has_Image_Extension(Image_Name)) return {};
+  const std::string wanted = Change_File_Ext(Image_Name, ".hdr");
   std::string header;
   const std::string image = "Analyze image file \"" + Image_Name + "\"";
-  if (!Find_Companion_File(Header_Name_Beside(Image_Name), header))
-    return image + " is read through its header \"" + Header_Name_Beside(Image_Name) + "\", which is missing.";
+  if (!Find_Companion_File(wanted, header))
+    return image + " is read through its header \"" + wanted + "\", which is missing.";
   return image + " is read through its header \"" + header + "\", which is not an Analyze header (" +
          Format_Int(Analyze_Header_Size) + " bytes).";
 }

@@ -549,7 +549,7 @@ void TDICOM_Parser::Finish_Element() {
         text_set_ = true;
       }
     }
-  } else if (length_ > 0 && !text_set_) {
+  } else if (c_.Verbose && length_ > 0 && !text_set_) {
     value_text_ = Shown_VR() == "SS" && length_ == 2 ? std::to_string(static_cast<int16_t>(last_number_))
                                                      : std::to_string(last_number_);
   }

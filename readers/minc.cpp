@@ -251,8 +251,7 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
     walk.Fail();
   }
   if (walk.Ok()) Read_Attributes(walk, nullptr);
-  TVariable image_var;
-  bool has_image = false;
+  TVariable image;  // no dimension ids when the file has no image variable
   std::vector<TStepped> stepped;
   tag = walk.Ok() ? walk.Word() : 0;
   count = walk.Count(24);
@@ -274,8 +273,7 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
       v.Begin = walk.Word();
       if (!walk.Ok()) break;
       if (is_image) {
-        image_var = std::move(v);
-        has_image = true;
+        image = std::move(v);
       } else if (v.Has_Step || v.Has_Start) {
         stepped.push_back({v.Name, v.Step, v.Start, v.Has_Step, v.Has_Start});
       }
@@ -284,7 +282,7 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
     walk.Fail();
   }
   // The dimensions the image uses, in id order.
-  std::vector<uint32_t> used = image_var.Dimension_Ids;
+  std::vector<uint32_t> used = image.Dimension_Ids;
   std::sort(used.begin(), used.end());
   used.erase(std::unique(used.begin(), used.end()), used.end());
   std::vector<TDimension> dims(used.size());
@@ -303,15 +301,14 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
     }
     walk.Seek(end);
   }
-  MINC_Header_Bytes_Held = Held_Bytes(dims) + Held_Bytes(used) + Held_Bytes(stepped) +
-                           Held_Bytes(image_var.Dimension_Ids) + int64_t(sizeof image_var);
+  MINC_Header_Bytes_Held = Held_Bytes(dims) + Held_Bytes(used) + Held_Bytes(stepped) + Held_Bytes(image.Dimension_Ids) +
+                           int64_t(sizeof image);
   if (!walk.Ok()) {
     Tables.Refusal = Terminal_Error_Text;
     return;
   }
 
-  const TVariable* image = has_image ? &image_var : nullptr;
-  if (!image || image->Dimension_Ids.empty()) {
+  if (image.Dimension_Ids.empty()) {
     Image_OK = false;
     Tables.Refusal = "This MINC file holds no image variable.";
     return;
@@ -319,9 +316,9 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
   // Axes in the image variable's dimension order: the last varies fastest and is X.
   TAxis axis[3];  // X, Y, Z
   int64_t volumes = 1;
-  const size_t rank = image->Dimension_Ids.size();
+  const size_t rank = image.Dimension_Ids.size();
   for (size_t i = 0; i < rank; ++i) {
-    const int64_t id = image->Dimension_Ids[rank - 1 - i];
+    const int64_t id = image.Dimension_Ids[rank - 1 - i];
     if (id >= dims_count) {
       Image_OK = false;
       Tables.Refusal = Terminal_Error_Text;
@@ -364,7 +361,7 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
     if (axis[i].Start != 0 && axis[i].Step != 0)
       *origins[i] = Clamp_To_Int32(int64_t(Round_To_Int32(-axis[i].Start / axis[i].Step)) + 1);
   }
-  switch (image->Type) {
+  switch (image.Type) {
     case 1:
     case 2: Header.Bits_Allocated = 8; break;
     case 3: Header.Bits_Allocated = 16; break;
@@ -373,11 +370,11 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
     case 6: Header.Bits_Allocated = 64; break;
     default: break;
   }
-  if (image->Type == 5 || image->Type == 6) Header.Float_Data = 1;
+  if (image.Type == 5 || image.Type == 6) Header.Float_Data = 1;
   // Shorts are signed unless the file says otherwise.
-  if (image->Type == 3 && image->Sign_Type.rfind("unsigned", 0) != 0) Header.Signed_Pixels = 1;
+  if (image.Type == 3 && image.Sign_Type.rfind("unsigned", 0) != 0) Header.Signed_Pixels = 1;
   Header.Sample_Bits = Header.Bits_Allocated;
-  Header.Data_Offset = Clamp_To_Int32(image->Begin);
+  Header.Data_Offset = Clamp_To_Int32(image.Begin);
 
   Info_Text.clear();
   TInfo_Lines info(Info_Text);

@@ -313,7 +313,8 @@ void Release_Shared_Ini(const std::string& path) {
   const std::unique_ptr<TShared> last = std::move(it->second);
   files.erase(it);
   if (!last->ini.Changed()) return;
-  if (last->ini.Load_State() == TIni_Load_State::Unreadable) throw EIniFileException(Unread_Error_Text(path, last->ini.Load_Failure()));
+  if (last->ini.Load_State() == TIni_Load_State::Unreadable)
+    throw EIniFileException(Unread_Error_Text(path, last->ini.Load_Failure()));
   const size_t slash = path.rfind('/');
   if (slash != std::string::npos && slash > 0) {
     // The folder is made on demand; a failure shows as the write error below.

@@ -107,7 +107,7 @@ const TOXT_Form_Storage::TAccessor* TOXT_Form_Storage::Accessor_Of(const std::st
               [w, width, form](const std::string& text) {
                 int32_t v = 0;
                 if (!Try_Str_To_Int(text, v) || !Stored_Size_Fits(v, width ? w->minimumWidth() : w->minimumHeight(),
-                                                                   width ? form->width() : form->height()))
+                                                                  width ? form->width() : form->height()))
                   return;
                 if (width)
                   w->resize(v, w->height());

@@ -37,7 +37,7 @@ QRect Text_Part(const QRect& panel) { return panel.adjusted(Text_Left, 2 + 1, -T
 }  // namespace
 
 std::vector<int> Status_Bar_Panel_Widths(int bar_width, const std::vector<TStatus_Panel_Claim>& claims,
-                                     int least_ellipsis) {
+                                         int least_ellipsis) {
   const size_t n = claims.size();
   std::vector<int> widths(n), shares(n);
   int left = 0;

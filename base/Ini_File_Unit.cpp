@@ -75,31 +75,26 @@ bool TIni_File::Load() {
   }
   std::string text;
   struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0;
-  if (ok && !S_ISREG(st.st_mode)) {
-    ok = false;
-    errno = EINVAL;
+  if (::fstat(fd, &st) != 0) {
+    load_failure_ = std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
     load_failure_ = "not a regular file";
-  }
-  if (ok) {
+  } else {
     text.reserve(size_t(std::max<off_t>(st.st_size, 0)));
     char buffer[1 << 16];
     for (;;) {
       const ssize_t n = ::read(fd, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
-        ok = false;
         load_failure_ = std::strerror(errno);
         break;
       }
       if (n == 0) break;
       text.append(buffer, size_t(n));
     }
-  } else if (load_failure_.empty()) {
-    load_failure_ = std::strerror(errno);
   }
   ::close(fd);
-  if (!ok) {
+  if (!load_failure_.empty()) {
     load_state_ = TIni_Load_State::Unreadable;
     return false;
   }
@@ -318,7 +313,8 @@ void Release_Shared_Ini(const std::string& path) {
   const std::unique_ptr<TShared> last = std::move(it->second);
   files.erase(it);
   if (!last->ini.Changed()) return;
-  if (last->ini.Load_State() == TIni_Load_State::Unreadable) throw EIniFileException(Unread_Error_Text(path, last->ini.Load_Failure()));
+  if (last->ini.Load_State() == TIni_Load_State::Unreadable)
+    throw EIniFileException(Unread_Error_Text(path, last->ini.Load_Failure()));
   const size_t slash = path.rfind('/');
   if (slash != std::string::npos && slash > 0) {
     // The folder is made on demand; a failure shows as the write error below.

@@ -63,9 +63,9 @@ class TIni_File {
   // A line is a view into the file's text as read, or into its own text once written; neither changes
   // after it is made, so copies of the ini share them.
   struct Entry {
-    std::string_view key;   // empty for a line that is not key=value
-    std::string_view line;  // the whole line
-    size_t value_at = 0;    // where the value starts in `line`
+    std::string_view key;                    // empty for a line that is not key=value
+    std::string_view line;                   // the whole line
+    size_t value_at = 0;                     // where the value starts in `line`
     std::shared_ptr<const std::string> own;  // the text of a written line
   };
   static Entry Written_Entry(std::string_view key, std::string_view value);
@@ -80,7 +80,7 @@ class TIni_File {
 
   std::string path_;
   std::shared_ptr<const std::string> text_;  // the text the lines were read from
-  std::vector<Entry> preamble_;  // lines before the first section
+  std::vector<Entry> preamble_;              // lines before the first section
   std::vector<Section> sections_;
   TIni_Load_State load_state_ = TIni_Load_State::Missing;
   std::string load_failure_;

@@ -11,7 +11,6 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
-#include <filesystem>
 
 #include "base/Ini_File_Unit.h"
 #include "base/Numeric_Unit.h"
@@ -19,7 +18,6 @@
 #include "components/OXT_Mem_Data_Unit.h"
 #include "components/OXT_Store_Unit.h"
 #include "platform/Platform_Unit.h"
-#include "platform/Xdg_Paths.h"
 
 namespace qrn {
 
@@ -336,33 +334,23 @@ void TOXT_DBGrid::Default_Column_Widths() {
 
 void TOXT_DBGrid::Save_Layout() const {
   if (!ini_attributes_.Enabled || !model_) return;
-  try {
-    // The shared settings file: written whole, and never when it could not be read.
-    const std::string path = Settings_Ini_Path(ini_attributes_.FileName);
-    TIni_File& ini = Hold_Shared_Ini(path);
+  Use_Shared_Ini(Settings_Ini_Path(ini_attributes_.FileName), [this](TIni_File& ini) {
     for (int c = 0; c < model_->columnCount(); ++c)
       ini.Write_String(ini_attributes_.SectionName, Column_Field(c), std::to_string(columnWidth(c)));
-    Release_Shared_Ini(path);
-  } catch (const std::exception& e) {
-    Report_Exception(e);
-  }
+  });
 }
 
 void TOXT_DBGrid::Load_Layout() {
   if (!ini_attributes_.Enabled || !model_) return;
-  const std::string path = Settings_Ini_Path(ini_attributes_.FileName);
-  const TIni_File& ini = Hold_Shared_Ini(path);
-  for (int c = 0; c < model_->columnCount(); ++c) {
-    int32_t width = 0;
-    if (Try_Str_To_Int(ini.Read_String(ini_attributes_.SectionName, Column_Field(c)), width) && width > 0 &&
-        width < 10000)
-      setColumnWidth(c, width);
-  }
-  try {
-    Release_Shared_Ini(path);  // writes only what another holder changed meanwhile
-  } catch (const std::exception& e) {
-    Report_Exception(e);
-  }
+  // The release writes only what another holder changed meanwhile.
+  Use_Shared_Ini(Settings_Ini_Path(ini_attributes_.FileName), [this](const TIni_File& ini) {
+    for (int c = 0; c < model_->columnCount(); ++c) {
+      int32_t width = 0;
+      if (Try_Str_To_Int(ini.Read_String(ini_attributes_.SectionName, Column_Field(c)), width) && width > 0 &&
+          width < 10000)
+        setColumnWidth(c, width);
+    }
+  });
 }
 
 // ---- cell colours ----

@@ -107,7 +107,7 @@ const TOXT_Form_Storage::TAccessor* TOXT_Form_Storage::Accessor_Of(const std::st
               [w, width, form](const std::string& text) {
                 int32_t v = 0;
                 if (!Try_Str_To_Int(text, v) || !Stored_Size_Fits(v, width ? w->minimumWidth() : w->minimumHeight(),
-                                                                   width ? form->width() : form->height()))
+                                                                  width ? form->width() : form->height()))
                   return;
                 if (width)
                   w->resize(v, w->height());
@@ -127,24 +127,32 @@ std::string Settings_Ini_Path(const std::string& file_name) {
   return Config_Home() + "/qrn/" + name;
 }
 
+void Use_Shared_Ini(const std::string& path, const std::function<void(TIni_File&)>& use) {
+  try {
+    TIni_File& ini = Hold_Shared_Ini(path);
+    try {
+      use(ini);
+    } catch (...) {
+      try {
+        Release_Shared_Ini(path);
+      } catch (const std::exception& e) {
+        Report_Exception(e);
+      }
+      throw;
+    }
+    Release_Shared_Ini(path);
+  } catch (const std::exception& e) {
+    Report_Exception(e);
+  }
+}
+
 std::string TOXT_Form_Storage::Ini_File_Path() const { return Settings_Ini_Path(IniFileName); }
 
 void TOXT_Form_Storage::RestorePlacement() {
   restored_ = true;
   saved_ = false;
-  const std::string path = Ini_File_Path();
-  try {
-    const TIni_File& ini = Hold_Shared_Ini(path);
-    struct TRelease {
-      const std::string& path;
-      ~TRelease() {
-        try {
-          Release_Shared_Ini(path);  // writes only what another holder changed meanwhile
-        } catch (const std::exception& e) {
-          Report_Exception(e);
-        }
-      }
-    } release{path};
+  // The release writes only what another holder changed meanwhile.
+  Use_Shared_Ini(Ini_File_Path(), [this](const TIni_File& ini) {
     int32_t stored_version = 0;
     if (!Try_Str_To_Int(ini.Read_String(IniSection, "FormVersion", "0"), stored_version)) stored_version = 0;
     if (stored_version < Version) return;
@@ -159,9 +167,7 @@ void TOXT_Form_Storage::RestorePlacement() {
       if (QWidget* w = name.isEmpty() ? nullptr : owner_->findChild<QWidget*>(name)) w->setFocus();
     }
     if (OnRestorePlacement) OnRestorePlacement();
-  } catch (const std::exception& e) {
-    Report_Exception(e);
-  }
+  });
 }
 
 void TOXT_Form_Storage::Restore_Window(const TIni_File& ini) {
@@ -218,31 +224,19 @@ void TOXT_Form_Storage::Save_Window(TIni_File& ini) const {
 
 void TOXT_Form_Storage::SavePlacement() {
   if (!restored_) return;
-  const std::string path = Ini_File_Path();
   saved_ = true;  // a failure is reported once, not again at destruction
-  try {
-    TIni_File& ini = Hold_Shared_Ini(path);
-    try {
-      if (OnSavePlacement) OnSavePlacement();
-      ini.Write_String(IniSection, "FormVersion", std::to_string(Version));
-      if (Options & (fpState | fpPosition)) Save_Window(ini);
-      if (Options & fpActiveControl) {
-        const QWidget* focus = owner_->focusWidget();
-        ini.Write_String(IniSection, "ActiveControl", focus ? focus->objectName().toStdString() : std::string());
-      }
-      for (const std::string& entry : StoredProps)
-        if (const TAccessor* a = Accessor_Of(entry))
-          ini.Write_String(IniSection, Stored_Property_Key(entry), a->read());
-    } catch (...) {
-      Release_Shared_Ini(path);
-      throw;
+  // Written at the release unless the file is held longer (by the main window, until its shut-down).
+  Use_Shared_Ini(Ini_File_Path(), [this](TIni_File& ini) {
+    if (OnSavePlacement) OnSavePlacement();
+    ini.Write_String(IniSection, "FormVersion", std::to_string(Version));
+    if (Options & (fpState | fpPosition)) Save_Window(ini);
+    if (Options & fpActiveControl) {
+      const QWidget* focus = owner_->focusWidget();
+      ini.Write_String(IniSection, "ActiveControl", focus ? focus->objectName().toStdString() : std::string());
     }
-    // Written now unless the file is held longer (by the main window, until its shut-down); a file that
-    // could not be read is not written.
-    Release_Shared_Ini(path);
-  } catch (const std::exception& e) {
-    Report_Exception(e);
-  }
+    for (const std::string& entry : StoredProps)
+      if (const TAccessor* a = Accessor_Of(entry)) ini.Write_String(IniSection, Stored_Property_Key(entry), a->read());
+  });
 }
 
 void TOXT_Form_Storage::Form_Close() {

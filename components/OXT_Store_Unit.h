@@ -91,6 +91,11 @@ bool Stored_Size_Fits(int32_t size, int minimum, int window);
 // An ini file of the program: the bare file name, in ASCII lower case, in the per-user settings folder.
 std::string Settings_Ini_Path(const std::string& file_name);
 
+// Runs `use` on the shared settings file `path` (Hold_Shared_Ini) and lets the file go after it, also when
+// `use` throws; the last holder's release writes the changes (never a file that could not be read). Each
+// failure is reported.
+void Use_Shared_Ini(const std::string& path, const std::function<void(TIni_File&)>& use);
+
 // The key of a stored property entry: "Control_0_P.Width" becomes "Control_0_P_Width".
 std::string Stored_Property_Key(const std::string& entry);
 

@@ -24,10 +24,20 @@ int Take(std::vector<int>& widths, const std::vector<int>& floors, const std::ve
   return amount;
 }
 
+// Panel `index` of a bar `height` pixels high whose panels are `widths` wide.
+QRect Rect_Of(const std::vector<int>& widths, int index, int height) {
+  int left = 0;
+  for (int i = 0; i < index; ++i) left += widths[size_t(i)];
+  return QRect(left, 0, widths[size_t(index)], height);
+}
+
+// The part of a panel that shows its text.
+QRect Text_Part(const QRect& panel) { return panel.adjusted(Text_Left, 2 + 1, -Text_Right, -1 - 1); }
+
 }  // namespace
 
 std::vector<int> Status_Bar_Panel_Widths(int bar_width, const std::vector<TStatus_Panel_Claim>& claims,
-                                     int least_ellipsis) {
+                                         int least_ellipsis) {
   const size_t n = claims.size();
   std::vector<int> widths(n), shares(n);
   int left = 0;
@@ -85,10 +95,11 @@ void TStatus_Bar::Set_Text(int index, const QString& text) {
   panel.Text = text;
   const QFontMetrics m = fontMetrics();
   if (m.horizontalAdvance(text) > m.horizontalAdvance(panel.Widest)) panel.Widest = text;
-  if (Widths() != before)
+  const std::vector<int> after = Widths();
+  if (after != before)
     repaint();
   else
-    repaint(Panel_Rect(index));
+    repaint(Rect_Of(after, index, height()));
 }
 
 std::vector<int> TStatus_Bar::Widths() const {
@@ -105,17 +116,12 @@ std::vector<int> TStatus_Bar::Widths() const {
 
 QRect TStatus_Bar::Panel_Rect(int index) const {
   if (index < 0 || index >= Panel_Count()) return {};
-  const std::vector<int> widths = Widths();
-  int left = 0;
-  for (int i = 0; i < index; ++i) left += widths[size_t(i)];
-  return QRect(left, 0, widths[size_t(index)], height());
+  return Rect_Of(Widths(), index, height());
 }
 
 QSize TStatus_Bar::sizeHint() const { return QSize(200, fontMetrics().height() + 8); }
 
-QRect TStatus_Bar::Text_Rect(int index) const {
-  return Panel_Rect(index).adjusted(Text_Left, 2 + 1, -Text_Right, -1 - 1);
-}
+QRect TStatus_Bar::Text_Rect(int index) const { return Text_Part(Panel_Rect(index)); }
 
 void TStatus_Bar::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
@@ -129,15 +135,18 @@ void TStatus_Bar::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QPalette& pal = palette();
   p.fillRect(rect(), pal.color(QPalette::Window));
+  // The widths once for the whole bar: each costs a measure of every panel's text.
+  const std::vector<int> widths = Widths();
   for (int i = 0; i < Panel_Count(); ++i) {
-    const QRect r = Panel_Rect(i).adjusted(1, 2, -1, -1);
+    const QRect panel_rect = Rect_Of(widths, i, height());
+    const QRect r = panel_rect.adjusted(1, 2, -1, -1);
     p.setPen(pal.color(QPalette::Dark));
     p.drawLine(r.topLeft(), r.topRight());
     p.drawLine(r.topLeft(), r.bottomLeft());
     p.setPen(pal.color(QPalette::Light));
     p.drawLine(r.bottomLeft(), r.bottomRight());
     p.drawLine(r.topRight(), r.bottomRight());
-    const QRect t = Text_Rect(i);
+    const QRect t = Text_Part(panel_rect);
     const TPanel& panel = panels_[size_t(i)];
     const QString text = panel.Ellipsis ? fontMetrics().elidedText(panel.Text, Qt::ElideMiddle, t.width()) : panel.Text;
     p.setPen(pal.color(QPalette::WindowText));

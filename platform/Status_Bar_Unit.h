@@ -21,7 +21,7 @@ struct TStatus_Panel_Claim {
 // needs; the room this takes comes from panels whose share is more than they need first, then from the
 // ellipsis panels (down to `least_ellipsis` each).
 std::vector<int> Status_Bar_Panel_Widths(int bar_width, const std::vector<TStatus_Panel_Claim>& claims,
-                                     int least_ellipsis);
+                                         int least_ellipsis);
 
 class TStatus_Bar : public QWidget {
  public:

@@ -53,8 +53,10 @@ int main(int argc, char** argv) {
   t = Clock::now();
   Release_Shared_Ini(file);
   const double save = Seconds_Since(t);
-  std::printf("qrn.ini of %ld MB: parse alone %.3f s, first hold %.3f s, %d look-ups %.6f s (%zu), %d writes %.6f s, one save %.3f s\n",
-              megabytes, parse, read, kKeys, lookups, found, kKeys, writes, save);
+  std::printf(
+      "qrn.ini of %ld MB: parse alone %.3f s, first hold %.3f s, "
+      "%d look-ups %.6f s (%zu), %d writes %.6f s, one save %.3f s\n",
+      megabytes, parse, read, kKeys, lookups, found, kKeys, writes, save);
   std::remove(file.c_str());
   ::rmdir(folder);
   return 0;

@@ -50,7 +50,8 @@ std::string g_texture_lock_path;
 
 // True when `fd` is still the file at `path` (a sweep of another process may have removed it).
 bool Same_File(int fd, const std::string& path) {
-  struct stat held {}, named {};
+  struct stat held {};
+  struct stat named {};
   return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
          held.st_ino == named.st_ino;
 }

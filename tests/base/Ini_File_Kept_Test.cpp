@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -14,6 +13,7 @@
 
 #include "base/Ini_File_Unit.h"
 #include "base/Kept_File_Unit.h"
+#include "support/Kept_File_Witness.h"
 #include "support/Scratch_Folder.h"
 
 using namespace qrn;
@@ -22,19 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string Bom = "\xEF\xBB\xBF";
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::set<std::string> Names(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-  return names;
-}
 
 ssize_t Disk_Full(int, const void*, size_t) {
   errno = ENOSPC;
@@ -86,7 +73,7 @@ TEST(IniFileKept, ASettingsFileWithAByteOrderMarkKeepsItsSettingsThroughTheShare
   EXPECT_EQ(ini.Read_String("TMain_Form", "Files_ID"), "a.dcm");
   ini.Write_String("TMain_Form", "Files_ID", "b.dcm");
   Release_Shared_Ini(file);
-  EXPECT_EQ(Slurp(file), Bom + "[TMain_Form]\nFiles_ID=b.dcm\n");
+  EXPECT_EQ(test::File_Bytes(file), Bom + "[TMain_Form]\nFiles_ID=b.dcm\n");
 }
 
 // A link whose target does not exist yet is written through: the link stays and its target is made.
@@ -100,7 +87,8 @@ TEST(IniFileKept, ADanglingLinkIsWrittenThrough) {
   const struct {
     const char* link;
     const char* target;
-  } cases[] = {{"relative.ini", "dotfiles/qrn.ini"}, {"absolute.ini", "dotfiles/absolute.ini"},
+  } cases[] = {{"relative.ini", "dotfiles/qrn.ini"},
+               {"absolute.ini", "dotfiles/absolute.ini"},
                {"chained.ini", "dotfiles/qrn.ini"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.link);
@@ -110,9 +98,9 @@ TEST(IniFileKept, ADanglingLinkIsWrittenThrough) {
     ini.Write_String("S", "k", c.link);
     ini.Save();
     EXPECT_TRUE(fs::is_symlink(d / c.link));
-    EXPECT_EQ(Slurp(d / c.target), std::string("[S]\nk=") + c.link + "\n");
+    EXPECT_EQ(test::File_Bytes(d / c.target), std::string("[S]\nk=") + c.link + "\n");
   }
-  EXPECT_EQ(Names(d / "dotfiles"), (std::set<std::string>{"qrn.ini", "absolute.ini"}));
+  EXPECT_EQ(test::Entry_Names(d / "dotfiles"), (std::set<std::string>{"qrn.ini", "absolute.ini"}));
   // A target in a folder that does not exist: the link stays as it was and the reason is given.
   fs::create_symlink("nowhere/qrn.ini", d / "lost.ini");
   TIni_File lost((d / "lost.ini").string());
@@ -142,8 +130,8 @@ TEST(IniFileKept, AFailedWriteGivesItsReason) {
                                          "\" (No space left on device); the settings of this session are not saved.");
   }
   Set_Kept_File_Write_Function(nullptr);
-  EXPECT_EQ(Slurp(file), "[S]\nk=old\n");
-  EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"qrn.ini"});
+  EXPECT_EQ(test::File_Bytes(file), "[S]\nk=old\n");
+  EXPECT_EQ(test::Entry_Names(dir.Path()), std::set<std::string>{"qrn.ini"});
 }
 
 // A process killed while it writes the file leaves its temporary file; the next write removes it.
@@ -159,21 +147,20 @@ TEST(IniFileKept, TheTemporaryFileOfAKilledWriteGoesAtTheNextWrite) {
     ini.Write_String("S", "k", "a value long enough to be cut in the middle");
     try {
       ini.Save();
-    } catch (...) {
-    }
+    } catch (...) {}
     ::_exit(0);
   }
   ASSERT_GT(child, 0);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-  const std::set<std::string> names = Names(dir.Path());
+  const std::set<std::string> names = test::Entry_Names(dir.Path());
   ASSERT_EQ(names.size(), 2u);
   EXPECT_EQ(names.rbegin()->rfind("qrn.ini.tmp" + std::to_string(child) + "-", 0), 0u) << *names.rbegin();
-  EXPECT_EQ(Slurp(file), "[S]\nk=old\n");
+  EXPECT_EQ(test::File_Bytes(file), "[S]\nk=old\n");
   TIni_File ini(file);
   ini.Write_String("S", "k", "next");
   ini.Save();
-  EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"qrn.ini"});
-  EXPECT_EQ(Slurp(file), "[S]\nk=next\n");
+  EXPECT_EQ(test::Entry_Names(dir.Path()), std::set<std::string>{"qrn.ini"});
+  EXPECT_EQ(test::File_Bytes(file), "[S]\nk=next\n");
 }

@@ -6,41 +6,18 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/Kept_File_Witness.h"
 #include "support/Scratch_Folder.h"
 
 using namespace qrn;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::set<std::string> Names(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-  return names;
-}
-
-// The id of a process that has ended (its child was reaped).
-pid_t Dead_Pid() {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return pid;
-}
 
 // Writes fail as on a full disk: at once, or after a first part of the data.
 ssize_t Disk_Full(int, const void*, size_t) {
@@ -70,15 +47,15 @@ TEST(KeptFile, ReplacesWholeAndKeepsPermissions) {
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
   std::string reason;
   ASSERT_TRUE(Replace_File(file.string(), "new content", true, reason)) << reason;
-  EXPECT_EQ(Slurp(file), "new content");
+  EXPECT_EQ(test::File_Bytes(file), "new content");
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"entry.png"});
+  EXPECT_EQ(test::Entry_Names(dir.Path()), std::set<std::string>{"entry.png"});
   // A pipe in the entry's place is replaced, never opened.
   const fs::path pipe = dir.Path() / "pipe.png";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   ASSERT_TRUE(Replace_File(pipe.string(), "png", false, reason)) << reason;
   EXPECT_TRUE(fs::is_regular_file(pipe));
-  EXPECT_EQ(Slurp(pipe), "png");
+  EXPECT_EQ(test::File_Bytes(pipe), "png");
 }
 
 // A write that fails leaves the old file (or none) and no temporary file, and says why.
@@ -105,10 +82,10 @@ TEST(KeptFile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     }
     EXPECT_EQ(reason, "No space left on device");
     if (c.existed) {
-      EXPECT_EQ(Slurp(file), "[S]\nk=old\n");
-      EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"qrn.ini"});
+      EXPECT_EQ(test::File_Bytes(file), "[S]\nk=old\n");
+      EXPECT_EQ(test::Entry_Names(dir.Path()), std::set<std::string>{"qrn.ini"});
     } else {
-      EXPECT_TRUE(Names(dir.Path()).empty());
+      EXPECT_TRUE(test::Entry_Names(dir.Path()).empty());
     }
   }
   // A folder that does not exist.
@@ -156,7 +133,7 @@ TEST(KeptFile, LinksAreFollowedToTheNameTheyGiveWhetherItExistsOrNot) {
 TEST(KeptFile, StaleTemporariesOfDeadProcessesAreRemoved) {
   TScratch_Folder dir{"qrn_kept"};
   const fs::path d = dir.Path();
-  const std::string dead = std::to_string(Dead_Pid()), own = std::to_string(::getpid());
+  const std::string dead = std::to_string(test::Dead_Pid()), own = std::to_string(::getpid());
   const std::set<std::string> stale = {"qrn.ini.tmp" + dead, "qrn.ini.tmp" + dead + "-3"};
   const std::set<std::string> kept = {"qrn.ini",
                                       "qrn.ini.tmp" + own + "-0",
@@ -172,7 +149,7 @@ TEST(KeptFile, StaleTemporariesOfDeadProcessesAreRemoved) {
   EXPECT_EQ(Remove_Stale_Temporaries(d.string(), "qrn.ini"), 2);
   std::set<std::string> left = kept;
   left.insert("qrn.ini.tmp" + dead + "-7");
-  EXPECT_EQ(Names(d), left);
+  EXPECT_EQ(test::Entry_Names(d), left);
   // Without a name, every file's temporaries are swept.
   EXPECT_EQ(Remove_Stale_Temporaries(d.string()), 1);
   EXPECT_FALSE(fs::exists(d / ("other.ini.tmp" + dead)));

@@ -102,7 +102,8 @@ TEST(FileAssociation, AListWithAByteOrderMarkGetsNoSecondGroup) {
   std::ofstream(list) << "\xEF\xBB\xBF[Default Applications]\ntext/plain=editor.desktop\n";
   std::string error;
   ASSERT_TRUE(Register_File_Type_Xdg(".dcm", "/usr/bin/qrn", error)) << error;
-  EXPECT_EQ(Slurp(list), "\xEF\xBB\xBF[Default Applications]\ntext/plain=editor.desktop\napplication/dicom=qrn.desktop\n");
+  EXPECT_EQ(Slurp(list),
+            "\xEF\xBB\xBF[Default Applications]\ntext/plain=editor.desktop\napplication/dicom=qrn.desktop\n");
 }
 
 TEST(FileAssociation, AListThatCannotBeReadIsLeftAloneAndReported) {

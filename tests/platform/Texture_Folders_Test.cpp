@@ -10,30 +10,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/Xdg_Paths.h"
+#include "support/Kept_File_Witness.h"
 #include "support/Scratch_Folder.h"
 
 using namespace qrn;
 namespace fs = std::filesystem;
 
 namespace {
-
-pid_t Dead_Pid() {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return pid;
-}
-
-std::set<std::string> Names(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
-  return names;
-}
 
 enum TKind { Folder, Folder_With_Lock, Folder_With_Held_Lock, Link, File };
 
@@ -52,7 +38,7 @@ TEST(TextureFolders, FoldersOfProcessesThatNoLongerRunAreRemoved) {
   TScratch_Folder scratch{"qrn_textures"};
   scratch.Use_As_Xdg_Homes();
   const fs::path cache = scratch.Path() / "cache" / "qrn";
-  const std::string dead = std::to_string(Dead_Pid()), own = std::to_string(::getpid());
+  const std::string dead = std::to_string(test::Dead_Pid()), own = std::to_string(::getpid());
   fs::create_directories(scratch.Path() / "elsewhere");
   std::ofstream(scratch.Path() / "elsewhere" / "Texture_Intensity_Data") << "keep";
   const struct {
@@ -91,7 +77,7 @@ TEST(TextureFolders, FoldersOfProcessesThatNoLongerRunAreRemoved) {
   // "textures-1<dead>" names a process that most likely does not run; with a free lock it goes anyway.
   EXPECT_EQ(Remove_Stale_Texture_Dirs(), 2);
   for (const auto& c : cases) EXPECT_EQ(fs::exists(fs::symlink_status(cache / c.name)), !c.removed) << c.name;
-  EXPECT_EQ(Names(scratch.Path() / "elsewhere"), std::set<std::string>{"Texture_Intensity_Data"});
+  EXPECT_EQ(test::Entry_Names(scratch.Path() / "elsewhere"), std::set<std::string>{"Texture_Intensity_Data"});
   // The folder of a running process whose id another process took: its lock file is free.
   fs::create_directories(cache / "textures-1");
   std::ofstream(cache / "textures-1" / "lock");

@@ -16,11 +16,11 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/file_selection/DICOM_Loader_Unit.h"
 #include "platform/Xdg_Paths.h"
+#include "support/Kept_File_Witness.h"
 #include "support/Scratch_Folder.h"
 
 using namespace qrn;
@@ -49,12 +49,6 @@ struct Thumbnail_Cache_Fixture : ::testing::Test {
 
   static std::string Entry(const QString& picture) {
     return TThumbnail_Provider::Cache_File(picture, 128, true).toStdString();
-  }
-
-  std::set<std::string> Cache_Names() const {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(cache)) names.insert(e.path().filename().string());
-    return names;
   }
 
   // Asks for every picture's thumbnail and waits until all are made; false when they are not.
@@ -110,7 +104,7 @@ TEST_F(Thumbnail_Cache_Fixture, AFailedWriteLeavesNoEntry) {
     SCOPED_TRACE(limit);
     fs::remove_all(cache);
     fs::create_directories(cache);
-    rlimit old {};
+    rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
     const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = old;
@@ -122,7 +116,7 @@ TEST_F(Thumbnail_Cache_Fixture, AFailedWriteLeavesNoEntry) {
     }
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, old_handler);
-    EXPECT_EQ(Cache_Names(), std::set<std::string>{});
+    EXPECT_EQ(test::Entry_Names(cache), std::set<std::string>{});
   }
   // With room again, the entries are written whole.
   {
@@ -131,15 +125,12 @@ TEST_F(Thumbnail_Cache_Fixture, AFailedWriteLeavesNoEntry) {
   }
   for (const QString& p : pictures)
     EXPECT_EQ(QImage(QString::fromStdString(Entry(p))), Make_Thumbnail(p.toStdString(), 128, true));
-  EXPECT_EQ(Cache_Names().size(), size_t(pictures.size()));
+  EXPECT_EQ(test::Entry_Names(cache).size(), size_t(pictures.size()));
 }
 
 // Temporary files of a session that died while writing a thumbnail go when the cache is next used.
 TEST_F(Thumbnail_Cache_Fixture, TemporariesOfADeadSessionAreRemoved) {
-  const pid_t dead = ::fork();
-  if (dead == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(dead, &status, 0);
+  const pid_t dead = test::Dead_Pid();
   const std::string stale = Entry(pictures[0]) + ".tmp" + std::to_string(dead) + "-0";
   const std::string live = Entry(pictures[1]) + ".tmp1-0";  // a process that runs
   std::ofstream(stale) << "half a PNG";

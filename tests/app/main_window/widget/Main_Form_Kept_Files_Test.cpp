@@ -3,14 +3,9 @@
 
 #include "tests/app/main_window/widget/Main_Form_Fixture.h"
 
-#include <sys/wait.h>
+#include "support/Kept_File_Witness.h"
 
 namespace {
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
@@ -29,7 +24,7 @@ TEST_F(Main_Form_Fixture, MainFormSettingsWithAByteOrderMarkAreKept) {
     Start(form);
     EXPECT_EQ(form.Image_Viewer_Frame->Layout_Kind(), 3);
   }
-  const std::string text = Slurp(dir / "config" / "qrn" / "qrn.ini");
+  const std::string text = test::File_Bytes(dir / "config" / "qrn" / "qrn.ini");
   EXPECT_EQ(text.rfind("\xEF\xBB\xBF[TMain_Form]\n", 0), 0u) << text;
   EXPECT_EQ(Count(text, "[TMain_Form]"), 1u) << text;
   EXPECT_EQ(Settings().Read_String("TMain_Form", "Image_Viewer_Layout_Kind_ID"), "3");
@@ -37,10 +32,7 @@ TEST_F(Main_Form_Fixture, MainFormSettingsWithAByteOrderMarkAreKept) {
 
 // The start removes the texture folder a killed session left; the session's own folder goes at its close.
 TEST_F(Main_Form_Fixture, MainFormStartRemovesTheTextureFolderOfAKilledSession) {
-  const pid_t dead = ::fork();
-  if (dead == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(dead, &status, 0);
+  const pid_t dead = test::Dead_Pid();
   const fs::path stale = dir / "cache" / "qrn" / ("textures-" + std::to_string(dead));
   fs::create_directories(stale);
   std::ofstream(stale / "Texture_Intensity_Data") << "volume";

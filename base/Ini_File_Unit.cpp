@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -28,6 +27,9 @@ bool Same_Text_Ignoring_Case(std::string_view a, std::string_view b) {
 }
 
 namespace {
+
+// Some editors start a UTF-8 file with a byte order mark; it is not part of the first line.
+constexpr std::string_view Byte_Order_Mark = "\xEF\xBB\xBF";
 
 std::string_view Trim(std::string_view s) {
   size_t b = 0, e = s.size();
@@ -114,10 +116,8 @@ void TIni_File::Parse_Text(std::string&& whole) {
   changed_ = false;
   text_ = std::make_shared<const std::string>(std::move(whole));
   const std::string_view text = *text_;
-  // Some editors start a UTF-8 file with a byte order mark; it is not part of the first line.
-  constexpr std::string_view bom = "\xEF\xBB\xBF";
-  byte_order_mark_ = text.substr(0, bom.size()) == bom;
-  size_t pos = byte_order_mark_ ? bom.size() : 0;
+  byte_order_mark_ = text.substr(0, Byte_Order_Mark.size()) == Byte_Order_Mark;
+  size_t pos = byte_order_mark_ ? Byte_Order_Mark.size() : 0;
   while (pos < text.size()) {
     size_t eol = text.find('\n', pos);
     std::string_view line = text.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos);
@@ -157,8 +157,8 @@ std::string TIni_File::To_Text() const {
     for (const Entry& e : s.entries) size += e.line.size() + 1;
   }
   std::string out;
-  out.reserve(size + 3);
-  if (byte_order_mark_) out.append("\xEF\xBB\xBF");
+  out.reserve(size + Byte_Order_Mark.size());
+  if (byte_order_mark_) out.append(Byte_Order_Mark);
   auto put = [&out](const std::vector<Entry>& entries) {
     for (const Entry& e : entries) out.append(e.line).append(1, '\n');
   };

@@ -83,17 +83,20 @@ bool Hold_Texture_Cache_Dir() {
   const std::string folder = Texture_Cache_Dir(), path = folder + "/lock";
   if (g_texture_lock >= 0 && path == g_texture_lock_path && Same_File(g_texture_lock, path)) return true;
   Release_Texture_Cache_Dir();
-  // Another process's sweep may remove the folder between the open and the lock: then it is made again.
-  for (int attempt = 0; attempt < 10; ++attempt) {
+  // Another process's sweep may hold the lock for a moment, or remove the folder between the open and the
+  // lock: then it is tried again. A lock that stays taken (a process of the same id in another namespace)
+  // is not waited for.
+  for (int attempt = 0; attempt < 20; ++attempt) {
     if (!Make_Dirs(folder)) return false;
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    if (::flock(fd, LOCK_EX) == 0 && Same_File(fd, path)) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && Same_File(fd, path)) {
       g_texture_lock = fd;
       g_texture_lock_path = path;
       return true;
     }
     ::close(fd);
+    ::usleep(50000);
   }
   return false;
 }

@@ -17,7 +17,8 @@ std::string Thumbnail_Cache_Dir();
 // $XDG_CACHE_HOME/qrn/textures-<pid>: this process's texture cache folder.
 std::string Texture_Cache_Dir();
 // Makes this process's texture cache folder and holds the lock file in it ("lock", locked with flock) for
-// as long as the process runs or until Release_Texture_Cache_Dir; returns false when either fails.
+// as long as the process runs or until Release_Texture_Cache_Dir; returns false when either fails (the
+// folder is then made on demand, without a lock).
 bool Hold_Texture_Cache_Dir();
 // Lets the lock go and removes the lock file (the folder itself is left to its owner).
 void Release_Texture_Cache_Dir();

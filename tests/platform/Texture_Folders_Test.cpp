@@ -120,9 +120,16 @@ TEST(TextureFolders, AKilledSessionsFolderGoesAtTheNextStart) {
 TEST(TextureFolders, HoldLocksTheFolderAndReleaseLetsItGo) {
   TScratch_Folder scratch{"qrn_textures"};
   scratch.Use_As_Xdg_Homes();
+  const fs::path lock = fs::path(Texture_Cache_Dir()) / "lock";
+  {
+    // A lock that another holder keeps (a process of the same id elsewhere) is not waited for.
+    fs::create_directories(Texture_Cache_Dir());
+    std::ofstream(lock.string());
+    Held_Lock other(lock);
+    EXPECT_FALSE(Hold_Texture_Cache_Dir());
+  }
   ASSERT_TRUE(Hold_Texture_Cache_Dir());
   ASSERT_TRUE(Hold_Texture_Cache_Dir());  // held once
-  const fs::path lock = fs::path(Texture_Cache_Dir()) / "lock";
   const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);

@@ -1,8 +1,9 @@
 #include "base/Ini_File_Unit.h"
 
+#include "base/Kept_File_Unit.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -27,6 +28,9 @@ bool Same_Text_Ignoring_Case(std::string_view a, std::string_view b) {
 
 namespace {
 
+// Some editors start a UTF-8 file with a byte order mark; it is not part of the first line.
+constexpr std::string_view Byte_Order_Mark = "\xEF\xBB\xBF";
+
 std::string_view Trim(std::string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
@@ -36,8 +40,8 @@ std::string_view Trim(std::string_view s) {
 
 }  // namespace
 
-std::string Write_Error_Text(const std::string& file_name) {
-  return "Unable to write to file \"" + file_name + "\"; the settings of this session are not saved.";
+std::string Write_Error_Text(const std::string& file_name, const std::string& reason) {
+  return "Unable to write to file \"" + file_name + "\" (" + reason + "); the settings of this session are not saved.";
 }
 
 std::string Unread_Error_Text(const std::string& file_name, const std::string& reason) {
@@ -60,6 +64,7 @@ bool TIni_File::Load() {
   preamble_.clear();
   text_.reset();
   sections_.clear();
+  byte_order_mark_ = false;
   changed_ = false;
   load_failure_.clear();
   load_state_ = TIni_Load_State::Missing;
@@ -111,7 +116,8 @@ void TIni_File::Parse_Text(std::string&& whole) {
   changed_ = false;
   text_ = std::make_shared<const std::string>(std::move(whole));
   const std::string_view text = *text_;
-  size_t pos = 0;
+  byte_order_mark_ = text.substr(0, Byte_Order_Mark.size()) == Byte_Order_Mark;
+  size_t pos = byte_order_mark_ ? Byte_Order_Mark.size() : 0;
   while (pos < text.size()) {
     size_t eol = text.find('\n', pos);
     std::string_view line = text.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos);
@@ -151,7 +157,8 @@ std::string TIni_File::To_Text() const {
     for (const Entry& e : s.entries) size += e.line.size() + 1;
   }
   std::string out;
-  out.reserve(size);
+  out.reserve(size + Byte_Order_Mark.size());
+  if (byte_order_mark_) out.append(Byte_Order_Mark);
   auto put = [&out](const std::vector<Entry>& entries) {
     for (const Entry& e : entries) out.append(e.line).append(1, '\n');
   };
@@ -164,37 +171,14 @@ std::string TIni_File::To_Text() const {
 }
 
 void TIni_File::Save() const {
-  if (path_.empty()) throw EIniFileException(Write_Error_Text(path_));
-  // A symbolic link stays: the file it points to is replaced.
-  std::string target = path_;
-  struct stat st {};
-  if (::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = ::realpath(path_.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
-    }
-  }
-  const bool existed = ::stat(target.c_str(), &st) == 0;
-  const std::string text = To_Text();
-  const std::string tmp = target + ".tmp" + std::to_string(::getpid());
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw EIniFileException(Write_Error_Text(path_));
-  bool ok = !existed || ::fchmod(fd, st.st_mode & 07777) == 0;
-  size_t done = 0;
-  while (ok && done < text.size()) {
-    const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0)
-      ok = false;
-    else
-      done += size_t(w);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (!ok || ::rename(tmp.c_str(), target.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    throw EIniFileException(Write_Error_Text(path_));
-  }
+  if (path_.empty()) throw EIniFileException(Write_Error_Text(path_, std::strerror(ENOENT)));
+  // A symbolic link stays: the file it names is replaced, or made when it does not exist yet.
+  std::string target, reason;
+  if (!Resolve_Link_Target(path_, target, reason)) throw EIniFileException(Write_Error_Text(path_, reason));
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  Remove_Stale_Temporaries(folder, slash == std::string::npos ? target : target.substr(slash + 1));
+  if (!Replace_File(target, To_Text(), true, reason)) throw EIniFileException(Write_Error_Text(path_, reason));
 }
 
 TIni_File::Section* TIni_File::Find_Section(std::string_view name) {

@@ -12,12 +12,12 @@
 
 namespace qrn {
 
-// The message of a settings file that cannot be written.
-std::string Write_Error_Text(const std::string& file_name);
+// The message of a settings file that cannot be written, with the reason.
+std::string Write_Error_Text(const std::string& file_name, const std::string& reason);
 // The message of a settings file that is kept because it could not be read, with the reason.
 std::string Unread_Error_Text(const std::string& file_name, const std::string& reason);
 
-// Raised when the file cannot be written; the message is Write_Error_Text of the file.
+// Raised when the file cannot be written; the message is Write_Error_Text of the file and the reason.
 class EIniFileException : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -40,11 +40,13 @@ class TIni_File {
   TIni_Load_State Load_State() const { return load_state_; }
   // Why the last Load found the file unreadable (empty otherwise).
   const std::string& Load_Failure() const { return load_failure_; }
-  // Parses text in ini form (lines ended by LF or CRLF).
+  // Parses text in ini form (lines ended by LF or CRLF). A UTF-8 byte order mark at the start is skipped
+  // and written back.
   void Parse(std::string_view text);
   std::string To_Text() const;
-  // Writes the whole file atomically (beside the target of a symbolic link, keeping the old file's
-  // permissions); throws EIniFileException on failure.
+  // Writes the whole file atomically (through a symbolic link, beside its target, even when that does not
+  // exist yet; keeping the old file's permissions); throws EIniFileException on failure. Temporary files
+  // of earlier writes whose process died are removed first.
   void Save() const;
 
   // True when a write, deletion or erasure changed the content since the last Load or Parse.
@@ -80,6 +82,7 @@ class TIni_File {
 
   std::string path_;
   std::shared_ptr<const std::string> text_;  // the text the lines were read from
+  bool byte_order_mark_ = false;             // the text started with a UTF-8 byte order mark
   std::vector<Entry> preamble_;              // lines before the first section
   std::vector<Section> sections_;
   TIni_Load_State load_state_ = TIni_Load_State::Missing;

@@ -16,6 +16,16 @@ std::string Settings_File_Name();
 std::string Thumbnail_Cache_Dir();
 // $XDG_CACHE_HOME/qrn/textures-<pid>: this process's texture cache folder.
 std::string Texture_Cache_Dir();
+// Makes this process's texture cache folder and holds the lock file in it ("lock", locked with flock) for
+// as long as the process runs or until Release_Texture_Cache_Dir; returns false when either fails (the
+// folder is then made on demand, without a lock).
+bool Hold_Texture_Cache_Dir();
+// Lets the lock go and removes the lock file (the folder itself is left to its owner).
+void Release_Texture_Cache_Dir();
+// Removes the texture cache folders of processes that no longer run: "textures-<pid>" folders (never a
+// link, never another name) whose process does not exist, or whose lock file no process holds (the id was
+// taken by another process). Returns how many were removed.
+int Remove_Stale_Texture_Dirs();
 
 // Creates a folder and its parents; returns false on failure.
 bool Make_Dirs(const std::string& path);

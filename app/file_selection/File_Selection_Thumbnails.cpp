@@ -2,16 +2,22 @@
 
 #include "app/file_selection/File_Selection_Thumbnails.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
 #include <deque>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/file_selection/DICOM_Loader_Unit.h"
+#include "base/Kept_File_Unit.h"
 #include "platform/Xdg_Paths.h"
 
 namespace qrn {
@@ -29,18 +35,40 @@ struct TThumbnail_Provider::TShared {
 
 namespace {
 
-// A cached thumbnail, or a null image when there is none or it is damaged.
+// A cached thumbnail, or a null image when there is none or it is damaged. Only a regular file is opened:
+// a pipe or a device in the cache would block the worker (and the window's close waiting for it).
 QImage Load_Cached(const QString& file, int edge) {
-  if (file.isEmpty() || !QFileInfo::exists(file)) return QImage();
-  QImage image(file, "PNG");
+  if (file.isEmpty()) return QImage();
+  const QByteArray name = QFile::encodeName(file);
+  struct stat st {};
+  if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return QImage();
+  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return QImage();
+  QByteArray bytes;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    char buffer[1 << 15];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      bytes.append(buffer, int(n));
+    }
+  }
+  ::close(fd);
+  const QImage image = QImage::fromData(bytes, "PNG");
   if (image.isNull() || image.width() > edge || image.height() > edge) return QImage();
   return image;
 }
 
+// Written whole or not at all: a write that fails (a full disk) leaves no entry and no temporary file.
 void Save_Cached(const QString& file, const QImage& image) {
   if (file.isEmpty()) return;
-  QSaveFile out(file);  // written whole or not at all
-  if (out.open(QIODevice::WriteOnly) && image.save(&out, "PNG")) out.commit();
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return;
+  std::string reason;
+  Replace_File(QFile::encodeName(file).toStdString(), std::string_view(png.constData(), size_t(png.size())), false,
+               reason);
 }
 
 }  // namespace
@@ -49,7 +77,10 @@ TThumbnail_Provider::TThumbnail_Provider(QObject* parent) : QObject(parent), sha
   pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
   pool_.setThreadPriority(QThread::LowPriority);  // the GUI thread comes first
   const QString dir = QString::fromStdString(Thumbnail_Cache_Dir());
-  if (Make_Dirs(dir.toStdString())) shared_->cache_dir = dir;
+  if (Make_Dirs(dir.toStdString())) {
+    shared_->cache_dir = dir;
+    Remove_Stale_Temporaries(dir.toStdString());  // of sessions that died while writing a thumbnail
+  }
 }
 
 TThumbnail_Provider::~TThumbnail_Provider() {

@@ -148,6 +148,9 @@ void TMain_Form::FormCreate() {
     if (visible) form->Show_Status();
     return form;
   };
+  // The texture folders of sessions that died go; this session's folder is held by its lock.
+  Remove_Stale_Texture_Dirs();
+  Hold_Texture_Cache_Dir();
   DICOM_Data->Texture_Folder = Texture_Cache_Dir();
   DICOM_Data->Texture_Builder = [this](T_DICOM_Data& d) { Volume_Textures_Ready = d.Calculate_3D_Texture(); };
   // 8.-9. The viewer frames.
@@ -330,6 +333,7 @@ void TMain_Form::FormDestroy() {
     const std::filesystem::path folder(Texture_Cache_Dir());
     std::filesystem::remove(folder / "Texture_Gradient_Data", ec);
     std::filesystem::remove(folder / "Texture_Intensity_Data", ec);
+    Release_Texture_Cache_Dir();
     std::filesystem::remove(folder, ec);  // only when empty
   }
   // 3. The frames, then the study.

@@ -83,7 +83,8 @@ TEST(IniFile, SaveFailureNamesTheFile) {
     ini.Save();
     FAIL() << "expected a write error";
   } catch (const EIniFileException& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to write to file \"" + file + "\"; the settings of this session are not saved.");
+    EXPECT_EQ(std::string(e.what()), "Unable to write to file \"" + file +
+                                         "\" (No such file or directory); the settings of this session are not saved.");
   }
   if (::geteuid() != 0) {  // root ignores permission bits
     fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec);

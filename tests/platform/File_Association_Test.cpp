@@ -94,6 +94,18 @@ TEST(FileAssociation, OtherLinesOfTheListStayAsTheyWere) {
             "[Added Associations]\n");
 }
 
+// A list saved with a UTF-8 byte order mark: the binding goes into its group, not into a second one.
+TEST(FileAssociation, AListWithAByteOrderMarkGetsNoSecondGroup) {
+  Scoped_Xdg xdg;
+  fs::create_directories(xdg.root + "/config");
+  const std::string list = xdg.root + "/config/mimeapps.list";
+  std::ofstream(list) << "\xEF\xBB\xBF[Default Applications]\ntext/plain=editor.desktop\n";
+  std::string error;
+  ASSERT_TRUE(Register_File_Type_Xdg(".dcm", "/usr/bin/qrn", error)) << error;
+  EXPECT_EQ(Slurp(list),
+            "\xEF\xBB\xBF[Default Applications]\ntext/plain=editor.desktop\napplication/dicom=qrn.desktop\n");
+}
+
 TEST(FileAssociation, AListThatCannotBeReadIsLeftAloneAndReported) {
   Scoped_Xdg xdg;
   fs::create_directories(xdg.root + "/config");

@@ -96,7 +96,7 @@ TEST_F(Main_Form_Fixture, MainFormSettingsWriteErrorIsReportedAndShutDownGoesOn)
   // The settings are written once, whole: one message names the file.
   ASSERT_EQ(sink.shown.size(), 1u);
   EXPECT_EQ(sink.shown[0].caption, "ERROR");
-  EXPECT_EQ(sink.shown[0].text, Write_Error_Text((dir / "config" / "qrn" / "qrn.ini").string()));
+  EXPECT_EQ(sink.shown[0].text, Write_Error_Text((dir / "config" / "qrn" / "qrn.ini").string(), "Not a directory"));
 }
 
 namespace {

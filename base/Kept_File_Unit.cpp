@@ -1,0 +1,135 @@
+#include "base/Kept_File_Unit.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qrn {
+
+namespace {
+
+ssize_t Default_Write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
+TKept_File_Write_Function g_write = Default_Write;
+
+std::atomic<unsigned> g_temporaries{0};
+
+// `text` as a decimal number; false when it is empty, too long or holds anything but digits.
+bool Parse_Number(std::string_view text, long long& value) {
+  if (text.empty() || text.size() > 18) return false;
+  value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return true;
+}
+
+// The process id of a temporary file's name "<name>.tmp<pid>[-<n>]", or 0 when it is not one.
+pid_t Temporary_Owner(std::string_view entry, std::string_view name) {
+  const size_t at = entry.rfind(".tmp");
+  if (at == std::string_view::npos || at == 0) return 0;
+  if (!name.empty() && entry.substr(0, at) != name) return 0;
+  std::string_view rest = entry.substr(at + 4);
+  const size_t dash = rest.find('-');
+  long long pid = 0, n = 0;
+  if (!Parse_Number(rest.substr(0, dash), pid) || pid <= 0 || pid > 0x3fffffff) return 0;
+  if (dash != std::string_view::npos && !Parse_Number(rest.substr(dash + 1), n)) return 0;
+  return pid_t(pid);
+}
+
+}  // namespace
+
+void Set_Kept_File_Write_Function(TKept_File_Write_Function write_function) {
+  g_write = write_function ? write_function : Default_Write;
+}
+
+bool Process_Exists(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+
+bool Resolve_Link_Target(const std::string& path, std::string& target, std::string& reason) {
+  target = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    std::vector<char> text(size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+    const ssize_t n = ::readlink(target.c_str(), text.data(), text.size());
+    if (n < 0 || size_t(n) >= text.size()) {
+      reason = std::strerror(n < 0 ? errno : ENAMETOOLONG);
+      return false;
+    }
+    const std::string link(text.data(), size_t(n));
+    const size_t slash = target.rfind('/');
+    if (link.empty() || link[0] == '/' || slash == std::string::npos)
+      target = link;
+    else
+      target = target.substr(0, slash + 1) + link;  // relative to the link's folder
+  }
+  reason = std::strerror(ELOOP);
+  return false;
+}
+
+bool Replace_File(const std::string& target, std::string_view data, bool sync, std::string& reason) {
+  struct stat st {};
+  const bool existed = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const std::string stem = target + ".tmp" + std::to_string(::getpid()) + "-";
+  std::string temporary;
+  int fd = -1;
+  // A name left by an earlier process of the same id is passed over.
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = stem + std::to_string(g_temporaries++);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  int error = 0;
+  if (existed && ::fchmod(fd, st.st_mode & 07777) != 0) error = errno;
+  size_t done = 0;
+  while (error == 0 && done < data.size()) {
+    const ssize_t w = g_write(fd, data.data() + done, data.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0)
+      error = errno;
+    else if (w == 0)
+      error = EIO;
+    else
+      done += size_t(w);
+  }
+  if (error == 0 && sync && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    reason = std::strerror(error);
+    return false;
+  }
+  return true;
+}
+
+int Remove_Stale_Temporaries(const std::string& folder, const std::string& name) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return 0;
+  std::vector<std::string> stale;
+  while (const dirent* e = ::readdir(dir)) {
+    const pid_t owner = Temporary_Owner(e->d_name, name);
+    if (owner == 0 || owner == ::getpid() || Process_Exists(owner)) continue;
+    const std::string path = folder + "/" + e->d_name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) stale.push_back(path);
+  }
+  ::closedir(dir);
+  int removed = 0;
+  for (const std::string& path : stale)
+    if (::unlink(path.c_str()) == 0) ++removed;
+  return removed;
+}
+
+}  // namespace qrn

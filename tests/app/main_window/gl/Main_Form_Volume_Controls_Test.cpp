@@ -207,7 +207,7 @@ TEST_F(Main_Form_Volume_Controls, EachLevelWindowChangeReachesTheTransferFunctio
     const TVolume_Viewer_Settings& s = form.Volume_Viewer_State;
     EXPECT_EQ(frame.Color_Texels,
               Build_Transfer_Function(s.LUT_Kind, s.Level, s.Window, s.Color_Inversion, s.Transparency_Left,
-                                      s.Transparency_Right, d.Minimum_Value, d.Maximum_Value));
+                                      s.Transparency_Right, Texel_Values(d)));
     EXPECT_NE(frame.Color_Texels, texels);
     EXPECT_NE(after, before);
     before = after;

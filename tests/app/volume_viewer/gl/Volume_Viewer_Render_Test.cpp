@@ -228,8 +228,8 @@ TEST_F(Volume_Fixture, ZeroDisplayEdgeAndConstantVolumeDrawWithoutFault) {
   for (int y = 0; y < img.height(); ++y)
     for (int x = 0; x < img.width(); ++x) other += img.pixel(x, y) != Background;
   EXPECT_EQ(other, 0);
-  // Every voxel one value (minimum = maximum): the textures build, and the transfer function scales the
-  // value range as one unit.
+  // Every voxel one value (minimum = maximum): the textures build, and every entry of the transfer
+  // function stands for that value.
   study.Display_Dimension_Z = 32;
   for (int z = 0; z < 32; ++z)
     for (int y = 0; y < 32; ++y)
@@ -245,7 +245,7 @@ TEST_F(Volume_Fixture, ZeroDisplayEdgeAndConstantVolumeDrawWithoutFault) {
   });
   EXPECT_TRUE(frame->Check_Render_Ready());
   EXPECT_EQ(img.pixel(2, 2), Background);
-  EXPECT_EQ(frame->Color_Texels, Build_Transfer_Function(0, 100, 1, false, 0, 100, 100, 101));
+  EXPECT_EQ(frame->Color_Texels, Build_Transfer_Function(0, 100, 1, false, 0, 100, TTexel_Values{100, 100}));
 }
 
 TEST_F(Volume_Fixture, WithoutAStudyTheHudSaysNoFileOpen) {

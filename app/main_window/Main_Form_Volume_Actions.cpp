@@ -99,9 +99,9 @@ void TMain_Form::Change_Texture_Resolution(int32_t resolution) {
   // The build lets events run while the window is busy: the volume viewer's handlers drop what is
   // changed meanwhile, so afterwards the viewer takes over what its controls show. A resolution clicked
   // meanwhile is dropped too: the buttons go back to the resolution in use.
-  const bool builds = !Busy;
+  const int32_t before = Volume_Viewer_State.Texture_Resolution;
   Volume_Setter([resolution](auto& p) { p.Set_Texture_Resolution(resolution); });
-  if (builds && Active_Viewer == vkVolume) {
+  if (Volume_Viewer_State.Texture_Resolution != before && Active_Viewer == vkVolume) {
     const TBusy_Guard guard(Busy);
     Apply_Volume_Viewer_Settings(Volume_Controls_Settings());
     Stereo_Tools_P->Set_Enabled(Volume_Viewer_State.Stereo_Enabled);

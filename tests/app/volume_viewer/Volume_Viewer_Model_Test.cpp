@@ -126,8 +126,8 @@ TEST(Volume_Viewer_Model, EveryValueShowsAtTheImageViewersGreyWhateverPartOfTheW
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto entries = Build_Transfer_Function(0, c.level, c.window, false, c.texels.Minimum,
-                                                 c.texels.Maximum, c.texels);
+    const auto entries =
+        Build_Transfer_Function(0, c.level, c.window, false, c.texels.Minimum, c.texels.Maximum, c.texels);
     for (int64_t v = c.texels.Minimum; v <= c.texels.Maximum; ++v) {
       const double shown = Shown(entries, Texel_Of(c.texels, v));
       // One texel holds 1/256 of the study's range: in a window narrower than that range its values span

@@ -205,9 +205,8 @@ TEST_F(Main_Form_Volume_Controls, EachLevelWindowChangeReachesTheTransferFunctio
     step.act();
     const QImage after = Shot(form, step.name);
     const TVolume_Viewer_Settings& s = form.Volume_Viewer_State;
-    EXPECT_EQ(frame.Color_Texels,
-              Build_Transfer_Function(s.LUT_Kind, s.Level, s.Window, s.Color_Inversion, s.Transparency_Left,
-                                      s.Transparency_Right, Texel_Values(d)));
+    EXPECT_EQ(frame.Color_Texels, Build_Transfer_Function(s.LUT_Kind, s.Level, s.Window, s.Color_Inversion,
+                                                          s.Transparency_Left, s.Transparency_Right, Texel_Values(d)));
     EXPECT_NE(frame.Color_Texels, texels);
     EXPECT_NE(after, before);
     before = after;
@@ -311,7 +310,8 @@ TEST_F(Main_Form_Volume_Controls, ControlsChangedDuringARebuildReachTheViewerAft
          emit form.Level_Window_LUT_Kind_CB->activated(2);
        },
        [](const TSettings& s) { return s.LUT_Kind == 2; }},
-      {"inversion", [&] { Click(form.Level_Window_Inversion_B); }, [](const TSettings& s) { return s.Color_Inversion; }},
+      {"inversion", [&] { Click(form.Level_Window_Inversion_B); },
+       [](const TSettings& s) { return s.Color_Inversion; }},
       {"frame boxes", [&] { Click(form.Tools_Frame_Visible_B); }, [](const TSettings& s) { return s.Frame_Visible; }},
       {"opacity range", [&] { form.Transparency_S->Set_Left_Right_Value(max / 4, max / 2); },
        [max](const TSettings& s) { return s.Transparency_Left == max / 4 && s.Transparency_Right == max / 2; }},

@@ -290,6 +290,8 @@ class TMain_Form : public QWidget, public IViewer_Port {
   // The volume viewer's setters over Volume_Viewer_State; their effects reach the volume viewer frame,
   // which attaches itself when it is created.
   TVolume_Viewer_Properties Volume_Viewer_Properties{Volume_Viewer_State};
+  // The volume viewer's settings as its controls show them.
+  TVolume_Viewer_Settings Volume_Controls_Settings() const;
 
   // ---- operations used by the other units ----
   void Open_Files(const std::vector<std::string>& files);
@@ -496,6 +498,9 @@ class TMain_Form : public QWidget, public IViewer_Port {
   TVolume_Viewer_Settings Volume_Viewer_Settings_Now() const;
   // Presses the resolution button of the textures in use.
   void Show_Texture_Resolution();
+  // Rebuilds the study's textures at another resolution while the volume viewer is shown; then the
+  // volume viewer takes over every control changed during the build.
+  void Change_Texture_Resolution(int32_t resolution);
 
   std::vector<std::string> arguments_;
   std::string program_path_;

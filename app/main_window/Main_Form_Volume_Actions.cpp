@@ -1,13 +1,16 @@
 // The volume viewer's actions and controls in the main window: each passes one value to the volume
 // viewer's properties under the busy guard, while the volume viewer is active unless said otherwise.
 
+#include <QComboBox>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/study/File_Interface_Unit.h"
 #include "app/main_window/Main_Form_Unit.h"
 #include "app/volume_viewer/Volume_Viewer_Frame_Unit.h"
 #include "components/OXT_Button_Slider_Edit_Unit.h"
 #include "components/OXT_Control_Panel_Unit.h"
+#include "components/OXT_Level_Window_Slider_Unit.h"
 #include "components/OXT_Speed_Button_Unit.h"
 #include "components/OXT_Spin_Edit_Unit.h"
 #include "platform/Platform_Unit.h"
@@ -88,18 +91,61 @@ void TMain_Form::Axis_Sagittal_Enabled_AExecute() {
 void TMain_Form::Axis_Transparency_Enabled_AExecute() {
   Volume_Setter([this](auto& p) { p.Set_Slice_Transparency_Enabled(Axis_Transparency_BSE->Button_Down()); });
 }
-// A click while the textures are being built is dropped: the buttons go back to the resolution in use.
-void TMain_Form::Resolution_Low_AExecute() {
-  Volume_Setter([](auto& p) { p.Set_Texture_Resolution(0); });
+void TMain_Form::Resolution_Low_AExecute() { Change_Texture_Resolution(0); }
+void TMain_Form::Resolution_Medium_AExecute() { Change_Texture_Resolution(1); }
+void TMain_Form::Resolution_High_AExecute() { Change_Texture_Resolution(2); }
+
+void TMain_Form::Change_Texture_Resolution(int32_t resolution) {
+  // The build lets events run while the window is busy: the volume viewer's handlers drop what is
+  // changed meanwhile, so afterwards the viewer takes over what its controls show. A resolution clicked
+  // meanwhile is dropped too: the buttons go back to the resolution in use.
+  const int32_t before = Volume_Viewer_State.Texture_Resolution;
+  Volume_Setter([resolution](auto& p) { p.Set_Texture_Resolution(resolution); });
+  if (Volume_Viewer_State.Texture_Resolution != before && Active_Viewer == vkVolume) {
+    const TBusy_Guard guard(Busy);
+    Apply_Volume_Viewer_Settings(Volume_Controls_Settings());
+    Stereo_Tools_P->Set_Enabled(Volume_Viewer_State.Stereo_Enabled);
+    Set_Ruler_Kind(Volume_Viewer_State.LUT_Kind);
+  }
   Show_Texture_Resolution();
 }
-void TMain_Form::Resolution_Medium_AExecute() {
-  Volume_Setter([](auto& p) { p.Set_Texture_Resolution(1); });
-  Show_Texture_Resolution();
-}
-void TMain_Form::Resolution_High_AExecute() {
-  Volume_Setter([](auto& p) { p.Set_Texture_Resolution(2); });
-  Show_Texture_Resolution();
+
+TVolume_Viewer_Settings TMain_Form::Volume_Controls_Settings() const {
+  TVolume_Viewer_Settings v = Volume_Viewer_State;
+  v.Frame_Visible = Tools_Frame_Visible_B->Down();
+  v.FPS_Visible = Tools_FPS_Visible_B->Down();
+  v.MIP_Enabled = Tools_Volume_MIP_B->Down();
+  v.Grid_Visible = Tools_Grid_Visible_B->Down();
+  const TOXT_Button_Slider_Edit* axes[3] = {Axis_Axial_BSE, Axis_Coronal_BSE, Axis_Sagittal_BSE};
+  for (size_t k = 0; k < 3; ++k) {
+    v.Slice_Visible[k] = axes[k]->Button_Down();
+    v.Slice_Position[k] = axes[k]->Value() - 1;
+  }
+  v.Slice_Transparency_Enabled = Axis_Transparency_BSE->Button_Down();
+  v.Slice_Transparency = Axis_Transparency_BSE->Value();
+  v.Volume_Quality = Clipping_Volume_Quality_BSE->Value();
+  v.Rotating_Volume_Quality = Clipping_Rotating_Volume_Quality_BSE->Value();
+  const TOXT_Button_Slider_Edit* planes[6] = {Clipping_Plane_X_0_BSE, Clipping_Plane_X_1_BSE, Clipping_Plane_Y_0_BSE,
+                                              Clipping_Plane_Y_1_BSE, Clipping_Plane_Z_0_BSE, Clipping_Plane_Z_1_BSE};
+  for (size_t b = 0; b < 6; ++b) v.Clipping_Planes[b] = planes[b]->Value() - 1;
+  v.Pitch_Angle = Clipping_Pitch_BSE->Value();
+  v.Turn_Angle = Clipping_Turn_BSE->Value();
+  v.Roll_Angle = Clipping_Roll_BSE->Value();
+  v.Level = Level_Window_S->Level();
+  v.Window = Level_Window_S->Window();
+  v.LUT_Kind = std::max(0, Level_Window_LUT_Kind_CB->currentIndex());
+  v.Color_Inversion = Level_Window_Inversion_B->Down();
+  v.Transparency_Left = Transparency_S->Left_Value();
+  v.Transparency_Right = Transparency_S->Right_Value();
+  v.Lighting_Enabled = Lighting_Enable_B->Down();
+  v.Lighting_Ambient = Lighting_Ambient_E->Value();
+  v.Lighting_Diffuse = Lighting_Diffuse_E->Value();
+  v.Stereo_Enabled = Stereo_Eye_Distance_BSE->Button_Down();
+  v.Stereo_Eye_Distance = Stereo_Eye_Distance_BSE->Value();
+  const TOXT_Speed_Button* anaglyph[4] = {Stereo_Red_Blue_B, Stereo_Blue_Red_B, Stereo_Red_Green_B, Stereo_Green_Red_B};
+  for (int32_t k = 0; k < 4; ++k)
+    if (anaglyph[k]->Down()) v.Stereo_Kind = k;
+  return v;
 }
 void TMain_Form::Show_Texture_Resolution() {
   TOXT_Speed_Button* buttons[3] = {Resolution_Low_B, Resolution_Medium_B, Resolution_High_B};

@@ -28,13 +28,14 @@ void main() {
 }
 )";
 
-// The transfer function looked up at the intensity of the 3D texture.
+// The transfer function looked up at the intensity of the 3D texture: texel i (intensity i / 255) reads
+// entry i at its centre.
 const char* const Fragment_Program = R"(#version 120
 uniform sampler3D Uniform_Volume_Texture;
 uniform sampler1D Uniform_Color_LUT_Texture;
 void main() {
   float a = texture3D(Uniform_Volume_Texture, gl_TexCoord[0].stp).a;
-  gl_FragColor = texture1D(Uniform_Color_LUT_Texture, a);
+  gl_FragColor = texture1D(Uniform_Color_LUT_Texture, (a * 255.0 + 0.5) / 256.0);
 }
 )";
 
@@ -47,7 +48,7 @@ uniform float Uniform_Ka, Uniform_Kd, Uniform_Scale_X, Uniform_Scale_Y, Uniform_
 float intensity(vec3 p) { return texture3D(Uniform_Volume_Texture, p).a; }
 void main() {
   vec3 p = gl_TexCoord[0].stp;
-  vec4 c = texture1D(Uniform_Color_LUT_Texture, intensity(p));
+  vec4 c = texture1D(Uniform_Color_LUT_Texture, (intensity(p) * 255.0 + 0.5) / 256.0);
   vec3 dx = vec3(Uniform_Scale_X, 0.0, 0.0), dy = vec3(0.0, Uniform_Scale_Y, 0.0), dz = vec3(0.0, 0.0, Uniform_Scale_Z);
   vec3 g = vec3(intensity(p + dx) - intensity(p - dx), intensity(p + dy) - intensity(p - dy),
                 intensity(p + dz) - intensity(p - dz));
@@ -159,7 +160,12 @@ void TVolume_Viewer_Frame::Update_Color_LUT() {
   const T_DICOM_Data* d = Study();
   if (!d) return;
   Color_Texels = Build_Transfer_Function(s_.LUT_Kind, s_.Level, s_.Window, s_.Color_Inversion, s_.Transparency_Left,
-                                         s_.Transparency_Right, d->Minimum_Value, d->Maximum_Value);
+                                         s_.Transparency_Right, Texel_Values(*d));
+}
+
+TTexel_Values Texel_Values(const T_DICOM_Data& d) {
+  // The textures are built through the grey table of the study's range, inverted for inverted data.
+  return {d.Minimum_Value, d.Maximum_Value, d.Get_Pixel_Type(), d.Signed_Data, d.Inverted_Data};
 }
 
 void TVolume_Viewer_Frame::Upload_3D_Texture(int kind) {

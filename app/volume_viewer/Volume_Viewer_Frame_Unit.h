@@ -55,6 +55,9 @@ class TQuality_Timer final : public IInteraction_Timer {
   QTimer* timer_;  // owned by the parent
 };
 
+// How the study's 3D textures hold its values (for the transfer function).
+TTexel_Values Texel_Values(const T_DICOM_Data& d);
+
 class TVolume_Viewer_Frame : public QWidget, public TViewer_Seam, public IVolume_Viewer_View {
  public:
   // `support` comes from Probe_Graphics; without 3D textures the scene viewer stays hidden and the user is

@@ -34,28 +34,51 @@ TRender_Readiness Render_Readiness(bool updating, bool data_loaded, bool texture
 // ---------------------------------------------------------------------------------------------------
 // Transfer function
 
+namespace {
+
+// The middle one of the study values that texel i holds.
+int64_t Transfer_Entry_Value(const TTexel_Values& texels, int32_t i) {
+  // The grey table's window over the study: from its low edge a, 256 steps over the span w (at least 1).
+  const int64_t lo = texels.Minimum, hi = std::max(texels.Minimum, texels.Maximum);
+  const int64_t w = std::max<int64_t>(int64_t(texels.Maximum) - texels.Minimum, 1);
+  const int64_t a = (int64_t(texels.Minimum) + texels.Maximum) / 2 - w / 2;
+  const int64_t g = texels.Inverted ? 255 - std::clamp(i, 0, 255) : std::clamp(i, 0, 255);
+  // Grey g holds the values v with (v - a) 256 / w = g; 0 also those under a, 255 those over the window.
+  auto first_of = [&](int64_t grey) { return a + (grey * w + 255) / 256; };
+  const int64_t first = g == 0 ? lo : std::max(first_of(g), lo);
+  const int64_t last = g == 255 ? hi : std::min(first_of(g + 1) - 1, hi);
+  if (first > last) return std::clamp(a + ((2 * g + 1) * w + 256) / 512, lo, hi);  // a grey no value maps onto
+  return first + (last - first + 1) / 2;
+}
+
+}  // namespace
+
 std::array<uint32_t, 256> Build_Transfer_Function(int32_t lut_kind, int32_t level, int32_t window, bool inverted,
                                                   int32_t transparency_left, int32_t transparency_right,
-                                                  int32_t minimum, int32_t maximum) {
-  constexpr int64_t N = 256;
-  const int64_t span = std::max<int64_t>(int64_t(maximum) - minimum, 1);  // a constant study scales by 1
+                                                  const TTexel_Values& texels) {
+  // Colours and opacities in study values, through the image viewer's table.
   auto colour = std::make_unique<TColor_LUT>();
   auto opacity = std::make_unique<TColor_LUT>();
   colour->fill(0);
   opacity->fill(0);
-  Build_Color_LUT(*colour, uint8_t(lut_kind), 0, int32_t((int64_t(level) - minimum) * N / span),
-                  int32_t(N * window / span), inverted, false);
-  const int64_t c = ((int64_t(transparency_left) + transparency_right) / 2 - minimum) * N / span;
-  const int64_t w = N * (int64_t(transparency_right) - transparency_left) / span;
-  Build_Color_LUT(*opacity, 0, 0, int32_t(c), int32_t(w), false, false);
-  const int32_t edge = int32_t(std::clamp<int64_t>(c - w / 2, 0, 255));
-  std::array<uint32_t, 256> texels{};
+  Build_Color_LUT(*colour, uint8_t(lut_kind), texels.Pixel_Type, level, window, inverted, texels.Signed);
+  const int64_t ramp_level = (int64_t(transparency_left) + transparency_right) / 2;
+  const int64_t ramp_window = int64_t(transparency_right) - transparency_left;
+  Build_Color_LUT(*opacity, 0, texels.Pixel_Type, int32_t(ramp_level), int32_t(ramp_window), false, texels.Signed);
+  // Values index the tables from -LUT_Offset on.
+  auto entry = [](const TColor_LUT& lut, int64_t v) {
+    return lut[size_t(std::clamp<int64_t>(v + LUT_Offset, 0, LUT_Size - 1))];
+  };
+  const int64_t edge = std::clamp<int64_t>(ramp_level - std::max<int64_t>(ramp_window, 1) / 2, texels.Minimum,
+                                           std::max(texels.Minimum, texels.Maximum));
+  std::array<uint32_t, 256> entries{};
   for (int32_t i = 0; i < 256; ++i) {
-    const uint32_t rgb = (*colour)[size_t(LUT_Offset + (i <= edge ? edge : i))] & 0xFFFFFFu;
-    const uint32_t alpha = (*opacity)[size_t(LUT_Offset + i)] & 0xFFu;
-    texels[size_t(i)] = (alpha << 24) | rgb;
+    const int64_t v = Transfer_Entry_Value(texels, i);
+    const uint32_t rgb = entry(*colour, v < edge ? edge : v) & 0xFFFFFFu;
+    const uint32_t alpha = entry(*opacity, v) & 0xFFu;
+    entries[size_t(i)] = (alpha << 24) | rgb;
   }
-  return texels;
+  return entries;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -59,13 +59,25 @@ TRender_Readiness Render_Readiness(bool updating, bool data_loaded, bool texture
 // ---------------------------------------------------------------------------------------------------
 // Transfer function
 
-// The 256 texels (0xAARRGGBB) of the transfer function over the 8-bit texture values: the colour table
-// of the given kind, level/window and inversion scaled from the study's value range, and the opacity ramp
-// of the transparency range; below the ramp's lower edge every texel carries the edge's colour. A study
-// whose minimum equals its maximum scales by 1.
+// How the 3D textures hold the study's values: the study's range Minimum..Maximum mapped onto the texels
+// 0..255 by the grey table (high values on low texels when Inverted), and the pixel type and signedness
+// through which the image viewer colours the same values.
+struct TTexel_Values {
+  int32_t Minimum = 0, Maximum = 255;
+  uint8_t Pixel_Type = 0;
+  bool Signed = false;
+  bool Inverted = false;
+};
+
+// The 256 entries (0xAARRGGBB) of the transfer function over the 8-bit texture values; the shader reads
+// entry i for texel i. Entry i stands for the middle one of the study values texel i holds and takes the
+// colour the image viewer gives that value (colour table of the given kind, level/window and
+// inversion in study values, so a window reaching past the study's range keeps its slope and offset) and
+// the opacity of that value on the ramp of the transparency range; entries whose value lies under the
+// ramp's lower edge carry the edge's colour.
 std::array<uint32_t, 256> Build_Transfer_Function(int32_t lut_kind, int32_t level, int32_t window, bool inverted,
                                                   int32_t transparency_left, int32_t transparency_right,
-                                                  int32_t minimum, int32_t maximum);
+                                                  const TTexel_Values& texels);
 
 // ---------------------------------------------------------------------------------------------------
 // View-aligned slicing

@@ -1,5 +1,6 @@
 // The volume viewer's readiness, transfer function, slicing and set-up geometry.
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -46,34 +47,108 @@ TEST(Volume_Viewer_Model, ReadinessTextsInPrecedence) {
   }
 }
 
+// An 8-bit study of 0..255, a 16-bit one of 200..1000.
+const TTexel_Values Byte_Range{0, 255, 0, false, false};
+const TTexel_Values Box_And_Cube{200, 1000, 2, false, false};
+
 TEST(Volume_Viewer_Model, TransferFunctionMergesColourAndOpacityRamp) {
   // Full-range grey over a study of 0..255; the opacity ramp from 100 to 200.
-  const auto t = Build_Transfer_Function(0, 128, 256, false, 100, 200, 0, 255);
+  const auto t = Build_Transfer_Function(0, 128, 256, false, 100, 200, Byte_Range);
   auto alpha = [&](int i) { return t[size_t(i)] >> 24; };
   auto grey = [&](int i) { return t[size_t(i)] & 0xFF; };
   EXPECT_EQ(alpha(0), 0u);
   EXPECT_EQ(alpha(99), 0u);
   EXPECT_EQ(alpha(255), 255u);
   for (int i = 1; i < 256; ++i) EXPECT_GE(alpha(i), alpha(i - 1)) << i;
-  // Below the lower edge (150 - 100 / 2 = 100 in texture units) every texel carries the edge's colour.
-  EXPECT_EQ(t[0] & 0xFFFFFF, t[100] & 0xFFFFFF);
+  // Under the ramp's lower edge (value 100) every entry carries the edge's colour.
+  EXPECT_EQ(t[0] & 0xFFFFFF, t[99] & 0xFFFFFF);
+  EXPECT_EQ(grey(99), 100u);
   EXPECT_GT(grey(200), grey(101));
   EXPECT_EQ(t[0] & 0xFF, (t[0] >> 8) & 0xFF);  // grey
 }
 
 TEST(Volume_Viewer_Model, OpacityRampAboveTheDataIsTransparentAndConstantStudyIsSafe) {
-  const auto above = Build_Transfer_Function(0, 500, 1000, false, 2000, 3000, 0, 1000);
+  const auto above = Build_Transfer_Function(0, 500, 1000, false, 2000, 3000, TTexel_Values{0, 1000, 2});
   for (uint32_t v : above) EXPECT_EQ(v >> 24, 0u);
-  // Minimum = maximum scales as a range of one unit.
-  EXPECT_EQ(Build_Transfer_Function(0, 7, 1, false, 0, 128, 7, 7),
-            Build_Transfer_Function(0, 7, 1, false, 0, 128, 7, 8));
+  // Minimum = maximum: every entry stands for the study's one value.
+  const auto constant = Build_Transfer_Function(0, 7, 5, false, 0, 128, TTexel_Values{7, 7});
+  for (uint32_t v : constant) EXPECT_EQ(v, constant[0]);
+  EXPECT_EQ(constant[0] & 0xFF, 2u * 256 / 5);
 }
 
 TEST(Volume_Viewer_Model, ColourKindsKeepTheirChannels) {
   // Constant luminance kind 1: the texel is the colour table entry itself (0xAARRGGBB, red in bits 16-23).
-  const auto t = Build_Transfer_Function(1, 128, 256, false, 0, 0, 0, 255);
-  const auto g = Build_Transfer_Function(0, 128, 256, false, 0, 0, 0, 255);
+  const auto t = Build_Transfer_Function(1, 128, 256, false, 0, 0, Byte_Range);
+  const auto g = Build_Transfer_Function(0, 128, 256, false, 0, 0, Byte_Range);
   EXPECT_NE(t[200] & 0xFFFFFF, g[200] & 0xFFFFFF);
+}
+
+// The grey the image viewer gives value v for a window (level, window): black under the low edge
+// level - window / 2, white over the high edge, between them 256 steps over the whole window.
+int Image_Grey(int64_t v, int64_t level, int64_t window) {
+  const int64_t lo = level - window / 2, hi = level + window / 2;
+  if (v < lo) return 0;
+  if (v > hi) return 255;
+  return int(std::min<int64_t>((v - lo) * 256 / window, 255));
+}
+
+// The texel the textures hold for value v: the study's range on 0..255 (high values low when inverted).
+int Texel_Of(const TTexel_Values& t, int64_t v) {
+  const int64_t span = std::max<int64_t>(int64_t(t.Maximum) - t.Minimum, 1);
+  const int g = int(std::clamp<int64_t>((v - t.Minimum) * 256 / span, 0, 255));
+  return t.Inverted ? 255 - g : g;
+}
+
+// A byte of the entry the shader looks up for a texel (grey at shift 0, opacity at 24).
+double Shown(const std::array<uint32_t, 256>& entries, int texel, int shift = 0) {
+  return double((entries[size_t(texel)] >> shift) & 0xFF);
+}
+
+TEST(Volume_Viewer_Model, EveryValueShowsAtTheImageViewersGreyWhateverPartOfTheWindowLiesOutsideTheStudy) {
+  struct Case {
+    const char* name;
+    TTexel_Values texels;
+    int32_t level, window;
+  };
+  const TTexel_Values signed_study{-1000, 3000, 2, true, false};
+  const TTexel_Values inverted{200, 1000, 2, false, true};
+  const Case cases[] = {
+      {"stored window, both ends outside", Box_And_Cube, 600, 1200},
+      {"below the smallest value", Box_And_Cube, 500, 800},
+      {"above the largest value", Box_And_Cube, 800, 800},
+      {"inside the range", Box_And_Cube, 600, 400},
+      {"narrow at the bottom", Box_And_Cube, 220, 300},
+      {"100..1000 at 550/1100", TTexel_Values{100, 1000, 2}, 550, 1100},
+      {"signed, below", signed_study, -500, 2000},
+      {"signed, both", signed_study, 1000, 6000},
+      {"inverted textures", inverted, 600, 1200},
+      {"8 bits, above", TTexel_Values{10, 200, 0}, 200, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto entries =
+        Build_Transfer_Function(0, c.level, c.window, false, c.texels.Minimum, c.texels.Maximum, c.texels);
+    for (int64_t v = c.texels.Minimum; v <= c.texels.Maximum; ++v) {
+      const double shown = Shown(entries, Texel_Of(c.texels, v));
+      // One texel holds 1/256 of the study's range: in a window narrower than that range its values span
+      // more than one grey level.
+      const double texel_greys = double(c.texels.Maximum - c.texels.Minimum) / c.window;
+      ASSERT_LE(std::fabs(shown - Image_Grey(v, c.level, c.window)), std::max(1.0, texel_greys)) << v;
+    }
+  }
+  // The fixture of the report: 600 at 128 and 1000 at 213, as the image viewer draws them.
+  const auto stored = Build_Transfer_Function(0, 600, 1200, false, 200, 1000, Box_And_Cube);
+  EXPECT_NEAR(Shown(stored, Texel_Of(Box_And_Cube, 600)), 128, 1);
+  EXPECT_NEAR(Shown(stored, Texel_Of(Box_And_Cube, 1000)), 213, 1);
+}
+
+TEST(Volume_Viewer_Model, TheOpacityRampFollowsTheTransparencyRangeBelowTheStudy) {
+  // A ramp from 0 to 400 over a study of 200..1000: the value 200 is half opaque, 300 three quarters.
+  const auto t = Build_Transfer_Function(0, 600, 800, false, 0, 400, Box_And_Cube);
+  auto alpha_of = [&](int64_t v) { return Shown(t, Texel_Of(Box_And_Cube, v), 24); };
+  EXPECT_NEAR(alpha_of(200), 128, 2);
+  EXPECT_NEAR(alpha_of(300), 192, 2);
+  EXPECT_NEAR(alpha_of(500), 255, 0.5);
 }
 
 TEST(Volume_Viewer_Model, SlicesLieOnTheirPlanesInsideTheBoxAndFillItsVolume) {

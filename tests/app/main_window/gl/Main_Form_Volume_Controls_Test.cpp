@@ -205,9 +205,8 @@ TEST_F(Main_Form_Volume_Controls, EachLevelWindowChangeReachesTheTransferFunctio
     step.act();
     const QImage after = Shot(form, step.name);
     const TVolume_Viewer_Settings& s = form.Volume_Viewer_State;
-    EXPECT_EQ(frame.Color_Texels,
-              Build_Transfer_Function(s.LUT_Kind, s.Level, s.Window, s.Color_Inversion, s.Transparency_Left,
-                                      s.Transparency_Right, d.Minimum_Value, d.Maximum_Value));
+    EXPECT_EQ(frame.Color_Texels, Build_Transfer_Function(s.LUT_Kind, s.Level, s.Window, s.Color_Inversion,
+                                                          s.Transparency_Left, s.Transparency_Right, Texel_Values(d)));
     EXPECT_NE(frame.Color_Texels, texels);
     EXPECT_NE(after, before);
     before = after;
@@ -278,6 +277,69 @@ TEST_F(Main_Form_Volume_Controls, AResolutionClickedDuringARebuildIsNotShown) {
   EXPECT_EQ(form.DICOM_Data->Texture_Resolution, 2);
   EXPECT_TRUE(form.Resolution_High_B->Down());
   EXPECT_FALSE(form.Resolution_Low_B->Down());
+}
+
+// Every toggle and choice of the volume viewer changed while the textures are rebuilt at another
+// resolution reaches the viewer after the rebuild: its state and the frame's settings follow the control,
+// and so does the picture (the maximum intensity projection clicked during the rebuild draws as one
+// clicked off and on again afterwards).
+TEST_F(Main_Form_Volume_Controls, ControlsChangedDuringARebuildReachTheViewerAfterIt) {
+  TMain_Form& form = *main_form;
+  TVolume_Viewer_Frame& frame = *form.Volume_Viewer_Frame;
+  using TSettings = TVolume_Viewer_Settings;
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    std::function<bool(const TSettings&)> holds;
+  };
+  const int32_t max = form.DICOM_Data->Maximum_Value;
+  const Step steps[] = {
+      {"maximum intensity projection", [&] { Click(form.Tools_Volume_MIP_B); },
+       [](const TSettings& s) { return s.MIP_Enabled; }},
+      {"lighting", [&] { Click(form.Lighting_Enable_B); }, [](const TSettings& s) { return s.Lighting_Enabled; }},
+      {"stereo", [&] { Click(form.Stereo_Eye_Distance_BSE->Button()); },
+       [](const TSettings& s) { return s.Stereo_Enabled; }},
+      {"anaglyph kind", [&] { Click(form.Stereo_Green_Red_B); }, [](const TSettings& s) { return s.Stereo_Kind == 3; }},
+      {"axial slice plane", [&] { Click(form.Axis_Axial_BSE->Button()); },
+       [](const TSettings& s) { return !s.Slice_Visible[0]; }},
+      {"slice transparency", [&] { Click(form.Axis_Transparency_BSE->Button()); },
+       [](const TSettings& s) { return !s.Slice_Transparency_Enabled; }},
+      {"colour table",
+       [&] {
+         form.Level_Window_LUT_Kind_CB->setCurrentIndex(2);
+         emit form.Level_Window_LUT_Kind_CB->activated(2);
+       },
+       [](const TSettings& s) { return s.LUT_Kind == 2; }},
+      {"inversion", [&] { Click(form.Level_Window_Inversion_B); },
+       [](const TSettings& s) { return s.Color_Inversion; }},
+      {"frame boxes", [&] { Click(form.Tools_Frame_Visible_B); }, [](const TSettings& s) { return s.Frame_Visible; }},
+      {"opacity range", [&] { form.Transparency_S->Set_Left_Right_Value(max / 4, max / 2); },
+       [max](const TSettings& s) { return s.Transparency_Left == max / 4 && s.Transparency_Right == max / 2; }},
+  };
+  TOXT_Speed_Button* resolutions[3] = {form.Resolution_Low_B, form.Resolution_Medium_B, form.Resolution_High_B};
+  int32_t resolution = 2;  // the first rebuild at the high resolution, then medium and low in turn
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    bool changed = false;
+    QTimer::singleShot(0, &form, [&] {
+      changed = true;
+      step.act();
+    });
+    Click(resolutions[resolution]);
+    ASSERT_TRUE(changed);  // while the rebuild let events run
+    ASSERT_EQ(form.Volume_Viewer_State.Texture_Resolution, resolution);
+    ASSERT_TRUE(step.holds(form.Volume_Controls_Settings()));  // the control shows the change
+    EXPECT_TRUE(step.holds(form.Volume_Viewer_State));
+    EXPECT_TRUE(step.holds(frame.Settings()));
+    EXPECT_EQ(frame.Settings(), form.Volume_Viewer_State);
+    resolution = resolution == 1 ? 0 : 1;
+  }
+  EXPECT_TRUE(form.Stereo_Tools_P->isEnabled());
+  // The picture: the last state drawn, then MIP clicked off and on again.
+  const QImage after_rebuild = Shot(form, "rebuild_0_after");
+  Click(form.Tools_Volume_MIP_B);
+  Click(form.Tools_Volume_MIP_B);
+  EXPECT_EQ(Shot(form, "rebuild_1_reclicked"), after_rebuild);
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include <QOpenGLContext>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -102,6 +104,34 @@ TEST_F(Volume_Fixture, MipShowsTheCubeAtTheTablesMaximumAndBackgroundElsewhere) 
   glGetIntegerv(GL_BLEND_EQUATION_RGB, &eq);
   EXPECT_EQ(eq, GL_FUNC_ADD);
   frame->Volume_GL_Scene_Viewer->doneCurrent();
+}
+
+// A value shows at the image viewer's grey for every window, also one reaching past the study's values:
+// a 16-bit volume of 200 with a cube of 1000 drawn as a maximum intensity projection, whose centre is the
+// cube's grey (0 under level - window / 2, 256 steps across the window).
+TEST_F(Volume_Fixture, MipShowsAValueAtTheImageViewersGreyWhereverTheWindowLies) {
+  const int lo[3] = {12, 12, 12}, hi[3] = {20, 20, 20};
+  ASSERT_NO_FATAL_FAILURE(Make_Box_Study(study, dir / "cache", 32, 32, 32, lo, hi, 1000, 200, 2));
+  frame->Setup_Volume_View(settings);
+  struct Case {
+    int32_t level, window;
+  };
+  const Case cases[] = {{600, 1200}, {1000, 2000}, {800, 600}, {550, 1100}, {900, 400}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.level) + "/" + std::to_string(c.window));
+    const QImage img = Render([&](TVolume_Viewer_Settings& s) {
+      s.MIP_Enabled = true;
+      s.Level = c.level;
+      s.Window = c.window;
+      s.Transparency_Left = 200;
+      s.Transparency_Right = 1000;
+    });
+    const int64_t low = c.level - c.window / 2;
+    const int expected = int(std::clamp<int64_t>((1000 - low) * 256 / c.window, 0, 255));
+    const QRgb centre = img.pixel(img.width() / 2, img.height() / 2);
+    EXPECT_NEAR(qRed(centre), expected, 1);
+    EXPECT_EQ(qRed(centre), qGreen(centre));
+  }
 }
 
 // A colour table shows its own colours (red stays red): MIP through a volume of one value shows that
@@ -228,8 +258,8 @@ TEST_F(Volume_Fixture, ZeroDisplayEdgeAndConstantVolumeDrawWithoutFault) {
   for (int y = 0; y < img.height(); ++y)
     for (int x = 0; x < img.width(); ++x) other += img.pixel(x, y) != Background;
   EXPECT_EQ(other, 0);
-  // Every voxel one value (minimum = maximum): the textures build, and the transfer function scales the
-  // value range as one unit.
+  // Every voxel one value (minimum = maximum): the textures build, and every entry of the transfer
+  // function stands for that value.
   study.Display_Dimension_Z = 32;
   for (int z = 0; z < 32; ++z)
     for (int y = 0; y < 32; ++y)
@@ -245,7 +275,7 @@ TEST_F(Volume_Fixture, ZeroDisplayEdgeAndConstantVolumeDrawWithoutFault) {
   });
   EXPECT_TRUE(frame->Check_Render_Ready());
   EXPECT_EQ(img.pixel(2, 2), Background);
-  EXPECT_EQ(frame->Color_Texels, Build_Transfer_Function(0, 100, 1, false, 0, 100, 100, 101));
+  EXPECT_EQ(frame->Color_Texels, Build_Transfer_Function(0, 100, 1, false, 0, 100, TTexel_Values{100, 100}));
 }
 
 TEST_F(Volume_Fixture, WithoutAStudyTheHudSaysNoFileOpen) {

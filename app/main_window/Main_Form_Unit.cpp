@@ -206,6 +206,11 @@ void TMain_Form::Start_TimerTimer() {
   TWait_Cursor wait;
   // The first load lets events run: no other handler may start meanwhile.
   const TBusy_Guard guard(Busy);
+  // Set when this function is left, after the splash's end below.
+  struct TStart_Over {
+    bool& over;
+    ~TStart_Over() { over = true; }
+  } start_over{start_over_};
   const std::string argument = First_Argument();
   // 2. The program information window; 12. it is freed (with an argument) or gets its OK button, on
   // every exit path.

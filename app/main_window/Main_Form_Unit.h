@@ -436,7 +436,8 @@ class TMain_Form : public QWidget, public IViewer_Port {
   // The printer of File_Print_A (the default printer by default).
   std::function<std::unique_ptr<QPrinter>()> Create_Printer;
   // Whether the start-up sequence has run.
-  bool Started() const { return started_; }
+  // True once the start (its first load included) is over; the start lets events run while it works.
+  bool Started() const { return start_over_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -507,6 +508,7 @@ class TMain_Form : public QWidget, public IViewer_Port {
   std::vector<std::string> stored_files_;  // the file list of the settings file
   std::string settings_file_;              // held from creation to shut-down: written once, whole
   bool started_ = false;
+  bool start_over_ = false;
   bool destroyed_ = false;
   bool close_pending_ = false;
   bool shown_once_ = false;

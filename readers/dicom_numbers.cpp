@@ -77,16 +77,15 @@ std::string Python_Real_Text(double v) {
   std::string text = std::signbit(v) ? "-" : "";
   if (point <= -4 || point > 16) {
     text += digits[0];
-    if (count > 1) text += "." + digits.substr(1);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-    text += tail;
+    if (count > 1) text.append(".").append(digits, 1);
+    const std::string power = std::to_string(std::abs(exponent));
+    text.append(exponent < 0 ? "e-" : "e+").append(power.size() < 2 ? "0" : "").append(power);
   } else if (point <= 0) {
-    text += "0." + std::string(static_cast<size_t>(-point), '0') + digits;
+    text.append("0.").append(static_cast<size_t>(-point), '0').append(digits);
   } else if (point >= count) {
-    text += digits + std::string(static_cast<size_t>(point - count), '0') + ".0";
+    text.append(digits).append(static_cast<size_t>(point - count), '0').append(".0");
   } else {
-    text += digits.substr(0, static_cast<size_t>(point)) + "." + digits.substr(static_cast<size_t>(point));
+    text.append(digits, 0, static_cast<size_t>(point)).append(".").append(digits, static_cast<size_t>(point));
   }
   return text;
 }

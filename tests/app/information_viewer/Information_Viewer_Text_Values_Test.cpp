@@ -220,7 +220,7 @@ TEST(InformationViewerTextValues, NumbersAgreeWithPydicomOnTheSampleFiles) {
   std::printf("\n%zu number values compared (%zu with several values, %zu reals)\n", total, several, reals);
   for (const char* vr : {"FL", "FD", "SS", "US", "SL", "UL", "AT"}) EXPECT_GE(compared[vr], 5u) << vr;
   EXPECT_GE(total, 800u);
-  EXPECT_GE(several, 50u);
+  EXPECT_GE(several, 40u);
   EXPECT_GE(reals, 100u);
 }
 

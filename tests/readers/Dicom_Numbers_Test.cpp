@@ -8,15 +8,16 @@
 
 #include <gtest/gtest.h>
 
-#include "support/Comma_Locale.h"
 #include "readers/dicom_numbers.h"
+#include "support/Comma_Locale.h"
 
 namespace qrn {
 namespace {
 
 std::string Hex_Bytes(const char* hex) {
   std::string bytes;
-  for (size_t i = 0; hex[i] && hex[i + 1]; i += 2) bytes.push_back(static_cast<char>(std::stoi(std::string(hex + i, 2), nullptr, 16)));
+  for (size_t i = 0; hex[i] && hex[i + 1]; i += 2)
+    bytes.push_back(static_cast<char>(std::stoi(std::string(hex + i, 2), nullptr, 16)));
   return bytes;
 }
 

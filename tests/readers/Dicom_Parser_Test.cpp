@@ -741,7 +741,7 @@ TEST(Dicom_Parser, BinaryNumbersShowEveryValue) {
       return v.bytes;
     };
     w.Element(0x0008, 0x0060, "CS", "MR");  // a big-endian data set starts with group 8
-    TDicom_Writer item;  // one item of a sequence with an explicit length
+    TDicom_Writer item;                     // one item of a sequence with an explicit length
     item.little = w.little;
     item.explicit_vr = w.explicit_vr;
     item.Element(0x0010, 0x0020, "LO", "ABCD");

@@ -116,10 +116,10 @@ const TSamples& Samples() {
     TSamples s;
     TScratch_Folder dir("qrn_text_values");
     int status = 0;
-    const std::string listing = qrn::test::Run_Command(
-        "/usr/bin/python3 " QRN_SOURCE_DIR "/tests/app/information_viewer/text_value_oracle.py '" +
-            dir.Path().string() + "' 2>/dev/null",
-        &status);
+    const std::string listing = qrn::test::Run_Command("/usr/bin/python3 " QRN_SOURCE_DIR
+                                                       "/tests/app/information_viewer/text_value_oracle.py '" +
+                                                           dir.Path().string() + "' 2>/dev/null",
+                                                       &status);
     EXPECT_EQ(status, 0) << "the pydicom oracle failed (python3-pydicom and python3-nibabel are needed)";
     std::map<std::string, std::vector<TElement>> listed;
     std::istringstream in(listing);

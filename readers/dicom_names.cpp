@@ -391,20 +391,31 @@ constexpr TElement_Name Names[] = {
     {K(0xFFFE, 0xE0DD), "Sequence Delimiter", "", false},
 };
 
-static_assert(std::is_sorted(std::begin(Names), std::end(Names),
-                             [](const TElement_Name& a, const TElement_Name& b) { return a.key < b.key; }));
+// The standard's sequences and elements with binary numbers that Names does not list, sorted by key.
+constexpr TElement_Name Standard_Names[] = {
+#include "readers/dicom_standard_names.inc"
+};
+
+constexpr bool Key_Before(const TElement_Name& a, const TElement_Name& b) { return a.key < b.key; }
+static_assert(std::is_sorted(std::begin(Names), std::end(Names), Key_Before));
+static_assert(std::is_sorted(std::begin(Standard_Names), std::end(Standard_Names), Key_Before));
 
 // Groups whose elements missing from the list are all "Private"; in other groups the group length and
 // the comments have names of their own.
 constexpr uint16_t Listed_Groups[] = {0x0001, 0x0002, 0x0008, 0x0010, 0x0018, 0x0019, 0x0020, 0x0021, 0x0028,
                                       0x0029, 0x0040, 0x0041, 0x0054, 0x2010, 0x4008, 0x7FE0, 0xFFFC, 0xFFFE};
 
+template <size_t N>
+const TElement_Name* Find_In(const TElement_Name (&table)[N], uint32_t key) {
+  auto it = std::lower_bound(std::begin(table), std::end(table), key,
+                             [](const TElement_Name& n, uint32_t k) { return n.key < k; });
+  return it != std::end(table) && it->key == key ? it : nullptr;
+}
+
 const TElement_Name* Find(uint16_t group, uint16_t element) {
   const uint32_t key = K(group, element);
-  auto it = std::lower_bound(std::begin(Names), std::end(Names), key,
-                             [](const TElement_Name& n, uint32_t k) { return n.key < k; });
-  if (it != std::end(Names) && it->key == key) return it;
-  return nullptr;
+  if (const TElement_Name* n = Find_In(Names, key)) return n;
+  return Find_In(Standard_Names, key);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "base/Numeric_Unit.h"
 #include "readers/dicom_internal.h"
 #include "readers/dicom_names.h"
+#include "readers/dicom_numbers.h"
 #include "readers/dicom_parser.h"
 #include "readers/dicom_tags.h"
 
@@ -484,7 +485,7 @@ std::string Without_UID_Padding(const std::string& vr, std::string bytes) {
 
 }  // namespace
 
-// The text of a value the handler left to the generic step: the elements the name table marks as text
+// The text of a value the handler left to the generic step: a sequence's length; the elements the name table marks as text
 // keep every byte but NUL, line feed and carriage return; a text VR shows its characters; a 1-, 2- or
 // 4-byte value of any other VR (or of none) is a number: 2 bytes unsigned but for SS, 4 bytes signed but
 // for UL; other values show their characters. A UID's trailing NUL padding is left out.
@@ -492,7 +493,9 @@ std::string TDICOM_Parser::Value_Text(const std::string& bytes) const {
   const std::string vr = Shown_VR();
   const int64_t n = static_cast<int64_t>(bytes.size());
   std::string t;
-  if (text_kind_) {
+  if (vr == "SQ") {  // a sequence passed over whole: its length, as for other values passed over
+    t = std::to_string(n);
+  } else if (text_kind_) {
     t = Without_UID_Padding(vr, bytes);
     for (char& ch : t)
       if (ch == 0 || ch == '\n' || ch == '\r') ch = '.';
@@ -518,8 +521,24 @@ std::string TDICOM_Parser::Value_Text(const std::string& bytes) const {
   return t;
 }
 
+bool TDICOM_Parser::Set_Number_Text() {
+  const std::string vr = Shown_VR();
+  if (!DICOM_Binary_Number_VR(vr) || undefined_length_ || length_ <= 0 || length_ > Handler_Read_Limit ||
+      length_ > w_.Size() - value_start_)
+    return false;
+  const int64_t pos = w_.Position();
+  std::string bytes(static_cast<size_t>(length_), '\0');
+  w_.Seek(value_start_);
+  const bool read = w_.Read(bytes.data(), length_) == length_;
+  w_.Seek(pos);
+  if (read) Set_Text(DICOM_Number_Text(vr, bytes, Little()));
+  return read;
+}
+
 // The value text and the line; consumes what the handler left unread.
 void TDICOM_Parser::Finish_Element() {
+  // Binary numbers show every value they hold, whatever a handler read of them.
+  if (c_.Verbose) Set_Number_Text();
   const int64_t size = w_.Size();
   const int64_t pos = w_.Position();
   // Only a length that passes the end of the file is cut to 16 bits; a long value inside the file (a

@@ -58,6 +58,9 @@ class TDICOM_Parser {
   // The element's value representation: the file's in explicit-VR data (but UN), else the name table's.
   std::string Shown_VR() const;
   std::string Value_Text(const std::string& bytes) const;
+  // Sets the value text of a binary-number element from its whole value, read again from the file;
+  // false when the element holds none or its value lies past the read limit or the end of the file.
+  bool Set_Number_Text();
   void End_Of_Parse();
 
   // Value readers.

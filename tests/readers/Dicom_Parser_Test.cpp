@@ -1,6 +1,7 @@
 // The DICOM / ACR-NEMA parser on synthetic files: syntaxes, numeric handlers, items and fragments,
 // the information text.
 
+#include <bit>
 #include <functional>
 #include <map>
 
@@ -644,14 +645,17 @@ TEST(Dicom_Parser, InformationTextLineByLine) {
 }
 
 // The value texts of one data set written with explicit and with implicit VR, by element.
-std::map<std::string, std::string> Value_Texts(const std::function<void(TDicom_Writer&)>& elements, bool explicit_vr) {
+// A big-endian data set is always explicit.
+std::map<std::string, std::string> Value_Texts(const std::function<void(TDicom_Writer&)>& elements, bool explicit_vr,
+                                               bool little = true) {
   TScratch s;
   TDicom_Writer w;
   w.explicit_vr = explicit_vr;
+  w.little = little;
   elements(w);
   Pixel_Data(w, 256);  // files under 301 bytes are no DICOM files
-  const TRead_Result r =
-      Read_Header(s.Write("v.dcm", TDicom_Writer::Part10(explicit_vr ? Explicit_LE : Implicit_LE, w.bytes)));
+  const char* syntax = !little ? "1.2.840.10008.1.2.2" : explicit_vr ? Explicit_LE : Implicit_LE;
+  const TRead_Result r = Read_Header(s.Write("v.dcm", TDicom_Writer::Part10(syntax, w.bytes)));
   EXPECT_TRUE(r.header_ok);
   std::map<std::string, std::string> values;
   for (const std::string& line : Info_Lines(r.info)) {
@@ -712,6 +716,83 @@ TEST(Dicom_Parser, ValueTextFollowsTheValueRepresentation) {
     EXPECT_EQ(with_vr.at(c.id), c.explicit_text) << c.id << " explicit";
     EXPECT_EQ(without_vr.at(c.id), c.implicit_text) << c.id << " implicit";
   }
+}
+
+// Binary numbers and tags show every value, in the data set's byte order; in implicit-VR data the
+// standard's value representation of the element says what they are.
+TEST(Dicom_Parser, BinaryNumbersShowEveryValue) {
+  const auto elements = [](TDicom_Writer& w) {
+    const auto values = [&w](const std::string& vr, std::initializer_list<double> list) {
+      TDicom_Writer v;
+      v.little = w.little;
+      for (double x : list) {
+        if (vr == "FD") {
+          const uint64_t u = std::bit_cast<uint64_t>(x);
+          v.U32(static_cast<uint32_t>(w.little ? u : u >> 32));
+          v.U32(static_cast<uint32_t>(w.little ? u >> 32 : u));
+        } else if (vr == "FL") {
+          v.U32(std::bit_cast<uint32_t>(static_cast<float>(x)));
+        } else if (vr == "SL" || vr == "UL") {
+          v.U32(static_cast<uint32_t>(static_cast<int64_t>(x)));
+        } else {
+          v.U16(static_cast<uint16_t>(static_cast<int32_t>(x)));
+        }
+      }
+      return v.bytes;
+    };
+    w.Element(0x0008, 0x0060, "CS", "MR");  // a big-endian data set starts with group 8
+    TDicom_Writer item;                     // one item of a sequence with an explicit length
+    item.little = w.little;
+    item.explicit_vr = w.explicit_vr;
+    item.Element(0x0010, 0x0020, "LO", "ABCD");
+    w.Header(0x0010, 0x1002, "SQ", static_cast<uint32_t>(item.bytes.size() + 8));
+    w.Item(static_cast<uint32_t>(item.bytes.size()));
+    w.Raw(item.bytes);
+    w.Element(0x0018, 0x1310, "US", values("US", {0, 256, 256, 0}));
+    w.Element(0x0018, 0x1320, "FL", values("FL", {2.5, 0.1}));
+    w.Element(0x0018, 0x6020, "SL", values("SL", {-70000}));
+    w.Element(0x0018, 0x6016, "UL", values("UL", {4000000000.0}));
+    w.Element(0x0018, 0x9087, "FD", values("FD", {1000.5}));
+    w.Element(0x0018, 0x9089, "FD", values("FD", {0.0, -0.7071067811865476, 1e-5}));
+    w.Element(0x0018, 0x9440, "SS", values("SS", {14, -2}));
+    w.Element(0x0028, 0x0009, "AT", values("US", {0x0018, 0x1063, 0x0020, 0x1013}));
+  };
+  const struct {
+    const char* id;
+    const char* text;
+  } cases[] = {
+      {"0010,1002", "20"},  // the sequence's length
+      {"0018,1310", "0\\256\\256\\0"},
+      {"0018,1320", "2.5\\0.10000000149011612"},
+      {"0018,6020", "-70000"},
+      {"0018,6016", "4000000000"},
+      {"0018,9087", "1000.5"},
+      {"0018,9089", "0.0\\-0.7071067811865476\\1e-05"},
+      {"0018,9440", "14\\-2"},
+      {"0028,0009", "(0018, 1063)\\(0020, 1013)"},
+  };
+  for (const auto& [explicit_vr, little] : {std::pair{true, true}, {false, true}, {true, false}}) {
+    SCOPED_TRACE(std::string(explicit_vr ? "explicit " : "implicit ") + (little ? "little" : "big") + " endian");
+    const std::map<std::string, std::string> values = Value_Texts(elements, explicit_vr, little);
+    for (const auto& c : cases) {
+      ASSERT_TRUE(values.count(c.id)) << c.id;
+      EXPECT_EQ(values.at(c.id), c.text) << c.id;
+    }
+  }
+}
+
+TEST(Dicom_Parser, SequencesAreNamed) {
+  TScratch s;
+  TDicom_Writer w;
+  w.Header(0x0008, 0x1140, "SQ", 0);
+  w.Header(0x0010, 0x1002, "SQ", 0);
+  w.Header(0x0040, 0x0275, "SQ", 0);
+  Pixel_Data(w, 300);
+  const TRead_Result r = Read_Header(s.Write("q.dcm", TDicom_Writer::Part10(Explicit_LE, w.bytes)));
+  const std::vector<std::string> lines = Info_Lines(r.info);
+  for (const char* line : {"0008,1140,Referenced Image Sequence=", "0010,1002,Other Patient IDs Sequence=",
+                           "0040,0275,Request Attributes Sequence="})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
 }
 
 TEST(Dicom_Parser, ValuesThatAreUSOrSSFollowThePixelRepresentation) {

@@ -164,7 +164,7 @@ TEST(Dicom_Names, TextKindDecidesHowShortValuesAreShown) {
   auto has = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
   EXPECT_TRUE(has("0008,0060,Modality=CT"));
   EXPECT_TRUE(has("0028,0010,Rows=16"));
-  EXPECT_TRUE(has("0028,0009,Frame Increment Pointer=x0054, x0080"));
+  EXPECT_TRUE(has("0028,0009,Frame Increment Pointer=(0054, 0080)"));  // a tag, as pydicom writes it
   EXPECT_TRUE(has("0018,0070,Counts Accumulated=12"));
   EXPECT_TRUE(has("0018,1312,Phase Encoding Direction=R "));
   EXPECT_TRUE(has("0028,0004,Photometric Interpretation=MONOCHROME2"));

@@ -1,5 +1,6 @@
-// The information viewer's values against pydicom's: every top-level text element of pydicom's and
-// nibabel's DICOM sample files (text_value_oracle.py lists them with their stored bytes).
+// The information viewer's values against pydicom's: every top-level text, number and tag element of
+// pydicom's and nibabel's DICOM sample files (text_value_oracle.py lists them with their stored bytes, or
+// pydicom's text of the numbers).
 
 #include <cstdio>
 #include <map>
@@ -89,68 +90,138 @@ std::string Disagreement(const TElement& e, const std::string& shown) {
   return "";
 }
 
-TEST(InformationViewerTextValues, AgreeWithPydicomOnTheSampleFiles) {
-  TScratch_Folder dir("qrn_text_values");
-  int status = 0;
-  const std::string listing =
-      qrn::test::Run_Command("/usr/bin/python3 " QRN_SOURCE_DIR "/tests/app/information_viewer/text_value_oracle.py '" +
-                                 dir.Path().string() + "' 2>/dev/null",
-                             &status);
-  ASSERT_EQ(status, 0) << "the pydicom oracle failed (python3-pydicom and python3-nibabel are needed)";
-  std::map<std::string, std::vector<TElement>> files;
-  std::istringstream in(listing);
-  int file_count = 0;
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("files|", 0) == 0) {
-      file_count = std::stoi(line.substr(6));
-      continue;
-    }
-    const size_t a = line.find('|'), b = line.find('|', a + 1), c = line.find('|', b + 1);
-    ASSERT_NE(c, std::string::npos) << line;
-    files[line.substr(0, a)].push_back(
-        {line.substr(a + 1, b - a - 1), line.substr(b + 1, c - b - 1), From_Hex(line.substr(c + 1))});
-  }
-  ASSERT_GE(file_count, 75);
-  ASSERT_GE(files.size(), 60u);
+bool Number_VR(const std::string& vr) {
+  return vr == "FL" || vr == "FD" || vr == "SS" || vr == "US" || vr == "SL" || vr == "UL" || vr == "AT";
+}
 
-  TScripted_Message_Sink sink;
-  Set_Message_Sink(&sink);
-  size_t compared = 0, two_or_four_bytes = 0;
-  std::vector<std::string> not_shown;
-  for (const auto& [file, elements] : files) {
-    SCOPED_TRACE(file);
-    DICOMdata header;
-    bool header_ok = false, image_ok = false;
-    std::string info, name = file;
-    Read_Image_Header(true, true, true, true, true, true, false, header, header_ok, image_ok, info, name, true);
-    TMem_Table table;
-    Define_Information_Fields(table);
-    std::vector<TInformation_Line> text;
-    Fill_Information(true, info, table, text);
-    if (table.Record_Count() == 0) {  // not read as DICOM (a file under 301 bytes): no table to show
-      not_shown.push_back(file);
-      continue;
-    }
-    const bool cut = info.find("of this LARGE header") != std::string::npos;
-    for (const TElement& e : elements) {
-      const int64_t row = table.Find("ID", e.tag);
-      if (row < 0) {
-        EXPECT_TRUE(cut) << e.tag << " " << e.vr << " is not in the table";
+// One sample file's elements as pydicom reads them, and the value the information viewer's table shows
+// for each ("" and shown = false when the element has no row).
+struct TShown_Element {
+  TElement element;
+  bool shown = false;
+  bool cut = false;  // the header passed the information text's limit
+  std::string value;
+};
+
+struct TSamples {
+  int file_count = 0;
+  size_t files_listed = 0;
+  std::vector<std::string> not_shown;  // not read as DICOM (a file under 301 bytes): no table
+  std::map<std::string, std::vector<TShown_Element>> files;
+};
+
+// The oracle's listing and the table of every sample file, made once for the tests below.
+const TSamples& Samples() {
+  static const TSamples samples = [] {
+    TSamples s;
+    TScratch_Folder dir("qrn_text_values");
+    int status = 0;
+    const std::string listing = qrn::test::Run_Command("/usr/bin/python3 " QRN_SOURCE_DIR
+                                                       "/tests/app/information_viewer/text_value_oracle.py '" +
+                                                           dir.Path().string() + "' 2>/dev/null",
+                                                       &status);
+    EXPECT_EQ(status, 0) << "the pydicom oracle failed (python3-pydicom and python3-nibabel are needed)";
+    std::map<std::string, std::vector<TElement>> listed;
+    std::istringstream in(listing);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("files|", 0) == 0) {
+        s.file_count = std::stoi(line.substr(6));
         continue;
       }
-      const std::string shown = table.Value(static_cast<size_t>(row), "VALUE");
-      EXPECT_EQ(Disagreement(e, shown), "")
-          << e.tag << " " << e.vr << ": shown \"" << shown << "\", stored \"" << e.bytes << "\"";
+      const size_t a = line.find('|'), b = line.find('|', a + 1), c = line.find('|', b + 1);
+      EXPECT_NE(c, std::string::npos) << line;
+      if (c == std::string::npos) continue;
+      listed[line.substr(0, a)].push_back(
+          {line.substr(a + 1, b - a - 1), line.substr(b + 1, c - b - 1), From_Hex(line.substr(c + 1))});
+    }
+    s.files_listed = listed.size();
+    TScripted_Message_Sink sink;
+    Set_Message_Sink(&sink);
+    for (const auto& [file, elements] : listed) {
+      DICOMdata header;
+      bool header_ok = false, image_ok = false;
+      std::string info, name = file;
+      Read_Image_Header(true, true, true, true, true, true, false, header, header_ok, image_ok, info, name, true);
+      TMem_Table table;
+      Define_Information_Fields(table);
+      std::vector<TInformation_Line> text;
+      Fill_Information(true, info, table, text);
+      if (table.Record_Count() == 0) {
+        s.not_shown.push_back(file);
+        continue;
+      }
+      const bool cut = info.find("of this LARGE header") != std::string::npos;
+      std::vector<TShown_Element>& shown = s.files[file];
+      for (const TElement& e : elements) {
+        const int64_t row = table.Find("ID", e.tag);
+        shown.push_back({e, row >= 0, cut, row >= 0 ? table.Value(static_cast<size_t>(row), "VALUE") : ""});
+      }
+    }
+    Set_Message_Sink(nullptr);
+    return s;
+  }();
+  return samples;
+}
+
+TEST(InformationViewerTextValues, AgreeWithPydicomOnTheSampleFiles) {
+  const TSamples& samples = Samples();
+  ASSERT_GE(samples.file_count, 75);
+  ASSERT_GE(samples.files_listed, 60u);
+  size_t compared = 0, two_or_four_bytes = 0;
+  for (const auto& [file, elements] : samples.files) {
+    SCOPED_TRACE(file);
+    for (const TShown_Element& s : elements) {
+      const TElement& e = s.element;
+      if (Number_VR(e.vr)) continue;
+      if (!s.shown) {
+        EXPECT_TRUE(s.cut) << e.tag << " " << e.vr << " is not in the table";
+        continue;
+      }
+      EXPECT_EQ(Disagreement(e, s.value), "")
+          << e.tag << " " << e.vr << ": shown \"" << s.value << "\", stored \"" << e.bytes << "\"";
       ++compared;
       if (e.bytes.size() == 2 || e.bytes.size() == 4) ++two_or_four_bytes;
     }
   }
-  Set_Message_Sink(nullptr);
-  std::printf("%zu text values of %zu files compared (%zu of two or four bytes)\n", compared, files.size(),
+  std::printf("%zu text values of %zu files compared (%zu of two or four bytes)\n", compared, samples.files.size(),
               two_or_four_bytes);
-  EXPECT_LE(not_shown.size(), 1u) << not_shown.front();
+  EXPECT_LE(samples.not_shown.size(), 1u) << samples.not_shown.front();
   EXPECT_GE(compared, 2000u);
   EXPECT_GE(two_or_four_bytes, 100u);
+}
+
+// Binary numbers and tags: the table shows pydicom's values, every one of them, separated by a backslash
+// (the bytes of these lines are pydicom's text of the value).
+TEST(InformationViewerTextValues, NumbersAgreeWithPydicomOnTheSampleFiles) {
+  const TSamples& samples = Samples();
+  ASSERT_GE(samples.files_listed, 60u);
+  std::map<std::string, size_t> compared;
+  size_t several = 0, reals = 0;
+  for (const auto& [file, elements] : samples.files) {
+    SCOPED_TRACE(file);
+    for (const TShown_Element& s : elements) {
+      const TElement& e = s.element;
+      if (!Number_VR(e.vr)) continue;
+      if (!s.shown) {
+        EXPECT_TRUE(s.cut) << e.tag << " " << e.vr << " is not in the table";
+        continue;
+      }
+      EXPECT_EQ(s.value, e.bytes.substr(0, 128)) << e.tag << " " << e.vr;
+      ++compared[e.vr];
+      if (e.bytes.find('\\') != std::string::npos) ++several;
+      if (e.vr == "FL" || e.vr == "FD") ++reals;
+    }
+  }
+  size_t total = 0;
+  for (const auto& [vr, count] : compared) {
+    std::printf("%s %zu  ", vr.c_str(), count);
+    total += count;
+  }
+  std::printf("\n%zu number values compared (%zu with several values, %zu reals)\n", total, several, reals);
+  for (const char* vr : {"FL", "FD", "SS", "US", "SL", "UL", "AT"}) EXPECT_GE(compared[vr], 5u) << vr;
+  EXPECT_GE(total, 800u);
+  EXPECT_GE(several, 40u);
+  EXPECT_GE(reals, 100u);
 }
 
 }  // namespace

@@ -55,10 +55,8 @@ const char* Refusal(const TFile_Read& r) {
 
 const char* const Integrity_Text = "File integrity failed. Files do not belong to one volume.";
 
-// A refusal that names the file `name`: as it stands when it names it already, else after the name.
-std::string Naming(const std::string& name, const std::string& refusal) {
-  if (refusal.find("\"" + name + "\"") != std::string::npos) return refusal;
-  return "File \"" + name + "\": " + refusal;
+bool Names(const std::string& text, const std::string& name) {
+  return text.find("\"" + name + "\"") != std::string::npos;
 }
 
 // The refusal of a set of files, with the first file that breaks it and why on a line of its own.
@@ -88,10 +86,18 @@ std::string Break_Text(const TSeries_Order& s, const std::vector<std::string>& n
   return file + ".";
 }
 
-// True (after the message, unless silent) when file `name` is refused; a file of a set refuses the set.
+// The message of a refused file `name`. A name that is no readable file is reported as such (the text names
+// it); any other refusal is named after the file, and that of a file of a set is shown under the set's.
+std::string Refusal_Message(const std::string& name, const std::string& refusal, bool of_set) {
+  if (Names(refusal, name)) return refusal;
+  const std::string named = "File \"" + name + "\": " + refusal;
+  return of_set ? Set_Refusal(named) : named;
+}
+
+// True (after the message, unless silent) when file `name` is refused.
 bool Refuse(T_DICOM_Data& d, const TFile_Read& r, const std::string& name, bool of_set, bool silent) {
   const char* text = Refusal(r);
-  if (text && !silent) d.Show_Error_Message("ERROR", of_set ? Set_Refusal(Naming(name, text)) : Naming(name, text));
+  if (text && !silent) d.Show_Error_Message("ERROR", Refusal_Message(name, text, of_set));
   return text != nullptr;
 }
 

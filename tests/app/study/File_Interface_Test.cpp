@@ -237,7 +237,8 @@ TEST_F(Study_Fixture, Refusals) {
   };
   const Case cases[] = {
       {"the first file missing", {missing, a}, "File " + q(missing) + " not found."},
-      {"a file missing", {a, b, missing}, set + "File " + q(missing) + " not found."},
+      // A name that is no readable file is reported as such.
+      {"a file missing", {a, b, missing}, "File " + q(missing) + " not found."},
       {"another series", {a, b, other, c}, set + "File " + q(other) + " belongs to another series than " + q(a) + "."},
       {"another orientation", {a, b, tilted}, set + "File " + q(tilted) + " has another slice orientation than " + q(a) + "."},
       {"another image size",

@@ -233,9 +233,9 @@ struct TTiff_Walk {
 
   // What a strip array says about its page. Directories may share one array: each array is read once.
   struct TStrips {
-    int64_t First = 0;     // offset of the first strip
-    int64_t Bytes = 0;     // byte total of the strips
-    bool Chained = true;   // each strip starts where the one before it ended
+    int64_t First = 0;    // offset of the first strip
+    int64_t Bytes = 0;    // byte total of the strips
+    bool Chained = true;  // each strip starts where the one before it ended
   };
   std::map<std::array<int64_t, 5>, TStrips> Strip_Arrays;
 
@@ -297,8 +297,9 @@ struct TTiff_Walk {
     // Strip arrays are summed once (directories may share them); the first strip comes from the summary.
     const TStrips* list = strips ? Strips_Of(offsets, counts) : nullptr;
     if (strips && !list) return TEnd::Overlapping;
-    const int64_t first_strip =
-        list ? list->First : offsets.Present() && offsets.Count > 0 ? r.List_Value(offsets, 0) : 0;
+    const int64_t first_strip = list                                     ? list->First
+                                : offsets.Present() && offsets.Count > 0 ? r.List_Value(offsets, 0)
+                                                                         : 0;
 
     // The first directory, and a later larger one, is the reference page kind; the data offset is
     // the one that directory names.

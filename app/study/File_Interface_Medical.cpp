@@ -188,8 +188,8 @@ bool T_DICOM_Data::Check_Series(bool silent, std::vector<TFile_Read>& reads, TSe
       const TSeries_Order so_far = Order_Series(Headers_Of(reads, i));
       Same_Series = so_far.Same_Series;
       if (!Same_Series && !silent)
-        Show_Error_Message("ERROR", Set_Refusal(Break_Text(so_far, File_List, reads[0].header,
-                                                           reads[so_far.Breaking].header)));
+        Show_Error_Message("ERROR",
+                           Set_Refusal(Break_Text(so_far, File_List, reads[0].header, reads[so_far.Breaking].header)));
       else
         Refuse(*this, reads[i], File_List[i], true, silent);
       return false;

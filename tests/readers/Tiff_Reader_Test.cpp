@@ -57,9 +57,8 @@ struct TTiff_Files {
     EXPECT_EQ(status, 0) << "writing the TIFF fixtures failed (tifffile, tiffcp, convert)";
     for (const char* name :
          {"tf_u16_be_pages.tif", "tf_u16_contiguous.tif", "tf_i16.tif", "tf_rgb_pages.tif", "tf_rgb_planar.tif",
-          "zeiss.lsm", "tiffcp_pages.tif", "tiffcp_strips.tif", "magick_pages.tif", "tf_res_inch.tif",
-          "tf_res_cm.tif", "tf_res_none.tif", "pil_res_cm.tif", "pil_res_inch.tif", "tiffset_res_inch.tif",
-          "tiffset_res_none.tif"})
+          "zeiss.lsm", "tiffcp_pages.tif", "tiffcp_strips.tif", "magick_pages.tif", "tf_res_inch.tif", "tf_res_cm.tif",
+          "tf_res_none.tif", "pil_res_cm.tif", "pil_res_inch.tif", "tiffset_res_inch.tif", "tiffset_res_none.tif"})
       readable.push_back(scratch.Path(name));
     for (const char* name :
          {"multipage.tif", "_blobs_3d_fiji_skeleton.tif", "chessboard_GRAY_U16.tif", "chessboard_GRAY_U16B.tif"})
@@ -221,6 +220,13 @@ TEST(Tiff_Reader, SinglePageInOneStrip) {
   EXPECT_EQ(r.tables.Frame_Table_Count, 0);
 }
 
+// A 6 x 4 page of 16-bit samples with the given fields added or replaced, read.
+TRead_Result Read_Sample_Page(const std::vector<TTiff_Field>& extra) {
+  TTiff_Builder b;
+  b.Sample_Page(6, 4, 0, extra);
+  return Read_Built(b);
+}
+
 TEST(Tiff_Reader, TagValuesByTheTable) {
   struct TCase {
     const char* name;
@@ -239,9 +245,7 @@ TEST(Tiff_Reader, TagValuesByTheTable) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TTiff_Builder b;
-    b.Sample_Page(6, 4, 0, c.extra);
-    const TRead_Result r = Read_Built(b);
+    const TRead_Result r = Read_Sample_Page(c.extra);
     ASSERT_TRUE(r.header_ok);
     EXPECT_DOUBLE_EQ(r.header.Voxel_Size_X, c.voxel_x);
     EXPECT_EQ(r.header.Photometric, c.photometric);
@@ -272,9 +276,7 @@ TEST(Tiff_Reader, ResolutionsBecomeMillimetresByTheirUnit) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TTiff_Builder b;
-    b.Sample_Page(6, 4, 0, c.extra);
-    const TRead_Result r = Read_Built(b);
+    const TRead_Result r = Read_Sample_Page(c.extra);
     ASSERT_TRUE(r.header_ok);
     EXPECT_DOUBLE_EQ(r.header.Voxel_Size_X, c.voxel_x);
     EXPECT_DOUBLE_EQ(r.header.Voxel_Size_Y, c.voxel_y);

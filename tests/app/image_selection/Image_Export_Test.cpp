@@ -17,9 +17,9 @@
 #include <unistd.h>
 #include <csignal>
 
-#include "app/study/File_Interface_Unit.h"
 #include "app/image_selection/Image_Export_Model.h"
 #include "app/image_selection/Tiff_Export_Unit.h"
+#include "app/study/File_Interface_Unit.h"
 #include "support/Scratch_Folder.h"
 
 using namespace qrn;
@@ -284,7 +284,8 @@ struct TResolution {
 bool Read_Resolution(const std::string& path, TResolution& r) {
   TIFF* tif = TIFFOpen(path.c_str(), "r");
   if (!tif) return false;
-  const bool has = TIFFGetField(tif, TIFFTAG_XRESOLUTION, &r.x) == 1 && TIFFGetField(tif, TIFFTAG_YRESOLUTION, &r.y) == 1;
+  const bool has =
+      TIFFGetField(tif, TIFFTAG_XRESOLUTION, &r.x) == 1 && TIFFGetField(tif, TIFFTAG_YRESOLUTION, &r.y) == 1;
   TIFFGetField(tif, TIFFTAG_RESOLUTIONUNIT, &r.unit);
   TIFFClose(tif);
   return has;

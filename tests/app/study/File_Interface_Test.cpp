@@ -8,8 +8,8 @@
 #include <map>
 #include <sstream>
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,8 +126,7 @@ TEST_F(Study_Fixture, PresetsAreInStoredValueUnits) {
       {"centers=40 widths=400", {40, -1}, {400, -1}},
       // MONOCHROME1 voxels are inverted (v -> 2^stored - 1 - v): the windows are mirrored with them.
       {"stored=12 photometric=MONOCHROME1 centers=1000\\3000 widths=400\\100", {3095, 1095}, {400, 100}, 4095},
-      {"stored=12 photometric=MONOCHROME1 intercept=-1024 slope=1 centers=40 widths=400", {3031, -1}, {400, -1},
-       4095},
+      {"stored=12 photometric=MONOCHROME1 intercept=-1024 slope=1 centers=40 widths=400", {3031, -1}, {400, -1}, 4095},
       {"bits=8 photometric=MONOCHROME1 centers=100 widths=50", {155, -1}, {50, -1}, 255},
   };
   int k = 0;
@@ -154,7 +153,7 @@ TEST_F(Study_Fixture, ShortFileLoadsWithAWarningNamingIt) {
     int32_t top;  // 0: not inverted
     int32_t cut_bytes;
   } cases[] = {
-      {"", 0, 10},                                    // the last 5 of 20 pixels are missing
+      {"", 0, 10},  // the last 5 of 20 pixels are missing
       {"stored=12 photometric=MONOCHROME1", 4095, 10},
       {"stored=12 photometric=MONOCHROME1", 4095, 11},  // and half of the pixel before them
       {"bits=8 photometric=MONOCHROME1", 255, 5},
@@ -228,7 +227,8 @@ TEST_F(Study_Fixture, Refusals) {
   auto q = [](const std::string& name) { return "\"" + name + "\""; };
   const std::string set = "File integrity failed. Files do not belong to one volume.\n",
                     no_image = ": it holds no image (no pixel data with rows and columns).",
-                    dicomdir_text = "File " + q(dicomdir) + ": This DICOM file is a DICOM directory (DICOMDIR)" + no_image;
+                    dicomdir_text =
+                        "File " + q(dicomdir) + ": This DICOM file is a DICOM directory (DICOMDIR)" + no_image;
 
   struct Case {
     const char* name;
@@ -240,7 +240,9 @@ TEST_F(Study_Fixture, Refusals) {
       // A name that is no readable file is reported as such.
       {"a file missing", {a, b, missing}, "File " + q(missing) + " not found."},
       {"another series", {a, b, other, c}, set + "File " + q(other) + " belongs to another series than " + q(a) + "."},
-      {"another orientation", {a, b, tilted}, set + "File " + q(tilted) + " has another slice orientation than " + q(a) + "."},
+      {"another orientation",
+       {a, b, tilted},
+       set + "File " + q(tilted) + " has another slice orientation than " + q(a) + "."},
       {"another image size",
        {a, taller},
        set + "File " + q(taller) + " has another image size than " + q(a) + ": 5 x 8 pixels, not 5 x 4."},
@@ -250,9 +252,12 @@ TEST_F(Study_Fixture, Refusals) {
            ": 1 sample of 8 bits per pixel, not 1 sample of 16 bits."},
       {"a DICOMDIR among the series", {a, b, dicomdir, c}, set + dicomdir_text},
       {"a DICOMDIR first", {dicomdir, a, b}, set + dicomdir_text},
-      {"a report among the series", {a, report, b},
+      {"a report among the series",
+       {a, report, b},
        set + "File " + q(report) + ": This DICOM file is a Structured Report" + no_image},
-      {"a file that is no image among the series", {a, b, text}, set + "File " + q(text) + ": File has wrong DICOM format."},
+      {"a file that is no image among the series",
+       {a, b, text},
+       set + "File " + q(text) + ": File has wrong DICOM format."},
       // Another series comes before the DICOMDIR: it is the first file that breaks the set.
       {"another series before a DICOMDIR",
        {a, other, dicomdir},

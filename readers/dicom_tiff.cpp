@@ -20,7 +20,12 @@ namespace {
 
 constexpr uint16_t Tag_Width = 256, Tag_Length = 257, Tag_Bits = 258, Tag_Compression = 259, Tag_Photometric = 262,
                    Tag_Strip_Offsets = 273, Tag_Samples = 277, Tag_Strip_Byte_Counts = 279, Tag_X_Resolution = 282,
-                   Tag_Y_Resolution = 283, Tag_Planar = 284, Tag_Sample_Format = 339, Tag_LSM_Info = 34412;
+                   Tag_Y_Resolution = 283, Tag_Planar = 284, Tag_Resolution_Unit = 296, Tag_Sample_Format = 339,
+                   Tag_LSM_Info = 34412;
+
+// Resolution units: none (the numbers stand as read), inch (the default) and centimetre.
+constexpr int64_t Unit_Inch = 2, Unit_Centimetre = 3;
+constexpr double MM_Per_Inch = 25.4, MM_Per_Centimetre = 10.0;
 
 // LSM information block: magic (16-bit value at +2) and the voxel sizes in metres.
 constexpr int64_t LSM_Magic_At = 2, LSM_Voxel_Size_At[3] = {40, 48, 56};
@@ -86,6 +91,13 @@ class TTiff_Reader {
   bool Values_Inside(const TTiff_Entry& e) {
     const int64_t at = Values_At(e);
     return at >= 0 && Bytes_Of(e) <= w_.Size() - at;
+  }
+
+  // True for a rational whose numerator and denominator are both above 0.
+  bool Proper_Rational(const TTiff_Entry& e) {
+    if (e.Type != 5) return false;
+    const int64_t at = U32_At(w_, e.Value_At, little_);
+    return U32_At(w_, at, little_) != 0 && U32_At(w_, at + 4, little_) != 0;
   }
 
   // The single value of an entry; a rational is turned into its reciprocal.
@@ -158,6 +170,11 @@ struct TTiff_Walk {
   int64_t Expected = 0;
   std::vector<TPage> Page_List;
 
+  // The directory's resolution unit, and whether its X and Y resolutions gave sizes in that unit (a
+  // rational that is no resolution, or sizes from the LSM block, are taken as they stand).
+  int64_t Resolution_Unit = Unit_Inch;
+  bool Size_In_Unit[2] = {false, false};
+
   // The walk's budget over the whole chain: directories whose entries do not overlap hold at most
   // size / 12 entries and strip arrays at most size bytes, so a walk that passes twice that reads bytes
   // again and again (directories or strip arrays laid over one another) and ends as damaged.
@@ -183,8 +200,15 @@ struct TTiff_Walk {
       case Tag_Strip_Offsets: offsets = e; break;
       case Tag_Samples: Header.Samples_Per_Pixel = Clamp_To_Int32(Trunc_To_Int64(r.Single(e))); break;
       case Tag_Strip_Byte_Counts: counts = e; break;
-      case Tag_X_Resolution: Header.Voxel_Size_X = r.Single(e); break;
-      case Tag_Y_Resolution: Header.Voxel_Size_Y = r.Single(e); break;
+      case Tag_X_Resolution:
+        Header.Voxel_Size_X = r.Single(e);
+        Size_In_Unit[0] = r.Proper_Rational(e);
+        break;
+      case Tag_Y_Resolution:
+        Header.Voxel_Size_Y = r.Single(e);
+        Size_In_Unit[1] = r.Proper_Rational(e);
+        break;
+      case Tag_Resolution_Unit: Resolution_Unit = Trunc_To_Int64(r.Single(e)); break;
       case Tag_Planar: Header.Planar_Configuration = r.Single(e) == 1.0 ? 0 : 1; break;
       case Tag_Sample_Format: {
         const int64_t format = r.First_Value(e);
@@ -198,6 +222,7 @@ struct TTiff_Walk {
           Header.Voxel_Size_X = F64_At(r.w_, block + LSM_Voxel_Size_At[0], r.little_) * 1e6;
           Header.Voxel_Size_Y = F64_At(r.w_, block + LSM_Voxel_Size_At[1], r.little_) * 1e6;
           Header.Voxel_Size_Z = F64_At(r.w_, block + LSM_Voxel_Size_At[2], r.little_) * 1e6;
+          Size_In_Unit[0] = Size_In_Unit[1] = false;
         }
         break;
       }
@@ -208,9 +233,9 @@ struct TTiff_Walk {
 
   // What a strip array says about its page. Directories may share one array: each array is read once.
   struct TStrips {
-    int64_t First = 0;     // offset of the first strip
-    int64_t Bytes = 0;     // byte total of the strips
-    bool Chained = true;   // each strip starts where the one before it ended
+    int64_t First = 0;    // offset of the first strip
+    int64_t Bytes = 0;    // byte total of the strips
+    bool Chained = true;  // each strip starts where the one before it ended
   };
   std::map<std::array<int64_t, 5>, TStrips> Strip_Arrays;
 
@@ -242,6 +267,15 @@ struct TTiff_Walk {
     return &Strip_Arrays.emplace(key, s).first->second;
   }
 
+  // Units per pixel to millimetres, once the whole directory (unit included) is read.
+  void To_Millimetres() {
+    const double mm = Resolution_Unit == Unit_Inch         ? MM_Per_Inch
+                      : Resolution_Unit == Unit_Centimetre ? MM_Per_Centimetre
+                                                           : 1.0;
+    if (Size_In_Unit[0]) Header.Voxel_Size_X *= mm;
+    if (Size_In_Unit[1]) Header.Voxel_Size_Y *= mm;
+  }
+
   // Reads the directory at d; Next receives the offset of the following one.
   TEnd Directory(int64_t d, int64_t& Next) {
     const int64_t n = U16_At(r.w_, d, r.little_);
@@ -251,8 +285,11 @@ struct TTiff_Walk {
     Entries_Left -= n;
     TIFF_Entries_Read += n;
     TTiff_Entry offsets, counts;
+    Resolution_Unit = Unit_Inch;
+    Size_In_Unit[0] = Size_In_Unit[1] = false;
     for (int64_t i = 0; i < n; ++i)
       if (!Apply(r.Entry(d + 2 + 12 * i), offsets, counts)) return TEnd::Compressed;
+    To_Millimetres();
     Next = U32_At(r.w_, d + 2 + 12 * n, r.little_);
 
     const bool strips = offsets.Present() && counts.Present() && counts.Count > 0 && counts.Count == offsets.Count;
@@ -260,8 +297,9 @@ struct TTiff_Walk {
     // Strip arrays are summed once (directories may share them); the first strip comes from the summary.
     const TStrips* list = strips ? Strips_Of(offsets, counts) : nullptr;
     if (strips && !list) return TEnd::Overlapping;
-    const int64_t first_strip =
-        list ? list->First : offsets.Present() && offsets.Count > 0 ? r.List_Value(offsets, 0) : 0;
+    const int64_t first_strip = list                                     ? list->First
+                                : offsets.Present() && offsets.Count > 0 ? r.List_Value(offsets, 0)
+                                                                         : 0;
 
     // The first directory, and a later larger one, is the reference page kind; the data offset is
     // the one that directory names.

@@ -39,8 +39,14 @@ inline bool Is_Colour_Layout(int32_t samples, int32_t sample_bytes) {
 // ---- Series (File_Interface_Series.cpp) ----
 
 // The slice order of the files of a series, from their headers alone.
+// Why a file is not of the first file's volume.
+enum class TSeries_Break { None, Series, Image_Size, Sample_Layout, Orientation };
+
 struct TSeries_Order {
-  bool Same_Series = true;        // one series, one image geometry, one slice normal
+  bool Same_Series = true;  // one series, one image geometry, one slice normal
+  // When not: the first file that breaks it (its index) and why.
+  size_t Breaking = 0;
+  TSeries_Break Break = TSeries_Break::None;
   std::vector<size_t> Order;      // file indices in slice order (only when Same_Series)
   std::vector<double> Positions;  // each file's position along the first file's slice normal, lowest at 0
   double Spacing = 0.0;           // the distance of the first two slices in order

@@ -53,10 +53,51 @@ const char* Refusal(const TFile_Read& r) {
   return nullptr;
 }
 
-// True (after the message, unless silent) when the file is refused.
-bool Refuse(T_DICOM_Data& d, const TFile_Read& r, bool silent) {
+const char* const Integrity_Text = "File integrity failed. Files do not belong to one volume.";
+
+bool Names(const std::string& text, const std::string& name) {
+  return text.find("\"" + name + "\"") != std::string::npos;
+}
+
+// The refusal of a set of files, with the first file that breaks it and why on a line of its own.
+std::string Set_Refusal(const std::string& why) { return std::string(Integrity_Text) + "\n" + why; }
+
+std::string Pixels_Text(const DICOMdata& h) {
+  return std::to_string(h.Samples_Per_Pixel) + (h.Samples_Per_Pixel == 1 ? " sample" : " samples") + " of " +
+         std::to_string(h.Bits_Allocated) + " bits";
+}
+
+// Why file `broken` of `names` does not belong to the volume of the first file.
+std::string Break_Text(const TSeries_Order& s, const std::vector<std::string>& names, const DICOMdata& first,
+                       const DICOMdata& broken) {
+  const std::string file = "File \"" + names[s.Breaking] + "\"", other = " than \"" + names[0] + "\"";
+  switch (s.Break) {
+    case TSeries_Break::Series: return file + " belongs to another series" + other + ".";
+    case TSeries_Break::Image_Size:
+      return file + " has another image size" + other + ": " + std::to_string(broken.Dimension_X) + " x " +
+             std::to_string(broken.Dimension_Y) + " pixels, not " + std::to_string(first.Dimension_X) + " x " +
+             std::to_string(first.Dimension_Y) + ".";
+    case TSeries_Break::Sample_Layout:
+      return file + " has another sample layout" + other + ": " + Pixels_Text(broken) + " per pixel, not " +
+             Pixels_Text(first) + ".";
+    case TSeries_Break::Orientation: return file + " has another slice orientation" + other + ".";
+    case TSeries_Break::None: break;
+  }
+  return file + ".";
+}
+
+// The message of a refused file `name`. A name that is no readable file is reported as such (the text names
+// it); any other refusal is named after the file, and that of a file of a set is shown under the set's.
+std::string Refusal_Message(const std::string& name, const std::string& refusal, bool of_set) {
+  if (Names(refusal, name)) return refusal;
+  const std::string named = "File \"" + name + "\": " + refusal;
+  return of_set ? Set_Refusal(named) : named;
+}
+
+// True (after the message, unless silent) when file `name` is refused.
+bool Refuse(T_DICOM_Data& d, const TFile_Read& r, const std::string& name, bool of_set, bool silent) {
   const char* text = Refusal(r);
-  if (text && !silent) d.Show_Error_Message("ERROR", text);
+  if (text && !silent) d.Show_Error_Message("ERROR", Refusal_Message(name, text, of_set));
   return text != nullptr;
 }
 
@@ -140,10 +181,17 @@ bool T_DICOM_Data::Check_Series(bool silent, std::vector<TFile_Read>& reads, TSe
     bool refused = silent && (Is_Analyze_Header_File(File_List[i]) || !Analyze_Header_Beside(File_List[i]).empty());
     if (!refused) {
       Read_Header(File_List[i], false, silent, reads[i]);
-      refused = Refuse(*this, reads[i], silent);
+      refused = Refusal(reads[i]) != nullptr;
     }
     if (refused) {
-      Same_Series = Order_Series(Headers_Of(reads, i)).Same_Series;  // as far as the check got
+      // The first file that breaks the set is named: an earlier one of another volume, else this one.
+      const TSeries_Order so_far = Order_Series(Headers_Of(reads, i));
+      Same_Series = so_far.Same_Series;
+      if (!Same_Series && !silent)
+        Show_Error_Message("ERROR",
+                           Set_Refusal(Break_Text(so_far, File_List, reads[0].header, reads[so_far.Breaking].header)));
+      else
+        Refuse(*this, reads[i], File_List[i], true, silent);
       return false;
     }
     Show_Item_Progress(int32_t(i), int32_t(n));
@@ -151,7 +199,9 @@ bool T_DICOM_Data::Check_Series(bool silent, std::vector<TFile_Read>& reads, TSe
   series = Order_Series(Headers_Of(reads, n));
   Same_Series = series.Same_Series;
   if (!Same_Series) {
-    if (!silent) Show_Error_Message("ERROR", "File integrity failed. Files do not belong to one volume.");
+    if (!silent)
+      Show_Error_Message("ERROR",
+                         Set_Refusal(Break_Text(series, File_List, reads[0].header, reads[series.Breaking].header)));
     return false;
   }
   Spacing_Z = series.Spacing;
@@ -337,7 +387,7 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
     // again, for its information text. Its refusal is shown where its slice would have been read.
     if (n < 2 || i + 1 == series.Order.size()) {
       Read_Header(File_List[f], true, silent, r);
-      if (i == 0 && Refuse(*this, r, silent)) return false;
+      if (i == 0 && Refuse(*this, r, File_List[f], n > 1, silent)) return false;
       if (Refusal(r)) {
         last_refused = true;
         break;
@@ -380,7 +430,7 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
   bool frames_emptied = false;
   if (!Read_Slices(load, frames_emptied)) return false;
   if (last_refused) {
-    if (!silent) Show_Error_Message("ERROR", Refusal(reads[series.Order.back()]));
+    Refuse(*this, reads[series.Order.back()], File_List[series.Order.back()], n > 1, silent);
     return false;
   }
   Header = last->header;

@@ -10,17 +10,24 @@ namespace qrn {
 
 namespace {
 
-bool Same_Geometry(const DICOMdata& a, const DICOMdata& b) {
-  return a.Dimension_X == b.Dimension_X && a.Dimension_Y == b.Dimension_Y && a.Bits_Allocated == b.Bits_Allocated &&
-         a.Samples_Per_Pixel == b.Samples_Per_Pixel;
-}
-
 // The slice normal of a header: the cross product of its row and column directions.
 void Slice_Normal(const DICOMdata& h, double normal[3]) {
   const double* o = h.Orientation;
   normal[0] = o[1] * o[5] - o[2] * o[4];
   normal[1] = o[2] * o[3] - o[0] * o[5];
   normal[2] = o[0] * o[4] - o[1] * o[3];
+}
+
+// Why `h` does not belong to the volume of `first`, whose slice normal is `normal`.
+TSeries_Break Break_Of(const DICOMdata& h, const DICOMdata& first, const double normal[3]) {
+  if (h.Series_Instance_UID != first.Series_Instance_UID) return TSeries_Break::Series;
+  if (h.Dimension_X != first.Dimension_X || h.Dimension_Y != first.Dimension_Y) return TSeries_Break::Image_Size;
+  if (h.Bits_Allocated != first.Bits_Allocated || h.Samples_Per_Pixel != first.Samples_Per_Pixel)
+    return TSeries_Break::Sample_Layout;
+  double nv[3];
+  Slice_Normal(h, nv);
+  if (nv[0] != normal[0] || nv[1] != normal[1] || nv[2] != normal[2]) return TSeries_Break::Orientation;
+  return TSeries_Break::None;
 }
 
 }  // namespace
@@ -35,11 +42,10 @@ TSeries_Order Order_Series(const std::vector<const DICOMdata*>& headers) {
   Slice_Normal(first, normal);
   for (size_t i = 0; i < n; ++i) {
     const DICOMdata& h = *headers[i];
-    double nv[3];
-    Slice_Normal(h, nv);
-    if (h.Series_Instance_UID != first.Series_Instance_UID || !Same_Geometry(h, first) || nv[0] != normal[0] ||
-        nv[1] != normal[1] || nv[2] != normal[2]) {
+    s.Break = Break_Of(h, first, normal);
+    if (s.Break != TSeries_Break::None) {
       s.Same_Series = false;
+      s.Breaking = i;
       s.Positions.assign(n, 0.0);
       return s;
     }

@@ -1,5 +1,6 @@
 // The TIFF and LSM reader against tifffile on real files (scikit-image's samples; stacks written by
-// tifffile, tiffcp and ImageMagick), and on directories built in code for the edge cases.
+// tifffile, tiffcp and ImageMagick; resolutions set by tifffile, PIL and tiffset), and on directories
+// built in code for the edge cases.
 
 #include <map>
 #include <sstream>
@@ -56,7 +57,8 @@ struct TTiff_Files {
     EXPECT_EQ(status, 0) << "writing the TIFF fixtures failed (tifffile, tiffcp, convert)";
     for (const char* name :
          {"tf_u16_be_pages.tif", "tf_u16_contiguous.tif", "tf_i16.tif", "tf_rgb_pages.tif", "tf_rgb_planar.tif",
-          "zeiss.lsm", "tiffcp_pages.tif", "tiffcp_strips.tif", "magick_pages.tif"})
+          "zeiss.lsm", "tiffcp_pages.tif", "tiffcp_strips.tif", "magick_pages.tif", "tf_res_inch.tif", "tf_res_cm.tif",
+          "tf_res_none.tif", "pil_res_cm.tif", "pil_res_inch.tif", "tiffset_res_inch.tif", "tiffset_res_none.tif"})
       readable.push_back(scratch.Path(name));
     for (const char* name :
          {"multipage.tif", "_blobs_3d_fiji_skeleton.tif", "chessboard_GRAY_U16.tif", "chessboard_GRAY_U16B.tif"})
@@ -65,7 +67,7 @@ struct TTiff_Files {
 };
 
 TEST(Tiff_Reader, RealFilesAgreeWithTifffile) {
-  for (const char* tool : {"tiffcp", "convert"}) ASSERT_TRUE(Tool_Present(tool));
+  for (const char* tool : {"tiffcp", "tiffset", "convert"}) ASSERT_TRUE(Tool_Present(tool));
   TTiff_Files files;
   const auto oracle = Tifffile_Oracle(files.readable);
   for (const std::string& f : files.readable) {
@@ -88,6 +90,11 @@ TEST(Tiff_Reader, RealFilesAgreeWithTifffile) {
     EXPECT_EQ(std::to_string(h.Little_Endian), want.at("little"));
     EXPECT_EQ(std::to_string(h.Signed_Pixels), want.at("signed"));
     EXPECT_EQ(std::to_string(h.Data_Offset), want.at("offset"));
+    // The pixel size in millimetres, by the file's resolution unit.
+    if (want.count("mm_x")) {
+      EXPECT_NEAR(h.Voxel_Size_X, std::stod(want.at("mm_x")), 1e-9 * h.Voxel_Size_X);
+      EXPECT_NEAR(h.Voxel_Size_Y, std::stod(want.at("mm_y")), 1e-9 * h.Voxel_Size_Y);
+    }
     // Pages that follow each other need no table; others are listed where tifffile finds them.
     const std::vector<int64_t> offsets = Numbers(want.at("offsets"));
     const int64_t frame = int64_t(h.Dimension_X) * h.Dimension_Y * h.Samples_Per_Pixel * h.Bits_Allocated / 8;
@@ -117,10 +124,10 @@ TEST(Tiff_Reader, VoxelSizesFromResolutionAndTheZeissBlock) {
   EXPECT_EQ(lsm.info,
             "TIFF image\rXYZ dim:64/48/5\rXYZ size [mm or micron]:0.20/0.30/1.00\r"
             "Bits per sample/Samples per pixel: 16/1\rData offset:784");
-  // 72 pixels per inch: an inch per 72 pixels.
+  // 72 pixels per inch: 25.4 mm per 72 pixels.
   const TRead_Result multipage = Read_Header(Skimage_Data + "/multipage.tif");
-  EXPECT_DOUBLE_EQ(multipage.header.Voxel_Size_X, 1.0 / 72);
-  EXPECT_EQ(Info_Lines(multipage.info)[2], "XYZ size [mm or micron]:0.01/0.01/-1.00");
+  EXPECT_DOUBLE_EQ(multipage.header.Voxel_Size_X, 25.4 / 72);
+  EXPECT_EQ(Info_Lines(multipage.info)[2], "XYZ size [mm or micron]:0.35/0.35/-1.00");
 }
 
 TEST(Tiff_Reader, RefusedFilesSayWhy) {
@@ -213,6 +220,13 @@ TEST(Tiff_Reader, SinglePageInOneStrip) {
   EXPECT_EQ(r.tables.Frame_Table_Count, 0);
 }
 
+// A 6 x 4 page of 16-bit samples with the given fields added or replaced, read.
+TRead_Result Read_Sample_Page(const std::vector<TTiff_Field>& extra) {
+  TTiff_Builder b;
+  b.Sample_Page(6, 4, 0, extra);
+  return Read_Built(b);
+}
+
 TEST(Tiff_Reader, TagValuesByTheTable) {
   struct TCase {
     const char* name;
@@ -221,7 +235,7 @@ TEST(Tiff_Reader, TagValuesByTheTable) {
     int32_t photometric, bits, samples, planar, signed_pixels;
   };
   const std::vector<TCase> cases = {
-      {"resolution 72/1", {{282, 5, {72, 1}}}, 1.0 / 72, 2, 16, 1, 0, 0},
+      {"resolution 72/1, inches by default", {{282, 5, {72, 1}}}, 25.4 / 72, 2, 16, 1, 0, 0},
       {"zero denominator", {{282, 5, {72, 0}}}, 1.0, 2, 16, 1, 0, 0},
       {"white is zero", {{262, 3, {0}}}, -1.0, 1, 16, 1, 0, 0},
       {"photometric 2 keeps the reset", {{262, 3, {2}}}, -1.0, 2, 16, 1, 0, 0},
@@ -231,9 +245,7 @@ TEST(Tiff_Reader, TagValuesByTheTable) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TTiff_Builder b;
-    b.Sample_Page(6, 4, 0, c.extra);
-    const TRead_Result r = Read_Built(b);
+    const TRead_Result r = Read_Sample_Page(c.extra);
     ASSERT_TRUE(r.header_ok);
     EXPECT_DOUBLE_EQ(r.header.Voxel_Size_X, c.voxel_x);
     EXPECT_EQ(r.header.Photometric, c.photometric);
@@ -242,6 +254,42 @@ TEST(Tiff_Reader, TagValuesByTheTable) {
     EXPECT_EQ(r.header.Planar_Configuration, c.planar);
     EXPECT_EQ(r.header.Signed_Pixels, c.signed_pixels);
   }
+}
+
+// Pixels per unit become millimetres per pixel: inches (the default unit) by 25.4, centimetres by 10; a
+// resolution without a unit, and one that is no proper fraction, stands as read.
+TEST(Tiff_Reader, ResolutionsBecomeMillimetresByTheirUnit) {
+  struct TCase {
+    const char* name;
+    std::vector<TTiff_Field> extra;
+    double voxel_x, voxel_y;
+  };
+  const std::vector<TCase> cases = {
+      {"inch", {{282, 5, {2, 1}}, {283, 5, {10, 1}}, {296, 3, {2}}}, 12.7, 2.54},
+      {"inch by default", {{282, 5, {2, 1}}, {283, 5, {10, 1}}}, 12.7, 2.54},
+      {"centimetre", {{282, 5, {10, 1}}, {283, 5, {5, 2}}, {296, 3, {3}}}, 1.0, 4.0},
+      {"no unit", {{282, 5, {2, 1}}, {283, 5, {10, 1}}, {296, 3, {1}}}, 0.5, 0.1},
+      {"a unit the format does not define", {{282, 5, {2, 1}}, {296, 3, {9}}}, 0.5, -1.0},
+      {"zero denominator", {{282, 5, {72, 0}}, {283, 5, {72, 1}}, {296, 3, {3}}}, 1.0, 10.0 / 72},
+      {"zero numerator", {{282, 5, {0, 1}}, {296, 3, {3}}}, 0.0, -1.0},
+      {"no resolution", {{296, 3, {3}}}, -1.0, -1.0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TRead_Result r = Read_Sample_Page(c.extra);
+    ASSERT_TRUE(r.header_ok);
+    EXPECT_DOUBLE_EQ(r.header.Voxel_Size_X, c.voxel_x);
+    EXPECT_DOUBLE_EQ(r.header.Voxel_Size_Y, c.voxel_y);
+  }
+  // The record runs on from directory to directory: a page without resolution keeps the size a thumbnail
+  // before it gave, converted once.
+  TTiff_Builder b;
+  b.Sample_Page(3, 2, 0, {{282, 5, {5, 1}}, {283, 5, {5, 1}}, {296, 3, {3}}});
+  b.Sample_Page(6, 4, 1);
+  const TRead_Result r = Read_Built(b);
+  ASSERT_TRUE(r.header_ok);
+  EXPECT_EQ(r.header.Dimension_X, 6);
+  EXPECT_DOUBLE_EQ(r.header.Voxel_Size_X, 2.0);
 }
 
 TEST(Tiff_Reader, DirectoryChainThatPointsBackEnds) {

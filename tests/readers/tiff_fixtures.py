@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """TIFF fixtures written by other tools, and what tifffile reads from any TIFF file.
 
-usage: tiff_fixtures.py write DIR        writes the stacks below into DIR (tifffile, tiffcp, ImageMagick)
+usage: tiff_fixtures.py write DIR        writes the stacks below into DIR (tifffile, tiffcp, tiffset,
+                                         ImageMagick, PIL)
        tiff_fixtures.py oracle FILE...   per file one line: FILE|key=value;... and FILE.raw, the volume
                                          as the viewer holds it (little-endian samples, colour as B, G, R)
 
-The oracle takes the pages of the largest page size (thumbnails left out) as the volume's slices.
+The oracle takes the pages of the largest page size (thumbnails left out) as the volume's slices, and
+gives the pixel size in millimetres (mm_x, mm_y) of a page with a resolution and no Zeiss LSM block.
 """
 import os
 import struct
@@ -14,6 +16,7 @@ import sys
 
 import numpy as np
 import tifffile
+from PIL import Image
 
 
 def pattern(shape, dtype, seed=0):
@@ -56,7 +59,8 @@ def write(out):
     with tifffile.TiffWriter(path('zeiss.lsm')) as w:
         for k, page in enumerate(lsm):
             extra = [(34412, 'B', 512, lsm_info((2e-7, 3e-7, 1e-6)), True)] if k == 0 else None
-            w.write(page, contiguous=False, extratags=extra)
+            # The first page also carries a resolution in pixels per inch: the block's sizes stand.
+            w.write(page, contiguous=False, extratags=extra, resolution=(2, 2) if k == 0 else None)
             w.write(pattern((12, 16, 3), np.uint8, k), photometric='rgb', subfiletype=1, contiguous=False)
 
     # tiffcp: pages of single-page files joined, each page's data before its directory; and LZW.
@@ -69,6 +73,18 @@ def write(out):
     subprocess.run(['tiffcp', '-s', '-r', '7'] + singles + [path('tiffcp_strips.tif')], check=True)
     # ImageMagick: a 16-bit stack of its own layout.
     subprocess.run(['convert'] + singles + ['-depth', '16', path('magick_pages.tif')], check=True)
+    # Resolutions in pixels per inch, per centimetre and without a unit, as tifffile, PIL and tiffset
+    # (on a page that libtiff wrote) put them.
+    page = pattern((6, 8), np.uint8, 7)
+    tifffile.imwrite(path('tf_res_inch.tif'), page, resolution=(2, 4), resolutionunit='INCH')
+    tifffile.imwrite(path('tf_res_cm.tif'), page, resolution=(10, 0.5), resolutionunit='CENTIMETER')
+    tifffile.imwrite(path('tf_res_none.tif'), page, resolution=(2, 8), resolutionunit='NONE')
+    Image.fromarray(page).save(path('pil_res_cm.tif'), resolution_unit=3, x_resolution=10, y_resolution=20)
+    Image.fromarray(page).save(path('pil_res_inch.tif'), dpi=(50, 100))
+    for name, unit in (('tiffset_res_inch.tif', '2'), ('tiffset_res_none.tif', '1')):
+        subprocess.run(['tiffcp', singles[0], path(name)], check=True)
+        for tag, value in (('282', '2.5'), ('283', '4'), ('296', unit)):
+            subprocess.run(['tiffset', '-s', tag, value, path(name)], check=True)
     for s in singles:
         os.remove(s)
 
@@ -93,6 +109,13 @@ def oracle(files):
                 'signed': int(first.sampleformat == 2), 'offset': first.dataoffsets[0],
                 'offsets': ','.join(str(p.dataoffsets[0]) for p in slices),
             }
+            tags = first.tags
+            if 'XResolution' in tags and 'YResolution' in tags and 34412 not in tags:
+                unit = int(tags['ResolutionUnit'].value) if 'ResolutionUnit' in tags else 2
+                mm = {2: 25.4, 3: 10.0}.get(unit, 1.0)
+                for axis in ('x', 'y'):
+                    num, den = tags[axis.upper() + 'Resolution'].value
+                    values['mm_' + axis] = repr(mm * den / num)
             print(f + '|' + ';'.join('%s=%s' % kv for kv in values.items()))
 
 

@@ -17,9 +17,9 @@
 #include <unistd.h>
 #include <csignal>
 
-#include "app/study/File_Interface_Unit.h"
 #include "app/image_selection/Image_Export_Model.h"
 #include "app/image_selection/Tiff_Export_Unit.h"
+#include "app/study/File_Interface_Unit.h"
 #include "support/Scratch_Folder.h"
 
 using namespace qrn;
@@ -284,7 +284,8 @@ struct TResolution {
 bool Read_Resolution(const std::string& path, TResolution& r) {
   TIFF* tif = TIFFOpen(path.c_str(), "r");
   if (!tif) return false;
-  const bool has = TIFFGetField(tif, TIFFTAG_XRESOLUTION, &r.x) == 1 && TIFFGetField(tif, TIFFTAG_YRESOLUTION, &r.y) == 1;
+  const bool has =
+      TIFFGetField(tif, TIFFTAG_XRESOLUTION, &r.x) == 1 && TIFFGetField(tif, TIFFTAG_YRESOLUTION, &r.y) == 1;
   TIFFGetField(tif, TIFFTAG_RESOLUTIONUNIT, &r.unit);
   TIFFClose(tif);
   return has;
@@ -353,6 +354,36 @@ TEST(Image_Export, OtherReadersSeeThePixelAspect) {
   const std::string out = Run_Command("/usr/bin/python3 " + (dir / "aspect.py") + " " + path + " 2>&1");
   EXPECT_NE(out.find("tifffile 3 1.6667"), std::string::npos) << out;
   EXPECT_NE(out.find("PIL 1.6667 28.2"), std::string::npos) << out;  // 10 / 0.9 pixels/cm = 28.2 dpi
+}
+
+// An exported slice opened again is a study of that slice at its own pixel size, in millimetres.
+TEST(Image_Export, ExportedSliceOpensAgainAtItsSize) {
+  TScratch_Folder dir("qrn_export");
+  const struct {
+    const char* name;
+    uint8_t orientation;
+    double width, height;  // of a pixel of the slice, in millimetres
+  } cases[] = {
+      {"axial", 0, 0.9, 0.8},
+      {"coronal", 1, 0.9, 1.5},
+      {"sagittal", 2, 0.8, 1.5},
+  };
+  T_DICOM_Data d;
+  Make_Study(d, 8, 6, 4, 1, 2, false, Coded);
+  d.Spacing_X = 0.9;
+  d.Spacing_Y = 0.8;
+  d.Spacing_Z = 1.5;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / (std::string(c.name) + ".tif");
+    ASSERT_TRUE(Export_Slice_Tiff(d, c.orientation, 1, path));
+    T_DICOM_Data back;
+    ASSERT_TRUE(back.Open_Files({path}, true));
+    EXPECT_EQ(back.Dimension_Z, 1);
+    // The resolution is stored as a fraction of 32-bit numbers.
+    EXPECT_NEAR(back.Spacing_X, c.width, 1e-6);
+    EXPECT_NEAR(back.Spacing_Y, c.height, 1e-6);
+  }
 }
 
 TEST(Image_Export, FlatStudyWritesAFlatPicture) {

@@ -17,7 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Replace_All(std::string s, const std::string& from, const std::string& to) {
-  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
   return s;
 }
 
@@ -34,7 +35,7 @@ struct TDamaged_Case {
   const char* open;  // the file handed to the study
   bool ok;
   int32_t slices;                     // Dimension_Z after a load that succeeded
-  std::vector<const char*> messages;  // shown when not silent; {dir} is the folder of the files
+  std::vector<std::string> messages;  // shown when not silent; {dir} is the folder of the files
   int64_t encoded = 1;                // frame bytes the study may reserve per byte of file
 };
 
@@ -51,10 +52,12 @@ std::string Too_Large(const std::string& file, const std::string& size) {
 // The one message of the frames (of `files` files) that failed to decode for one reason.
 std::string Undecoded_Frames(const std::string& file, int frames, const std::string& reason, int more_files = 0) {
   return "Lossless JPEG data of file \"{dir}/" + file + "\"" +
-         (more_files ? " and " + std::to_string(more_files) + " more files" : std::string()) + " are incomplete: " +
-         std::to_string(frames) + " frames could not be read. " + reason +
+         (more_files ? " and " + std::to_string(more_files) + " more files" : std::string()) +
+         " are incomplete: " + std::to_string(frames) + " frames could not be read. " + reason +
          (more_files ? " The missing parts stay empty." : " The missing part stays empty.");
 }
+// A refusal of the file `file`, named.
+std::string Refused(const std::string& file, const std::string& text) { return "File \"{dir}/" + file + "\": " + text; }
 const char* const kTruncated = "The lossless JPEG data end before the last sample.";
 std::string Not_Decoded(const std::string& file, const std::string& compression) {
   return "Image data of file \"{dir}/" + file + "\" are compressed in a form this program does not decode (" +
@@ -65,7 +68,8 @@ TEST_F(Study_Fixture, DamagedFilesLoadWhatTheyHoldAndTheRestIsRefusedWithAMessag
   Run_Command("/usr/bin/python3 " + Quote(kSource + "/tests/app/study/make_damaged_files.py") + " " +
               Quote(dir.Path().string()));
   // Messages as built here; the table holds their texts.
-  const std::string dcm_short_byte = Incomplete("dcm_short_byte.dcm"), dcm_short_half = Incomplete("dcm_short_half.dcm"),
+  const std::string dcm_short_byte = Incomplete("dcm_short_byte.dcm"),
+                    dcm_short_half = Incomplete("dcm_short_half.dcm"),
                     dcm_short_frame = Incomplete("dcm_short_frame.dcm"),
                     dcm_short_all = Too_Short("dcm_short_all.dcm", "1536", "0"),
                     dcm_lossy = Not_Decoded("dcm_lossy.dcm", "JPEG"), dcm_rle = Not_Decoded("dcm_rle.dcm", "RLE"),
@@ -73,7 +77,8 @@ TEST_F(Study_Fixture, DamagedFilesLoadWhatTheyHoldAndTheRestIsRefusedWithAMessag
                     dcm_jpeg_ls = Not_Decoded("dcm_jpeg_ls.dcm", "JPEG-LS"),
                     dcm_bits_swapped = Too_Short("dcm_bits_swapped.dcm", "33554432", "512"),
                     ana_huge = Too_Short("ana_huge.img", "70362301923326", "100"),
-                    ana_short_byte = Incomplete("ana_short_byte.img"), ana_short_half = Incomplete("ana_short_half.img"),
+                    ana_short_byte = Incomplete("ana_short_byte.img"),
+                    ana_short_half = Incomplete("ana_short_half.img"),
                     ana_short_less = Incomplete("ana_short_less_than_half.img"),
                     ana_short_all = Too_Short("ana_short_all.img", "2048", "0"),
                     ana_offset = Too_Short("ana_offset_past_end.img", "2048", "0"),
@@ -97,53 +102,68 @@ TEST_F(Study_Fixture, DamagedFilesLoadWhatTheyHoldAndTheRestIsRefusedWithAMessag
                     kinds_huffman = Undecoded_Frames("ljpeg_kinds.dcm", 2, "Huffman table corrupted."),
                     kinds_predictor =
                         Undecoded_Frames("ljpeg_kinds.dcm", 2, "The lossless JPEG predictor 9 is not one of 1 to 7."),
-                    kinds_restart =
-                        Undecoded_Frames("ljpeg_kinds.dcm", 2, "A restart marker of the lossless JPEG data is missing.");
+                    kinds_restart = Undecoded_Frames("ljpeg_kinds.dcm", 2,
+                                                     "A restart marker of the lossless JPEG data is missing.");
   const char* const dcm_spacing = "Voxel size 1000 x 0.0001 mm is out of proportion; 1 mm is used instead.";
   const char* const vff_spacing = "Voxel size 0.0001 x 1 x 1000 mm is out of proportion; 1 mm is used instead.";
-  const char* const ana_zero =
-      "Analyze header declares an empty image of 0 x 16 x 4 pixels of 16 bits x 1 samples: the file holds no image.";
-  const char* const ana_negative =
-      "Analyze header declares an empty image of -16 x 16 x 4 pixels of 16 bits x 1 samples: the file holds no image.";
+  // Refusals name the file refused.
+  const std::string ana_zero = Refused("ana_zero.hdr",
+                                       "Analyze header declares an empty image of 0 x 16 x 4 pixels of "
+                                       "16 bits x 1 samples: the file holds no image."),
+                    ana_negative = Refused("ana_negative.hdr",
+                                           "Analyze header declares an empty image of -16 x 16 x 4 "
+                                           "pixels of 16 bits x 1 samples: the file holds no image.");
   // Sample layouts the study cannot show, and DICOM objects without an image: one message each.
-  const std::string samples_only = " per pixel: this software reads grey images of 1 sample and colour images of 3 "
-                                   "or 4 samples per pixel only.",
+  const std::string samples_only =
+                        " per pixel: this software reads grey images of 1 sample and colour images of 3 "
+                        "or 4 samples per pixel only.",
                     bits_only = "-bit samples: this software reads 8-, 12- and 16-bit samples only.",
-                    dcm_samples_2 = "DICOM image with 2 samples" + samples_only,
-                    dcm_samples_255 = "DICOM image with 255 samples" + samples_only,
-                    dcm_samples_0 = "DICOM image with 0 samples" + samples_only,
-                    tiff_samples_255 = "TIFF image with 255 samples" + samples_only,
-                    tiff_samples_2 = "TIFF image with 2 samples" + samples_only,
-                    ana_bits_1 = "Analyze image with 1" + bits_only, ana_bits_0 = "Analyze image with 0" + bits_only,
-                    ana_bits_minus_16 = "Analyze image with -16" + bits_only,
-                    intf_bits_1 = "Interfile image with 1" + bits_only, vff_bits_1 = "Sun VFF image with 1" + bits_only,
-                    ge_bits_3 = "GE Genesis image with 3" + bits_only;
-  const char* const dcm_rgb16 =
-      "DICOM colour image with 16-bit samples: this software reads colour images with 8-bit samples only.";
-  const char* const dcm_bits_32 =
-      "This software only reads 8, 12 and 16 bit DICOM files. This file allocates 32 bits per voxel.";
-  const char* const dcm_bits_1 =
-      "This software only reads 8, 12 and 16 bit DICOM files. This file allocates 1 bits per voxel.";
-  const char* const dcm_rtplan =
-      "This DICOM file is an RT Plan: it holds no image (no pixel data with rows and columns).";
-  const char* const dcm_rtstruct =
-      "This DICOM file is an RT Structure Set: it holds no image (no pixel data with rows and columns).";
-  const char* const dcm_sr =
-      "This DICOM file is a Structured Report: it holds no image (no pixel data with rows and columns).";
-  const char* const ge_compressed =
-      "GE Genesis image with compressed data: this software reads uncompressed GE Genesis images only.";
+                    dcm_samples_2 = Refused("dcm_samples_2.dcm", "DICOM image with 2 samples" + samples_only),
+                    dcm_samples_255 = Refused("dcm_samples_255.dcm", "DICOM image with 255 samples" + samples_only),
+                    dcm_samples_0 = Refused("dcm_samples_0.dcm", "DICOM image with 0 samples" + samples_only),
+                    tiff_samples_255 = Refused("tiff_samples_255.tif", "TIFF image with 255 samples" + samples_only),
+                    tiff_samples_2 = Refused("tiff_samples_2.tif", "TIFF image with 2 samples" + samples_only),
+                    ana_bits_1 = Refused("ana_bits_1.hdr", "Analyze image with 1" + bits_only),
+                    ana_bits_0 = Refused("ana_bits_0.hdr", "Analyze image with 0" + bits_only),
+                    ana_bits_minus_16 = Refused("ana_bits_minus_16.hdr", "Analyze image with -16" + bits_only),
+                    intf_bits_1 = Refused("intf_bits_1.h33", "Interfile image with 1" + bits_only),
+                    vff_bits_1 = Refused("vff_bits_1.vff", "Sun VFF image with 1" + bits_only),
+                    ge_bits_3 = Refused("ge_bits_3.img", "GE Genesis image with 3" + bits_only);
+  const std::string only_bits = "This software only reads 8, 12 and 16 bit DICOM files. This file allocates ",
+                    no_image = ": it holds no image (no pixel data with rows and columns).",
+                    dcm_rgb16 = Refused("dcm_rgb16.dcm",
+                                        "DICOM colour image with 16-bit samples: this software reads "
+                                        "colour images with 8-bit samples only."),
+                    dcm_bits_32 = Refused("dcm_bits_32.dcm", only_bits + "32 bits per voxel."),
+                    dcm_bits_1 = Refused("dcm_bits_1.dcm", only_bits + "1 bits per voxel."),
+                    dcm_rtplan = Refused("dcm_rtplan.dcm", "This DICOM file is an RT Plan" + no_image),
+                    dcm_rtstruct = Refused("dcm_rtstruct.dcm", "This DICOM file is an RT Structure Set" + no_image),
+                    dcm_sr = Refused("dcm_sr.dcm", "This DICOM file is a Structured Report" + no_image),
+                    ge_compressed = Refused("ge_compressed.img",
+                                            "GE Genesis image with compressed data: this software "
+                                            "reads uncompressed GE Genesis images only.");
   // Sizes the readers refuse before the study sets up a volume.
-  const char* const intf_wrapped = "Interfile header declares a too large image of 2147483641 x 1227133513 x 1 pixels "
-                                   "of 16 bits x 1 samples: its size cannot be computed.";
-  const char* const tiff_wrapped =
-      "TIFF Read Error: 16-bit colour samples are not supported; colour TIFF images are read with 8-bit samples.";
-  const char* const tiff_overlap =
-      "TIFF Read Error: image directories or strip lists overlap one another; the file is damaged.";
-  const char* const ana_image_alone = "Analyze image file \"{dir}/ana_image_alone.img\" is read through its header "
-                                      "\"{dir}/ana_image_alone.hdr\", which is missing.";
+  const std::string intf_wrapped = Refused("intf_wrapped.h33",
+                                           "Interfile header declares a too large image of "
+                                           "2147483641 x 1227133513 x 1 pixels of 16 bits x 1 "
+                                           "samples: its size cannot be computed."),
+                    tiff_wrapped = Refused("tiff_wrapped_rgb16.tif",
+                                           "TIFF Read Error: 16-bit colour samples are not "
+                                           "supported; colour TIFF images are read with "
+                                           "8-bit samples."),
+                    overlap =
+                        "TIFF Read Error: image directories or strip lists overlap one another; the file is "
+                        "damaged.",
+                    tiff_overlap_directories = Refused("tiff_overlap_directories.tif", overlap),
+                    tiff_overlap_strips = Refused("tiff_overlap_strips.tif", overlap),
+                    tiff_zero = Refused("tiff_zero.tif",
+                                        "TIFF header declares an empty image of 0 x 64 x 1 pixels of "
+                                        "8 bits x 1 samples: the file holds no image.");
+  // Refusals that name their files already.
+  const char* const ana_image_alone =
+      "Analyze image file \"{dir}/ana_image_alone.img\" is read through its header "
+      "\"{dir}/ana_image_alone.hdr\", which is missing.";
   const char* const ana_huge_no_image = "File \"{dir}/ana_huge_no_image.img\" not found.";
-  const char* const tiff_zero =
-      "TIFF header declares an empty image of 0 x 64 x 1 pixels of 8 bits x 1 samples: the file holds no image.";
 
   const TDamaged_Case cases[] = {
       {"dcm_ok", "dcm_ok.dcm", true, 3, {}},
@@ -232,8 +252,8 @@ TEST_F(Study_Fixture, DamagedFilesLoadWhatTheyHoldAndTheRestIsRefusedWithAMessag
       {"ge_bits_3", "ge_bits_3.img", false, 0, {ge_bits_3.c_str()}},
       {"ge_compressed", "ge_compressed.img", false, 0, {ge_compressed}},
       {"ge_ok", "ge_ok.img", true, 1, {}},
-      {"tiff_overlap_directories", "tiff_overlap_directories.tif", false, 0, {tiff_overlap}},
-      {"tiff_overlap_strips", "tiff_overlap_strips.tif", false, 0, {tiff_overlap}},
+      {"tiff_overlap_directories", "tiff_overlap_directories.tif", false, 0, {tiff_overlap_directories}},
+      {"tiff_overlap_strips", "tiff_overlap_strips.tif", false, 0, {tiff_overlap_strips}},
       {"minc_many_dimensions", "minc_many_dimensions.mnc", true, 3, {}},
       {"cub_small", "cub_small.cub", true, 4, {}},
       {"vff_small", "vff_small.vff", true, 1, {}},
@@ -250,7 +270,7 @@ TEST_F(Study_Fixture, DamagedFilesLoadWhatTheyHoldAndTheRestIsRefusedWithAMessag
       EXPECT_EQ(ok, c.ok);
       std::vector<std::string> expected;
       if (!silent)
-        for (const char* m : c.messages) expected.push_back(Replace_All(m, "{dir}", folder));
+        for (const std::string& m : c.messages) expected.push_back(Replace_All(m, "{dir}", folder));
       EXPECT_EQ(Texts(), expected);
       if (!ok) continue;
       EXPECT_EQ(study.Dimension_Z, c.slices);
@@ -335,8 +355,8 @@ TEST_F(Study_Fixture, ColourLosslessJpegEqualsTheUncompressedFile) {
 TEST_F(Study_Fixture, ASeriesOfFramesThatFailTheSameWayGivesOneMessage) {
   Run_Command("/usr/bin/python3 " + Quote(kSource + "/tests/app/study/make_damaged_files.py") + " " +
               Quote(dir.Path().string()));
-  ASSERT_TRUE(study.Open_Files({dir / "ljpeg_series_2.dcm", dir / "ljpeg_series_0.dcm", dir / "ljpeg_series_1.dcm"},
-                               false));
+  ASSERT_TRUE(
+      study.Open_Files({dir / "ljpeg_series_2.dcm", dir / "ljpeg_series_0.dcm", dir / "ljpeg_series_1.dcm"}, false));
   EXPECT_EQ(study.Dimension_Z, 3);
   EXPECT_EQ(Texts(), std::vector<std::string>{Replace_All(Undecoded_Frames("ljpeg_series_0.dcm", 3, kTruncated, 2),
                                                           "{dir}", dir.Path().string())});
@@ -357,7 +377,8 @@ TEST_F(Study_Fixture, OutOfProportionSpacingAndThinVolumes) {
   // An unknown (zero) spacing stays unknown; the others are taken as missing.
   sink.shown.clear();
   ASSERT_TRUE(study.Open_Files({dir / "vff_spacing_zero.vff"}, false));
-  EXPECT_EQ(Texts(), std::vector<std::string>{"Voxel size 0.0001 x 0 x 1000 mm is out of proportion; 1 mm is used instead."});
+  EXPECT_EQ(Texts(),
+            std::vector<std::string>{"Voxel size 0.0001 x 0 x 1000 mm is out of proportion; 1 mm is used instead."});
   EXPECT_EQ(study.Spacing_X, 1.0);
   EXPECT_EQ(study.Spacing_Y, 0.0);
   EXPECT_EQ(study.Spacing_Z, 1.0);
@@ -519,7 +540,8 @@ TEST_F(Study_Fixture, DamagedResearchFilesLoadBoundedOrAreRefusedWithAMessage) {
       flipped[i] = char(~flipped[i]);
       check(flipped, sample.name + " flip " + std::to_string(i));
     }
-    for (size_t n = 0; n <= b.size(); n += (n < 256 ? 5 : 131)) check(b.substr(0, n), sample.name + " prefix " + std::to_string(n));
+    for (size_t n = 0; n <= b.size(); n += (n < 256 ? 5 : 131))
+      check(b.substr(0, n), sample.name + " prefix " + std::to_string(n));
   }
   // Both outcomes occur: the checks above ran on volumes that loaded and on refusals.
   EXPECT_GT(loads, 100);

@@ -8,14 +8,15 @@
 #include <map>
 #include <sstream>
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/study/Study_Test_Support.h"
 #include "base/Message_Sink_Unit.h"
 #include "readers/regular_file.h"
+#include "support/Pydicom_Samples.h"
 #include "support/Scratch_Folder.h"
 
 using namespace qrn;
@@ -125,8 +126,7 @@ TEST_F(Study_Fixture, PresetsAreInStoredValueUnits) {
       {"centers=40 widths=400", {40, -1}, {400, -1}},
       // MONOCHROME1 voxels are inverted (v -> 2^stored - 1 - v): the windows are mirrored with them.
       {"stored=12 photometric=MONOCHROME1 centers=1000\\3000 widths=400\\100", {3095, 1095}, {400, 100}, 4095},
-      {"stored=12 photometric=MONOCHROME1 intercept=-1024 slope=1 centers=40 widths=400", {3031, -1}, {400, -1},
-       4095},
+      {"stored=12 photometric=MONOCHROME1 intercept=-1024 slope=1 centers=40 widths=400", {3031, -1}, {400, -1}, 4095},
       {"bits=8 photometric=MONOCHROME1 centers=100 widths=50", {155, -1}, {50, -1}, 255},
   };
   int k = 0;
@@ -153,7 +153,7 @@ TEST_F(Study_Fixture, ShortFileLoadsWithAWarningNamingIt) {
     int32_t top;  // 0: not inverted
     int32_t cut_bytes;
   } cases[] = {
-      {"", 0, 10},                                    // the last 5 of 20 pixels are missing
+      {"", 0, 10},  // the last 5 of 20 pixels are missing
       {"stored=12 photometric=MONOCHROME1", 4095, 10},
       {"stored=12 photometric=MONOCHROME1", 4095, 11},  // and half of the pixel before them
       {"bits=8 photometric=MONOCHROME1", 255, 5},
@@ -206,42 +206,77 @@ TEST_F(Study_Fixture, UndecodedSlicesStayZero) {
   }
 }
 
+// A refused file is named with the reason; a set of files is refused as not one volume, naming the
+// first file that breaks it and why.
 TEST_F(Study_Fixture, Refusals) {
-  const std::string a = dir / "a.dcm", b = dir / "b.dcm", text = dir / "notes.txt";
+  const std::string a = dir / "a.dcm", b = dir / "b.dcm", c = dir / "c.dcm", other = dir / "other.dcm",
+                    tilted = dir / "tilted.dcm", taller = dir / "taller.dcm", bytes = dir / "bytes.dcm",
+                    text = dir / "notes.txt", missing = dir / "missing.dcm";
   Make_Dicom(a, "series=1.1");
-  Make_Dicom(b, "series=2.2 position=0\\0\\1");
+  Make_Dicom(b, "series=1.1 position=0\\0\\1");
+  Make_Dicom(c, "series=1.1 position=0\\0\\2");
+  Make_Dicom(other, "series=2.2 position=0\\0\\3");
+  Make_Dicom(tilted, "series=1.1 position=0\\0\\3 orientation=1\\0\\0\\0\\0.8\\0.6");
+  Make_Dicom(taller, "series=1.1 position=0\\0\\3 rows=8");
+  Make_Dicom(bytes, "series=1.1 position=0\\0\\3 bits=8");
   std::ofstream(text) << "this is not an image";
+  const std::string dicomdir = Copy_Pydicom_Sample("dicomdirtests/DICOMDIR", dir / "DICOMDIR"),
+                    report = Copy_Pydicom_Sample("test-SR.dcm", dir / "report.dcm"),
+                    plan = Copy_Pydicom_Sample("rtplan.dcm", dir / "plan.dcm");
+  ASSERT_FALSE(dicomdir.empty() || report.empty() || plan.empty());
+  auto q = [](const std::string& name) { return "\"" + name + "\""; };
+  const std::string set = "File integrity failed. Files do not belong to one volume.\n",
+                    no_image = ": it holds no image (no pixel data with rows and columns).",
+                    dicomdir_text =
+                        "File " + q(dicomdir) + ": This DICOM file is a DICOM directory (DICOMDIR)" + no_image;
 
   struct Case {
+    const char* name;
     std::vector<std::string> files;
     std::string message;
   };
   const Case cases[] = {
-      {{dir / "missing.dcm", a}, "File \"" + (dir / "missing.dcm") + "\" not found."},
-      {{a, b}, "File integrity failed. Files do not belong to one volume."},
-      {{text}, "File has wrong DICOM format."},
+      {"the first file missing", {missing, a}, "File " + q(missing) + " not found."},
+      // A name that is no readable file is reported as such.
+      {"a file missing", {a, b, missing}, "File " + q(missing) + " not found."},
+      {"another series", {a, b, other, c}, set + "File " + q(other) + " belongs to another series than " + q(a) + "."},
+      {"another orientation",
+       {a, b, tilted},
+       set + "File " + q(tilted) + " has another slice orientation than " + q(a) + "."},
+      {"another image size",
+       {a, taller},
+       set + "File " + q(taller) + " has another image size than " + q(a) + ": 5 x 8 pixels, not 5 x 4."},
+      {"another sample layout",
+       {a, b, bytes},
+       set + "File " + q(bytes) + " has another sample layout than " + q(a) +
+           ": 1 sample of 8 bits per pixel, not 1 sample of 16 bits."},
+      {"a DICOMDIR among the series", {a, b, dicomdir, c}, set + dicomdir_text},
+      {"a DICOMDIR first", {dicomdir, a, b}, set + dicomdir_text},
+      {"a report among the series",
+       {a, report, b},
+       set + "File " + q(report) + ": This DICOM file is a Structured Report" + no_image},
+      {"a file that is no image among the series",
+       {a, b, text},
+       set + "File " + q(text) + ": File has wrong DICOM format."},
+      // Another series comes before the DICOMDIR: it is the first file that breaks the set.
+      {"another series before a DICOMDIR",
+       {a, other, dicomdir},
+       set + "File " + q(other) + " belongs to another series than " + q(a) + "."},
+      {"an RT Plan alone", {plan}, "File " + q(plan) + ": This DICOM file is an RT Plan" + no_image},
+      {"a file that is no image alone", {text}, "File " + q(text) + ": File has wrong DICOM format."},
   };
   Write_Files();
-  for (const Case& c : cases) {
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
     sink.shown.clear();
-    EXPECT_FALSE(study.Open_Files(c.files, false)) << c.message;
-    ASSERT_EQ(sink.shown.size(), 1u) << c.message;
+    EXPECT_FALSE(study.Open_Files(k.files, false));
+    ASSERT_EQ(sink.shown.size(), 1u);
     EXPECT_EQ(sink.shown[0].caption, "ERROR");
-    EXPECT_EQ(sink.shown[0].text, c.message);
+    EXPECT_EQ(sink.shown[0].text, k.message);
     sink.shown.clear();
-    EXPECT_FALSE(study.Open_Files(c.files, true)) << c.message;
+    EXPECT_FALSE(study.Open_Files(k.files, true));
     EXPECT_TRUE(sink.shown.empty()) << "silent load showed a message";
   }
-}
-
-TEST_F(Study_Fixture, DifferentGeometryIsRefused) {
-  const std::string a = dir / "a.dcm", b = dir / "b.dcm";
-  Make_Dicom(a, "rows=4 cols=5");
-  Make_Dicom(b, "rows=8 cols=5 position=0\\0\\1");
-  Write_Files();
-  EXPECT_FALSE(study.Open_Files({a, b}, false));
-  ASSERT_EQ(sink.shown.size(), 1u);
-  EXPECT_EQ(sink.shown[0].text, "File integrity failed. Files do not belong to one volume.");
 }
 
 TEST_F(Study_Fixture, SampleLayouts) {

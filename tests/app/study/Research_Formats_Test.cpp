@@ -202,7 +202,7 @@ TEST_F(Research_Fixture, BigEndianVoxBoAndVFFVolumesLoadAsWritten) {
 }
 
 TEST_F(Research_Fixture, FilesWithoutAReadableImageAreRefusedWithAMessage) {
-  // One message a refusal: the reader's sentence naming the format and the reason.
+  // One message a refusal: the file, and the reader's sentence naming the format and the reason.
   const char* const minc2 = "MINC 2 file (HDF5): this software reads MINC 1 (netCDF) files only.";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {kNibabel + "tinypet.v", "This ECAT file holds no valid image matrix."},
@@ -218,7 +218,7 @@ TEST_F(Research_Fixture, FilesWithoutAReadableImageAreRefusedWithAMessage) {
     sink.shown.clear();
     EXPECT_FALSE(study.Open_Files({file}, false));
     ASSERT_EQ(sink.shown.size(), 1u) << Texts();
-    EXPECT_EQ(sink.shown.front().text, message);
+    EXPECT_EQ(sink.shown.front().text, "File \"" + file + "\": " + message);
   }
   // Magnitude, real, imaginary and phase images on their own scales: the first volume, which is what
   // loads, keeps one slope.

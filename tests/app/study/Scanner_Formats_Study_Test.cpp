@@ -152,15 +152,18 @@ TEST_F(Scanner_Study, ScannerFormatsLoadWithTheirGeometryAndVoxelOrder) {
 }
 
 TEST_F(Scanner_Study, CompressedScannerFilesAreRefusedByTheStudy) {
-  ASSERT_FALSE(study.Open_Files({Write("elscint.img", Elscint_File(256, 256, 22))}, false));
-  EXPECT_EQ(Texts(), std::vector<std::string>{"Elscint compressed files are not supported."});
+  const std::string elscint = Write("elscint.img", Elscint_File(256, 256, 22));
+  ASSERT_FALSE(study.Open_Files({elscint}, false));
+  EXPECT_EQ(Texts(), std::vector<std::string>{"File \"" + elscint + "\": Elscint compressed files are not supported."});
   sink.shown.clear();
   std::string ge = Genesis_File(20, 12);
   TBytes patch(0, false);
   patch.bytes = ge;
   patch.I32(20, 4).I32(64, 7000);  // compressed and packed, with a packing map
-  ASSERT_FALSE(study.Open_Files({Write("ge_packed.img", patch.bytes)}, false));
-  EXPECT_EQ(Texts(), std::vector<std::string>{"GE Genesis image with compressed and packed data: this software "
+  const std::string packed = Write("ge_packed.img", patch.bytes);
+  ASSERT_FALSE(study.Open_Files({packed}, false));
+  EXPECT_EQ(Texts(), std::vector<std::string>{"File \"" + packed +
+                                              "\": GE Genesis image with compressed and packed data: this software "
                                               "reads uncompressed GE Genesis images only."});
 }
 

@@ -274,14 +274,18 @@ TEST_F(Main_Form_Fixture, MainFormRefusedOpenKeepsTheStudyOnScreen) {
   const int rows = form.Information_Viewer_Frame->Mem_Grid->model()->rowCount();
   ASSERT_GT(rows, 10);
 
+  const std::string set = "File integrity failed. Files do not belong to one volume.\nFile \"",
+                    another_series = set + other + "\" belongs to another series than \"" + series[0] + "\".",
+                    another_orientation = set + tilted + "\" has another slice orientation than \"" + series[0] + "\".",
+                    not_an_image = "File \"" + text + "\": File has wrong DICOM format.";
   const struct {
     const char* what;
     std::vector<std::string> files;
     const char* message;  // nullptr: none
   } cases[] = {
-      {"another series", {series[0], series[1], other}, "File integrity failed. Files do not belong to one volume."},
-      {"another orientation", {series[0], tilted}, "File integrity failed. Files do not belong to one volume."},
-      {"not an image", {text}, "File has wrong DICOM format."},
+      {"another series", {series[0], series[1], other}, another_series.c_str()},
+      {"another orientation", {series[0], tilted}, another_orientation.c_str()},
+      {"not an image", {text}, not_an_image.c_str()},
       {"a missing file", {Path("missing.dcm")}, nullptr},
       {"nothing", {}, nullptr},
   };

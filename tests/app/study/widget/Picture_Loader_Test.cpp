@@ -80,7 +80,7 @@ TEST_F(Picture_Fixture, MedicalExtensionsAndSignatureAreNeverPictures) {
   // A PNG named .dcm goes to the medical readers, which refuse it.
   EXPECT_FALSE(study.Open_Files({Path("x.dcm")}, false));
   ASSERT_EQ(sink.shown.size(), 1u);
-  EXPECT_EQ(sink.shown[0].text, "File has wrong DICOM format.");
+  EXPECT_EQ(sink.shown[0].text, "File \"" + Path("x.dcm") + "\": File has wrong DICOM format.");
   // A file with "DICM" at 128 is no picture, whatever its name.
   std::string dicm(132, '\0');
   dicm.replace(128, 4, "DICM");

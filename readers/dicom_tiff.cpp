@@ -23,8 +23,8 @@ constexpr uint16_t Tag_Width = 256, Tag_Length = 257, Tag_Bits = 258, Tag_Compre
                    Tag_Y_Resolution = 283, Tag_Planar = 284, Tag_Resolution_Unit = 296, Tag_Sample_Format = 339,
                    Tag_LSM_Info = 34412;
 
-// Resolution units: none (the numbers stand as read), inch (the default) and centimetre.
-constexpr int64_t Unit_Inch = 2, Unit_Centimetre = 3;
+// Resolution units: none (also when the file names no unit: the numbers stand as read), inch and centimetre.
+constexpr int64_t Unit_None = 1, Unit_Inch = 2, Unit_Centimetre = 3;
 constexpr double MM_Per_Inch = 25.4, MM_Per_Centimetre = 10.0;
 
 // LSM information block: magic (16-bit value at +2) and the voxel sizes in metres.
@@ -172,7 +172,7 @@ struct TTiff_Walk {
 
   // The directory's resolution unit, and whether its X and Y resolutions gave sizes in that unit (a
   // rational that is no resolution, or sizes from the LSM block, are taken as they stand).
-  int64_t Resolution_Unit = Unit_Inch;
+  int64_t Resolution_Unit = Unit_None;
   bool Size_In_Unit[2] = {false, false};
 
   // The walk's budget over the whole chain: directories whose entries do not overlap hold at most
@@ -285,7 +285,7 @@ struct TTiff_Walk {
     Entries_Left -= n;
     TIFF_Entries_Read += n;
     TTiff_Entry offsets, counts;
-    Resolution_Unit = Unit_Inch;
+    Resolution_Unit = Unit_None;
     Size_In_Unit[0] = Size_In_Unit[1] = false;
     for (int64_t i = 0; i < n; ++i)
       if (!Apply(r.Entry(d + 2 + 12 * i), offsets, counts)) return TEnd::Compressed;

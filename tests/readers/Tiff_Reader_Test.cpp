@@ -235,7 +235,7 @@ TEST(Tiff_Reader, TagValuesByTheTable) {
     int32_t photometric, bits, samples, planar, signed_pixels;
   };
   const std::vector<TCase> cases = {
-      {"resolution 72/1, inches by default", {{282, 5, {72, 1}}}, 25.4 / 72, 2, 16, 1, 0, 0},
+      {"resolution 72/1 without a unit", {{282, 5, {72, 1}}}, 1.0 / 72, 2, 16, 1, 0, 0},
       {"zero denominator", {{282, 5, {72, 0}}}, 1.0, 2, 16, 1, 0, 0},
       {"white is zero", {{262, 3, {0}}}, -1.0, 1, 16, 1, 0, 0},
       {"photometric 2 keeps the reset", {{262, 3, {2}}}, -1.0, 2, 16, 1, 0, 0},
@@ -256,8 +256,8 @@ TEST(Tiff_Reader, TagValuesByTheTable) {
   }
 }
 
-// Pixels per unit become millimetres per pixel: inches (the default unit) by 25.4, centimetres by 10; a
-// resolution without a unit, and one that is no proper fraction, stands as read.
+// Pixels per unit become millimetres per pixel: inches by 25.4, centimetres by 10; a resolution whose
+// unit is none or not named, and one that is no proper fraction, stands as read.
 TEST(Tiff_Reader, ResolutionsBecomeMillimetresByTheirUnit) {
   struct TCase {
     const char* name;
@@ -266,7 +266,8 @@ TEST(Tiff_Reader, ResolutionsBecomeMillimetresByTheirUnit) {
   };
   const std::vector<TCase> cases = {
       {"inch", {{282, 5, {2, 1}}, {283, 5, {10, 1}}, {296, 3, {2}}}, 12.7, 2.54},
-      {"inch by default", {{282, 5, {2, 1}}, {283, 5, {10, 1}}}, 12.7, 2.54},
+      {"no unit named", {{282, 5, {2, 1}}, {283, 5, {10, 1}}}, 0.5, 0.1},
+      {"inch", {{282, 5, {2, 1}}, {283, 5, {10, 1}}, {296, 3, {2}}}, 12.7, 2.54},
       {"centimetre", {{282, 5, {10, 1}}, {283, 5, {5, 2}}, {296, 3, {3}}}, 1.0, 4.0},
       {"no unit", {{282, 5, {2, 1}}, {283, 5, {10, 1}}, {296, 3, {1}}}, 0.5, 0.1},
       {"a unit the format does not define", {{282, 5, {2, 1}}, {296, 3, {9}}}, 0.5, -1.0},

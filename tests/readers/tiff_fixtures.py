@@ -111,7 +111,7 @@ def oracle(files):
             }
             tags = first.tags
             if 'XResolution' in tags and 'YResolution' in tags and 34412 not in tags:
-                unit = int(tags['ResolutionUnit'].value) if 'ResolutionUnit' in tags else 2
+                unit = int(tags['ResolutionUnit'].value) if 'ResolutionUnit' in tags else 1
                 mm = {2: 25.4, 3: 10.0}.get(unit, 1.0)
                 for axis in ('x', 'y'):
                     num, den = tags[axis.upper() + 'Resolution'].value

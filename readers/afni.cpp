@@ -57,7 +57,6 @@ void Read_AFNI_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
     if (key == "NAME=DATASET_DIMENSIONS") {
       t.Skip_Line();
       Header_OK = Image_OK = true;
-      File_Name = Brick_Name(File_Name);
       Header.Dimension_X = Round_To_Int32(Next_Number(t));
       Header.Dimension_Y = Round_To_Int32(Next_Number(t));
       Header.Dimension_Z = Round_To_Int32(Next_Number(t));
@@ -105,6 +104,8 @@ void Read_AFNI_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
     }
     Append_Header_Line(Info_Text, line);
   }
+  // The data file is looked up once, however often the header gives the dimensions.
+  if (Header_OK) File_Name = Brick_Name(File_Name);
   Header.Sample_Bits = Header.Bits_Allocated;
   Header.Origin_X = Origin_In_Voxels(origin[0], Header.Voxel_Size_X, Header.Dimension_X);
   Header.Origin_Y = Origin_In_Voxels(origin[1], Header.Voxel_Size_Y, Header.Dimension_Y);

@@ -1,6 +1,7 @@
 #include "readers/interfile.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/Numeric_Unit.h"
 #include "readers/reader_support.h"
@@ -107,7 +108,12 @@ void Read_Interfile_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, s
     return;
   }
   bool signed_data = false, float_data = false, end = false, size_x = false, size_y = false;
+  // The data file named last, looked up once the header is read (a header may name it on many lines).
+  std::optional<std::string> data_file;
   const std::string header_name = File_Name;
+  auto resolve_data_file = [&] {
+    if (data_file) File_Name = Data_File_Name(header_name, *data_file);
+  };
   while (true) {
     const std::string line = text.Next_Line();
     const TText_Key k = Normalise_Key(line, ";=", TKey_Set::Standard, "INTERFILE");
@@ -139,6 +145,7 @@ void Read_Interfile_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, s
           const std::string format = Without_Blanks(value);
           if (format == "ASCII" || format == "BIT") {
             Refuse_File(Tables, Header_OK, "This software can not convert Interfile " + value + " data type.");
+            resolve_data_file();
             return;
           }
           // "unsigned integer" data are read as unsigned; only "signed integer" data are signed.
@@ -146,7 +153,7 @@ void Read_Interfile_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, s
           if (format == "FLOAT" || format == "SHORTFLOAT" || format == "LONGFLOAT") float_data = true;
           break;
         }
-        case TKey_Effect::Data_File: File_Name = Data_File_Name(header_name, Interfile_Value(line, v)); break;
+        case TKey_Effect::Data_File: data_file = Interfile_Value(line, v); break;
         case TKey_Effect::Bytes_Per_Pixel: Header.Bits_Allocated = Round_To_Int32(Interfile_Number(line, v) * 8); break;
         case TKey_Effect::Voxel_X: Header.Voxel_Size_X = Interfile_Number(line, v); break;
         case TKey_Effect::Voxel_Y: Header.Voxel_Size_Y = Interfile_Number(line, v); break;
@@ -161,6 +168,7 @@ void Read_Interfile_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, s
     Append_Header_Line(Info_Text, line);
     if (text.At_End() || end) break;
   }
+  resolve_data_file();
   Header.Sample_Bits = Header.Bits_Allocated;
   Image_OK = true;
   if (float_data) Header.Float_Data = 1;

@@ -13,6 +13,7 @@
 #include "readers/analyze.h"
 #include "readers/dicom_tiff.h"
 #include "readers/interfile.h"
+#include "readers/reader_support.h"
 #include "readers/text_header.h"
 
 namespace qrn::test {
@@ -251,6 +252,31 @@ TEST(Hostile_Headers, InterfileDataFilesStayInTheHeadersFolder) {
                                                                    std::string("name of data file := ") + value})));
     EXPECT_NE(r.file_name, secret);
     EXPECT_EQ(r.file_name, s.Path("study/SECRET.IMG"));
+  }
+}
+
+// A header that names its data file on every one of many lines looks it up once, after it is read: the
+// lookups are counted (each may read the whole folder).
+TEST(Hostile_Headers, DataFileNamedOnManyLinesIsLookedUpOnce) {
+  TScratch s;
+  s.Write("rep.i33", std::string(4 * 4 * 2, '\1'));
+  s.Write("rep+orig.brik", std::string(4 * 4 * 2 * 2, '\1'));
+  std::string interfile = Crlf({"!INTERFILE :=", "matrix size [1] := 4", "matrix size [2] := 4",
+                                "number of bytes per pixel := 2"});
+  for (int i = 0; i < 1000; ++i) interfile += "name of data file := other_" + std::to_string(i) + ".i33\r\n";
+  interfile += "name of data file := rep.i33\r\n!END OF INTERFILE :=\r\n";
+  std::string afni;
+  for (int i = 0; i < 1000; ++i) afni += Attribute("integer-attribute", "DATASET_DIMENSIONS", "4 4 2");
+  afni += Afni_Head("4 4 2");
+  const std::pair<std::string, std::string> cases[] = {{s.Write("rep.h33", interfile), s.Path("rep.i33")},
+                                                       {s.Write("rep+orig.HEAD", afni), s.Path("rep+orig.brik")}};
+  for (const auto& [header, data] : cases) {
+    SCOPED_TRACE(header);
+    const int64_t before = Companion_Lookups();
+    const TRead_Result r = Read_Header(header);
+    EXPECT_TRUE(r.header_ok && r.image_ok) << r.tables.Refusal;
+    EXPECT_EQ(r.file_name, data);  // the name given last, found without regard to letter case
+    EXPECT_LE(Companion_Lookups() - before, 2);
   }
 }
 

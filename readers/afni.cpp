@@ -50,9 +50,10 @@ void Read_AFNI_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
   TText_Header t;
   if (!Load_Text_Header(t, "AFNI", File_Name, Silent, Header_OK, Image_OK, Tables)) return;
   const int64_t size = static_cast<int64_t>(t.Buffer().size());
+  Reserve_Header_Lines(Info_Text, t);
   bool stop = false;
   while (!t.At_End() && !stop) {
-    const std::string line = t.Next_Line();
+    const std::string_view line = t.Next_Line_View();
     const std::string key = Normalise_Key(line, "", TKey_Set::AFNI).Key;
     if (key == "NAME=DATASET_DIMENSIONS") {
       t.Skip_Line();

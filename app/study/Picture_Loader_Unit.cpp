@@ -30,13 +30,6 @@ std::string Format_Name(const QByteArray& format) {
   return format.toUpper().toStdString();
 }
 
-// Bytes of the decoded image of a declared size; 0 when the size is not known before decoding.
-int64_t Decoded_Bytes(const QSize& size, QImage::Format format) {
-  if (!size.isValid()) return 0;
-  const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
-  return (int64_t(size.width()) * bits + 7) / 8 * int64_t(size.height());
-}
-
 }  // namespace
 
 bool Decode_Picture(const std::string& file_name, TPicture& picture) {
@@ -52,25 +45,21 @@ bool Decode_Picture(const std::string& file_name, TPicture& picture) {
   }
   QImageReader reader(&file);
   const QByteArray format = reader.format();
-  if (!Whitelisted(format)) return false;
-  const std::string kind = Format_Name(format);
-  if (kind == "JPEG") {
-    picture.Refusal = JPEG_Work_Refusal(file_name);
-    if (!picture.Refusal.empty()) return false;
-  }
-  const QSize size = reader.size();
-  const int64_t limit = int64_t(QImageReader::allocationLimit()) << 20;
-  const int64_t decoded = Decoded_Bytes(size, reader.imageFormat());
-  if (limit > 0 && decoded > limit) {
-    picture.Refusal = kind + " picture \"" + file_name + "\" is not opened: its " + std::to_string(size.width()) +
-                      " x " + std::to_string(size.height()) + " pixels are over the size limit of " +
-                      std::to_string(limit >> 20) + " MB.";
-    return false;
-  }
+  TPicture_Header header = Read_Picture_Header(file_name);
+  // A file the toolkit does not take by its content is still named as a picture when its header shows
+  // one (the toolkit's own check turns away some sizes it cannot hold).
+  if (!Whitelisted(format) && header.Format.empty()) return false;
+  if (Whitelisted(format)) header.Format = Format_Name(format);
+  // The toolkit's decoded format, when it tells it, may be deeper than the least the header allows.
+  const QImage::Format decoded = reader.imageFormat();
+  if (decoded != QImage::Format_Invalid)
+    header.Bits = std::max(header.Bits, int32_t(QImage::toPixelFormat(decoded).bitsPerPixel()));
+  picture.Refusal = Picture_Size_Refusal(file_name, header, int64_t(QImageReader::allocationLimit()) << 20);
+  if (picture.Refusal.empty()) picture.Refusal = JPEG_Work_Refusal(file_name, header);
+  if (!picture.Refusal.empty() || !Whitelisted(format)) return false;
   auto image = std::make_shared<QImage>();
   if (!reader.read(image.get()) || image->isNull()) {
-    picture.Refusal = kind + " picture \"" + file_name + "\" is damaged: it cannot be decoded (" +
-                      reader.errorString().toStdString() + ").";
+    picture.Refusal = Damaged_Picture_Text(file_name, header.Format);
     return false;
   }
   picture.Grey_16 = image->format() == QImage::Format_Grayscale16;

@@ -3,12 +3,16 @@
 // reads a walk makes are counted, never timed).
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "Dicom_Test_Support.h"
+#include "support/Child_Process.h"
+#include "support/Sanitizer_Build.h"
 #include "readers/Scanner_Fixtures.h"
 #include "readers/analyze.h"
 #include "readers/dicom_tiff.h"
@@ -278,6 +282,61 @@ TEST(Hostile_Headers, DataFileNamedOnManyLinesIsLookedUpOnce) {
     EXPECT_EQ(r.file_name, data);  // the name given last, found without regard to letter case
     EXPECT_LE(Companion_Lookups() - before, 2);
   }
+}
+
+// A header of one long line (a comment, an attribute's text, a data file's name) costs its bytes once while
+// it is read, and once more where the information text keeps its lines: the line itself is never copied.
+// Measured as the growth of the peak resident size of a child that reads it.
+TEST(Hostile_Headers, ALongHeaderLineCostsItsBytesOnce) {
+  TScratch s;
+  constexpr size_t kLine = 12 << 20;
+  const std::string volume(4 * 4 * 2 * 2, '\1');
+  s.Write("long.i33", volume);
+  s.Write("long+orig.BRIK", volume);
+  s.Write("long.REC", std::string(4 * 4 * 2 * 2, '\1'));
+  const std::string interfile_head = Crlf({"!INTERFILE :=", "matrix size [1] := 4", "matrix size [2] := 4",
+                                           "number of slices := 2", "number of bytes per pixel := 2"});
+  std::string par = Par("4 4", 2, {1.0, 1.0});
+  par.insert(par.find('\n') + 1, "# " + std::string(kLine, 'p') + "\r\n");
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool keeps_lines;  // the information text holds the header's lines
+  } cases[] = {
+      {"long.h33", interfile_head + ";" + std::string(kLine, 'c') + "\r\nname of data file := long.i33\r\n", true},
+      {"long+orig.HEAD",
+       Attribute("string-attribute", "HISTORY_NOTE", std::string(1, '\'') + std::string(kLine, 'h') + '~') + Afni_Head("4 4 2"), true},
+      {"long.cub", "VB98\nCUB1\nComment: " + std::string(kLine, 'v') + "\nDataType: Integer\nVoxDims(XYZ): 4 4 2\n\f\n" + volume,
+       true},
+      {"long.PAR", par, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = s.Write(c.name, c.bytes);
+    const TRead_Result probe = Read_Header(path);
+    EXPECT_TRUE(probe.header_ok && probe.image_ok) << probe.tables.Refusal;
+    const long allowed_kb = long(c.bytes.size() * (c.keeps_lines ? 2 : 1) >> 10) + 4096;
+    if (kAddress_Sanitizer) continue;  // the resident peak is measured in the builds without it
+    const auto child = Run_In_Child([&] {
+      // Blocks of a megabyte and more come straight from the system (not from memory freed earlier in
+      // this process), and the peak starts again from what the child holds now.
+      ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+      ::malloc_trim(0);
+      std::ofstream("/proc/self/clear_refs") << "5";
+      const long before = Status_Kb("VmRSS:");
+      const TRead_Result r = Read_Header(path);
+      const long grown = Status_Kb("VmHWM:") - before;
+      std::fprintf(stderr, "%s: peak grew by %ld kB, allowed %ld kB\n", c.name, grown, allowed_kb);
+      return r.header_ok && grown <= allowed_kb ? 0 : 1;
+    });
+    EXPECT_EQ(child.status, 0);
+  }
+  // A data file's name longer than any file's is refused as such, not carried into a message.
+  const std::string name_line = interfile_head + "name of data file := " + std::string(kLine, 'n') + "\r\n";
+  const TRead_Result r = Read_Header(s.Write("name.h33", name_line));
+  EXPECT_FALSE(r.header_ok);
+  EXPECT_EQ(r.tables.Refusal, "Interfile header names a data file whose name is " + std::to_string(kLine) +
+                                  " bytes long: no file name is longer than 255 bytes.");
 }
 
 TEST(Hostile_Headers, AnalyzeVoxelOffsetThatIsNoNumber) {

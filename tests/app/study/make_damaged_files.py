@@ -613,7 +613,7 @@ def repeated_and_long_header_cases(d, full):
     sparse(f"{d}/par_long_line.REC", 64 * 64 * 2 * 9, bytes(range(256)))
     case("par_long_line", "par_long_line.PAR")
     head = voxbo(4, 4, 2)
-    write(f"{d}/cub_long_line.cub", head[:5] + b"Comment: " + b"v" * long_line + b"\n" + head[5:] + volume)
+    write(f"{d}/cub_long_line.cub", head[:10] + b"Comment: " + b"v" * long_line + b"\n" + head[10:] + volume)
     case("cub_long_line", "cub_long_line.cub")
     head = vff(4, 4, 2)
     write(f"{d}/vff_long_line.vff", head[:5] + b"title=" + b"f" * long_line + b";\n" + head[5:] + volume)

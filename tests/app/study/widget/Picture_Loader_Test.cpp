@@ -239,7 +239,7 @@ TEST_F(Picture_Fixture, RefusedPicturesNameTheirFormatAndTheReason) {
       EXPECT_EQ(sink.shown[0].text, start + "not opened: its " + std::to_string(c.width) + " x " +
                                         std::to_string(c.height) + " pixels are over the size limit of " + limit + " MB.");
     else
-      EXPECT_EQ(sink.shown[0].text.rfind(start + "damaged: it cannot be decoded (", 0), 0u) << sink.shown[0].text;
+      EXPECT_EQ(sink.shown[0].text, start + "damaged: it cannot be decoded.");
   }
 }
 

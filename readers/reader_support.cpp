@@ -452,10 +452,11 @@ bool Refuse_Sample_Layout(std::string_view Format, const DICOMdata& h, bool Head
 
 bool Refuse_Declared_Size(std::string_view Format, const DICOMdata& h, bool& Header_OK, bool& Image_OK,
                           TReader_Tables& Tables) {
-  const bool empty = h.Dimension_X < 1 || h.Dimension_Y < 1 || h.Dimension_Z < 1 || h.Samples_Per_Pixel < 1 ||
-                     h.Bits_Allocated < 1;
+  const bool empty =
+      h.Dimension_X < 1 || h.Dimension_Y < 1 || h.Dimension_Z < 1 || h.Samples_Per_Pixel < 1 || h.Bits_Allocated < 1;
   int64_t bits = 0;
-  if (!empty && Checked_Product({h.Dimension_X, h.Dimension_Y, h.Dimension_Z, h.Samples_Per_Pixel, h.Bits_Allocated}, bits))
+  if (!empty &&
+      Checked_Product({h.Dimension_X, h.Dimension_Y, h.Dimension_Z, h.Samples_Per_Pixel, h.Bits_Allocated}, bits))
     return false;
   Image_OK = false;
   Refuse_File(Tables, Header_OK,

@@ -93,8 +93,7 @@ void Read_VoxBo_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::
       if (k.Key == "CUB1") {
         type_seen = true;
       } else {
-        Refuse_File(Tables, Header_OK,
-                    "This software can not read this kind of VoxBo image. (Type:\"" + k.Key + "\")");
+        Refuse_File(Tables, Header_OK, "This software can not read this kind of VoxBo image. (Type:\"" + k.Key + "\")");
         stop = true;
       }
     }

@@ -19,11 +19,11 @@
 #include <filesystem>
 
 #include "app/common/Diverse_Unit.h"
-#include "app/study/File_Interface_Unit.h"
+#include "app/common/Program_Glyphs.h"
 #include "app/image_viewer/Image_Viewer_Frame_Unit.h"
 #include "app/information_viewer/Information_Viewer_Frame_Unit.h"
 #include "app/program_information/Informationen_Unit.h"
-#include "app/common/Program_Glyphs.h"
+#include "app/study/File_Interface_Unit.h"
 #include "app/study/Picture_Loader_Unit.h"
 #include "app/study/Status_Unit.h"
 #include "app/volume_viewer/Volume_Viewer_Frame_Unit.h"

@@ -154,7 +154,8 @@ void Read_Xbm(std::string_view b, TPicture_Header& h) {
   auto value_of = [&](std::string_view suffix, int64_t& v) {
     for (size_t at = b.find("#define"); at != std::string_view::npos; at = b.find("#define", at + 1)) {
       const size_t end = b.find_first_of(" \t", at + 8);
-      if (end == std::string_view::npos || end < suffix.size() || b.substr(end - suffix.size(), suffix.size()) != suffix)
+      if (end == std::string_view::npos || end < suffix.size() ||
+          b.substr(end - suffix.size(), suffix.size()) != suffix)
         continue;
       size_t number = end;
       return Number_At(b, number, v);

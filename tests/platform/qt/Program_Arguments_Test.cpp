@@ -21,25 +21,26 @@ using qrn::TQrn_Application;
 // and the file names came through as given; another code names the first check that failed.
 int Start_With(std::vector<std::string> line) {
   return qrn::test::Run_In_Child([&] {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    std::vector<char*> argv;
-    for (std::string& a : line) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    TProgram_Arguments arguments(int(line.size()), argv.data());
-    TQrn_Application app(arguments);
-    if (arguments.Files() != std::vector<std::string>(line.begin() + 1, line.end())) return 2;
-    if (QCoreApplication::arguments() != QStringList{QString::fromStdString(line[0])}) return 3;
-    if (QGuiApplication::layoutDirection() != Qt::LeftToRight) return 4;
-    if (QGuiApplication::platformName() != QStringLiteral("offscreen")) return 5;
-    return 0;
-  }).status;
+           ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+           std::vector<char*> argv;
+           for (std::string& a : line) argv.push_back(a.data());
+           argv.push_back(nullptr);
+           TProgram_Arguments arguments(int(line.size()), argv.data());
+           TQrn_Application app(arguments);
+           if (arguments.Files() != std::vector<std::string>(line.begin() + 1, line.end())) return 2;
+           if (QCoreApplication::arguments() != QStringList{QString::fromStdString(line[0])}) return 3;
+           if (QGuiApplication::layoutDirection() != Qt::LeftToRight) return 4;
+           if (QGuiApplication::platformName() != QStringLiteral("offscreen")) return 5;
+           return 0;
+         })
+      .status;
 }
 
 TEST(Program_Arguments, FileNamesAreBytesAndNoneIsAToolkitOption) {
   const std::vector<std::vector<std::string>> lines = {
-      {"qrn", "M\xfcller.dcm"},                             // Latin-1: no valid UTF-8
-      {"qrn", "-platform", "ok.dcm"},                        // a file named -platform (an unknown plugin)
-      {"qrn", "-reverse", "-style", "-platform", "xcb"},   // options of the toolkit, each a file here
+      {"qrn", "M\xfcller.dcm"},                           // Latin-1: no valid UTF-8
+      {"qrn", "-platform", "ok.dcm"},                     // a file named -platform (an unknown plugin)
+      {"qrn", "-reverse", "-style", "-platform", "xcb"},  // options of the toolkit, each a file here
       {"qrn", "/data/a b/\xe9t\xe9.img", "-qwindowgeometry", "1x1"},
       {"qrn"},
   };

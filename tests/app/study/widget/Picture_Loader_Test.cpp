@@ -1,5 +1,5 @@
-#include "app/study/Picture_Loader_Unit.h"
 #include "app/study/Picture_Loader_Model.h"
+#include "app/study/Picture_Loader_Unit.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -131,9 +131,7 @@ TEST_F(Picture_Fixture, OpeningAPictureHoldsTheDecodedImageAndTheVolumeOnly) {
 
 namespace {
 
-void Put_Bytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void Put_Bytes(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 std::string Big16(int v) { return {char(v >> 8 & 0xFF), char(v & 0xFF)}; }
 std::string Little16(int v) { return {char(v & 0xFF), char(v >> 8 & 0xFF)}; }
@@ -203,8 +201,8 @@ TEST_F(Picture_Fixture, AJpegOfFarMoreScansThanItsPixelsNeedIsRefusedBeforeDecod
 // Pictures the toolkit does not decode are named with their format and why: a size whose decoded image
 // passes the toolkit's allocation limit (found from the header, before decoding) or damaged data.
 TEST_F(Picture_Fixture, RefusedPicturesNameTheirFormatAndTheReason) {
-  const std::string bmp_info = Little32(40) + Little32(40000) + Little32(40000) + Little16(1) + Little16(24) +
-                               std::string(24, '\0');
+  const std::string bmp_info =
+      Little32(40) + Little32(40000) + Little32(40000) + Little16(1) + Little16(24) + std::string(24, '\0');
   const struct {
     const char* name;
     std::string bytes;
@@ -212,14 +210,15 @@ TEST_F(Picture_Fixture, RefusedPicturesNameTheirFormatAndTheReason) {
     int width, height;  // 0: damaged
   } cases[] = {
       {"screen.gif",
-       std::string("GIF89a", 6) + Little16(65535) + Little16(65535) + std::string("\x80\x00\x00\x00\x00\x00\xff\xff\xff", 9) +
-           "\x2c" + Little16(0) + Little16(0) + Little16(1) + Little16(1) + std::string("\x00\x02\x02\x44\x01\x00\x3b", 7),
+       std::string("GIF89a", 6) + Little16(65535) + Little16(65535) +
+           std::string("\x80\x00\x00\x00\x00\x00\xff\xff\xff", 9) + "\x2c" + Little16(0) + Little16(0) + Little16(1) +
+           Little16(1) + std::string("\x00\x02\x02\x44\x01\x00\x3b", 7),
        "GIF", 65535, 65535},
       {"huge.ppm", "P6\n100000 100000\n255\n" + std::string(30, '\0'), "PPM", 100000, 100000},
-      {"huge.xpm", "/* XPM */\nstatic char *x[] = {\n\"60000 60000 1 1\",\n\"a c #000000\",\n\"aaaa\"\n};\n", "XPM", 60000,
-       60000},
-      {"huge.xbm", "#define x_width 100000\n#define x_height 100000\nstatic char x_bits[] = {\n0x00 };\n", "XBM", 100000,
-       100000},
+      {"huge.xpm", "/* XPM */\nstatic char *x[] = {\n\"60000 60000 1 1\",\n\"a c #000000\",\n\"aaaa\"\n};\n", "XPM",
+       60000, 60000},
+      {"huge.xbm", "#define x_width 100000\n#define x_height 100000\nstatic char x_bits[] = {\n0x00 };\n", "XBM",
+       100000, 100000},
       {"ascii.pgm", "P2\n30000 30000\n255\n0 1 2 3\n", "PGM", 30000, 30000},
       {"huge.bmp", "BM" + Little32(54) + Little32(0) + Little32(54) + bmp_info, "BMP", 40000, 40000},
       {"cut.png",
@@ -237,7 +236,8 @@ TEST_F(Picture_Fixture, RefusedPicturesNameTheirFormatAndTheReason) {
     const std::string start = std::string(c.format) + " picture \"" + path + "\" is ";
     if (c.width > 0)
       EXPECT_EQ(sink.shown[0].text, start + "not opened: its " + std::to_string(c.width) + " x " +
-                                        std::to_string(c.height) + " pixels are over the size limit of " + limit + " MB.");
+                                        std::to_string(c.height) + " pixels are over the size limit of " + limit +
+                                        " MB.");
     else
       EXPECT_EQ(sink.shown[0].text, start + "damaged: it cannot be decoded.");
   }

@@ -11,7 +11,8 @@
 
 int main(int argc, char** argv) {
   qrn::Set_Scene_Surface_Format();
-  qrn::TQrn_Application app(argc, argv);
+  qrn::TProgram_Arguments arguments(argc, argv);
+  qrn::TQrn_Application app(arguments);
   QApplication::setApplicationName(QStringLiteral("qrn"));
   QApplication::setApplicationDisplayName(QStringLiteral("QRN - Orvantis"));
   QApplication::setFont(qrn::Interface_Font());
@@ -25,7 +26,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  auto* form = new qrn::TMain_Form();
+  auto* form = new qrn::TMain_Form(arguments.Files());
   form->setAttribute(Qt::WA_DeleteOnClose);
   qrn::Main_Form = form;
   messages.main_window = [] { return static_cast<QWidget*>(qrn::Main_Form); };

@@ -66,7 +66,15 @@ void Guarded(const std::function<void()>& handler) {
   }
 }
 
-TQrn_Application::TQrn_Application(int& argc, char** argv) : QApplication(argc, argv) {
+TProgram_Arguments::TProgram_Arguments(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (argv[i]) files_.emplace_back(argv[i]);
+  program_ = argc > 0 && argv[0] ? argv[0] : "qrn";
+  toolkit_argv_[0] = program_.data();
+}
+
+TQrn_Application::TQrn_Application(TProgram_Arguments& arguments)
+    : QApplication(arguments.Toolkit_Argc(), arguments.Toolkit_Argv()) {
   Install_Qt_Message_Pump_And_Beep();
 }
 

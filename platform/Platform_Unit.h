@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 
@@ -39,12 +40,33 @@ void Report_Failure(const std::exception_ptr& failure);
 // Runs `handler`, reporting any exception it raises instead of letting it reach the event loop.
 void Guarded(const std::function<void()>& handler);
 
+// The command line of main: every argument after the program's name is a file name, kept as the bytes
+// the system gave (a name that is no valid UTF-8 stays as it is). The toolkit is given the program's name
+// only, so no file name (a file named -platform or -reverse) is taken as one of its options.
+class TProgram_Arguments {
+ public:
+  TProgram_Arguments(int argc, char** argv);
+  TProgram_Arguments(const TProgram_Arguments&) = delete;
+  TProgram_Arguments& operator=(const TProgram_Arguments&) = delete;
+
+  const std::vector<std::string>& Files() const { return files_; }
+  // The argument count and vector for the application object; they live as long as this object.
+  int& Toolkit_Argc() { return toolkit_argc_; }
+  char** Toolkit_Argv() { return toolkit_argv_; }
+
+ private:
+  std::vector<std::string> files_;
+  std::string program_;
+  int toolkit_argc_ = 1;
+  char* toolkit_argv_[2] = {};
+};
+
 // The application object: exceptions thrown from event handlers are caught and reported here, so none
 // crosses the Qt event loop.
 class TQrn_Application : public QApplication {
  public:
-  // Installs the Qt message pump and beep.
-  TQrn_Application(int& argc, char** argv);
+  // Installs the Qt message pump and beep. `arguments` must outlive the application object.
+  explicit TQrn_Application(TProgram_Arguments& arguments);
   bool notify(QObject* receiver, QEvent* event) override;
 };
 

@@ -50,14 +50,14 @@ void Read_AFNI_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
   TText_Header t;
   if (!Load_Text_Header(t, "AFNI", File_Name, Silent, Header_OK, Image_OK, Tables)) return;
   const int64_t size = static_cast<int64_t>(t.Buffer().size());
+  Reserve_Header_Lines(Info_Text, t);
   bool stop = false;
   while (!t.At_End() && !stop) {
-    const std::string line = t.Next_Line();
+    const std::string_view line = t.Next_Line_View();
     const std::string key = Normalise_Key(line, "", TKey_Set::AFNI).Key;
     if (key == "NAME=DATASET_DIMENSIONS") {
       t.Skip_Line();
       Header_OK = Image_OK = true;
-      File_Name = Brick_Name(File_Name);
       Header.Dimension_X = Round_To_Int32(Next_Number(t));
       Header.Dimension_Y = Round_To_Int32(Next_Number(t));
       Header.Dimension_Z = Round_To_Int32(Next_Number(t));
@@ -105,6 +105,8 @@ void Read_AFNI_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
     }
     Append_Header_Line(Info_Text, line);
   }
+  // The data file is looked up once, however often the header gives the dimensions.
+  if (Header_OK) File_Name = Brick_Name(File_Name);
   Header.Sample_Bits = Header.Bits_Allocated;
   Header.Origin_X = Origin_In_Voxels(origin[0], Header.Voxel_Size_X, Header.Dimension_X);
   Header.Origin_Y = Origin_In_Voxels(origin[1], Header.Voxel_Size_Y, Header.Dimension_Y);

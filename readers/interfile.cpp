@@ -1,6 +1,10 @@
 #include "readers/interfile.h"
 
+#include <limits.h>
+
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 #include "base/Numeric_Unit.h"
 #include "readers/reader_support.h"
@@ -11,37 +15,48 @@ namespace qrn {
 namespace {
 
 // The number of a value: its number characters up to the first ";" or the end of the line.
-double Interfile_Number(const std::string& line, size_t from) {
+double Interfile_Number(std::string_view line, size_t from) {
   std::string s;
   for (size_t i = from; i < line.size() && line[i] != ';'; ++i)
     if (Is_Number_Char(line[i])) s.push_back(line[i]);
   return Text_To_Real(s);
 }
 
-// The value text: blanks skipped, the rest up to a ";" or the end, upper-cased; trailing blanks stay.
-std::string Interfile_Value(const std::string& line, size_t from) {
-  size_t i = from;
+// The value as written: blanks skipped, the rest up to a ";" or the end; trailing blanks stay.
+std::string_view Value_Text(std::string_view line, size_t from) {
+  size_t i = std::min(from, line.size());
   while (i < line.size() && line[i] == ' ') ++i;
   const size_t end = line.find(';', i);
-  return Upper(line.substr(i, end == std::string::npos ? std::string::npos : end - i));
+  return line.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
 }
+
+// The value upper-cased.
+std::string Interfile_Value(std::string_view line, size_t from) { return Upper(std::string(Value_Text(line, from))); }
 
 std::string Without_Blanks(std::string s) {
   std::erase(s, ' ');
   return s;
 }
 
-// The data file named by the header: only the name's last path element, in the header's own folder (a
-// header never reaches a file elsewhere). A name written on Windows has backslashes as separators. A
-// name that does not exist as written is looked up without regard to letter case, then without
-// trailing blanks.
-std::string Data_File_Name(const std::string& header_name, const std::string& value) {
+// The last path element of a data file's name; a name written on Windows has backslashes as separators.
+std::string_view Name_Element(std::string_view value) {
+  const size_t last = value.find_last_of("/\\");
+  return last == std::string_view::npos ? value : value.substr(last + 1);
+}
+
+std::string_view Without_Trailing_Blanks(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// The data file named by the header: only the name's last path element (upper-cased as every value), in
+// the header's own folder (a header never reaches a file elsewhere). A name that does not exist as
+// written is looked up without regard to letter case, then without trailing blanks.
+std::string Data_File_Name(const std::string& header_name, std::string_view element) {
   const size_t slash = header_name.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : header_name.substr(0, slash + 1);
-  const size_t last = value.find_last_of("/\\");
-  const std::string name = last == std::string::npos ? value : value.substr(last + 1);
-  std::string trimmed = name;
-  while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+  const std::string name = Upper(std::string(element));
+  const std::string trimmed(Without_Trailing_Blanks(name));
   std::string found;
   for (const std::string& candidate : {name, trimmed})
     if (!candidate.empty() && Find_Companion_File(folder + candidate, found)) return found;
@@ -107,9 +122,23 @@ void Read_Interfile_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, s
     return;
   }
   bool signed_data = false, float_data = false, end = false, size_x = false, size_y = false;
+  // The data file named last (its value as written), looked up once the header is read: a header may
+  // name it on many lines. A name longer than any file's is refused (the sentence is returned).
+  std::optional<std::string_view> data_file;
   const std::string header_name = File_Name;
+  auto resolve_data_file = [&]() -> std::string {
+    if (!data_file) return {};
+    const std::string_view element = Name_Element(*data_file);
+    const size_t length = Without_Trailing_Blanks(element).size();
+    if (length > NAME_MAX)
+      return "Interfile header names a data file whose name is " + Format_Int(int64_t(length)) +
+             " bytes long: no file name is longer than " + Format_Int(NAME_MAX) + " bytes.";
+    File_Name = Data_File_Name(header_name, element);
+    return {};
+  };
+  Reserve_Header_Lines(Info_Text, text);
   while (true) {
-    const std::string line = text.Next_Line();
+    const std::string_view line = text.Next_Line_View();
     const TText_Key k = Normalise_Key(line, ";=", TKey_Set::Standard, "INTERFILE");
     for (const TKey_Row& row : Interfile_Keys) {
       if (k.Key != row.Key) continue;
@@ -139,6 +168,7 @@ void Read_Interfile_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, s
           const std::string format = Without_Blanks(value);
           if (format == "ASCII" || format == "BIT") {
             Refuse_File(Tables, Header_OK, "This software can not convert Interfile " + value + " data type.");
+            resolve_data_file();  // this refusal stands whatever the name
             return;
           }
           // "unsigned integer" data are read as unsigned; only "signed integer" data are signed.
@@ -146,7 +176,7 @@ void Read_Interfile_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, s
           if (format == "FLOAT" || format == "SHORTFLOAT" || format == "LONGFLOAT") float_data = true;
           break;
         }
-        case TKey_Effect::Data_File: File_Name = Data_File_Name(header_name, Interfile_Value(line, v)); break;
+        case TKey_Effect::Data_File: data_file = Value_Text(line, v); break;
         case TKey_Effect::Bytes_Per_Pixel: Header.Bits_Allocated = Round_To_Int32(Interfile_Number(line, v) * 8); break;
         case TKey_Effect::Voxel_X: Header.Voxel_Size_X = Interfile_Number(line, v); break;
         case TKey_Effect::Voxel_Y: Header.Voxel_Size_Y = Interfile_Number(line, v); break;
@@ -160,6 +190,11 @@ void Read_Interfile_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, s
     }
     Append_Header_Line(Info_Text, line);
     if (text.At_End() || end) break;
+  }
+  if (std::string refusal = resolve_data_file(); !refusal.empty()) {
+    Image_OK = false;
+    Refuse_File(Tables, Header_OK, std::move(refusal));
+    return;
   }
   Header.Sample_Bits = Header.Bits_Allocated;
   Image_OK = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #include "base/Numeric_Unit.h"
@@ -16,7 +17,7 @@ namespace {
 // Reads successive numbers of one line.
 class TPAR_Numbers {
  public:
-  TPAR_Numbers(const std::string& line, size_t from) : line_(line), i_(from) {}
+  TPAR_Numbers(std::string_view line, size_t from) : line_(line), i_(from) {}
   // Characters are skipped up to a number character; then number characters are collected (others
   // skipped) until a blank follows a collected one or the line ends. 0 when nothing was collected.
   double Next() {
@@ -30,7 +31,7 @@ class TPAR_Numbers {
   }
 
  private:
-  const std::string& line_;
+  std::string_view line_;
   size_t i_;
 };
 
@@ -48,14 +49,15 @@ constexpr TImage_Columns Columns_V3{24, 9, 23, 0, 0, 0};
 constexpr TImage_Columns Columns_V4{30, 13, 29, 8, 10, 23};
 
 // The version of the export tool named in a comment ("... image export tool     V4.2"); 0 when none.
-double Export_Version(const std::string& line) {
-  const std::string upper = Upper(line);
-  const size_t tool = upper.find("EXPORT TOOL");
-  if (tool == std::string::npos) return 0;
-  const size_t v = upper.find('V', tool + 11);
-  if (v == std::string::npos) return 0;
+double Export_Version(std::string_view line) {
+  auto same_letter = [](char a, char upper) { return (a >= 'a' && a <= 'z' ? char(a - 'a' + 'A') : a) == upper; };
+  constexpr std::string_view tool_words = "EXPORT TOOL";
+  const auto tool = std::search(line.begin(), line.end(), tool_words.begin(), tool_words.end(), same_letter);
+  if (tool == line.end()) return 0;
+  const size_t v = line.find_first_of("Vv", size_t(tool - line.begin()) + tool_words.size());
+  if (v == std::string_view::npos) return 0;
   double version = 0;
-  return Parse_Real_Prefix(std::string_view(upper).substr(v + 1), version) ? version : 0;
+  return Parse_Real_Prefix(line.substr(v + 1), version) ? version : 0;
 }
 
 // The image lines that the first volume is read from, in slice order. Files of version 4 and later may
@@ -116,7 +118,7 @@ void Read_PAR_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::st
   float thickness = 1.0f, gap = 0.0f;
   const TImage_Columns* columns = &Columns_V3;
   while (!t.At_End()) {
-    const std::string line = t.Next_Line();
+    const std::string_view line = t.Next_Line_View();
     if (line.empty()) continue;
     if (line[0] == '#' && Header_OK) {
       if (Export_Version(line) >= 4.0) columns = &Columns_V4;

@@ -1,6 +1,7 @@
 #include "readers/reader_support.h"
 
 #include <dirent.h>
+#include <limits.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -373,22 +374,33 @@ std::string Change_File_Ext(const std::string& Name, const std::string& Ext) {
   return Name.substr(0, dot) + Ext;
 }
 
+namespace {
+
+thread_local int64_t g_companion_lookups = 0;
+
+}  // namespace
+
+int64_t Companion_Lookups() { return g_companion_lookups; }
+
 bool Find_Companion_File(const std::string& Name, std::string& Found) {
+  ++g_companion_lookups;
   if (File_Exists(Name)) {
     Found = Name;
     return true;
   }
   const size_t start = Name_Start(Name);
+  // No entry of a folder has a longer name than NAME_MAX bytes: such a name is not looked for.
+  const size_t base_length = Name.size() - start;
+  if (base_length == 0 || base_length > NAME_MAX) return false;
   const std::string folder = start == 0 ? std::string(".") : Name.substr(0, start);
-  const std::string base = Name.substr(start);
-  if (base.empty()) return false;
+  const char* const base = Name.c_str() + start;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return false;
   // Several names may differ only in letter case: take the smallest, so the choice does not depend on
   // the order in which the folder lists them.
   std::string best;
   while (const dirent* e = ::readdir(dir)) {
-    if (::strcasecmp(e->d_name, base.c_str()) != 0) continue;
+    if (::strcasecmp(e->d_name, base) != 0) continue;
     const std::string candidate = Name.substr(0, start) + e->d_name;
     if (!File_Exists(candidate)) continue;
     if (best.empty() || candidate < best) best = candidate;
@@ -440,10 +452,11 @@ bool Refuse_Sample_Layout(std::string_view Format, const DICOMdata& h, bool Head
 
 bool Refuse_Declared_Size(std::string_view Format, const DICOMdata& h, bool& Header_OK, bool& Image_OK,
                           TReader_Tables& Tables) {
-  const bool empty = h.Dimension_X < 1 || h.Dimension_Y < 1 || h.Dimension_Z < 1 || h.Samples_Per_Pixel < 1 ||
-                     h.Bits_Allocated < 1;
+  const bool empty =
+      h.Dimension_X < 1 || h.Dimension_Y < 1 || h.Dimension_Z < 1 || h.Samples_Per_Pixel < 1 || h.Bits_Allocated < 1;
   int64_t bits = 0;
-  if (!empty && Checked_Product({h.Dimension_X, h.Dimension_Y, h.Dimension_Z, h.Samples_Per_Pixel, h.Bits_Allocated}, bits))
+  if (!empty &&
+      Checked_Product({h.Dimension_X, h.Dimension_Y, h.Dimension_Z, h.Samples_Per_Pixel, h.Bits_Allocated}, bits))
     return false;
   Image_OK = false;
   Refuse_File(Tables, Header_OK,

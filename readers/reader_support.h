@@ -192,6 +192,9 @@ std::string Change_File_Ext(const std::string& Name, const std::string& Ext);
 // Looks for Name; when it does not exist, for a file in the same folder whose name equals Name's
 // last path element without regard to letter case. True and Found set when one exists.
 bool Find_Companion_File(const std::string& Name, std::string& Found);
+// Calls of Find_Companion_File on this thread so far (for tests that a header looks up the file it names
+// once, however often it names it).
+int64_t Companion_Lookups();
 
 // ---- Sample checks and precision-limited text -----------------------------------------------------
 

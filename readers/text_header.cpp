@@ -69,18 +69,20 @@ char TText_Header::At(int64_t p) const {
   return p >= 1 && p <= static_cast<int64_t>(buffer_.size()) ? buffer_[static_cast<size_t>(p - 1)] : '\0';
 }
 
-std::string TText_Header::Next_Line() {
+std::string_view TText_Header::Next_Line_View() {
   const int64_t limit = Limit();
   const int64_t start = position_;
   while (position_ < limit && buffer_[static_cast<size_t>(position_ - 1)] != '\r' &&
          buffer_[static_cast<size_t>(position_ - 1)] != '\n')
     ++position_;
-  std::string line = start < position_
-                         ? buffer_.substr(static_cast<size_t>(start - 1), static_cast<size_t>(position_ - start))
-                         : std::string();
+  std::string_view line;
+  if (start < position_)
+    line = std::string_view(buffer_).substr(static_cast<size_t>(start - 1), static_cast<size_t>(position_ - start));
   ++position_;
   return line;
 }
+
+std::string TText_Header::Next_Line() { return std::string(Next_Line_View()); }
 
 void TText_Header::Skip_Line() {
   const int64_t size = static_cast<int64_t>(buffer_.size());
@@ -106,7 +108,7 @@ TText_Key Normalise_Key(std::string_view Line, std::string_view Stop_Chars, TKey
   for (; i < Line.size(); ++i) {
     const char c = Line[i];
     if (Stop_Chars.find(c) != std::string_view::npos) break;
-    if (In_Key_Set(c, Set)) k.Key.push_back(c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c);
+    if (In_Key_Set(c, Set) && k.Key.size() < Key_Limit) k.Key.push_back(c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c);
     if (!Stop_Word.empty() && k.Key == Stop_Word) break;
   }
   k.Value_Start = i < Line.size() ? i + 1 : Line.size();
@@ -135,7 +137,11 @@ void Start_Text_Read(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::st
   Info_Text.clear();
 }
 
-void Append_Header_Line(std::string& Info_Text, const std::string& Line) {
+void Reserve_Header_Lines(std::string& Info_Text, const TText_Header& Text) {
+  Info_Text.reserve(Info_Text.size() + static_cast<size_t>(Text.Limit()));
+}
+
+void Append_Header_Line(std::string& Info_Text, std::string_view Line) {
   if (Line.empty()) return;
   Info_Text += Line;
   Info_Text += Info_Line_End;

@@ -3,6 +3,7 @@
 // Philips PAR): the whole-file buffer, lines, key normalisation through a character set, and the
 // tolerant number conversion.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -48,6 +49,9 @@ class TText_Header {
   // The run of bytes from the position up to the next carriage return or line feed (exclusive); the
   // position moves one past that byte. A CR LF pair therefore yields an empty line after the text.
   std::string Next_Line();
+  // The same as a view into the buffer (valid until the buffer is loaded or set again): a long line is
+  // not copied.
+  std::string_view Next_Line_View();
 
   // Moves the position one past the next carriage return or line feed.
   void Skip_Line();
@@ -70,9 +74,13 @@ constexpr int64_t Text_Header_Limit = int64_t(16) << 20;
 bool Load_Text_Header(TText_Header& Text, std::string_view Format, const std::string& File_Name, bool Silent,
                       bool& Header_OK, bool& Image_OK, TReader_Tables& Tables);
 
+// Characters a key keeps at most: every key a reader looks for is shorter, so a longer line (a comment of
+// many megabytes) is never copied into its key.
+constexpr size_t Key_Limit = 256;
+
 // The line's characters from its start up to the first of Stop_Chars (exclusive) that belong to the key
-// set, upper-cased; the value starts one character after the stop character. With a Stop_Word the key
-// also ends as soon as it reads that word.
+// set, upper-cased, at most Key_Limit of them; the value starts one character after the stop character.
+// With a Stop_Word the key also ends as soon as it reads that word.
 TText_Key Normalise_Key(std::string_view Line, std::string_view Stop_Chars, TKey_Set Set,
                         std::string_view Stop_Word = {});
 
@@ -88,8 +96,12 @@ double Text_To_Real(std::string_view Text);
 void Start_Text_Read(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::string& Info_Text,
                      TReader_Tables& Tables);
 
+// Makes room in the information text for the header's lines (at most the header's bytes), so that the
+// text of a long header is not copied as it grows.
+void Reserve_Header_Lines(std::string& Info_Text, const TText_Header& Text);
+
 // Appends a header line that is not empty to the information text, followed by a line end.
-void Append_Header_Line(std::string& Info_Text, const std::string& Line);
+void Append_Header_Line(std::string& Info_Text, std::string_view Line);
 
 // Nearest integer of a converted number, halves to even (never undefined behaviour).
 int32_t Text_To_Int(std::string_view Text);

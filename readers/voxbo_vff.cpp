@@ -15,13 +15,13 @@ constexpr int64_t VFF_Head_Bytes = 2047;
 bool Blank_Or_Tab(char c) { return c == ' ' || c == '\t'; }
 
 // VoxBo value text: blanks and tabs skipped, the rest of the line upper-cased.
-std::string VoxBo_Value(const std::string& line, size_t from) {
+std::string VoxBo_Value(std::string_view line, size_t from) {
   while (from < line.size() && Blank_Or_Tab(line[from])) ++from;
-  return Upper(line.substr(std::min(from, line.size())));
+  return Upper(std::string(line.substr(std::min(from, line.size()))));
 }
 
 // Up to three blank-separated numbers; missing ones stay 1.0.
-void VoxBo_Numbers(const std::string& line, size_t from, double (&out)[3]) {
+void VoxBo_Numbers(std::string_view line, size_t from, double (&out)[3]) {
   for (double& v : out) v = 1.0;
   size_t i = from;
   for (double& v : out) {
@@ -29,13 +29,13 @@ void VoxBo_Numbers(const std::string& line, size_t from, double (&out)[3]) {
     if (i >= line.size()) return;
     const size_t start = i;
     while (i < line.size() && !Blank_Or_Tab(line[i])) ++i;
-    v = Text_To_Real(Upper(line.substr(start, i - start)));
+    v = Text_To_Real(Upper(std::string(line.substr(start, i - start))));
   }
 }
 
 // VFF numbers: up to three, each from the number characters up to a ";" or blank; an output whose
 // text has no number character keeps its preset.
-void VFF_Numbers(const std::string& line, size_t from, double (&out)[3]) {
+void VFF_Numbers(std::string_view line, size_t from, double (&out)[3]) {
   size_t i = from;
   for (double& v : out) {
     while (i < line.size() && line[i] == ' ') ++i;
@@ -85,15 +85,15 @@ void Read_VoxBo_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::
       !Load_Text_Header(t, "VoxBo", File_Name, Silent, Header_OK, Image_OK, Tables))
     return;
   bool type_seen = false, stop = false, float_data = false, known_type = true;
+  Reserve_Header_Lines(Info_Text, t);
   while (true) {
-    const std::string line = t.Next_Line();
+    const std::string_view line = t.Next_Line_View();
     const TText_Key k = Normalise_Key(line, ":", TKey_Set::Standard);
     if (Header_OK && !type_seen) {
       if (k.Key == "CUB1") {
         type_seen = true;
       } else {
-        Refuse_File(Tables, Header_OK,
-                    "This software can not read this kind of VoxBo image. (Type:\"" + k.Key + "\")");
+        Refuse_File(Tables, Header_OK, "This software can not read this kind of VoxBo image. (Type:\"" + k.Key + "\")");
         stop = true;
       }
     }
@@ -181,7 +181,7 @@ void Read_VFF_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::st
   Header.Data_Offset = Clamp_To_Int32(k + 1);
   t.Set_Limit(k);
   while (!t.At_End()) {
-    const std::string line = t.Next_Line();
+    const std::string_view line = t.Next_Line_View();
     const TText_Key key = Normalise_Key(line, ";=", TKey_Set::Standard, "NCAA");
     if (key.Key == "NCAA") {
       Header_OK = true;

@@ -19,10 +19,11 @@
 using namespace qrn;
 
 int main(int argc, char** argv) {
-  TQrn_Application app(argc, argv);
+  TProgram_Arguments arguments(argc, argv);
+  TQrn_Application app(arguments);
   // No dialogs: nobody is there to close them. Messages (a refused file, a volume viewer without OpenGL)
   // go to standard error, questions get their default answer.
-  std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string>& args = arguments.Files();
   int orientation = -1, position = 0;
   bool grid = false;
   size_t i = 0;

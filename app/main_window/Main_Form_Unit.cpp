@@ -19,11 +19,11 @@
 #include <filesystem>
 
 #include "app/common/Diverse_Unit.h"
-#include "app/study/File_Interface_Unit.h"
+#include "app/common/Program_Glyphs.h"
 #include "app/image_viewer/Image_Viewer_Frame_Unit.h"
 #include "app/information_viewer/Information_Viewer_Frame_Unit.h"
 #include "app/program_information/Informationen_Unit.h"
-#include "app/common/Program_Glyphs.h"
+#include "app/study/File_Interface_Unit.h"
 #include "app/study/Picture_Loader_Unit.h"
 #include "app/study/Status_Unit.h"
 #include "app/volume_viewer/Volume_Viewer_Frame_Unit.h"
@@ -54,13 +54,6 @@ std::string Application_Path() {
   return path.toStdString();
 }
 
-std::vector<std::string> Application_Arguments() {
-  std::vector<std::string> out;
-  const QStringList args = QCoreApplication::arguments();
-  for (int i = 1; i < args.size(); ++i) out.push_back(args[i].toStdString());
-  return out;
-}
-
 bool Path_Exists(const std::string& path) {
   std::error_code ec;
   return !path.empty() && std::filesystem::exists(std::filesystem::path(path), ec);
@@ -78,7 +71,8 @@ TPath_Kind Path_Kind(const std::string& path) {
 
 }  // namespace
 
-TMain_Form::TMain_Form(QWidget* parent) : TMain_Form(Application_Arguments(), Application_Path(), parent) {}
+TMain_Form::TMain_Form(const std::vector<std::string>& arguments, QWidget* parent)
+    : TMain_Form(arguments, Application_Path(), parent) {}
 
 TMain_Form::TMain_Form(const std::vector<std::string>& arguments, const std::string& program_path, QWidget* parent)
     : QWidget(parent), arguments_(arguments), program_path_(program_path) {

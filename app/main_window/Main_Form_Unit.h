@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window/Main_Form_Model.h"
 #include "app/Viewer_Port_Model.h"
+#include "app/main_window/Main_Form_Model.h"
 #include "app/volume_viewer/Volume_Viewer_Model_Properties.h"
 #include "platform/Image_List.h"
 
@@ -77,9 +77,10 @@ struct TOpen_Dialog {
 class TMain_Form : public QWidget, public IViewer_Port {
   Q_OBJECT
  public:
-  // `arguments` are the command-line arguments after the program name; `program_path` is the program's
-  // own path (for the file association and the folder fallback). Both default to the application's.
-  explicit TMain_Form(QWidget* parent = nullptr);
+  // `arguments` are the command-line arguments after the program name, as the system gave them;
+  // `program_path` is the program's own path (for the file association and the folder fallback), by
+  // default the application's.
+  explicit TMain_Form(const std::vector<std::string>& arguments, QWidget* parent = nullptr);
   TMain_Form(const std::vector<std::string>& arguments, const std::string& program_path, QWidget* parent = nullptr);
   ~TMain_Form() override;
 

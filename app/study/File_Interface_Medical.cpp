@@ -377,7 +377,7 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
   }
 
   Next_Status_Step(Medical_Step_Texts, 9);
-  const TFile_Read* last = nullptr;  // the last file in slice order that was not refused
+  TFile_Read* last = nullptr;  // the last file in slice order that was not refused
   bool last_refused = false;
   size_t files_read = 0;  // files in slice order up to the refused one
   for (size_t i = 0; i < series.Order.size(); ++i) {
@@ -434,7 +434,7 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
     return false;
   }
   Header = last->header;
-  Header_Text = last->text;
+  Header_Text = std::move(last->text);  // a long header's text is not copied
   if (!not_decoded.empty() && !silent) Show_Error_Message("ERROR", Not_Decoded_Text(not_decoded));
   if (!damaged_files_.empty() && !silent) {
     const std::string first = "\"" + damaged_files_.front() + "\"";

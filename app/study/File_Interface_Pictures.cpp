@@ -13,7 +13,7 @@ namespace qrn {
 // ---------------------------------------------------------------------------------------------------
 // Ordinary pictures
 
-bool T_DICOM_Data::Load_Standard_Image(const std::string& file_name) {
+bool T_DICOM_Data::Load_Standard_Image(const std::string& file_name, std::string& refusal) {
   auto lower_ext = [&] {
     const size_t slash = file_name.rfind('/');
     const size_t dot = file_name.rfind('.');
@@ -30,6 +30,7 @@ bool T_DICOM_Data::Load_Standard_Image(const std::string& file_name) {
     TPicture picture;
     if (!Picture_Decoder(file_name, picture)) {
       Status_Step = 0;
+      refusal = picture.Refusal;
       return false;
     }
     Dimension_X = picture.Width;

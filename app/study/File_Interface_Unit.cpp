@@ -167,9 +167,14 @@ bool T_DICOM_Data::Open_Files(const std::vector<std::string>& files, bool silent
     Status_Form->Set_Progress(0);
   }
   try {
-    if (Load_Standard_Image(File_List[0])) {
+    std::string refusal;
+    if (Load_Standard_Image(File_List[0], refusal)) {
       Clear_DICOM_Data(Header);
       return true;
+    }
+    if (!refusal.empty()) {
+      if (!silent) Show_Error_Message("ERROR", refusal);
+      return false;
     }
     return Load_Medical_Files(silent);
   } catch (...) {

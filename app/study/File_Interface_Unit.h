@@ -41,6 +41,9 @@ struct TPicture {
   bool Grey_16 = false;  // the file holds 16-bit grey samples
   // Writes the Width pixels of row y (0 .. Height - 1) into `line`.
   std::function<void(int32_t y, TColor32* line)> Read_Row;
+  // Set by a decoder that returns false for a picture of a format it reads but refuses (too large, too
+  // much decoding work, damaged): one sentence naming the file, the format and the reason.
+  std::string Refusal;
 };
 // Decodes an ordinary picture; false when the file is no picture it can read.
 using TPicture_Decoder = std::function<bool(const std::string& file_name, TPicture& picture)>;
@@ -143,7 +146,9 @@ class T_DICOM_Data {
 
   // Load steps (public for tests).
   bool Load_Medical_Files(bool silent);
-  bool Load_Standard_Image(const std::string& file_name);
+  // Loads an ordinary picture; false when the file is none. A picture the decoder refuses also sets
+  // `refusal` to the decoder's sentence.
+  bool Load_Standard_Image(const std::string& file_name, std::string& refusal);
   // The axial, coronal and sagittal preview grids of the voxels as they stand. A load gathers them
   // while it reads the slices.
   void Calculate_Preview_Planes();

@@ -1,13 +1,15 @@
 #include "app/study/Picture_Loader_Unit.h"
 
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
 
+#include "app/study/Picture_Loader_Model.h"
 #include "readers/regular_file.h"
 
 namespace qrn {
@@ -22,18 +24,44 @@ bool Whitelisted(const QByteArray& format) {
   return false;
 }
 
+// The format's name in a message.
+std::string Format_Name(const QByteArray& format) {
+  if (format == "jpg") return "JPEG";
+  return format.toUpper().toStdString();
+}
+
 }  // namespace
 
 bool Decode_Picture(const std::string& file_name, TPicture& picture) {
-  struct stat st {};
-  if (::stat(file_name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  const QString name = QString::fromStdString(file_name);
+  picture.Refusal.clear();
   if (Has_DICOM_Preamble(file_name)) return false;
-  QImageReader reader(name);
-  reader.setDecideFormatFromContent(true);
-  if (!Whitelisted(reader.format())) return false;
+  // Opened by its bytes: a name that is no valid UTF-8 is read as it stands.
+  const int fd = Open_Regular_File(file_name);
+  if (fd < 0) return false;
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return false;
+  }
+  QImageReader reader(&file);
+  const QByteArray format = reader.format();
+  TPicture_Header header = Read_Picture_Header(file_name);
+  // A file the toolkit does not take by its content is still named as a picture when its header shows
+  // one (the toolkit's own check turns away some sizes it cannot hold).
+  if (!Whitelisted(format) && header.Format.empty()) return false;
+  if (Whitelisted(format)) header.Format = Format_Name(format);
+  // The toolkit's decoded format, when it tells it, may be deeper than the least the header allows.
+  const QImage::Format decoded = reader.imageFormat();
+  if (decoded != QImage::Format_Invalid)
+    header.Bits = std::max(header.Bits, int32_t(QImage::toPixelFormat(decoded).bitsPerPixel()));
+  picture.Refusal = Picture_Size_Refusal(file_name, header, int64_t(QImageReader::allocationLimit()) << 20);
+  if (picture.Refusal.empty()) picture.Refusal = JPEG_Work_Refusal(file_name, header);
+  if (!picture.Refusal.empty() || !Whitelisted(format)) return false;
   auto image = std::make_shared<QImage>();
-  if (!reader.read(image.get()) || image->isNull()) return false;
+  if (!reader.read(image.get()) || image->isNull()) {
+    picture.Refusal = Damaged_Picture_Text(file_name, header.Format);
+    return false;
+  }
   picture.Grey_16 = image->format() == QImage::Format_Grayscale16;
   picture.Width = image->width();
   picture.Height = image->height();

@@ -3,17 +3,22 @@
 // reads a walk makes are counted, never timed).
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "Dicom_Test_Support.h"
 #include "readers/Scanner_Fixtures.h"
 #include "readers/analyze.h"
 #include "readers/dicom_tiff.h"
 #include "readers/interfile.h"
+#include "readers/reader_support.h"
 #include "readers/text_header.h"
+#include "support/Child_Process.h"
+#include "support/Sanitizer_Build.h"
 
 namespace qrn::test {
 namespace {
@@ -100,9 +105,10 @@ std::string Par(const std::string& recon, int slices, std::initializer_list<doub
   int line = 0;
   for (double slope : slopes) {
     for (int c = 1; c <= 24; ++c) {
-      const std::string v = c == 1   ? std::to_string(line % slices + 1)
-                            : c == 9 ? Format_General(slope, 6)
-                                     : (c == 23 || c == 24) ? "0.9375" : std::to_string(c);
+      const std::string v = c == 1                 ? std::to_string(line % slices + 1)
+                            : c == 9               ? Format_General(slope, 6)
+                            : (c == 23 || c == 24) ? "0.9375"
+                                                   : std::to_string(c);
       t += " " + v;
     }
     t += "\r\n";
@@ -227,15 +233,15 @@ TEST(Hostile_Headers, SizesTheFilesCanHoldStillRead) {
 
 TEST(Hostile_Headers, InterfileUnsignedShortsLoadAsUnsigned) {
   TScratch s;
-  const TRead_Result r = Read_Header(
-      s.Write("u.h33", Crlf({"!INTERFILE :=", "matrix size [1] := 4", "matrix size [2] := 4",
-                             "number format := unsigned integer", "number of bytes per pixel := 2"})));
+  const TRead_Result r =
+      Read_Header(s.Write("u.h33", Crlf({"!INTERFILE :=", "matrix size [1] := 4", "matrix size [2] := 4",
+                                         "number format := unsigned integer", "number of bytes per pixel := 2"})));
   EXPECT_TRUE(r.header_ok && r.image_ok);
   EXPECT_EQ(r.header.Bits_Allocated, 16);
   EXPECT_EQ(r.header.Signed_Pixels, 0);
-  const TRead_Result sgn = Read_Header(
-      s.Write("s.h33", Crlf({"!INTERFILE :=", "matrix size [1] := 4", "matrix size [2] := 4",
-                             "number format := signed integer", "number of bytes per pixel := 2"})));
+  const TRead_Result sgn =
+      Read_Header(s.Write("s.h33", Crlf({"!INTERFILE :=", "matrix size [1] := 4", "matrix size [2] := 4",
+                                         "number format := signed integer", "number of bytes per pixel := 2"})));
   EXPECT_EQ(sgn.header.Signed_Pixels, 1);
 }
 
@@ -246,12 +252,95 @@ TEST(Hostile_Headers, InterfileDataFilesStayInTheHeadersFolder) {
   const std::string secret = s.Write("T1/secret.img", "not yours");
   for (const char* value : {"../T1/secret.img", "/etc/../T1/secret.img", "..\\T1\\secret.img"}) {
     SCOPED_TRACE(value);
-    const TRead_Result r = Read_Header(s.Write("study/h.h33", Crlf({"!INTERFILE :=", "matrix size [1] := 4",
-                                                                   "matrix size [2] := 4",
-                                                                   std::string("name of data file := ") + value})));
+    const TRead_Result r =
+        Read_Header(s.Write("study/h.h33", Crlf({"!INTERFILE :=", "matrix size [1] := 4", "matrix size [2] := 4",
+                                                 std::string("name of data file := ") + value})));
     EXPECT_NE(r.file_name, secret);
     EXPECT_EQ(r.file_name, s.Path("study/SECRET.IMG"));
   }
+}
+
+// A header that names its data file on every one of many lines looks it up once, after it is read: the
+// lookups are counted (each may read the whole folder).
+TEST(Hostile_Headers, DataFileNamedOnManyLinesIsLookedUpOnce) {
+  TScratch s;
+  s.Write("rep.i33", std::string(4 * 4 * 2, '\1'));
+  s.Write("rep+orig.brik", std::string(4 * 4 * 2 * 2, '\1'));
+  std::string interfile =
+      Crlf({"!INTERFILE :=", "matrix size [1] := 4", "matrix size [2] := 4", "number of bytes per pixel := 2"});
+  for (int i = 0; i < 1000; ++i) interfile += "name of data file := other_" + std::to_string(i) + ".i33\r\n";
+  interfile += "name of data file := rep.i33\r\n!END OF INTERFILE :=\r\n";
+  std::string afni;
+  for (int i = 0; i < 1000; ++i) afni += Attribute("integer-attribute", "DATASET_DIMENSIONS", "4 4 2");
+  afni += Afni_Head("4 4 2");
+  const std::pair<std::string, std::string> cases[] = {{s.Write("rep.h33", interfile), s.Path("rep.i33")},
+                                                       {s.Write("rep+orig.HEAD", afni), s.Path("rep+orig.brik")}};
+  for (const auto& [header, data] : cases) {
+    SCOPED_TRACE(header);
+    const int64_t before = Companion_Lookups();
+    const TRead_Result r = Read_Header(header);
+    EXPECT_TRUE(r.header_ok && r.image_ok) << r.tables.Refusal;
+    EXPECT_EQ(r.file_name, data);  // the name given last, found without regard to letter case
+    EXPECT_LE(Companion_Lookups() - before, 2);
+  }
+}
+
+// A header of one long line (a comment, an attribute's text, a data file's name) costs its bytes once while
+// it is read, and once more where the information text keeps its lines: the line itself is never copied.
+// Measured as the growth of the peak resident size of a child that reads it.
+TEST(Hostile_Headers, ALongHeaderLineCostsItsBytesOnce) {
+  TScratch s;
+  constexpr size_t kLine = 12 << 20;
+  const std::string volume(4 * 4 * 2 * 2, '\1');
+  s.Write("long.i33", volume);
+  s.Write("long+orig.BRIK", volume);
+  s.Write("long.REC", std::string(4 * 4 * 2 * 2, '\1'));
+  const std::string interfile_head = Crlf({"!INTERFILE :=", "matrix size [1] := 4", "matrix size [2] := 4",
+                                           "number of slices := 2", "number of bytes per pixel := 2"});
+  std::string par = Par("4 4", 2, {1.0, 1.0});
+  par.insert(par.find('\n') + 1, "# " + std::string(kLine, 'p') + "\r\n");
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool keeps_lines;  // the information text holds the header's lines
+  } cases[] = {
+      {"long.h33", interfile_head + ";" + std::string(kLine, 'c') + "\r\nname of data file := long.i33\r\n", true},
+      {"long+orig.HEAD",
+       Attribute("string-attribute", "HISTORY_NOTE", std::string(1, '\'') + std::string(kLine, 'h') + '~') +
+           Afni_Head("4 4 2"),
+       true},
+      {"long.cub",
+       "VB98\nCUB1\nComment: " + std::string(kLine, 'v') + "\nDataType: Integer\nVoxDims(XYZ): 4 4 2\n\f\n" + volume,
+       true},
+      {"long.PAR", par, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = s.Write(c.name, c.bytes);
+    const TRead_Result probe = Read_Header(path);
+    EXPECT_TRUE(probe.header_ok && probe.image_ok) << probe.tables.Refusal;
+    const long allowed_kb = long(c.bytes.size() * (c.keeps_lines ? 2 : 1) >> 10) + 4096;
+    if (kAddress_Sanitizer) continue;  // the resident peak is measured in the builds without it
+    const auto child = Run_In_Child([&] {
+      // Blocks of a megabyte and more come straight from the system (not from memory freed earlier in
+      // this process), and the peak starts again from what the child holds now.
+      ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+      ::malloc_trim(0);
+      std::ofstream("/proc/self/clear_refs") << "5";
+      const long before = Status_Kb("VmRSS:");
+      const TRead_Result r = Read_Header(path);
+      const long grown = Status_Kb("VmHWM:") - before;
+      std::fprintf(stderr, "%s: peak grew by %ld kB, allowed %ld kB\n", c.name, grown, allowed_kb);
+      return r.header_ok && grown <= allowed_kb ? 0 : 1;
+    });
+    EXPECT_EQ(child.status, 0);
+  }
+  // A data file's name longer than any file's is refused as such, not carried into a message.
+  const std::string name_line = interfile_head + "name of data file := " + std::string(kLine, 'n') + "\r\n";
+  const TRead_Result r = Read_Header(s.Write("name.h33", name_line));
+  EXPECT_FALSE(r.header_ok);
+  EXPECT_EQ(r.tables.Refusal, "Interfile header names a data file whose name is " + std::to_string(kLine) +
+                                  " bytes long: no file name is longer than 255 bytes.");
 }
 
 TEST(Hostile_Headers, AnalyzeVoxelOffsetThatIsNoNumber) {
@@ -263,7 +352,8 @@ TEST(Hostile_Headers, AnalyzeVoxelOffsetThatIsNoNumber) {
   Put16(h, 44, 4);
   Put16(h, 46, 1);
   Put16(h, 72, 16);
-  const std::string expected = "This Analyze header gives an invalid voxel offset (nan): the image data cannot be located.";
+  const std::string expected =
+      "This Analyze header gives an invalid voxel offset (nan): the image data cannot be located.";
   for (const uint32_t bits : {0x7FC00000u, 0x7F800000u, 0xC2C80000u}) {  // NaN, infinity, -100
     SCOPED_TRACE(bits);
     Put32(h, 108, bits);
@@ -318,9 +408,9 @@ TEST(Hostile_Headers, TiffDirectoriesSharingOneStripArrayReadItOnce) {
   b.resize(data + strips, '\x01');
   const uint32_t first = uint32_t(b.size());
   Put32(b, 4, first);
-  const std::vector<TTag> tags = {{256, 4, 1, edge * 1000}, {257, 4, 1, strips / (edge * 1000)},
-                                  {258, 3, 1, 8},           {259, 3, 1, 1},
-                                  {273, 4, strips, offsets_at}, {279, 4, strips, counts_at}};
+  const std::vector<TTag> tags = {
+      {256, 4, 1, edge * 1000}, {257, 4, 1, strips / (edge * 1000)}, {258, 3, 1, 8},
+      {259, 3, 1, 1},           {273, 4, strips, offsets_at},        {279, 4, strips, counts_at}};
   const uint32_t directory_bytes = 2 + 12 * uint32_t(tags.size()) + 4;
   for (uint32_t p = 0; p < pages; ++p) {
     const uint32_t at = first + p * directory_bytes;
@@ -369,9 +459,12 @@ std::string Overlapping_Strip_Lists(uint32_t directories, uint32_t strips) {
   constexpr uint32_t directory_bytes = 2 + 12 * 6 + 4;
   for (uint32_t k = 0; k < directories; ++k) {
     const uint32_t count = strips - k;
-    const std::vector<TTag> tags = {{256, 4, 1, 1},         {257, 4, 1, 1},
-                                    {258, 3, 1, 8},         {259, 3, 1, 1},
-                                    {273, 4, count, offsets_at}, {279, 4, count, counts_at}};
+    const std::vector<TTag> tags = {{256, 4, 1, 1},
+                                    {257, 4, 1, 1},
+                                    {258, 3, 1, 8},
+                                    {259, 3, 1, 1},
+                                    {273, 4, count, offsets_at},
+                                    {279, 4, count, counts_at}};
     const uint32_t at = first + k * directory_bytes;
     Put_Directory(b, at, tags, k + 1 < directories ? at + directory_bytes : 0);
   }
@@ -433,10 +526,8 @@ TEST(Hostile_Headers, TextHeadersPastSixteenMegabytesAreNoHeaders) {
       {"big.h33", Crlf({"!INTERFILE :=", "matrix size [1] := 4", "matrix size [2] := 4"})},
       {"big.dat", vb + std::string(5900, ' ')},
   };
-  const std::pair<const char*, const char*> formats[] = {{"big+orig.HEAD", "AFNI"},
-                                                         {"big.PAR", "PAR"},
-                                                         {"big.h33", "Interfile"},
-                                                         {"big.dat", "VoxBo"}};
+  const std::pair<const char*, const char*> formats[] = {
+      {"big+orig.HEAD", "AFNI"}, {"big.PAR", "PAR"}, {"big.h33", "Interfile"}, {"big.dat", "VoxBo"}};
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].first);
     // One byte past the limit is refused; the header alone reads.

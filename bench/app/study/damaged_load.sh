@@ -7,7 +7,10 @@
 # compressed file's goal is what its bytes can decode to by the encoding's bound (lossless JPEG of 16-bit
 # samples 16 bytes a byte, RLE 64, lossy JPEG 1024) + 64 MB. The compressed cases are made at full size:
 # 3 of 4000 declared 512 x 512 lossless frames, 37 RLE frames of 1024 x 1024 of 2000 declared, 300
-# cut-off 1.1 KB frames, frames with four kinds of damage, colour lossless JPEG.
+# cut-off 1.1 KB frames, frames with four kinds of damage, colour lossless JPEG. Headers that name their
+# data file on every line or hold one 15 MB line sit beside 3,000 other files; ordinary pictures (pic_*:
+# sizes past the toolkit's limit, damaged, progressive JPEG scan bombs) load through qrn-picture-load and
+# count as lossy JPEG.
 #   bash bench/app/study/damaged_load.sh [BUILD_DIR] [GIANT_BYTES]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
@@ -15,6 +18,9 @@ build=${1:-$root/build/release}
 giant=${2:-$((2 << 30))}
 load="$build/tools/qrn-load"
 [ -x "$load" ] || { echo "no $load (bash scripts/build.sh release qrn-load)" >&2; exit 1; }
+# Ordinary pictures (pic_*) go through the program's picture decoder, which qrn-load does not have.
+picture_load="$build/tools/qrn-picture-load"
+[ -x "$picture_load" ] || { echo "no $picture_load (bash scripts/build.sh release qrn-picture-load)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "no /usr/bin/time (package time)" >&2; exit 1; }
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
@@ -26,7 +32,9 @@ failed=0
 while read -r name file; do
   # The bytes the case's files hold (their apparent sizes, sparse parts included).
   data=$(find "$dir/files" -maxdepth 1 -name "$name.*" -printf '%s\n' | awk '{s += $1} END {print s + 0}')
-  /usr/bin/time -v -o "$dir/time.txt" "$load" --no-checksum "$dir/files/$file" >"$dir/out.json" 2>/dev/null || true
+  command=("$load" --no-checksum)
+  [[ $name == pic_* ]] && command=("$picture_load")
+  /usr/bin/time -v -o "$dir/time.txt" "${command[@]}" "$dir/files/$file" >"$dir/out.json" 2>/dev/null || true
   ok=$(/usr/bin/python3 -c 'import json,sys; print(str(json.load(open(sys.argv[1]))["ok"]).lower())' \
          "$dir/out.json" 2>/dev/null || echo crash)
   seconds=$(awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s}' "$dir/time.txt")
@@ -34,7 +42,7 @@ while read -r name file; do
   case "$name" in
     ljpeg_* | rgb_sv*) factor=16 ;;
     rle_* | dcm_rle) factor=64 ;;
-    dcm_lossy) factor=1024 ;;
+    dcm_lossy | pic_*) factor=1024 ;;
     *) factor=1.1 ;;
   esac
   goal=$(awk -v d="$data" -v f="$factor" 'BEGIN {print f * d + 64 * 1048576}')

@@ -14,7 +14,8 @@ predictor 9, a restart interval without markers); ljpeg_series_*.dcm is a series
 rgb_plain.dcm the uncompressed original of the colour cases. With --giant, each format also gets a
 <format>_giant case of about BYTES bytes of (sparse, zero) voxel data, and the compressed cases are made
 at full size (512 x 512 frames, 1024 x 1024 RLE frames). With --full-walks, the overlapping TIFF walks and
-the long MINC header also come at the sizes first reported (2 MB, 1.4 MB, 31 MB).
+the long MINC header also come at the sizes first reported (2 MB, 1.4 MB, 31 MB), and so do the headers
+that repeat a key or hold one long line (15 MB), beside 3,000 other files (crowd_*.txt).
 """
 import math
 import os
@@ -554,6 +555,116 @@ def compressed_cases(d, full):
         case(name, f"{name}.dcm")
 
 
+# ---- Headers that name their data file on every line or in one long line, long header lines, and
+# pictures the decoders refuse (too large to decode, damaged, far more progressive scans than pixels) ----
+def crowd(d, count=3000):
+    """Files beside the headers: every folder scan of a lookup reads them all."""
+    for i in range(count):
+        write(f"{d}/crowd_{i:04d}.txt", b"")
+
+
+def interfile_lines(extra_lines, data_name, x=4, y=4, z=2):
+    head = ["!INTERFILE :=", "!matrix size [1] := %d" % x, "!matrix size [2] := %d" % y,
+            "!number of slices := %d" % z, "!number format := unsigned integer", "!number of bytes per pixel := 2"]
+    if data_name is not None:
+        head.append("!name of data file := " + data_name)
+    return "\r\n".join(head).encode() + b"\r\n" + extra_lines + b"!END OF INTERFILE :=\r\n"
+
+
+def afni_attribute(kind, name, values):
+    return ("\ntype = %s\nname = %s\ncount = %d\n" % (kind, name, len(values.split()))).encode() + values.encode() + b"\n"
+
+
+def afni_head(extra=b""):
+    return (afni_attribute("integer-attribute", "DATASET_DIMENSIONS", "4 4 2") + extra +
+            afni_attribute("integer-attribute", "BRICK_TYPES", "1 1") +
+            afni_attribute("string-attribute", "BYTEORDER_STRING", "'LSB_FIRST~"))
+
+
+def repeated_and_long_header_cases(d, full):
+    """At full size (as first reported) 10,000 and 220,000 repeated keys and lines of 15 MB; else 1,000,
+    2,000 and 1 MB."""
+    volume = bytes(range(64))
+    repeats, attributes, long_line = (10000, 220000, 15 << 20) if full else (1000, 2000, 1 << 20)
+    # The data file named on every line (in capitals: each name is looked up in the folder).
+    lines = b"!name of data file := INTF_REPEATED_NAME.I33\r\n" * repeats
+    write(f"{d}/intf_repeated_name.h33", interfile_lines(lines, None))
+    write(f"{d}/intf_repeated_name.i33", volume)
+    case("intf_repeated_name", "intf_repeated_name.h33")
+    dims = afni_attribute("integer-attribute", "DATASET_DIMENSIONS", "4 4 2")
+    write(f"{d}/afni_repeated.HEAD", dims * attributes + afni_head())
+    write(f"{d}/afni_repeated.BRIK", volume)
+    case("afni_repeated", "afni_repeated.HEAD")
+    # One long line: the data file's name, a comment, an attribute's text.
+    long_name = b"!name of data file := " + b"n" * long_line + b"\r\n"
+    write(f"{d}/intf_long_name.h33", interfile_lines(long_name, None))
+    write(f"{d}/intf_long_name.i33", volume)
+    case("intf_long_name", "intf_long_name.h33")
+    write(f"{d}/intf_long_line.h33", interfile_lines(b";" + b"c" * long_line + b"\r\n", "intf_long_line.i33"))
+    write(f"{d}/intf_long_line.i33", volume)
+    case("intf_long_line", "intf_long_line.h33")
+    note = afni_attribute("string-attribute", "HISTORY_NOTE", "'" + "h" * long_line + "~")
+    write(f"{d}/afni_long_line.HEAD", afni_head(note))
+    write(f"{d}/afni_long_line.BRIK", volume)
+    case("afni_long_line", "afni_long_line.HEAD")
+    par = open(NIBABEL + "phantom_EPI_asc_CLEAR_2_1.PAR", "rb").read()
+    first = par.index(b"\n") + 1
+    write(f"{d}/par_long_line.PAR", par[:first] + b"# " + b"p" * long_line + b"\r\n" + par[first:])
+    sparse(f"{d}/par_long_line.REC", 64 * 64 * 2 * 9, bytes(range(256)))
+    case("par_long_line", "par_long_line.PAR")
+    head = voxbo(4, 4, 2)
+    write(f"{d}/cub_long_line.cub", head[:10] + b"Comment: " + b"v" * long_line + b"\n" + head[10:] + volume)
+    case("cub_long_line", "cub_long_line.cub")
+    head = vff(4, 4, 2)
+    write(f"{d}/vff_long_line.vff", head[:5] + b"title=" + b"f" * long_line + b";\n" + head[5:] + volume)
+    case("vff_long_line", "vff_long_line.vff")
+
+
+def jpeg_scan_bomb(width, height, refinements):
+    """A grey progressive JPEG: one DC scan (each block's difference 0, a one-bit code), then
+    `refinements` DC refinement scans without data; every scan visits every block."""
+    def segment(code, body):
+        return bytes([0xFF, code]) + struct.pack(">H", len(body) + 2) + body
+
+    blocks = -(-width // 8) * -(-height // 8)
+    out = b"\xff\xd8" + segment(0xDB, bytes(1 + 64))
+    out += segment(0xC2, struct.pack(">BHHB", 8, height, width, 1) + b"\x01\x11\x00")
+    out += segment(0xC4, b"\x00" + bytes([1] + [0] * 15) + b"\x00")
+    out += segment(0xDA, b"\x01\x01\x00\x00\x00\x01") + bytes(-(-blocks // 8))
+    out += segment(0xDA, b"\x01\x01\x00\x00\x00\x10") * refinements
+    return out + b"\xff\xd9"
+
+
+def gif_screen(width, height):
+    """A GIF whose logical screen is width x height around one 1 x 1 image."""
+    screen = b"GIF89a" + struct.pack("<HHBBB", width, height, 0x80, 0, 0) + b"\x00\x00\x00\xff\xff\xff"
+    image = b"\x2c" + struct.pack("<HHHHB", 0, 0, 1, 1, 0) + b"\x02\x02\x44\x01\x00"
+    return screen + image + b"\x3b"
+
+
+def bmp_header(width, height):
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, 0, 2835, 2835, 0, 0)
+    return b"BM" + struct.pack("<IHHI", 14 + 40, 0, 0, 14 + 40) + info
+
+
+def picture_cases(d):
+    table = [
+        ("pic_gif_screen", "gif", gif_screen(65535, 65535)),
+        ("pic_ppm_huge", "ppm", b"P6\n100000 100000\n255\n" + bytes(30)),
+        ("pic_xpm_huge", "xpm", b'/* XPM */\nstatic char *x[] = {\n"60000 60000 1 1",\n"a c #000000",\n"aaaa"\n};\n'),
+        ("pic_xbm_huge", "xbm", b"#define x_width 100000\n#define x_height 100000\nstatic char x_bits[] = {\n0x00 };\n"),
+        ("pic_pgm_ascii_huge", "pgm", b"P2\n30000 30000\n255\n0 1 2 3\n"),
+        ("pic_bmp_huge", "bmp", bmp_header(40000, 40000) + bytes(64)),
+        ("pic_png_cut", "png", b"\x89PNG\r\n\x1a\n" + struct.pack(">I", 13) + b"IHDR" + struct.pack(">IIBBBBB", 64, 64, 8, 0, 0, 0, 0)),
+        # 4000 x 4000 and 20,000 scans in 231 KB; 1024 x 1024 and 200,000 scans in 2 MB.
+        ("pic_jpeg_scans", "jpg", jpeg_scan_bomb(4000, 4000, 20000)),
+        ("pic_jpeg_scans_small", "jpg", jpeg_scan_bomb(1024, 1024, 200000)),
+        # Well within the bound: 64 refinement scans of 1024 x 1024.
+        ("pic_jpeg_scans_few", "jpg", jpeg_scan_bomb(1024, 1024, 64)),
+    ]
+    write_cases(d, table)
+
+
 def main():
     d = sys.argv[1]
     os.makedirs(d, exist_ok=True)
@@ -567,12 +678,15 @@ def main():
     layout_cases(d)
     walk_cases(d)
     small_and_pair_cases(d)
+    repeated_and_long_header_cases(d, "--full-walks" in sys.argv)
+    picture_cases(d)
     giant = len(sys.argv) > 3 and sys.argv[2] == "--giant"
     compressed_cases(d, giant)
     if giant:
         giant_cases(d, int(sys.argv[3]))
     if "--full-walks" in sys.argv:
         full_walk_cases(d)
+        crowd(d)
     with open(f"{d}/cases.txt", "w") as f:
         for name, open_name in cases:
             f.write(f"{name} {open_name}\n")

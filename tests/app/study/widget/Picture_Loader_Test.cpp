@@ -1,3 +1,4 @@
+#include "app/study/Picture_Loader_Model.h"
 #include "app/study/Picture_Loader_Unit.h"
 
 #include <cstdlib>
@@ -7,7 +8,10 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
 
 #include "base/Message_Sink_Unit.h"
 #include "support/Child_Process.h"
@@ -123,4 +127,134 @@ TEST_F(Picture_Fixture, OpeningAPictureHoldsTheDecodedImageAndTheVolumeOnly) {
     return grown <= 2 * megabytes + 24 ? 0 : 1;
   });
   EXPECT_EQ(result.status, 0) << "1: the peak passed the decoded image and the volume by more than 24 MB";
+}
+
+namespace {
+
+void Put_Bytes(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string Big16(int v) { return {char(v >> 8 & 0xFF), char(v & 0xFF)}; }
+std::string Little16(int v) { return {char(v & 0xFF), char(v >> 8 & 0xFF)}; }
+std::string Little32(int64_t v) { return Little16(int(v & 0xFFFF)) + Little16(int(v >> 16 & 0xFFFF)); }
+
+// A grey progressive JPEG: one DC scan (each block's difference 0, coded in one bit), then `refinements`
+// DC refinement scans without data. Every scan visits every block however few bytes it holds.
+std::string Jpeg_Scan_Bomb(int width, int height, int refinements) {
+  auto segment = [](int code, const std::string& body) {
+    return std::string{char(0xFF), char(code)} + Big16(int(body.size()) + 2) + body;
+  };
+  const int64_t blocks = int64_t((width + 7) / 8) * ((height + 7) / 8);
+  std::string out = "\xff\xd8" + segment(0xDB, std::string(65, '\0'));
+  out += segment(0xC2, std::string("\x08", 1) + Big16(height) + Big16(width) + std::string("\x01\x01\x11\x00", 4));
+  out += segment(0xC4, std::string(1, '\0') + std::string(1, '\x01') + std::string(15, '\0') + std::string(1, '\0'));
+  out += segment(0xDA, std::string("\x01\x01\x00\x00\x00\x01", 6)) + std::string(size_t((blocks + 7) / 8), '\0');
+  for (int i = 0; i < refinements; ++i) out += segment(0xDA, std::string("\x01\x01\x00\x00\x00\x10", 6));
+  return out + "\xff\xd9";
+}
+
+}  // namespace
+
+// A progressive JPEG whose scans x pixels pass the bound is refused before it is decoded, with a message
+// naming it; ordinary progressive pictures (libjpeg's progression: 6 scans grey, 10 colour) and a picture
+// of a few dozen scans load.
+TEST_F(Picture_Fixture, AJpegOfFarMoreScansThanItsPixelsNeedIsRefusedBeforeDecoding) {
+  const std::string bomb = Path("bomb.jpg");
+  Put_Bytes(bomb, Jpeg_Scan_Bomb(512, 512, 20000));  // 20,001 x 262,144 scan pixels, in 200 KB
+  const TJPEG_Scans counted = Count_JPEG_Scans(bomb);
+  EXPECT_EQ(counted.Scans, 20001);
+  EXPECT_EQ(counted.Width, 512);
+  EXPECT_EQ(counted.Height, 512);
+  EXPECT_FALSE(study.Open_Files({bomb}, false));
+  ASSERT_EQ(sink.shown.size(), 1u);
+  EXPECT_EQ(sink.shown[0].text, "JPEG picture \"" + bomb +
+                                    "\" is not opened: its 20001 scans over 512 x 512 pixels would take far too long "
+                                    "to decode.");
+  sink.shown.clear();
+
+  const std::string few = Path("few.jpg");
+  Put_Bytes(few, Jpeg_Scan_Bomb(1024, 1024, 64));
+  EXPECT_TRUE(study.Open_Files({few}, false));
+  EXPECT_EQ(study.Dimension_X, 1024);
+
+  QImage colour(300, 200, QImage::Format_RGB32);
+  colour.fill(qRgb(200, 30, 90));
+  const struct {
+    const char* name;
+    QImage image;
+    bool progressive;
+    int64_t scans;
+  } pictures[] = {{"progressive.jpg", colour, true, 10},
+                  {"grey.jpg", colour.convertToFormat(QImage::Format_Grayscale8), true, 6},
+                  {"baseline.jpg", colour, false, 1}};
+  for (const auto& p : pictures) {
+    SCOPED_TRACE(p.name);
+    QImageWriter writer(QString::fromStdString(Path(p.name)), "jpeg");
+    writer.setProgressiveScanWrite(p.progressive);
+    ASSERT_TRUE(writer.write(p.image));
+    EXPECT_EQ(Count_JPEG_Scans(Path(p.name)).Scans, p.scans);
+    EXPECT_TRUE(study.Open_Files({Path(p.name)}, false));
+    EXPECT_EQ(study.Dimension_X, 300);
+  }
+  EXPECT_TRUE(sink.shown.empty());
+}
+
+// Pictures the toolkit does not decode are named with their format and why: a size whose decoded image
+// passes the toolkit's allocation limit (found from the header, before decoding) or damaged data.
+TEST_F(Picture_Fixture, RefusedPicturesNameTheirFormatAndTheReason) {
+  const std::string bmp_info =
+      Little32(40) + Little32(40000) + Little32(40000) + Little16(1) + Little16(24) + std::string(24, '\0');
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* format;
+    int width, height;  // 0: damaged
+  } cases[] = {
+      {"screen.gif",
+       std::string("GIF89a", 6) + Little16(65535) + Little16(65535) +
+           std::string("\x80\x00\x00\x00\x00\x00\xff\xff\xff", 9) + "\x2c" + Little16(0) + Little16(0) + Little16(1) +
+           Little16(1) + std::string("\x00\x02\x02\x44\x01\x00\x3b", 7),
+       "GIF", 65535, 65535},
+      {"huge.ppm", "P6\n100000 100000\n255\n" + std::string(30, '\0'), "PPM", 100000, 100000},
+      {"huge.xpm", "/* XPM */\nstatic char *x[] = {\n\"60000 60000 1 1\",\n\"a c #000000\",\n\"aaaa\"\n};\n", "XPM",
+       60000, 60000},
+      {"huge.xbm", "#define x_width 100000\n#define x_height 100000\nstatic char x_bits[] = {\n0x00 };\n", "XBM",
+       100000, 100000},
+      {"ascii.pgm", "P2\n30000 30000\n255\n0 1 2 3\n", "PGM", 30000, 30000},
+      {"huge.bmp", "BM" + Little32(54) + Little32(0) + Little32(54) + bmp_info, "BMP", 40000, 40000},
+      {"cut.png",
+       std::string("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\x00\x40\x00\x00\x00\x40\x08\x00\x00\x00\x00", 29),
+       "PNG", 0, 0},
+  };
+  const std::string limit = std::to_string(QImageReader::allocationLimit());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Path(c.name);
+    Put_Bytes(path, c.bytes);
+    sink.shown.clear();
+    EXPECT_FALSE(study.Open_Files({path}, false));
+    ASSERT_EQ(sink.shown.size(), 1u);
+    const std::string start = std::string(c.format) + " picture \"" + path + "\" is ";
+    if (c.width > 0)
+      EXPECT_EQ(sink.shown[0].text, start + "not opened: its " + std::to_string(c.width) + " x " +
+                                        std::to_string(c.height) + " pixels are over the size limit of " + limit +
+                                        " MB.");
+    else
+      EXPECT_EQ(sink.shown[0].text, start + "damaged: it cannot be decoded.");
+  }
+}
+
+// A picture whose name is no valid UTF-8 (Latin-1, as older systems name files) is opened by its bytes.
+TEST_F(Picture_Fixture, APictureNamedInLatin1Opens) {
+  QImage grey(5, 3, QImage::Format_Grayscale8);
+  grey.fill(40);
+  QByteArray png;
+  QBuffer buffer(&png);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(grey.save(&buffer, "PNG"));
+  const std::string path = Path("M\xfcller.png");
+  Put_Bytes(path, png.toStdString());
+  ASSERT_TRUE(study.Open_Files({path}, false));
+  EXPECT_EQ(study.Dimension_X, 5);
+  EXPECT_EQ(study.Get_Voxel(4, 2, 0), 40);
+  EXPECT_TRUE(sink.shown.empty());
 }

@@ -80,6 +80,14 @@ QRect Place_On_Screens(const QRect& stored, const QList<QRect>& screens, const Q
   return QRect(x, y, size.width(), size.height());
 }
 
+QRect Fit_Frame_To_Screens(const QRect& stored, const QMargins& frame) {
+  // The stored rectangle is without the frame: the screens are taken without the frame's width too.
+  QList<QRect> screens;
+  for (const QScreen* s : QGuiApplication::screens()) screens.push_back(s->availableGeometry().marginsRemoved(frame));
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  return primary ? Place_On_Screens(stored, screens, primary->availableGeometry().marginsRemoved(frame)) : stored;
+}
+
 TOXT_Form_Storage::TOXT_Form_Storage(QWidget* owner)
     : QObject(owner), IniFileName("PROGRAM.INI"), IniSection(Class_Name_Of(owner)), owner_(owner) {
   owner_->installEventFilter(this);
@@ -179,18 +187,19 @@ void TOXT_Form_Storage::Restore_Window(const TIni_File& ini) {
       near(norm[3]) && norm[2] > norm[0] && norm[3] > norm[1]) {
     QRect stored(norm[0], norm[1], norm[2] - norm[0], norm[3] - norm[1]);
     stored.setSize(stored.size().expandedTo(owner_->minimumSize()).boundedTo(owner_->maximumSize()));
-    // The stored rectangle is without the frame: the screens are taken without the frame's width too.
-    const QMargins frame = owner_->windowHandle() ? owner_->windowHandle()->frameMargins() : QMargins();
-    QList<QRect> screens;
-    for (const QScreen* s : QGuiApplication::screens()) screens.push_back(s->availableGeometry().marginsRemoved(frame));
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    const QRect placed =
-        primary ? Place_On_Screens(stored, screens, primary->availableGeometry().marginsRemoved(frame)) : stored;
+    const QWindow* window = owner_->windowHandle();
+    const QMargins frame = window ? window->frameMargins() : QMargins();
+    const QRect placed = Fit_Frame_To_Screens(stored, frame);
     // The geometry without the frame, as it is saved.
     if (Options & fpPosition)
       owner_->setGeometry(placed);
     else
       owner_->resize(placed.size());
+    // A window manager tells the frame only once it has framed the window: fitted again then.
+    if (window && frame.isNull() && owner_->isWindow() && !frame_watched_) {
+      frame_watched_ = true;
+      owner_->windowHandle()->installEventFilter(this);
+    }
   }
   if (!(Options & fpState)) return;
   int32_t show_cmd = 0;
@@ -247,8 +256,29 @@ void TOXT_Form_Storage::Form_Destroy() {
   if (Active && !saved_) SavePlacement();
 }
 
+// The restored window once its frame is known: a normal window whose frame does not fit its screen is fitted
+// (a stored placement that fills the screen keeps the title bar on it).
+void TOXT_Form_Storage::Fit_Known_Frame() {
+  QWindow* window = owner_->windowHandle();
+  const QMargins frame = window ? window->frameMargins() : QMargins();
+  if (frame.isNull()) return;
+  frame_watched_ = false;
+  window->removeEventFilter(this);
+  if (owner_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+  const QRect now = owner_->geometry();
+  const QRect placed = Fit_Frame_To_Screens(now, frame);
+  if (placed == now) return;
+  if (Options & fpPosition)
+    owner_->setGeometry(placed);
+  else
+    owner_->resize(placed.size());
+}
+
 bool TOXT_Form_Storage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == owner_ && event->type() == QEvent::Show && Active && !event->spontaneous()) RestorePlacement();
+  if (frame_watched_ && watched == owner_->windowHandle() &&
+      (event->type() == QEvent::Expose || event->type() == QEvent::Move || event->type() == QEvent::Resize))
+    Fit_Known_Frame();
   return QObject::eventFilter(watched, event);
 }
 

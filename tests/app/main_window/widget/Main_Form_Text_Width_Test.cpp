@@ -245,3 +245,38 @@ TEST_F(Interface_Font_Fixture, EveryTextIsWholeAtTheDefaultSize) {
   }
   EXPECT_GE(names, 10);
 }
+
+// At the default size with a CT series open and the mouse over its picture, the file name panel shows the
+// name whole: the room the index panel keeps for a text it does not show now is the name's.
+TEST_F(Interface_Font_Fixture, FileNameWholeAtTheDefaultSize) {
+  const std::string dir = scratch / "head";
+  const std::string cmd =
+      std::string("/usr/bin/python3 ") + QRN_SOURCE_DIR + "/tests/app/fixtures/make_ct_head.py '" + dir + "' 32 24";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  TScripted_Message_Sink sink;
+  Graphics_Notice_Filter filter;
+  filter.inner = &sink;
+  Set_Message_Sink(&filter);
+  struct TSink_End {
+    ~TSink_End() { Set_Message_Sink(nullptr); }
+  } sink_end;
+  TMain_Form form(files, "/opt/qrn/qrn");
+  form.show();
+  form.showNormal();
+  form.resize(1000, 800);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.Started(); }, 10000));
+  ASSERT_TRUE(form.Data_Loaded);
+  QApplication::processEvents();
+  ASSERT_EQ(form.Status_Bar->width(), 1000);
+  // The mouse over the picture: both position panels show their numbers; the index panel stands empty.
+  form.Show_Position(77, 178, 69.3, 160.2);
+  ASSERT_TRUE(form.Status_Bar->Text(6).isEmpty());
+  const QFontMetrics m(form.Status_Bar->font());
+  ASSERT_EQ(form.Status_Bar->Text(5), QStringLiteral("head_001.dcm : Filename"));
+  for (int i = 0; i < form.Status_Bar->Panel_Count(); ++i)
+    EXPECT_LE(m.horizontalAdvance(form.Status_Bar->Text(i)), form.Status_Bar->Text_Rect(i).width())
+        << form.Status_Bar->Text(i).toStdString();
+}

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -196,10 +197,7 @@ void TOXT_Form_Storage::Restore_Window(const TIni_File& ini) {
     else
       owner_->resize(placed.size());
     // A window manager tells the frame only once it has framed the window: fitted again then.
-    if (window && frame.isNull() && owner_->isWindow() && !frame_watched_) {
-      frame_watched_ = true;
-      owner_->windowHandle()->installEventFilter(this);
-    }
+    if (window && frame.isNull() && owner_->isWindow()) Watch_Frame();
   }
   if (!(Options & fpState)) return;
   int32_t show_cmd = 0;
@@ -256,14 +254,28 @@ void TOXT_Form_Storage::Form_Destroy() {
   if (Active && !saved_) SavePlacement();
 }
 
+// The frame is looked at every 100 ms for five seconds after the restore (no event of the window reliably
+// follows the window manager's news of it).
+void TOXT_Form_Storage::Watch_Frame() {
+  if (!frame_timer_) {
+    frame_timer_ = new QTimer(this);
+    frame_timer_->setInterval(100);
+    QObject::connect(frame_timer_, &QTimer::timeout, this, [this] { Fit_Known_Frame(); });
+  }
+  frame_checks_left_ = 50;
+  frame_timer_->start();
+}
+
 // The restored window once its frame is known: a normal window whose frame does not fit its screen is fitted
 // (a stored placement that fills the screen keeps the title bar on it).
 void TOXT_Form_Storage::Fit_Known_Frame() {
-  QWindow* window = owner_->windowHandle();
+  const QWindow* window = owner_->windowHandle();
   const QMargins frame = window ? window->frameMargins() : QMargins();
-  if (frame.isNull()) return;
-  frame_watched_ = false;
-  window->removeEventFilter(this);
+  if (frame.isNull()) {
+    if (--frame_checks_left_ <= 0) frame_timer_->stop();
+    return;
+  }
+  frame_timer_->stop();
   if (owner_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
   const QRect now = owner_->geometry();
   const QRect placed = Fit_Frame_To_Screens(now, frame);
@@ -276,9 +288,6 @@ void TOXT_Form_Storage::Fit_Known_Frame() {
 
 bool TOXT_Form_Storage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == owner_ && event->type() == QEvent::Show && Active && !event->spontaneous()) RestorePlacement();
-  if (frame_watched_ && watched == owner_->windowHandle() &&
-      (event->type() == QEvent::Expose || event->type() == QEvent::Move || event->type() == QEvent::Resize))
-    Fit_Known_Frame();
   return QObject::eventFilter(watched, event);
 }
 

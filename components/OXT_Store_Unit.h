@@ -13,6 +13,7 @@
 
 #include "base/Ini_File_Unit.h"
 
+class QTimer;
 class QWidget;
 
 namespace qrn {
@@ -71,6 +72,7 @@ class TOXT_Form_Storage : public QObject {
   const TAccessor* Accessor_Of(const std::string& entry);
   void Restore_Window(const TIni_File& ini);
   void Save_Window(TIni_File& ini) const;
+  void Watch_Frame();
   void Fit_Known_Frame();
 
   QWidget* owner_;
@@ -78,7 +80,8 @@ class TOXT_Form_Storage : public QObject {
   TAccessor scratch_;
   bool restored_ = false;
   bool saved_ = false;
-  bool frame_watched_ = false;  // restored before the window manager told the frame
+  QTimer* frame_timer_ = nullptr;  // restored before the window manager told the frame
+  int frame_checks_left_ = 0;
 };
 
 // Where a stored normal rectangle goes: unchanged when a screen shows enough of it to grab it (50 x 50

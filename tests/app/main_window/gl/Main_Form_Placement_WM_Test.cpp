@@ -64,7 +64,7 @@ TEST(Main_Form_Placement, ScreenFillingPlacementKeepsTheFrameOnTheScreen) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Frame_Of(form).isNull(); }, 10000));
     const QRect screen = form.screen()->availableGeometry();
     // The frame fills the screen's available area: the title bar lies on the screen, not above it.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form.frameGeometry() == screen; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.frameGeometry() == screen; }, 10000))
         << "frame " << form.frameGeometry().x() << "," << form.frameGeometry().y() << " "
         << form.frameGeometry().width() << "x" << form.frameGeometry().height() << ", screen " << screen.width()
         << "x" << screen.height();

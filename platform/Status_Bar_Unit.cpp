@@ -106,8 +106,8 @@ std::vector<int> TStatus_Bar::Widths() const {
   claims.reserve(panels_.size());
   for (const TPanel& p : panels_) {
     const int frame = Text_Left + Text_Right + 1;
-    claims.push_back({p.Width_Percent, m.horizontalAdvance(p.Widest) + frame, m.horizontalAdvance(p.Text) + frame,
-                      p.Ellipsis});
+    claims.push_back(
+        {p.Width_Percent, m.horizontalAdvance(p.Widest) + frame, m.horizontalAdvance(p.Text) + frame, p.Ellipsis});
   }
   const int least = m.horizontalAdvance(QStringLiteral("\u2026")) + Text_Left + Text_Right + 1;
   return Status_Bar_Panel_Widths(width(), claims, least);

@@ -124,7 +124,8 @@ void TMain_Form::Setup_Volume_Viewer() {
   if (Data_Loaded && DICOM_Data) {
     // A study opens with its own view: its own window, whatever the shared slider holds for another viewer.
     const T_DICOM_Data& d = *DICOM_Data;
-    const TLevel_Window window = Study_Level_Window(d.Level_Presets, d.Window_Presets, d.Minimum_Value, d.Maximum_Value);
+    const TLevel_Window window =
+        Study_Level_Window(d.Level_Presets, d.Window_Presets, d.Minimum_Value, d.Maximum_Value);
     TFirst_Volume_View first;
     first.Level = window.Level;
     first.Window = window.Window;

@@ -14,7 +14,7 @@ namespace {
 // The main window's seven panels at 1000 pixels: position, mm position, size, voxel size, bits, the file
 // name (ellipsis, needs 160) and the current index (kept 95 for its widest text).
 std::vector<TStatus_Panel_Claim> Main_Window_Claims(int index_now) {
-  return {{10, 120, 120, false}, {15, 130, 130, false}, {15, 190, 190, false}, {20, 290, 290, false},
+  return {{10, 120, 120, false}, {15, 130, 130, false}, {15, 190, 190, false},     {20, 290, 290, false},
           {10, 85, 85, false},   {20, 0, 160, true},    {10, 95, index_now, false}};
 }
 

@@ -66,8 +66,8 @@ TEST(Main_Form_Placement, ScreenFillingPlacementKeepsTheFrameOnTheScreen) {
     // The frame fills the screen's available area: the title bar lies on the screen, not above it.
     EXPECT_TRUE(QTest::qWaitFor([&] { return form.frameGeometry() == screen; }, 10000))
         << "frame " << form.frameGeometry().x() << "," << form.frameGeometry().y() << " "
-        << form.frameGeometry().width() << "x" << form.frameGeometry().height() << ", screen " << screen.width()
-        << "x" << screen.height();
+        << form.frameGeometry().width() << "x" << form.frameGeometry().height() << ", screen " << screen.width() << "x"
+        << screen.height();
     EXPECT_EQ(form.geometry(), screen.marginsRemoved(Frame_Of(form)));
     form.close();
     QApplication::processEvents();

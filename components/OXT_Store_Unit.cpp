@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -78,6 +79,14 @@ QRect Place_On_Screens(const QRect& stored, const QList<QRect>& screens, const Q
   const int x = std::clamp(stored.x(), screen.x(), screen.x() + screen.width() - size.width());
   const int y = std::clamp(stored.y(), screen.y(), screen.y() + screen.height() - size.height());
   return QRect(x, y, size.width(), size.height());
+}
+
+QRect Fit_Frame_To_Screens(const QRect& stored, const QMargins& frame) {
+  // The stored rectangle is without the frame: the screens are taken without the frame's width too.
+  QList<QRect> screens;
+  for (const QScreen* s : QGuiApplication::screens()) screens.push_back(s->availableGeometry().marginsRemoved(frame));
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  return primary ? Place_On_Screens(stored, screens, primary->availableGeometry().marginsRemoved(frame)) : stored;
 }
 
 TOXT_Form_Storage::TOXT_Form_Storage(QWidget* owner)
@@ -179,18 +188,16 @@ void TOXT_Form_Storage::Restore_Window(const TIni_File& ini) {
       near(norm[3]) && norm[2] > norm[0] && norm[3] > norm[1]) {
     QRect stored(norm[0], norm[1], norm[2] - norm[0], norm[3] - norm[1]);
     stored.setSize(stored.size().expandedTo(owner_->minimumSize()).boundedTo(owner_->maximumSize()));
-    // The stored rectangle is without the frame: the screens are taken without the frame's width too.
-    const QMargins frame = owner_->windowHandle() ? owner_->windowHandle()->frameMargins() : QMargins();
-    QList<QRect> screens;
-    for (const QScreen* s : QGuiApplication::screens()) screens.push_back(s->availableGeometry().marginsRemoved(frame));
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    const QRect placed =
-        primary ? Place_On_Screens(stored, screens, primary->availableGeometry().marginsRemoved(frame)) : stored;
+    const QWindow* window = owner_->windowHandle();
+    const QMargins frame = window ? window->frameMargins() : QMargins();
+    const QRect placed = Fit_Frame_To_Screens(stored, frame);
     // The geometry without the frame, as it is saved.
     if (Options & fpPosition)
       owner_->setGeometry(placed);
     else
       owner_->resize(placed.size());
+    // A window manager tells the frame only once it has framed the window: fitted again then.
+    if (window && frame.isNull() && owner_->isWindow()) Watch_Frame();
   }
   if (!(Options & fpState)) return;
   int32_t show_cmd = 0;
@@ -245,6 +252,38 @@ void TOXT_Form_Storage::Form_Close() {
 
 void TOXT_Form_Storage::Form_Destroy() {
   if (Active && !saved_) SavePlacement();
+}
+
+// The frame is looked at every 100 ms for five seconds after the restore (no event of the window reliably
+// follows the window manager's news of it).
+void TOXT_Form_Storage::Watch_Frame() {
+  if (!frame_timer_) {
+    frame_timer_ = new QTimer(this);
+    frame_timer_->setInterval(100);
+    QObject::connect(frame_timer_, &QTimer::timeout, this, [this] { Fit_Known_Frame(); });
+  }
+  frame_checks_left_ = 50;
+  frame_timer_->start();
+}
+
+// The restored window once its frame is known: a normal window whose frame does not fit its screen is fitted
+// (a stored placement that fills the screen keeps the title bar on it).
+void TOXT_Form_Storage::Fit_Known_Frame() {
+  const QWindow* window = owner_->windowHandle();
+  const QMargins frame = window ? window->frameMargins() : QMargins();
+  if (frame.isNull()) {
+    if (--frame_checks_left_ <= 0) frame_timer_->stop();
+    return;
+  }
+  frame_timer_->stop();
+  if (owner_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+  const QRect now = owner_->geometry();
+  const QRect placed = Fit_Frame_To_Screens(now, frame);
+  if (placed == now) return;
+  if (Options & fpPosition)
+    owner_->setGeometry(placed);
+  else
+    owner_->resize(placed.size());
 }
 
 bool TOXT_Form_Storage::eventFilter(QObject* watched, QEvent* event) {

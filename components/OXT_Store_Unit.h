@@ -4,6 +4,7 @@
 // The file is shared with the other writers through Hold_Shared_Ini: read once, written whole.
 
 #include <QList>
+#include <QMargins>
 #include <QObject>
 #include <QRect>
 #include <functional>
@@ -12,6 +13,7 @@
 
 #include "base/Ini_File_Unit.h"
 
+class QTimer;
 class QWidget;
 
 namespace qrn {
@@ -70,12 +72,16 @@ class TOXT_Form_Storage : public QObject {
   const TAccessor* Accessor_Of(const std::string& entry);
   void Restore_Window(const TIni_File& ini);
   void Save_Window(TIni_File& ini) const;
+  void Watch_Frame();
+  void Fit_Known_Frame();
 
   QWidget* owner_;
   std::vector<TAccessor> accessors_;
   TAccessor scratch_;
   bool restored_ = false;
   bool saved_ = false;
+  QTimer* frame_timer_ = nullptr;  // restored before the window manager told the frame
+  int frame_checks_left_ = 0;
 };
 
 // Where a stored normal rectangle goes: unchanged when a screen shows enough of it to grab it (50 x 50
@@ -83,6 +89,9 @@ class TOXT_Form_Storage : public QObject {
 // shows most of it, cut to that screen and moved inside it; off every screen, its size cut to the primary
 // screen, centred on that screen.
 QRect Place_On_Screens(const QRect& stored, const QList<QRect>& screens, const QRect& primary);
+
+// Place_On_Screens for a rectangle without its frame: the screens' available areas less `frame`.
+QRect Fit_Frame_To_Screens(const QRect& stored, const QMargins& frame);
 
 // Whether a stored width or height of a child leaves room in its window: at least the child's minimum and
 // at most two thirds of the window's size.

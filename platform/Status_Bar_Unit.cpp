@@ -46,25 +46,23 @@ std::vector<int> Status_Bar_Panel_Widths(int bar_width, const std::vector<TStatu
     // The last panel's share is what the others leave (as the bar always had it).
     if (i + 1 == n) shares[i] = std::max(0, bar_width - left);
     left += shares[i];
-    widths[i] = claims[i].Ellipsis ? shares[i] : std::max(shares[i], claims[i].Needed);
+    widths[i] = std::max(shares[i], claims[i].Ellipsis ? claims[i].Needed : std::max(claims[i].Kept, claims[i].Needed));
   }
   int total = 0;
   for (int w : widths) total += w;
   int excess = total - bar_width;
   if (excess > 0) {
-    std::vector<size_t> ellipsis, roomy;
-    std::vector<int> floors(n);
+    std::vector<size_t> ellipsis, others;
+    std::vector<int> kept(n), needed(n), least(n);
     for (size_t i = 0; i < n; ++i) {
-      if (claims[i].Ellipsis) {
-        ellipsis.push_back(i);
-        floors[i] = std::min(widths[i], least_ellipsis);
-      } else {
-        roomy.push_back(i);
-        floors[i] = std::min(widths[i], claims[i].Needed);
-      }
+      (claims[i].Ellipsis ? ellipsis : others).push_back(i);
+      needed[i] = std::min(widths[i], claims[i].Needed);
+      kept[i] = claims[i].Ellipsis ? needed[i] : std::min(widths[i], std::max(claims[i].Kept, claims[i].Needed));
+      least[i] = std::min(widths[i], least_ellipsis);
     }
-    excess = Take(widths, floors, roomy, excess);
-    excess = Take(widths, floors, ellipsis, excess);
+    excess = Take(widths, kept, others, excess);
+    excess = Take(widths, needed, others, excess);
+    excess = Take(widths, least, ellipsis, excess);
     // Nothing holds its text any more: the panels on the right give way, down to nothing.
     std::vector<size_t> from_right;
     for (size_t i = n; i-- > 0;) from_right.push_back(i);
@@ -107,8 +105,9 @@ std::vector<int> TStatus_Bar::Widths() const {
   std::vector<TStatus_Panel_Claim> claims;
   claims.reserve(panels_.size());
   for (const TPanel& p : panels_) {
-    const int text = std::max(m.horizontalAdvance(p.Text), m.horizontalAdvance(p.Widest));
-    claims.push_back({p.Width_Percent, text + Text_Left + Text_Right + 1, p.Ellipsis});
+    const int frame = Text_Left + Text_Right + 1;
+    claims.push_back(
+        {p.Width_Percent, m.horizontalAdvance(p.Widest) + frame, m.horizontalAdvance(p.Text) + frame, p.Ellipsis});
   }
   const int least = m.horizontalAdvance(QStringLiteral("\u2026")) + Text_Left + Text_Right + 1;
   return Status_Bar_Panel_Widths(width(), claims, least);

@@ -1,7 +1,7 @@
 #pragma once
 // The status bar of the main window: a row of sunken text panels, each as wide as its share of the bar in
-// percent and at least as wide as the widest text it has shown; a panel that shortens its text with an
-// ellipsis gives up room for the others.
+// percent and, where there is room, as wide as the widest text it has shown; a panel that shortens its text
+// with an ellipsis gives up room for the others' texts and takes it from the room they keep.
 
 #include <QString>
 #include <QWidget>
@@ -9,17 +9,21 @@
 
 namespace qrn {
 
-// One panel's claim on the bar: its share in percent, the width its text needs (with the frame and the
-// margins), and whether it may show less than that (an ellipsis panel).
+// One panel's claim on the bar: its share in percent, the width it keeps (with the frame and the margins)
+// for the widest text it has shown, the width its text needs now, and whether it may show less than that
+// (an ellipsis panel).
 struct TStatus_Panel_Claim {
   int Percent = 10;
+  int Kept = 0;
   int Needed = 0;
   bool Ellipsis = false;
 };
 
-// The panels' widths on a bar `bar_width` pixels wide. Each panel gets its share, widened to what it
-// needs; the room this takes comes from panels whose share is more than they need first, then from the
-// ellipsis panels (down to `least_ellipsis` each).
+// The panels' widths on a bar `bar_width` pixels wide. Each panel gets its share, widened to the width it
+// keeps (an ellipsis panel: to its text's). The room this takes comes first from panels whose share is
+// more than they keep, then from the room panels keep for a wider text than they show now, then from the
+// ellipsis panels (down to `least_ellipsis` each): so the ellipsis panel's text shows whole wherever the
+// others' texts leave room for it.
 std::vector<int> Status_Bar_Panel_Widths(int bar_width, const std::vector<TStatus_Panel_Claim>& claims,
                                          int least_ellipsis);
 

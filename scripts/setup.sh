@@ -12,7 +12,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-dejavu-extra
   python3 python3-pydicom python3-nibabel python3-numpy
   dcmtk libgdcm-tools libtiff-tools poppler-utils openssl medcon netcdf-bin
-  python3-skimage python3-tifffile python3-pil imagemagick xdotool
+  python3-skimage python3-tifffile python3-pil imagemagick xdotool openbox
   locales time
 )
 

@@ -23,6 +23,14 @@ int32_t Display_Dimension(const T_DICOM_Data& d, int axis) {
 
 constexpr TColor Active_Cell_Color = 0x0020FFFF;
 
+// The window the cells start from: the study's own (never what the shared slider holds for another
+// viewer); without a study the 8-bit range the controls show then.
+TLevel_Window First_Window(const T_DICOM_Data* d) {
+  static constexpr int32_t none[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  return d ? Study_Level_Window(d->Level_Presets, d->Window_Presets, d->Minimum_Value, d->Maximum_Value)
+           : Study_Level_Window(none, none, 0, 255);
+}
+
 }  // namespace
 
 TImage_Viewer_Frame::TImage_Viewer_Frame(QWidget* parent) : QWidget(parent) {
@@ -118,8 +126,9 @@ void TImage_Viewer_Frame::Init_Cells() {
   Measuring = false;
   const TPixel_Type type = study_ ? study_->Get_Pixel_Type() : 5;
   TImage_View view;
-  view.Level = Port().Level_Window_Level();
-  view.Window = Port().Level_Window_Window();
+  const TLevel_Window first = First_Window(study_);
+  view.Level = first.Level;
+  view.Window = first.Window;
   view.LUT_Kind = type < Pixel_Type_Count ? Pixel_Type_LUT_Kinds[type] : 0;
   for (TImage_Viewer_Cell& cell : Cells) {
     cell.View = view;

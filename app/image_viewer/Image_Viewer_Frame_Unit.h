@@ -49,6 +49,7 @@ class TImage_Viewer_Frame : public QWidget, public TViewer_Seam {
   void Begin_Update();
   void End_Update();
   bool Updating() const { return Updating_; }
+  // Empties every cell; the active cell shows the study's middle axial slice in the study's own window.
   void Init_Cells();
 
   uint8_t Layout_Kind() const { return Layout_Kind_; }

@@ -23,6 +23,13 @@ double Sanitize_Zoom(double zoom) {
   return zoom;
 }
 
+TLevel_Window Study_Level_Window(const int32_t levels[10], const int32_t windows[10], int32_t minimum,
+                                 int32_t maximum) {
+  if (levels[0] != -1 && windows[0] != -1) return {levels[0], windows[0]};
+  const int64_t window = int64_t(std::max(minimum, maximum)) - minimum + 1;
+  return {Clamp_To_Int32(minimum + window / 2), Clamp_To_Int32(window)};
+}
+
 int32_t Zoomed_Extent(int32_t size, double zoom) {
   const double v = std::floor(double(size) * zoom / 100.0);
   if (!(v > 0.0)) return 0;

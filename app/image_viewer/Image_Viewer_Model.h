@@ -53,6 +53,18 @@ struct TImage_View {
   bool operator==(const TImage_View&) const = default;
 };
 
+// A level and window in stored sample values.
+struct TLevel_Window {
+  int32_t Level = 0;
+  int32_t Window = 0;
+  bool operator==(const TLevel_Window&) const = default;
+};
+
+// The window a study opens with in every viewer: its first stored window when both its level and window
+// are stored (-1 marks a missing one), else its value range minimum..maximum taken as the window's edges
+// the way the level/window slider takes them (window right - left + 1, level left + window / 2).
+TLevel_Window Study_Level_Window(const int32_t levels[10], const int32_t windows[10], int32_t minimum, int32_t maximum);
+
 // The widest size a widget can take; zoomed image sizes are capped to it.
 constexpr int32_t Image_Max_Extent = 16777215;
 

@@ -122,11 +122,13 @@ void TMain_Form::Setup_Volume_Viewer() {
   if (!Volume_Viewer_Frame) return;
   Volume_Viewer_Frame->Set_Study(Data_Loaded ? DICOM_Data : nullptr);
   if (Data_Loaded && DICOM_Data) {
-    // A study opens with its own view: the window the level/window slider has just taken from it.
+    // A study opens with its own view: its own window, whatever the shared slider holds for another viewer.
     const T_DICOM_Data& d = *DICOM_Data;
+    const TLevel_Window window =
+        Study_Level_Window(d.Level_Presets, d.Window_Presets, d.Minimum_Value, d.Maximum_Value);
     TFirst_Volume_View first;
-    first.Level = Level_Window_S->Level();
-    first.Window = Level_Window_S->Window();
+    first.Level = window.Level;
+    first.Window = window.Window;
     first.Minimum = d.Minimum_Value;
     first.Maximum = d.Maximum_Value;
     first.Slice_Counts = {d.Slice_Count_Axial, d.Slice_Count_Coronal, d.Slice_Count_Sagittal};

@@ -184,8 +184,8 @@ int32_t Normalize_Preset_Index(int32_t index, const int32_t levels[10], const in
 // The opacity ramp of the transparency reset: the middle half of minimum..maximum.
 std::pair<int32_t, int32_t> Transparency_Reset_Range(int32_t minimum, int32_t maximum);
 
-// What a study shows in the volume viewer when it opens: its first window (as the level/window slider took
-// it), the opacity ramp of the transparency reset, the middle slices, the whole clipping box unturned.
+// What a study shows in the volume viewer when it opens: its own first window (Study_Level_Window), the
+// opacity ramp of the transparency reset, the middle slices, the whole clipping box unturned.
 struct TFirst_Volume_View {
   int32_t Level = 0, Window = 0;
   int32_t Minimum = 0, Maximum = 0;

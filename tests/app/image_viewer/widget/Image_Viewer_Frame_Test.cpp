@@ -89,8 +89,6 @@ TEST(Image_Viewer_Frame, InitCellsShowsTheMiddleSliceFitted) {
   EXPECT_EQ(f.frame->Get_Active_Cell(), 0);
   EXPECT_EQ(f.frame->Position(), 3);  // 7 axial slices
   EXPECT_EQ(f.frame->Slice_Kind(), 0);
-  EXPECT_EQ(f.frame->Level(), 128);
-  EXPECT_EQ(f.frame->Window(), 256);
   EXPECT_EQ(f.frame->Grid_Color, 0x800000FFu);
   EXPECT_GE(f.host.Index_Shows, 1);
   EXPECT_EQ(f.Image()->size(), f.Active().Scroll_Box->viewport()->size());
@@ -99,6 +97,21 @@ TEST(Image_Viewer_Frame, InitCellsShowsTheMiddleSliceFitted) {
   const int w = f.Image()->width(), h = f.Image()->height();
   ASSERT_GT(w, 100);
   EXPECT_DOUBLE_EQ(f.frame->Zoom_Factor(), w * 9 <= h * 12 ? w * 100.0 / 12 : h * 100.0 / 9);
+  // The cells start from the study's own window, never the slider's (which may hold another viewer's):
+  // its value range as the window's edges, or its first stored window.
+  f.host.Set_Level_Window_Level(90);
+  f.host.Set_Level_Window_Window(33);
+  T_DICOM_Data& d = f.host.Synthetic;
+  d.Minimum_Value = 10;
+  d.Maximum_Value = 2450;
+  f.frame->Init_Cells();
+  EXPECT_EQ(f.frame->Level(), 1230);
+  EXPECT_EQ(f.frame->Window(), 2441);
+  d.Level_Presets[0] = 700;
+  d.Window_Presets[0] = 300;
+  f.frame->Init_Cells();
+  EXPECT_EQ(f.frame->Level(), 700);
+  EXPECT_EQ(f.frame->Window(), 300);
   // Without an active cell the properties answer their defaults; no data: the image collapses.
   TImage_Viewer_Frame bare;
   EXPECT_EQ(bare.Get_Active_Cell(), 0);  // the first layout makes cell 0 active

@@ -23,6 +23,7 @@
 #include "components/OXT_Spin_Edit_Unit.h"
 #include "components/OXT_Tab_Control_Unit.h"
 #include "support/Graphics_Notice_Filter.h"
+#include "support/Pydicom_Samples.h"
 #include "support/Scratch_Folder.h"
 
 using namespace qrn;
@@ -147,6 +148,80 @@ TEST_F(Main_Form_First_Pictures, AnotherStudyOpensWithItsOwnVolumeView) {
   Expect_Study_View();
   EXPECT_EQ(form->Volume_Viewer_Frame->Volume_Camera->Up, (TVec3{0, 0, 1}));
   EXPECT_EQ(form->Volume_Viewer_Frame->Volume_Camera->Scene_Scale, 1);
+}
+
+// The image viewer as the user meets it after Alt+I: its picture drawn in `window` (against a slice drawn
+// here with that window), brain grey and air black in the head, and the level/window edits showing it.
+void Expect_Image_Viewer_In(TMain_Form& form, TLevel_Window window, bool head, const std::string& when) {
+  QTest::keyClick(form.Viewer_TC, Qt::Key_I, Qt::AltModifier);
+  ASSERT_EQ(form.Active_Viewer, vkImage) << when;
+  const TImage_Viewer_Frame* f = form.Image_Viewer_Frame;
+  EXPECT_EQ(f->Level(), window.Level) << when;
+  EXPECT_EQ(f->Window(), window.Window) << when;
+  EXPECT_EQ(form.Level_Window_Level_E->Value(), window.Level) << when;
+  EXPECT_EQ(form.Level_Window_Window_E->Value(), window.Window) << when;
+  EXPECT_EQ(form.Level_Window_Left_E->Value(), window.Level - window.Window / 2) << when;
+  EXPECT_EQ(form.Level_Window_Right_E->Value(), window.Level - window.Window / 2 + window.Window - 1) << when;
+  const T_DICOM_Data& d = *form.DICOM_Data;
+  TColor_LUT lut{};
+  Build_Color_LUT(lut, f->LUT_Kind(), d.Get_Pixel_Type(), window.Level, window.Window, false, d.Signed_Data);
+  TBitmap32 expected(d.Display_Dimension_X, d.Display_Dimension_Y);
+  d.Get_Slice_Bitmap(0, d.Slice_Count_Axial / 2, expected, lut);
+  const TBitmap32& shown = f->Get_Active_Image()->Bitmap();
+  ASSERT_EQ(f->Position(), d.Slice_Count_Axial / 2) << when;
+  ASSERT_EQ(shown.Width(), expected.Width()) << when;
+  ASSERT_EQ(shown.Height(), expected.Height()) << when;
+  for (int y = 0; y < shown.Height(); ++y)
+    for (int x = 0; x < shown.Width(); ++x)
+      ASSERT_EQ(shown.Pixel(x, y), expected.Pixel(x, y)) << when << ": " << x << "," << y;
+  if (head) {
+    const int centre = int(shown.Pixel(shown.Width() / 2, shown.Height() / 2) & 0xFF);
+    EXPECT_GT(centre, 100) << when;  // brain, 40 HU: the window's middle
+    EXPECT_LT(centre, 160) << when;
+    EXPECT_EQ(shown.Pixel(0, 0) & 0xFF, 0u) << when;  // air
+  }
+}
+
+// Whichever viewer is on screen while a study loads (stored as the active one at start, or shown by the
+// user with the shared slider moved for it), the image viewer starts from the study's own window (the CT
+// head's stored brain window; MR_small.dcm's stored 600 / 1600) and so does the volume viewer.
+TEST_F(Main_Form_First_Pictures, EveryViewerStartsFromTheStudysOwnWindow) {
+  const std::string mr = Copy_Pydicom_Sample("MR_small.dcm", scratch / "mr_small.dcm");
+  ASSERT_FALSE(mr.empty());
+  const struct {
+    const char* name;
+    std::vector<std::string> files;
+    TLevel_Window window;
+    bool head;
+  } studies[] = {{"CT head", head, {1064, 400}, true}, {"MR_small.dcm", {mr}, {600, 1600}, false}};
+  for (const uint8_t viewer : {vkVolume, vkInformation})
+    for (size_t i = 0; i < 2; ++i) {
+      const auto& study = studies[i];
+      const auto& next = studies[1 - i];
+      const std::string when = std::string(study.name) + ", viewer " + std::to_string(viewer);
+      Write_Settings_File("Active_Viewer_ID=" + std::to_string(viewer) + "\n");
+      Start(study.files);
+      if (form->DICOM_Data->Is_Volume) ASSERT_EQ(form->Active_Viewer, viewer) << when;
+      EXPECT_EQ(State().Level, study.window.Level) << when;
+      EXPECT_EQ(State().Window, study.window.Window) << when;
+      Expect_Image_Viewer_In(*form, study.window, study.head, when + " stored");
+
+      // The image viewer's window moved away, another viewer shown and the slider moved for it.
+      form->Level_Window_S->Set_Level(300);
+      ASSERT_EQ(form->Image_Viewer_Frame->Level(), 300);
+      if (viewer == vkVolume)
+        form->Show_Volume_Viewer();
+      else
+        form->Show_Information_Viewer();
+      ASSERT_EQ(form->Active_Viewer, viewer);
+      form->Level_Window_S->Set_Level_Window(700, 90);
+      form->Open_Files(next.files);
+      ASSERT_TRUE(form->Data_Loaded);
+      EXPECT_EQ(State().Level, next.window.Level) << when;
+      EXPECT_EQ(State().Window, next.window.Window) << when;
+      Expect_Image_Viewer_In(*form, next.window, next.head, when + " shown, then " + next.name);
+      form.reset();
+    }
 }
 
 TEST_F(Main_Form_First_Pictures, TheStoredListBringsTheStoredViewBack) {

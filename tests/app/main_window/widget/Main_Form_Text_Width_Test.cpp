@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "app/information_viewer/Information_Viewer_Frame_Unit.h"
 #include "app/main_window/LUT_Kind_Combo_Box.h"
@@ -168,34 +169,49 @@ int Combo_Room(const QComboBox* c) {
   return field.width() - picture;
 }
 
+// The files of a series written by the fixture script `script` into `dir`, in name order.
+std::vector<std::string> Series(const std::string& dir, const std::string& script, const std::string& args) {
+  const std::string cmd = std::string("/usr/bin/python3 ") + QRN_SOURCE_DIR + "/tests/app/fixtures/" + script + " '" +
+                          dir + "' " + args + " > /dev/null";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The main window started on `files` at the default size 1000 x 800. A message is recorded, not shown (the
+// offscreen platform's notice of no 3D textures is no fault).
+struct TDefault_Size_Start {
+  TScripted_Message_Sink sink;
+  Graphics_Notice_Filter filter;
+  std::unique_ptr<TMain_Form> form;
+  explicit TDefault_Size_Start(const std::vector<std::string>& files) {
+    filter.inner = &sink;
+    Set_Message_Sink(&filter);
+    form = std::make_unique<TMain_Form>(files, "/opt/qrn/qrn");
+    form->show();
+    form->showNormal();
+    form->resize(1000, 800);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Started(); }, 10000));
+    QApplication::processEvents();
+  }
+  ~TDefault_Size_Start() {
+    form.reset();
+    Set_Message_Sink(nullptr);
+  }
+};
+
 }  // namespace
 
 // At the default size, with a CT series loaded, every text of the main window is whole: the labels, the
 // status panels (the file name panel shortens its name with an ellipsis by design), the closed combo boxes
 // and the names of the information viewer's summary.
 TEST_F(Interface_Font_Fixture, EveryTextIsWholeAtTheDefaultSize) {
-  const std::string dir = scratch / "ct";
-  const std::string cmd = std::string("/usr/bin/python3 ") + QRN_SOURCE_DIR +
-                          "/tests/app/fixtures/make_ct_phantom.py '" + dir + "' 60 512 > /dev/null";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  std::vector<std::string> files;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) files.push_back(e.path().string());
-  std::sort(files.begin(), files.end());
-  TScripted_Message_Sink sink;  // a message would fail the test below, not block it
-  Graphics_Notice_Filter filter;  // (the offscreen platform has no 3D textures: that notice is no fault)
-  filter.inner = &sink;
-  Set_Message_Sink(&filter);
-  struct TSink_End {
-    ~TSink_End() { Set_Message_Sink(nullptr); }
-  } sink_end;
-  TMain_Form form(files, "/opt/qrn/qrn");
-  form.show();
-  form.showNormal();
-  form.resize(1000, 800);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form.Started(); }, 10000));
+  TDefault_Size_Start start(Series(scratch / "ct", "make_ct_phantom.py", "60 512"));
+  TMain_Form& form = *start.form;
   ASSERT_TRUE(form.Data_Loaded);
-  for (const auto& shown : sink.shown) ADD_FAILURE() << shown.caption << ": " << shown.text;
-  QApplication::processEvents();
+  for (const auto& shown : start.sink.shown) ADD_FAILURE() << shown.caption << ": " << shown.text;
   ASSERT_EQ(form.width(), 1000);
 
   for (const QLabel* l : form.findChildren<QLabel*>()) {
@@ -244,4 +260,21 @@ TEST_F(Interface_Font_Fixture, EveryTextIsWholeAtTheDefaultSize) {
     EXPECT_LT(QFontMetricsF(font).horizontalAdvance(text.left(tab)), stops.front().position) << text.toStdString();
   }
   EXPECT_GE(names, 10);
+}
+
+// At the default size with a CT series open and the mouse over its picture, the file name panel shows the
+// name whole: the room the index panel keeps for a text it does not show now is the name's.
+TEST_F(Interface_Font_Fixture, FileNameWholeAtTheDefaultSize) {
+  TDefault_Size_Start start(Series(scratch / "head", "make_ct_head.py", "32 24"));
+  TMain_Form& form = *start.form;
+  ASSERT_TRUE(form.Data_Loaded);
+  ASSERT_EQ(form.Status_Bar->width(), 1000);
+  // The mouse over the picture: both position panels show their numbers; the index panel stands empty.
+  form.Show_Position(77, 178, 69.3, 160.2);
+  ASSERT_TRUE(form.Status_Bar->Text(6).isEmpty());
+  const QFontMetrics m(form.Status_Bar->font());
+  ASSERT_EQ(form.Status_Bar->Text(5), QStringLiteral("head_001.dcm : Filename"));
+  for (int i = 0; i < form.Status_Bar->Panel_Count(); ++i)
+    EXPECT_LE(m.horizontalAdvance(form.Status_Bar->Text(i)), form.Status_Bar->Text_Rect(i).width())
+        << form.Status_Bar->Text(i).toStdString();
 }

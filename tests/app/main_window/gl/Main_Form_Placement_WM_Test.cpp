@@ -1,0 +1,78 @@
+// The main window's stored placement under a window manager (openbox on the test's X server): a placement
+// that fills the screen keeps the whole frame, the title bar included, on the screen.
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "app/main_window/Main_Form_Unit.h"
+#include "base/Message_Sink_Unit.h"
+#include "support/Scratch_Folder.h"
+
+using namespace qrn;
+namespace fs = std::filesystem;
+
+namespace {
+
+QMargins Frame_Of(const QWidget& w) { return w.windowHandle() ? w.windowHandle()->frameMargins() : QMargins(); }
+
+// A window manager for the length of one test.
+struct TWindow_Manager {
+  QProcess process;
+  TWindow_Manager() {
+    process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    process.waitForStarted(5000);
+  }
+  ~TWindow_Manager() {
+    process.terminate();
+    if (!process.waitForFinished(5000)) process.kill();
+  }
+  // Whether it frames windows: a probe window gets a frame.
+  bool Framing() {
+    QWidget probe;
+    probe.resize(200, 100);
+    probe.show();
+    return QTest::qWaitFor([&] { return !Frame_Of(probe).isNull(); }, 10000);
+  }
+};
+
+TEST(Main_Form_Placement, ScreenFillingPlacementKeepsTheFrameOnTheScreen) {
+  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+  TScratch_Folder scratch{"qrn_placement"};
+  scratch.Use_As_Xdg_Homes();
+  TScripted_Message_Sink sink;
+  sink.default_result = mrNo;
+  Set_Message_Sink(&sink);
+  TWindow_Manager wm;
+  ASSERT_EQ(wm.process.state(), QProcess::Running) << "openbox did not start";
+  ASSERT_TRUE(wm.Framing());
+
+  fs::create_directories(scratch.Path() / "config" / "qrn");
+  std::ofstream(scratch / "config/qrn/qrn.ini")
+      << "[TMain_Form]\nFormVersion=0\nFlags=0\nShowCmd=1\nNormPos=0,0,32767,32767\n";
+  {
+    TMain_Form form({}, "/opt/qrn/qrn");
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Started(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Frame_Of(form).isNull(); }, 10000));
+    const QRect screen = form.screen()->availableGeometry();
+    // The frame fills the screen's available area: the title bar lies on the screen, not above it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.frameGeometry() == screen; }, 10000))
+        << "frame " << form.frameGeometry().x() << "," << form.frameGeometry().y() << " "
+        << form.frameGeometry().width() << "x" << form.frameGeometry().height() << ", screen " << screen.width() << "x"
+        << screen.height();
+    EXPECT_EQ(form.geometry(), screen.marginsRemoved(Frame_Of(form)));
+    form.close();
+    QApplication::processEvents();
+  }
+  Set_Message_Sink(nullptr);
+}
+
+}  // namespace

@@ -373,6 +373,7 @@ void Dispatch(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allow_TIFF_Pa
     if (!missing.empty()) Tables.Refusal = std::move(missing);
   }
   Refuse_Sample_Layout("DICOM", Header, Header_OK, Image_OK, Tables);
+  if (Header_OK && Image_OK) Refuse_Declared_Size("DICOM", Header, Header_OK, Image_OK, Tables);  // Rows or Columns 0
 }
 
 }  // namespace

@@ -54,6 +54,12 @@ TFrame_Source::TFrame_Source(const std::string& file_name, const DICOMdata& head
   }
   fd_ = f;
   size_ = st.st_size;
+  // Samples stored as they are end where the Pixel Data element's length says: what follows the element
+  // (another element, a second Pixel Data) is no part of the image.
+  const int64_t length = header.Pixel_Data_Length;
+  if ((encoding_ == TFrame_Encoding::Raw || encoding_ == TFrame_Encoding::Packed_12_Bit) && length > 0 &&
+      length < std::numeric_limits<int32_t>::max() && header.Data_Offset >= 0)
+    size_ = std::min<int64_t>(size_, int64_t(header.Data_Offset) + length);
 }
 
 TFrame_Source::~TFrame_Source() {

@@ -2,6 +2,7 @@
 // A 32-bit ARGB bitmap (0xAARRGGBB per pixel, rows top to bottom, no padding). Toolkit-free; a widget can
 // wrap Bits() in a QImage of format ARGB32 without copying.
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <vector>

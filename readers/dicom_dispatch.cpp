@@ -39,10 +39,9 @@ void Ensure_Installed() {
 }  // namespace
 
 const char* Format_Reader_Name(TFormat_Reader Kind) {
-  static const char* const names[Reader_Count] = {"VoxBo",   "Elscint",          "GE Genesis", "TIFF",
-                                                  "BioRad",  "AFNI",             "Sun VFF",    "Interfile",
-                                                  "PAR/REC", "Siemens Magnetom", "MINC",       "ECAT",
-                                                  "Picker"};
+  static const char* const names[Reader_Count] = {"VoxBo", "Elscint", "GE Genesis", "TIFF",    "BioRad",
+                                                  "AFNI",  "Sun VFF", "Interfile",  "PAR/REC", "Siemens Magnetom",
+                                                  "MINC",  "ECAT",    "Picker"};
   const int k = static_cast<int>(Kind);
   return k >= 0 && k < Reader_Count ? names[k] : "";
 }

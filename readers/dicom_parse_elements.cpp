@@ -31,17 +31,15 @@ bool Describes_Pixel_Data(uint32_t key) {
     case Tag_High_Bit:
     case Tag_Pixel_Representation:
     case Tag_Pixel_Data_Group_Length:
-    case Tag_Pixel_Data:
-      return true;
-    default:
-      return false;
+    case Tag_Pixel_Data: return true;
+    default: return false;
   }
 }
 
 // Elements of the data set's structure: read wherever they are.
 bool Is_Structure(uint32_t key) {
-  return (key >> 16) == Group_Items || key == Tag_Private_Sequence_Delimiter ||
-         key == Tag_Swapped_Sequence_Delimiter || key == Tag_Papyrus_Bizarre_Element;
+  return (key >> 16) == Group_Items || key == Tag_Private_Sequence_Delimiter || key == Tag_Swapped_Sequence_Delimiter ||
+         key == Tag_Papyrus_Bizarre_Element;
 }
 
 }  // namespace
@@ -159,8 +157,8 @@ const TElement_Rule* TDICOM_Parser::Rule_For(uint32_t key) {
     std::sort(v.begin(), v.end(), [](const TElement_Rule& a, const TElement_Rule& b) { return a.Tag < b.Tag; });
     return v;
   }();
-  const auto it = std::lower_bound(sorted.begin(), sorted.end(), key,
-                                   [](const TElement_Rule& r, uint32_t k) { return r.Tag < k; });
+  const auto it =
+      std::lower_bound(sorted.begin(), sorted.end(), key, [](const TElement_Rule& r, uint32_t k) { return r.Tag < k; });
   return it != sorted.end() && it->Tag == key ? &*it : nullptr;
 }
 

@@ -32,9 +32,9 @@ struct TElement_Rule {
   int32_t DICOMdata::*Int = nullptr;
   int32_t DICOMdata::*Offset = nullptr;  // receives the value's file offset
   float DICOMdata::*Real = nullptr;
-  bool TDICOM_Parser::*Seen = nullptr;   // set once the value was read
-  int Index = 0;                         // palette colour, or 0 centre / 1 width
-  bool Flag = false;                     // a time (text), or hexadecimal (list)
+  bool TDICOM_Parser::*Seen = nullptr;  // set once the value was read
+  int Index = 0;                        // palette colour, or 0 centre / 1 width
+  bool Flag = false;                    // a time (text), or hexadecimal (list)
 };
 
 class TDICOM_Parser {
@@ -144,9 +144,9 @@ class TDICOM_Parser {
   bool in_pixel_data_ = false;  // inside an undefined-length Pixel Data element
   bool failed_ = false;
   bool rows_seen_ = false, columns_seen_ = false, pixel_data_seen_ = false;
-  int64_t nested_ = 0;             // open sequences and items of undefined length
+  int64_t nested_ = 0;              // open sequences and items of undefined length
   std::vector<uint32_t> top_seen_;  // elements with a rule read at the top level
-  int64_t idle_run_ = 0;  // consecutive zero-length elements of one tag
+  int64_t idle_run_ = 0;            // consecutive zero-length elements of one tag
   uint32_t idle_key_ = 0;
   int32_t fragments_recorded_ = 0;
   int64_t tile_edge_ = 0;

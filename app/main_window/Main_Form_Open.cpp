@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/study/File_Interface_Unit.h"
-#include "base/Bitmap32_Unit.h"
-#include "base/Message_Sink_Unit.h"
 #include "app/image_viewer/Image_Viewer_Frame_Unit.h"
 #include "app/information_viewer/Information_Viewer_Frame_Unit.h"
 #include "app/main_window/Main_Form_Unit.h"
+#include "app/study/File_Interface_Unit.h"
 #include "app/volume_viewer/Volume_Viewer_Frame_Unit.h"
+#include "base/Bitmap32_Unit.h"
+#include "base/Message_Sink_Unit.h"
 #include "components/OXT_Button_Slider_Edit_Unit.h"
 #include "components/OXT_Control_Panel_Unit.h"
 #include "components/OXT_GroupBoxEx.h"
@@ -29,8 +29,9 @@ namespace {
 // with those).
 bool Is_Existing_File(const std::string& name) {
   std::error_code ec;
-  return !name.empty() && std::filesystem::symlink_status(std::filesystem::path(name), ec).type() !=
-                              std::filesystem::file_type::not_found &&
+  return !name.empty() &&
+         std::filesystem::symlink_status(std::filesystem::path(name), ec).type() !=
+             std::filesystem::file_type::not_found &&
          !ec;
 }
 
@@ -115,10 +116,18 @@ bool TMain_Form::Can_Show(const T_DICOM_Data& d) const {
   // The image viewer draws a slice of each orientation at its display size.
   const int32_t x = d.Display_Dimension_X, y = d.Display_Dimension_Y, z = d.Display_Dimension_Z;
   const bool fits = TBitmap32::Fits(x, y) && (!d.Is_Volume || (TBitmap32::Fits(x, z) && TBitmap32::Fits(y, z)));
-  if (!fits)
-    Show_Plain_Message("ERROR", "Image of file \"" + (d.File_List.empty() ? std::string() : d.File_List.front()) +
-                                    "\" is too large to show: " + std::to_string(x) + " x " + std::to_string(y) +
-                                    (d.Is_Volume ? " x " + std::to_string(z) : std::string()) + " display pixels.");
+  if (!fits) {
+    // Said as the study says its refusals.
+    TMessage_Request r;
+    r.caption = "ERROR";
+    r.text = "Image of file \"" + (d.File_List.empty() ? std::string() : d.File_List.front()) +
+             "\" is too large to show: " + std::to_string(x) + " x " + std::to_string(y) +
+             (d.Is_Volume ? " x " + std::to_string(z) : std::string()) + " display pixels.";
+    r.kind = TMsg_Dlg_Type::mtInformation;
+    r.buttons = mbOK;
+    r.centre_on_main_window = true;
+    Message_Sink().Message(r);
+  }
   return fits;
 }
 

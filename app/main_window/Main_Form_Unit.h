@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window/Main_Form_Model.h"
 #include "app/Viewer_Port_Model.h"
+#include "app/main_window/Main_Form_Model.h"
 #include "app/volume_viewer/Volume_Viewer_Model_Properties.h"
 #include "platform/Image_List.h"
 

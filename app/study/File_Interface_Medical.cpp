@@ -280,6 +280,8 @@ bool T_DICOM_Data::Read_Slices(TSlice_Load& load, bool& frames_emptied) {
   const TFile_Read* damaged = nullptr;
   std::vector<std::pair<int32_t, int32_t>> emptied;  // runs of consecutive slices: first, count
   std::vector<TFrame_Failure> failures;
+  const TFile_Read* encoded_file = nullptr;  // the file whose encoding own_stream tells
+  bool own_stream = false;                   // its frames are lossless JPEG streams of their own
   size_t next_progress = 0;
   const size_t progress_step = std::max<size_t>(load.Reads.size() / 400, 1);
   auto consume = [&](size_t k, const TSlice_Read_Outcome& out) {
@@ -304,7 +306,10 @@ bool T_DICOM_Data::Read_Slices(TSlice_Load& load, bool& frames_emptied) {
       Show_Item_Progress(read.Slice, Dimension_Z);
       next_progress = k + progress_step;
     }
-    const bool own_stream = Frame_Encoding_Of(read.File->header, load.Format) == TFrame_Encoding::Lossless_JPEG;
+    if (read.File != encoded_file) {
+      encoded_file = read.File;
+      own_stream = Frame_Encoding_Of(read.File->header, load.Format) == TFrame_Encoding::Lossless_JPEG;
+    }
     if (!out.Complete && (!own_stream || messages.empty())) {
       if (!own_stream) damaged = read.File;
       Note_Damaged(read.File->file_name);

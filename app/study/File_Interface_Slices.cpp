@@ -128,14 +128,25 @@ class TSlice_Loader {
     });
 
     bool ok = true;
-    size_t awaited = runs_.size();  // the run last awaited: done since
-    for (size_t k = 0; k < load_.Reads.size() && ok; ++k) {
-      const size_t run = Run_Of(in_slice_order_ ? int32_t(k) : load_.Reads[k].Slice);
-      if (run != awaited) {
+    if (in_slice_order_) {
+      // Run by run: the reads of a run are its slices.
+      const size_t reads = load_.Reads.size();
+      for (size_t run = 0; run < runs_.size() && ok && size_t(runs_[run].First) < reads; ++run) {
         ok = Await(run);
-        awaited = run;
+        const size_t last = std::min(size_t(runs_[run].Last), reads - 1);
+        TSlice_Read_Outcome* out = &Outcome(run, size_t(runs_[run].First));
+        for (size_t k = size_t(runs_[run].First); k <= last && ok; ++k) ok = consume(k, *out++);
       }
-      ok = ok && consume(k, Outcome(run, k));
+    } else {
+      size_t awaited = runs_.size();  // the run last awaited: done since
+      for (size_t k = 0; k < load_.Reads.size() && ok; ++k) {
+        const size_t run = Run_Of(load_.Reads[k].Slice);
+        if (run != awaited) {
+          ok = Await(run);
+          awaited = run;
+        }
+        ok = ok && consume(k, Outcome(run, k));
+      }
     }
     if (ok) Await(0, /*all=*/true);
     Stop_And_Join();
@@ -498,8 +509,8 @@ void TSlice_Reads::Add(const TSlice_Read& read, int32_t count) {
 }
 
 TSlice_Read TSlice_Reads::operator[](size_t k) const {
-  const auto after = std::upper_bound(spans_.begin(), spans_.end(), k,
-                                      [](size_t i, const TSpan& span) { return i < span.First; });
+  const auto after =
+      std::upper_bound(spans_.begin(), spans_.end(), k, [](size_t i, const TSpan& span) { return i < span.First; });
   const TSpan& span = *(after - 1);
   const int32_t n = int32_t(k - span.First);
   return {span.First_Read.File, span.First_Read.Frame + n, span.First_Read.Slice + n};
@@ -516,8 +527,7 @@ bool Load_Slices(const TSlice_Load& load, TSlice_Outcomes& outcomes, const TCons
   return loader.Run(consume);
 }
 
-bool T_DICOM_Data::Run_Slice_Load(const TSlice_Load& load, TSlice_Outcomes& outcomes,
-                                  const TConsume_Read& consume) {
+bool T_DICOM_Data::Run_Slice_Load(const TSlice_Load& load, TSlice_Outcomes& outcomes, const TConsume_Read& consume) {
   struct TIn_Flight {
     bool& flag;
     ~TIn_Flight() { flag = false; }

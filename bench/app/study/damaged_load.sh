@@ -7,7 +7,10 @@
 # compressed file's goal is what its bytes can decode to by the encoding's bound (lossless JPEG of 16-bit
 # samples 16 bytes a byte, RLE 64, lossy JPEG 1024) + 64 MB. The compressed cases are made at full size:
 # 3 of 4000 declared 512 x 512 lossless frames, 37 RLE frames of 1024 x 1024 of 2000 declared, 300
-# cut-off 1.1 KB frames, frames with four kinds of damage, colour lossless JPEG.
+# cut-off 1.1 KB frames, frames with four kinds of damage, colour lossless JPEG. The third block: infinite
+# voxel sizes (Analyze, LSM, ECAT), images inside sequence items and a repeated Pixel Data element,
+# damaged Rows, a deflated data set, a PAR slice number past 32 bits, and thin volumes at full size
+# (Interfile 1 x 1 x 20,000,000 8-bit, DICOM 1 x 1 x 2,857,142 frames).
 #   bash bench/app/study/damaged_load.sh [BUILD_DIR] [GIANT_BYTES]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)

@@ -56,7 +56,12 @@ TEST_F(Study_Fixture, HostileFilesLoadWhatTheyHoldOrSayWhatIsWrong) {
        {"Image data of file \"{dir}/dcm_two_pixel_data.dcm\" are too short: 8192 bytes declared, 16 bytes present."}},
       // Messages that name the damage.
       {"dcm_rows_undefined.dcm", false, 0, 0, 0, {"DICOM element Rows (0028,0010) has an undefined length" + damaged}},
-      {"dcm_rows_odd.dcm", false, 0, 0, 0, {"DICOM element Rows (0028,0010) has a length of 3 bytes instead of 2" + damaged}},
+      {"dcm_rows_odd.dcm",
+       false,
+       0,
+       0,
+       0,
+       {"DICOM element Rows (0028,0010) has a length of 3 bytes instead of 2" + damaged}},
       {"dcm_deflated.dcm",
        false,
        0,
@@ -64,7 +69,12 @@ TEST_F(Study_Fixture, HostileFilesLoadWhatTheyHoldOrSayWhatIsWrong) {
        0,
        {"DICOM data set compressed with deflate (transfer syntax 1.2.840.10008.1.2.1.99): this software does not "
         "read deflated files."}},
-      {"par_slice_huge.PAR", false, 0, 0, 0, {"PAR image line 1 gives slice number 2147483648, which no slice can have" + damaged}},
+      {"par_slice_huge.PAR",
+       false,
+       0,
+       0,
+       0,
+       {"PAR image line 1 gives slice number 2147483648, which no slice can have" + damaged}},
       // One voxel a slice.
       {"intf_thin_8bit.h33", true, 1, 1, 200000, {}},
       {"dcm_thin.dcm", true, 1, 1, 28571, {}},
@@ -150,11 +160,13 @@ TEST_F(Study_Fixture, ThinVolumesCostTheirBytesNotTheirSlices) {
   const int32_t slices = 4000000;
   Write_Interfile(dir.Path() / "thin.h33", 1, 1, slices);
   Write_Interfile(dir.Path() / "flat.h33", 2000, 2000, 1);
-  Run_Command("/usr/bin/python3 " + Quote(kSource + "/tests/app/fixtures/make_dicom.py") + " --batch /dev/stdin <<'E'\n" +
-              (dir.Path() / "thin.dcm").string() + " rows=1 cols=1 bits=8 frames=2000000\n" +
-              (dir.Path() / "flat.dcm").string() + " rows=1000 cols=2000 bits=8\nE");
+  Run_Command("/usr/bin/python3 " + Quote(kSource + "/tests/app/fixtures/make_dicom.py") +
+              " --batch /dev/stdin <<'E'\n" + (dir.Path() / "thin.dcm").string() +
+              " rows=1 cols=1 bits=8 frames=2000000\n" + (dir.Path() / "flat.dcm").string() +
+              " rows=1000 cols=2000 bits=8\nE");
   const int64_t allowance = int64_t(24) << 20;
-  const int64_t thin = Load_Peak((dir.Path() / "thin.h33").string()), flat = Load_Peak((dir.Path() / "flat.h33").string());
+  const int64_t thin = Load_Peak((dir.Path() / "thin.h33").string()),
+                flat = Load_Peak((dir.Path() / "flat.h33").string());
   EXPECT_LE(thin, flat + allowance) << thin << " bytes against " << flat;
   const int64_t thin_dicom = Load_Peak((dir.Path() / "thin.dcm").string()),
                 flat_dicom = Load_Peak((dir.Path() / "flat.dcm").string());

@@ -39,10 +39,9 @@ void Ensure_Installed() {
 }  // namespace
 
 const char* Format_Reader_Name(TFormat_Reader Kind) {
-  static const char* const names[Reader_Count] = {"VoxBo",   "Elscint",          "GE Genesis", "TIFF",
-                                                  "BioRad",  "AFNI",             "Sun VFF",    "Interfile",
-                                                  "PAR/REC", "Siemens Magnetom", "MINC",       "ECAT",
-                                                  "Picker"};
+  static const char* const names[Reader_Count] = {"VoxBo", "Elscint", "GE Genesis", "TIFF",    "BioRad",
+                                                  "AFNI",  "Sun VFF", "Interfile",  "PAR/REC", "Siemens Magnetom",
+                                                  "MINC",  "ECAT",    "Picker"};
   const int k = static_cast<int>(Kind);
   return k >= 0 && k < Reader_Count ? names[k] : "";
 }
@@ -373,6 +372,7 @@ void Dispatch(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allow_TIFF_Pa
     if (!missing.empty()) Tables.Refusal = std::move(missing);
   }
   Refuse_Sample_Layout("DICOM", Header, Header_OK, Image_OK, Tables);
+  if (Header_OK && Image_OK) Refuse_Declared_Size("DICOM", Header, Header_OK, Image_OK, Tables);  // Rows or Columns 0
 }
 
 }  // namespace

@@ -54,6 +54,9 @@ const char* const Short_VRs[] = {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FL",
 const char* const Short_VRs_High[] = {"AT", "CS", "DA", "DS", "DT", "FL", "FD", "IS", "LO", "LT",
                                       "PN", "SH", "SL", "SS", "ST", "TM", "UI", "UL", "US", nullptr};
 
+// Deflated Explicit VR Little Endian.
+constexpr const char* Deflated_Syntax = "1.2.840.10008.1.2.1.99";
+
 // The name of a JPEG family transfer syntax from its number after "1.2.840.10008.1.2.4.".
 std::string Compression_Of(const std::string& number) {
   int n = 0;
@@ -356,7 +359,12 @@ void TDICOM_Parser::Handle_Transfer_Syntax() {
     if (!(b == ' ' || b == '+' || b == '-' || Is_Digit(b) || Is_Letter(b))) ch = '.';
   }
   Set_Text(s.substr(0, s.size() - padding));
-  if (s == "1.2.840.113619.5.2") {
+  if (s.compare(0, s.size() - padding, Deflated_Syntax) == 0 && s.size() - padding == std::strlen(Deflated_Syntax)) {
+    // The data set after the meta group is a deflate stream: nothing in it can be read as elements.
+    Refuse(std::string("DICOM data set compressed with deflate (transfer syntax ") + Deflated_Syntax +
+           "): this software does not read deflated files.");
+    Fail();
+  } else if (s == "1.2.840.113619.5.2") {
     short_lengths_ = true;
     syntax_order_seen_ = true;
     c_.Syntax_Big_Endian = true;
@@ -608,6 +616,19 @@ void TDICOM_Parser::End_Of_Parse() {
   }
 }
 
+void TDICOM_Parser::Track_Nesting(bool pixel_data_open) {
+  const uint32_t key = (uint32_t(group_) << 16) | element_;
+  if (group_ == Group_Items) {
+    if (key == Tag_Item) {
+      if (undefined_length_ && !pixel_data_open) ++nested_;
+    } else if (key == Tag_Item_Delimiter || (key == Tag_Sequence_Delimiter && !pixel_data_open)) {
+      if (nested_ > 0) --nested_;
+    }
+  } else if (undefined_length_ && !in_pixel_data_) {
+    ++nested_;  // a sequence, or encapsulated data inside an item
+  }
+}
+
 bool TDICOM_Parser::Idle_Element() {
   const uint32_t key = (uint32_t(group_) << 16) | element_;
   if (length_ != 0 || undefined_length_ || key != idle_key_) {
@@ -630,10 +651,12 @@ void TDICOM_Parser::Run(int64_t start) {
     }
     // A run of one tag with nothing in it (a file of zeros) is no header: the parse ends as damaged.
     if (Idle_Element()) return;
+    const bool pixel_data_open = in_pixel_data_;
     Handle();
     if (failed_) return;
     Finish_Element();
     if (failed_) return;
+    Track_Nesting(pixel_data_open);
     if (done_) {
       if (!c_.Image_OK) {
         c_.Header_OK = true;

@@ -1,6 +1,7 @@
 // The DICOM parser's element handlers: the rule table that picks one by tag, and the handlers.
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <vector>
 
@@ -13,9 +14,69 @@ namespace qrn::dicom_parse {
 
 // ---- Element handlers: one per kind of element, chosen by tag from the rule table ----------------
 
+namespace {
+
+// The elements that describe the data set's own pixel data.
+bool Describes_Pixel_Data(uint32_t key) {
+  switch (key) {
+    case Tag_Transfer_Syntax_UID:
+    case Tag_Samples_Per_Pixel:
+    case Tag_Photometric_Interpretation:
+    case Tag_Planar_Configuration:
+    case Tag_Number_Of_Frames:
+    case Tag_Rows:
+    case Tag_Columns:
+    case Tag_Bits_Allocated:
+    case Tag_Bits_Stored:
+    case Tag_High_Bit:
+    case Tag_Pixel_Representation:
+    case Tag_Pixel_Data_Group_Length:
+    case Tag_Pixel_Data: return true;
+    default: return false;
+  }
+}
+
+// Elements of the data set's structure: read wherever they are.
+bool Is_Structure(uint32_t key) {
+  return (key >> 16) == Group_Items || key == Tag_Private_Sequence_Delimiter || key == Tag_Swapped_Sequence_Delimiter ||
+         key == Tag_Papyrus_Bizarre_Element;
+}
+
+}  // namespace
+
+bool TDICOM_Parser::Take_Here(uint32_t key) {
+  if (Is_Structure(key)) return true;
+  const bool top_seen = std::find(top_seen_.begin(), top_seen_.end(), key) != top_seen_.end();
+  if (nested_ == 0) {
+    if (!top_seen) top_seen_.push_back(key);
+    return true;
+  }
+  return !Describes_Pixel_Data(key) && !top_seen;
+}
+
+bool TDICOM_Parser::Damaged_Number(uint32_t key) {
+  if (nested_ != 0 || !Describes_Pixel_Data(key) || key == Tag_Pixel_Data || key == Tag_Transfer_Syntax_UID ||
+      key == Tag_Photometric_Interpretation || key == Tag_Number_Of_Frames || key == Tag_Pixel_Data_Group_Length)
+    return false;
+  const std::string name = DICOM_Element_Name(group_, element_, value_start_);
+  char tag[16];
+  std::snprintf(tag, sizeof tag, "(%04X,%04X)", group_, element_);
+  std::string what;
+  if (undefined_length_)
+    what = "has an undefined length";
+  else if ((key == Tag_Rows || key == Tag_Columns) && length_ != 2)
+    what = "has a length of " + std::to_string(length_) + (length_ == 1 ? " byte" : " bytes") + " instead of 2";
+  else
+    return false;
+  Refuse("DICOM element " + name + " " + tag + " " + what + ": the file is damaged.");
+  Fail();
+  return true;
+}
+
 void TDICOM_Parser::Handle() {
   const uint32_t key = (uint32_t(group_) << 16) | element_;
   if (const TElement_Rule* rule = Rule_For(key)) {
+    if (Damaged_Number(key) || !Take_Here(key)) return;  // left to Finish_Element
     (this->*rule->Handle)(*rule);
   } else if (group_ == Group_Skipped) {
     Skip_Value();
@@ -96,8 +157,8 @@ const TElement_Rule* TDICOM_Parser::Rule_For(uint32_t key) {
     std::sort(v.begin(), v.end(), [](const TElement_Rule& a, const TElement_Rule& b) { return a.Tag < b.Tag; });
     return v;
   }();
-  const auto it = std::lower_bound(sorted.begin(), sorted.end(), key,
-                                   [](const TElement_Rule& r, uint32_t k) { return r.Tag < k; });
+  const auto it =
+      std::lower_bound(sorted.begin(), sorted.end(), key, [](const TElement_Rule& r, uint32_t k) { return r.Tag < k; });
   return it != sorted.end() && it->Tag == key ? &*it : nullptr;
 }
 
@@ -335,7 +396,8 @@ void TDICOM_Parser::Pixel_Data(const TElement_Rule&) {
     pixel_data_seen_ = true;
     if (!(h_.RLE_Compressed || h_.JPEG_Lossy || h_.JPEG_Lossless)) {
       done_ = true;
-      h_.Pixel_Data_Length = Clamp_To_Int32(length_);
+      // A length cut to 16 bits (a syntax of short lengths) says nothing of the data's end.
+      h_.Pixel_Data_Length = short_lengths_ ? 0 : Clamp_To_Int32(length_);
     }
     if (undefined_length_) in_pixel_data_ = true;
   }

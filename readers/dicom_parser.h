@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "readers/dicom_internal.h"
 
@@ -31,9 +32,9 @@ struct TElement_Rule {
   int32_t DICOMdata::*Int = nullptr;
   int32_t DICOMdata::*Offset = nullptr;  // receives the value's file offset
   float DICOMdata::*Real = nullptr;
-  bool TDICOM_Parser::*Seen = nullptr;   // set once the value was read
-  int Index = 0;                         // palette colour, or 0 centre / 1 width
-  bool Flag = false;                     // a time (text), or hexadecimal (list)
+  bool TDICOM_Parser::*Seen = nullptr;  // set once the value was read
+  int Index = 0;                        // palette colour, or 0 centre / 1 width
+  bool Flag = false;                    // a time (text), or hexadecimal (list)
 };
 
 class TDICOM_Parser {
@@ -54,6 +55,16 @@ class TDICOM_Parser {
   // True when the element just read extends a run of one tag with zero length past Idle_Run_Limit.
   bool Idle_Element();
   void Handle();
+  // Whether the element's handler runs here: elements inside sequence items never stand in for the data
+  // set's own. Those that describe the pixel data are taken at the top level only; the others inside an
+  // item only while the top level has given none (the top level's, read later, replaces it).
+  bool Take_Here(uint32_t key);
+  // True (refused, failed) when a number that describes the pixel data is damaged: an undefined length,
+  // or Rows or Columns of a length other than 2.
+  bool Damaged_Number(uint32_t key);
+  // Counts the sequences and items of undefined length the element opens or closes; `pixel_data_open`
+  // tells whether it was read inside the encapsulated pixel data.
+  void Track_Nesting(bool pixel_data_open);
   void Finish_Element();
   // The element's value representation: the file's in explicit-VR data (but UN), else the name table's.
   std::string Shown_VR() const;
@@ -136,7 +147,9 @@ class TDICOM_Parser {
   bool in_pixel_data_ = false;  // inside an undefined-length Pixel Data element
   bool failed_ = false;
   bool rows_seen_ = false, columns_seen_ = false, pixel_data_seen_ = false;
-  int64_t idle_run_ = 0;  // consecutive zero-length elements of one tag
+  int64_t nested_ = 0;              // open sequences and items of undefined length
+  std::vector<uint32_t> top_seen_;  // elements with a rule read at the top level
+  int64_t idle_run_ = 0;            // consecutive zero-length elements of one tag
   uint32_t idle_key_ = 0;
   int32_t fragments_recorded_ = 0;
   int64_t tile_edge_ = 0;

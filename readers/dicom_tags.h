@@ -70,6 +70,7 @@ constexpr uint32_t Tag_Pixel_Data = 0x7FE00010;
 constexpr uint32_t Tag_Swapped_Sequence_Delimiter = 0xDDFF00E0;
 constexpr uint32_t Tag_Item = 0xFFFEE000;
 constexpr uint32_t Tag_Sequence_Delimiter = 0xFFFEE0DD;
+constexpr uint32_t Tag_Item_Delimiter = 0xFFFEE00D;
 
 // Groups the parser recognises as a whole: items and delimiters, the identifying group 0008 read in the
 // wrong byte order, and the group whose values are always skipped.

@@ -1,6 +1,7 @@
 #include "readers/par.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -115,6 +116,8 @@ void Read_PAR_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::st
   bool recon_found = false;
   std::vector<int32_t> slice_numbers;  // of the image lines, in file order (= order in the data file)
   std::vector<float> slopes;           // of the image lines
+  size_t bad_line = 0;                 // the first image line whose slice number passes 32 bits (from 1)
+  double bad_number = 0.0;
   float thickness = 1.0f, gap = 0.0f;
   const TImage_Columns* columns = &Columns_V3;
   while (!t.At_End()) {
@@ -129,6 +132,10 @@ void Read_PAR_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::st
       TPAR_Numbers numbers(line, 0);
       double v[30] = {};
       for (int c = 0; c < columns->Count; ++c) v[c] = numbers.Next();
+      if (bad_line == 0 && !(std::fabs(v[0]) <= double(std::numeric_limits<int32_t>::max()))) {
+        bad_line = slice_numbers.size() + 1;
+        bad_number = v[0];
+      }
       slice_numbers.push_back(Round_To_Int32(v[0]));
       slopes.push_back(To_Float(v[columns->Slope - 1]));
       Header.Voxel_Size_X = v[columns->Spacing_X - 1];
@@ -189,6 +196,13 @@ void Read_PAR_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::st
   }
   if (Refuse_Wide_Samples("PAR/REC", Header.Bits_Allocated, false, Image_OK, Tables)) return;
   if (Refuse_Declared_Size("PAR/REC", Header, Header_OK, Image_OK, Tables)) return;
+  if (bad_line != 0) {
+    // No image can be placed by such a number; the images are not read in another order instead.
+    Image_OK = false;
+    Tables.Refusal = "PAR image line " + std::to_string(bad_line) + " gives slice number " +
+                     Format_General(bad_number, 15) + ", which no slice can have: the file is damaged.";
+    return;
+  }
   // The slices loaded are shown on one scale: their rescale slope must agree (later volumes, which are
   // not loaded, may use scales of their own).
   const std::vector<size_t> lines = First_Volume_Lines(Header.Dimension_Z, slice_numbers, columns == &Columns_V4);

@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/study/File_Interface_Unit.h"
 #include "app/image_viewer/Image_Viewer_Frame_Unit.h"
 #include "app/information_viewer/Information_Viewer_Frame_Unit.h"
 #include "app/main_window/Main_Form_Unit.h"
+#include "app/study/File_Interface_Unit.h"
 #include "app/volume_viewer/Volume_Viewer_Frame_Unit.h"
+#include "base/Bitmap32_Unit.h"
+#include "base/Message_Sink_Unit.h"
 #include "components/OXT_Button_Slider_Edit_Unit.h"
 #include "components/OXT_Control_Panel_Unit.h"
 #include "components/OXT_GroupBoxEx.h"
@@ -27,8 +29,9 @@ namespace {
 // with those).
 bool Is_Existing_File(const std::string& name) {
   std::error_code ec;
-  return !name.empty() && std::filesystem::symlink_status(std::filesystem::path(name), ec).type() !=
-                              std::filesystem::file_type::not_found &&
+  return !name.empty() &&
+         std::filesystem::symlink_status(std::filesystem::path(name), ec).type() !=
+             std::filesystem::file_type::not_found &&
          !ec;
 }
 
@@ -62,9 +65,9 @@ std::unique_ptr<T_DICOM_Data> TMain_Form::New_Study() const {
   return study;
 }
 
-// The files load into a study of their own. Only a load that succeeds replaces the study on screen; a
-// refused one (another series or orientation, a format the readers refuse, nothing readable) leaves the
-// shown study, its controls and its view as they were.
+// The files load into a study of their own. Only a load that succeeds and can be shown replaces the
+// study on screen; a refused one (another series or orientation, a format the readers refuse, nothing
+// readable, pictures too large to draw) leaves the shown study, its controls and its view as they were.
 void TMain_Form::Open_Files(const std::vector<std::string>& files) {
   bool success = false;
   {
@@ -77,47 +80,23 @@ void TMain_Form::Open_Files(const std::vector<std::string>& files) {
     success = !files.empty() && Is_Existing_File(files.front()) && study->Open_Files(files, false);
     if (Volume_Viewer_Frame) Volume_Viewer_Frame->End_Update();
     loading_study_ = nullptr;
+    if (success && !Can_Show(*study)) success = false;
     if (success) {
-      // The viewers take the new study before the old one goes.
-      const std::unique_ptr<T_DICOM_Data> old(DICOM_Data);
+      // The viewers take the new study before the old one goes; should showing it fail after all, the
+      // old one comes back with its first view and the failure is reported.
+      std::unique_ptr<T_DICOM_Data> old(DICOM_Data);
       DICOM_Data = study.release();
-      T_DICOM_Data& d = *DICOM_Data;
-      Set_Groups_Enabled(true);
-      File_Save_B->Set_Enabled(true);
-      File_Print_B->Set_Enabled(true);
-      Image_Selection_GB->Set_Enabled(d.Is_Volume);
-      if (d.Samples_Per_Pixel == 3) {
-        Level_Window_GB->Set_Enabled(false);
-        Set_LUT_Kind_Index(0);
-        Set_Ruler_Kind(0);
+      try {
+        Show_Study();
+      } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        study.reset(DICOM_Data);
+        DICOM_Data = old.release();
+        Volume_Textures_Ready = textures_ready;
+        if (Data_Loaded) Show_Study();
+        Report_Failure(failure);
+        success = false;
       }
-      {
-        const TBusy_Guard guard(Busy);
-        Axis_Axial_BSE->Set_MinValue(1);
-        Axis_Axial_BSE->Set_MaxValue(d.Slice_Count_Axial);
-        Axis_Coronal_BSE->Set_MinValue(1);
-        Axis_Coronal_BSE->Set_MaxValue(d.Slice_Count_Coronal);
-        Axis_Sagittal_BSE->Set_MinValue(1);
-        Axis_Sagittal_BSE->Set_MaxValue(d.Slice_Count_Sagittal);
-        Clipping_Plane_X_0_BSE->Set_MaxValue(d.Display_Dimension_X);
-        Clipping_Plane_X_1_BSE->Set_MaxValue(d.Display_Dimension_X);
-        Clipping_Plane_Y_0_BSE->Set_MaxValue(d.Display_Dimension_Y);
-        Clipping_Plane_Y_1_BSE->Set_MaxValue(d.Display_Dimension_Y);
-        Clipping_Plane_Z_0_BSE->Set_MaxValue(d.Display_Dimension_Z);
-        Clipping_Plane_Z_1_BSE->Set_MaxValue(d.Display_Dimension_Z);
-        Level_Window_S->Set_Range(d.Minimum_Value, d.Maximum_Value);
-        Transparency_S->Set_Range(d.Minimum_Value, d.Maximum_Value);
-      }
-      Image_Viewer_Frame->Init_Cells();
-      Information_Viewer_Frame->Show_Data();
-      Preset_Index = 0;
-      Apply_Level_Window_Preset();
-      Setup_Volume_Viewer();
-      if (d.Is_Volume)
-        Viewer_TCChange();
-      else
-        Show_Image_Viewer();
-      Write_Status_Panels();
     } else if (Data_Loaded) {
       Volume_Textures_Ready = textures_ready;  // the shown study's textures are untouched
     } else {
@@ -131,6 +110,65 @@ void TMain_Form::Open_Files(const std::vector<std::string>& files) {
   }
   Viewer_TC->update();
   Close_If_Pending();
+}
+
+bool TMain_Form::Can_Show(const T_DICOM_Data& d) const {
+  // The image viewer draws a slice of each orientation at its display size.
+  const int32_t x = d.Display_Dimension_X, y = d.Display_Dimension_Y, z = d.Display_Dimension_Z;
+  const bool fits = TBitmap32::Fits(x, y) && (!d.Is_Volume || (TBitmap32::Fits(x, z) && TBitmap32::Fits(y, z)));
+  if (!fits) {
+    // Said as the study says its refusals.
+    TMessage_Request r;
+    r.caption = "ERROR";
+    r.text = "Image of file \"" + (d.File_List.empty() ? std::string() : d.File_List.front()) +
+             "\" is too large to show: " + std::to_string(x) + " x " + std::to_string(y) +
+             (d.Is_Volume ? " x " + std::to_string(z) : std::string()) + " display pixels.";
+    r.kind = TMsg_Dlg_Type::mtInformation;
+    r.buttons = mbOK;
+    r.centre_on_main_window = true;
+    Message_Sink().Message(r);
+  }
+  return fits;
+}
+
+void TMain_Form::Show_Study() {
+  T_DICOM_Data& d = *DICOM_Data;
+  Set_Groups_Enabled(true);
+  File_Save_B->Set_Enabled(true);
+  File_Print_B->Set_Enabled(true);
+  Image_Selection_GB->Set_Enabled(d.Is_Volume);
+  if (d.Samples_Per_Pixel == 3) {
+    Level_Window_GB->Set_Enabled(false);
+    Set_LUT_Kind_Index(0);
+    Set_Ruler_Kind(0);
+  }
+  {
+    const TBusy_Guard guard(Busy);
+    Axis_Axial_BSE->Set_MinValue(1);
+    Axis_Axial_BSE->Set_MaxValue(d.Slice_Count_Axial);
+    Axis_Coronal_BSE->Set_MinValue(1);
+    Axis_Coronal_BSE->Set_MaxValue(d.Slice_Count_Coronal);
+    Axis_Sagittal_BSE->Set_MinValue(1);
+    Axis_Sagittal_BSE->Set_MaxValue(d.Slice_Count_Sagittal);
+    Clipping_Plane_X_0_BSE->Set_MaxValue(d.Display_Dimension_X);
+    Clipping_Plane_X_1_BSE->Set_MaxValue(d.Display_Dimension_X);
+    Clipping_Plane_Y_0_BSE->Set_MaxValue(d.Display_Dimension_Y);
+    Clipping_Plane_Y_1_BSE->Set_MaxValue(d.Display_Dimension_Y);
+    Clipping_Plane_Z_0_BSE->Set_MaxValue(d.Display_Dimension_Z);
+    Clipping_Plane_Z_1_BSE->Set_MaxValue(d.Display_Dimension_Z);
+    Level_Window_S->Set_Range(d.Minimum_Value, d.Maximum_Value);
+    Transparency_S->Set_Range(d.Minimum_Value, d.Maximum_Value);
+  }
+  Image_Viewer_Frame->Init_Cells();
+  Information_Viewer_Frame->Show_Data();
+  Preset_Index = 0;
+  Apply_Level_Window_Preset();
+  Setup_Volume_Viewer();
+  if (d.Is_Volume)
+    Viewer_TCChange();
+  else
+    Show_Image_Viewer();
+  Write_Status_Panels();
 }
 
 void TMain_Form::Show_No_Data() {

@@ -494,6 +494,11 @@ class TMain_Form : public QWidget, public IViewer_Port {
   void Setup_Volume_Viewer();
   // An empty study with the hooks and texture resolution of the current one, for the next load.
   std::unique_ptr<T_DICOM_Data> New_Study() const;
+  // False (reported) when the image viewer cannot draw the study's slices at their display size.
+  bool Can_Show(const T_DICOM_Data& study) const;
+  // Brings the controls, the viewers and the status bar into line with the study in DICOM_Data, at its
+  // first view.
+  void Show_Study();
   // The no-data state of a load that failed while no study was shown.
   void Show_No_Data();
   void Close_If_Pending();

@@ -54,6 +54,12 @@ TFrame_Source::TFrame_Source(const std::string& file_name, const DICOMdata& head
   }
   fd_ = f;
   size_ = st.st_size;
+  // Samples stored as they are end where the Pixel Data element's length says: what follows the element
+  // (another element, a second Pixel Data) is no part of the image.
+  const int64_t length = header.Pixel_Data_Length;
+  if ((encoding_ == TFrame_Encoding::Raw || encoding_ == TFrame_Encoding::Packed_12_Bit) && length > 0 &&
+      length < std::numeric_limits<int32_t>::max() && header.Data_Offset >= 0)
+    size_ = std::min<int64_t>(size_, int64_t(header.Data_Offset) + length);
 }
 
 TFrame_Source::~TFrame_Source() {
@@ -117,9 +123,9 @@ TFrame_Source::TFill TFrame_Source::Frame_Fill(int32_t declared) const {
       if (!Checked_Mul(encoded, ceiling, most)) return 2;
       return most >= frame ? 2 : 2 * most >= frame ? 1 : 0;
     };
-    const int64_t recorded = std::min<int64_t>(std::max(tables_.Frame_Table_Count, 0),
-                                               int64_t(std::min(tables_.Frame_Offset_Table.size(),
-                                                                tables_.Frame_Length_Table.size())));
+    const int64_t recorded =
+        std::min<int64_t>(std::max(tables_.Frame_Table_Count, 0),
+                          int64_t(std::min(tables_.Frame_Offset_Table.size(), tables_.Frame_Length_Table.size())));
     if (recorded == 0) {
       // No fragment was recorded: undecoded data may still fill one frame from the bytes after where
       // the pixel data begin; lossless JPEG frames are read from their fragments only.
@@ -150,8 +156,8 @@ TFrame_Source::TFill TFrame_Source::Frame_Fill(int32_t declared) const {
     fill.Complete = whole && fill.Frames == declared;
     return fill;
   }
-  const int64_t stride = std::max<int64_t>(
-      encoding_ == TFrame_Encoding::Packed_12_Bit ? format_.Slice_Bytes : format_.Frame_Bytes, 1);
+  const int64_t stride =
+      std::max<int64_t>(encoding_ == TFrame_Encoding::Packed_12_Bit ? format_.Slice_Bytes : format_.Frame_Bytes, 1);
   if (!Checked_Mul(declared, stride, fill.Declared_Bytes)) fill.Declared_Bytes = std::numeric_limits<int64_t>::max();
   // Frames are taken in order up to the first that is not wholly present (a last one counts when at
   // least half of it is); together they never take more bytes than the file holds, so frames recorded
@@ -168,8 +174,8 @@ TFrame_Source::TFill TFrame_Source::Frame_Fill(int32_t declared) const {
     if (2 * part >= stride) ++fill.Frames;
     return false;
   };
-  const int64_t recorded = std::min<int64_t>(std::max(tables_.Frame_Table_Count, 0),
-                                             int64_t(tables_.Frame_Offset_Table.size()));
+  const int64_t recorded =
+      std::min<int64_t>(std::max(tables_.Frame_Table_Count, 0), int64_t(tables_.Frame_Offset_Table.size()));
   int32_t k = 0;
   for (; k < declared && k < recorded; ++k)
     if (!take(Stored_Offset(k), 1, fill.Present_Bytes)) return fill;
@@ -232,8 +238,8 @@ bool TFrame_Source::Read_Lossless_JPEG(int32_t frame, uint8_t* dst, TFrame_Scrat
                   std::to_string(format_.Dimension_Y) + " pixels (" + std::to_string(format_.Samples_Per_Pixel) +
                   " x " + std::to_string(format_.Bits_Allocated) + " bits).";
       } else {
-        scratch.filled = int64_t(std::min<uint64_t>(r.Samples_From_Data * uint64_t(f.Sample_Bytes()),
-                                                    uint64_t(format_.Frame_Bytes)));
+        scratch.filled = int64_t(
+            std::min<uint64_t>(r.Samples_From_Data * uint64_t(f.Sample_Bytes()), uint64_t(format_.Frame_Bytes)));
         failure = Lossless_JPEG_Message(r);
       }
     }

@@ -378,8 +378,29 @@ struct TSlice_Read {
   int32_t Slice = 0;  // 0 .. slices - 1
 };
 
-// What became of a read; filled by the thread that did it, looked at on the calling thread. Twelve
-// bytes: a thin volume has one a slice, millions of them.
+// The reads of a load, in the order the progress shows them, kept as spans of consecutive frames of one
+// file into consecutive slices: a file of millions of frames is one span, so the reads cost nothing per
+// slice.
+class TSlice_Reads {
+ public:
+  // Adds `count` reads: frames read.Frame.. of read.File into slices read.Slice..
+  void Add(const TSlice_Read& read, int32_t count = 1);
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  TSlice_Read operator[](size_t k) const;
+  // True when read k is the read of slice k, and the only one.
+  bool In_Slice_Order() const;
+
+ private:
+  struct TSpan {
+    TSlice_Read First_Read;
+    size_t First = 0;  // the index of its first read
+  };
+  std::vector<TSpan> spans_;
+  size_t count_ = 0;
+};
+
+// What became of a read; filled by the thread that did it, handed over with the read.
 struct TSlice_Read_Outcome {
   bool Opened = false;                        // the file could be opened
   bool Complete = false;                      // the whole frame was read (or the encoding is one that is not decoded)
@@ -387,14 +408,12 @@ struct TSlice_Read_Outcome {
   int32_t Minimum = 65536, Maximum = -65536;  // range of the frame's values after post-processing
 };
 
-// The outcomes of a reading pass, one a read, and what the decoders reported for the few reads that
-// reported anything. Messages of a read are set by its worker before the read is handed over; only the
-// reads marked Reported are looked up.
+// What the decoders reported for the few reads that reported anything. Messages of a read are set by its
+// worker before the read is handed over; only reads whose outcome is marked Reported are looked up.
 class TSlice_Outcomes {
  public:
-  std::vector<TSlice_Read_Outcome> Reads;
   // What the decoders reported for read `read`, to be shown in order (empty for most reads).
-  const std::vector<TMessage_Request>& Messages(size_t read) const;
+  const std::vector<TMessage_Request>& Messages(size_t read, const TSlice_Read_Outcome& outcome) const;
   void Set_Messages(size_t read, std::vector<TMessage_Request> messages);
 
  private:
@@ -407,12 +426,15 @@ struct TSlice_Load {
   int32_t Slices = 0;
   uint8_t* Volume = nullptr;  // Frame_Bytes x Slices (+ 4)
   bool Silent = false;
-  std::vector<TSlice_Read> Reads;  // in the order the progress shows them
+  TSlice_Reads Reads;
   // Preview grids to fill (Slices, Dimension_Y and Dimension_X grids of 4096 cells), or none.
   std::vector<int32_t>* Axial = nullptr;
   std::vector<int32_t>* Coronal = nullptr;
   std::vector<int32_t>* Sagittal = nullptr;
 };
+
+// The read `read` with its outcome, handed over on the calling thread; false stops the load.
+using TConsume_Read = std::function<bool(size_t read, const TSlice_Read_Outcome& outcome)>;
 
 // Reads the frames of `load` into the voxel buffer and computes, slice by slice as each is read, its
 // post-processing, value range and preview sums, spread over worker threads: runs of slices that share
@@ -424,7 +446,8 @@ struct TSlice_Load {
 // and lets pending messages run while it waits. `consume` returning false stops the load (the result
 // is then false). A read whose file cannot be opened is handed over with Opened false. Without reads
 // the previews of the buffer as it stands are computed. The first failure of a worker (or a worker
-// thread that cannot start) ends the load: it is thrown once every worker has stopped.
-bool Load_Slices(const TSlice_Load& load, TSlice_Outcomes& outcomes, const std::function<bool(size_t read)>& consume);
+// thread that cannot start) ends the load: it is thrown once every worker has stopped. The outcomes of
+// reads in slice order are kept only until they are handed over: the pass keeps nothing per slice.
+bool Load_Slices(const TSlice_Load& load, TSlice_Outcomes& outcomes, const TConsume_Read& consume);
 
 }  // namespace qrn

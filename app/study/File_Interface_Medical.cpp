@@ -253,16 +253,20 @@ void T_DICOM_Data::Bound_Spacings(bool silent) {
   for (double* s : {&Spacing_X, &Spacing_Y, &Spacing_Z})
     if (std::isnan(*s) || *s < 0.0) *s = 1.0;
   // The axes that make the display grid: X and Y, and Z for a volume. Positive spacings that differ by
-  // more than Spacing_Proportion_Limit would stretch the grid past what a viewer can draw.
+  // more than Spacing_Proportion_Limit would stretch the grid past what a viewer can draw; an infinite
+  // one is no size at all.
   std::vector<double*> axes = {&Spacing_X, &Spacing_Y};
-  if (Dimension_Z > 1) axes.push_back(&Spacing_Z);
+  if (Dimension_Z > 1)
+    axes.push_back(&Spacing_Z);
+  else if (std::isinf(Spacing_Z))
+    Spacing_Z = 1.0;
   double lo = std::numeric_limits<double>::infinity(), hi = 0.0;
   for (double* s : axes)
     if (*s > 0.0) {
       lo = std::min(lo, *s);
       hi = std::max(hi, *s);
     }
-  if (hi == 0.0 || hi <= lo * Spacing_Proportion_Limit) return;
+  if (hi == 0.0 || (std::isfinite(hi) && hi <= lo * Spacing_Proportion_Limit)) return;
   if (!silent) {
     std::string sizes;
     for (double* s : axes) sizes += (sizes.empty() ? "" : " x ") + Format_General(*s, 6);
@@ -324,14 +328,20 @@ bool T_DICOM_Data::Read_Slices(TSlice_Load& load, bool& frames_emptied) {
   // A damaged frame ends the reading of its file: the file's later frames stay empty. Lossless JPEG
   // frames are streams of their own: one that fails is reported by kind and the others are kept.
   const TFile_Read* damaged = nullptr;
-  std::vector<int32_t> emptied;
+  std::vector<std::pair<int32_t, int32_t>> emptied;  // runs of consecutive slices: first, count
   std::vector<TFrame_Failure> failures;
-  auto consume = [&](size_t k) {
-    const TSlice_Read& read = load.Reads[k];
-    const TSlice_Read_Outcome& out = outcomes.Reads[k];
-    const std::vector<TMessage_Request>& messages = outcomes.Messages(k);
+  const TFile_Read* encoded_file = nullptr;  // the file whose encoding own_stream tells
+  bool own_stream = false;                   // its frames are lossless JPEG streams of their own
+  size_t next_progress = 0;
+  const size_t progress_step = std::max<size_t>(load.Reads.size() / 400, 1);
+  auto consume = [&](size_t k, const TSlice_Read_Outcome& out) {
+    const TSlice_Read read = load.Reads[k];
+    const std::vector<TMessage_Request>& messages = outcomes.Messages(k, out);
     if (read.File == damaged) {
-      emptied.push_back(read.Slice);
+      if (!emptied.empty() && emptied.back().first + emptied.back().second == read.Slice)
+        ++emptied.back().second;
+      else
+        emptied.push_back({read.Slice, 1});
       return true;
     }
     for (const TMessage_Request& m : messages) Note_Frame_Failure(failures, m.text, read.File);
@@ -341,8 +351,15 @@ bool T_DICOM_Data::Read_Slices(TSlice_Load& load, bool& frames_emptied) {
     }
     Minimum_Value = std::min(Minimum_Value, out.Minimum);
     Maximum_Value = std::max(Maximum_Value, out.Maximum);
-    Show_Item_Progress(read.Slice, Dimension_Z);
-    const bool own_stream = Frame_Encoding_Of(read.File->header, load.Format) == TFrame_Encoding::Lossless_JPEG;
+    // The bar moves in a few hundred steps at most, so a read costs no more than a comparison here.
+    if (k >= next_progress || k + 1 == load.Reads.size()) {
+      Show_Item_Progress(read.Slice, Dimension_Z);
+      next_progress = k + progress_step;
+    }
+    if (read.File != encoded_file) {
+      encoded_file = read.File;
+      own_stream = Frame_Encoding_Of(read.File->header, load.Format) == TFrame_Encoding::Lossless_JPEG;
+    }
     if (!out.Complete && (!own_stream || messages.empty())) {
       if (!own_stream) damaged = read.File;
       Note_Damaged(read.File->file_name);
@@ -353,7 +370,8 @@ bool T_DICOM_Data::Read_Slices(TSlice_Load& load, bool& frames_emptied) {
   if (!load.Silent)
     for (const TFrame_Failure& f : failures) Show_Error_Message("ERROR", Frame_Failure_Text(f, load.Format));
   if (!read) return false;
-  for (int32_t z : emptied) std::fill_n(Volume_Data + int64_t(z) * Frame_Bytes, Frame_Bytes, uint8_t(0));
+  for (const auto& [z, count] : emptied)
+    std::fill_n(Volume_Data + int64_t(z) * Frame_Bytes, int64_t(count) * Frame_Bytes, uint8_t(0));
   frames_emptied = !emptied.empty();
   return true;
 }
@@ -405,7 +423,6 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
   if (!Allocate_Volume(true)) throw std::bad_alloc();
 
   TSlice_Load load;
-  load.Reads.reserve(silent ? files_read : n > 1 ? files_read : size_t(Dimension_Z));  // one a slice
   std::vector<const TFile_Read*> not_decoded;
   for (size_t i = 0; i < files_read; ++i) {
     const TFile_Read& r = reads[n < 2 ? 0 : series.Order[i]];
@@ -417,7 +434,7 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
       z_first = series.Slices[i];
     }
     if (silent) z_count = std::min(z_count, 1);
-    for (int32_t k = 0; k < z_count; ++k) load.Reads.push_back({&r, k, z_first + k});
+    load.Reads.Add({&r, 0, z_first}, z_count);
   }
 
   const bool volume = !silent && Dimension_Z > 1 && Previews_Fit(Dimension_X, Dimension_Y, Dimension_Z, Frame_Bytes);

@@ -100,13 +100,12 @@ class TSlice_Loader {
                           : TPreview_Layout{}) {
     Plan_Runs();
     Plan_Reads();
-    outcomes_.Reads.assign(load_.Reads.size(), TSlice_Read_Outcome{});
     done_.assign(runs_.size(), 0);
   }
 
   ~TSlice_Loader() { Stop_And_Join(); }
 
-  bool Run(const std::function<bool(size_t)>& consume) {
+  bool Run(const TConsume_Read& consume) {
     if (runs_.empty()) return true;
     const size_t hardware =
         Slice_Load_Threads > 0 ? size_t(Slice_Load_Threads) : std::max(2u, std::thread::hardware_concurrency());
@@ -114,6 +113,7 @@ class TSlice_Loader {
     // Read-ahead: a run is taken only while it lies less than this many runs past the one awaited.
     window_ = 2 * workers;
     open_until_ = window_;
+    Plan_Outcomes();
     // With previews, one more task makes the grids while the calling thread starts handing out the reads.
     // A task's failure ends the load: Await sees it at once, and the workers stop.
     group_ = std::make_unique<TWorker_Group>(workers + (previews_ ? 1 : 0), [this, workers](size_t task) {
@@ -128,14 +128,25 @@ class TSlice_Loader {
     });
 
     bool ok = true;
-    size_t awaited = runs_.size();  // the run last awaited: done since
-    for (size_t k = 0; k < load_.Reads.size() && ok; ++k) {
-      const size_t run = Run_Of(load_.Reads[k].Slice);
-      if (run != awaited) {
+    if (in_slice_order_) {
+      // Run by run: the reads of a run are its slices.
+      const size_t reads = load_.Reads.size();
+      for (size_t run = 0; run < runs_.size() && ok && size_t(runs_[run].First) < reads; ++run) {
         ok = Await(run);
-        awaited = run;
+        const size_t last = std::min(size_t(runs_[run].Last), reads - 1);
+        TSlice_Read_Outcome* out = &Outcome(run, size_t(runs_[run].First));
+        for (size_t k = size_t(runs_[run].First); k <= last && ok; ++k) ok = consume(k, *out++);
       }
-      ok = ok && consume(k);
+    } else {
+      size_t awaited = runs_.size();  // the run last awaited: done since
+      for (size_t k = 0; k < load_.Reads.size() && ok; ++k) {
+        const size_t run = Run_Of(load_.Reads[k].Slice);
+        if (run != awaited) {
+          ok = Await(run);
+          awaited = run;
+        }
+        ok = ok && consume(k, Outcome(run, k));
+      }
     }
     if (ok) Await(0, /*all=*/true);
     Stop_And_Join();
@@ -181,16 +192,33 @@ class TSlice_Loader {
   // The reads of each slice, in the order of Reads. One read a slice in slice order (the read of slice z
   // is read z) needs no index.
   void Plan_Reads() {
-    in_slice_order_ = true;
-    for (size_t k = 0; k < load_.Reads.size() && in_slice_order_; ++k)
-      in_slice_order_ = size_t(load_.Reads[k].Slice) == k;
+    in_slice_order_ = load_.Reads.In_Slice_Order() && load_.Reads.size() <= size_t(std::max(load_.Slices, 0));
     if (in_slice_order_) return;
     first_read_.assign(size_t(std::max(load_.Slices, 0)) + 1, 0);
-    for (const TSlice_Read& r : load_.Reads) ++first_read_[size_t(r.Slice) + 1];
+    for (size_t k = 0; k < load_.Reads.size(); ++k) ++first_read_[size_t(load_.Reads[k].Slice) + 1];
     for (size_t z = 1; z < first_read_.size(); ++z) first_read_[z] += first_read_[z - 1];
     std::vector<size_t> next(first_read_.begin(), first_read_.end() - 1);
     reads_by_slice_.resize(load_.Reads.size());
     for (size_t k = 0; k < load_.Reads.size(); ++k) reads_by_slice_[next[size_t(load_.Reads[k].Slice)]++] = k;
+  }
+
+  // Where the outcomes of the reads lie until they are handed over. In slice order the runs are handed
+  // over in order and a worker takes a run only while it lies less than window_ runs past the one
+  // awaited, so the outcomes of window_ + 1 runs, in slots taken in turn, are all that is ever kept;
+  // otherwise (a read a file of a series) each read has its own.
+  void Plan_Outcomes() {
+    if (!in_slice_order_) {
+      outcomes_of_reads_.assign(load_.Reads.size(), TSlice_Read_Outcome{});
+      return;
+    }
+    slot_reads_ = 0;
+    for (const TRun& run : runs_) slot_reads_ = std::max(slot_reads_, size_t(run.Last - run.First) + 1);
+    slots_ = window_ + 1;
+    outcomes_of_reads_.assign(slots_ * slot_reads_, TSlice_Read_Outcome{});
+  }
+  TSlice_Read_Outcome& Outcome(size_t run, size_t read) {
+    if (!in_slice_order_) return outcomes_of_reads_[read];
+    return outcomes_of_reads_[(run % slots_) * slot_reads_ + (read - size_t(runs_[run].First))];
   }
 
   // Waits until run `run` (with `all`, every run and group) is done, letting pending messages run
@@ -309,7 +337,7 @@ class TSlice_Loader {
         run = next_run_++;
       }
       ++Slice_Hand_Overs;
-      Do_Run(runs_[run], w, capture);
+      Do_Run(run, w, capture);
       int flush = -1;
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -334,16 +362,22 @@ class TSlice_Loader {
     bool axial_ready = false;  // seen under mutex_ once
   };
 
-  void Do_Run(const TRun& run, TWorker& w, TMessage_Capture& capture) {
+  void Do_Run(size_t run_index, TWorker& w, TMessage_Capture& capture) {
+    const TRun& run = runs_[run_index];
     uint64_t gathered = 0;  // slices added to the previews
     for (int32_t z = run.First; z <= run.Last; ++z) {
       uint8_t* slice = load_.Volume + int64_t(z) * load_.Format.Frame_Bytes;
       bool read_any = false, wrote = false;
       auto read = [&](size_t k) {
         read_any = true;
-        wrote = Read(load_.Reads[k], slice, w, outcomes_.Reads[k]) || wrote;
+        TSlice_Read_Outcome& o = Outcome(run_index, k);
+        o = TSlice_Read_Outcome{};
+        wrote = Read(load_.Reads[k], slice, w, o) || wrote;
         std::vector<TMessage_Request> messages = capture.Take();
-        if (!messages.empty()) outcomes_.Set_Messages(k, std::move(messages));
+        if (!messages.empty()) {
+          o.Reported = true;
+          outcomes_.Set_Messages(k, std::move(messages));
+        }
       };
       if (in_slice_order_) {
         if (size_t(z) < load_.Reads.size()) read(size_t(z));
@@ -412,6 +446,10 @@ class TSlice_Loader {
   bool in_slice_order_ = true;          // read z is the read of slice z, and the only one
   std::vector<size_t> first_read_;      // the reads of slice z: reads_by_slice_[first_read_[z] .. first_read_[z + 1])
   std::vector<size_t> reads_by_slice_;  // indices into Reads
+  // The outcomes (Plan_Outcomes): in slice order slots_ slots of slot_reads_, else one a read. Each is
+  // written by the worker of its run and read once the run is done.
+  std::vector<TSlice_Read_Outcome> outcomes_of_reads_;
+  size_t slots_ = 1, slot_reads_ = 0;
   // The compact cells a bin's run wrote (Finish) lie in a slot until the bin's group is put into the
   // grids; the slot then serves a later bin, so memory that was written once is written again instead
   // of fresh pages. A bin's slot is set by its run before the group is claimed.
@@ -447,27 +485,49 @@ class TSlice_Loader {
 
 }  // namespace
 
-const std::vector<TMessage_Request>& TSlice_Outcomes::Messages(size_t read) const {
+const std::vector<TMessage_Request>& TSlice_Outcomes::Messages(size_t read, const TSlice_Read_Outcome& outcome) const {
   static const std::vector<TMessage_Request> none;
-  if (!Reads[read].Reported) return none;
+  if (!outcome.Reported) return none;
   std::lock_guard<std::mutex> lock(mutex_);
   const auto it = messages_.find(read);
   return it == messages_.end() ? none : it->second;
 }
 
 void TSlice_Outcomes::Set_Messages(size_t read, std::vector<TMessage_Request> messages) {
-  Reads[read].Reported = true;  // the worker's own outcome
   std::lock_guard<std::mutex> lock(mutex_);
   messages_[read] = std::move(messages);
 }
 
-bool Load_Slices(const TSlice_Load& load, TSlice_Outcomes& outcomes, const std::function<bool(size_t)>& consume) {
+void TSlice_Reads::Add(const TSlice_Read& read, int32_t count) {
+  if (count < 1) return;
+  const TSpan* last = spans_.empty() ? nullptr : &spans_.back();
+  const int64_t n = last ? int64_t(count_ - last->First) : 0;  // reads in the last span
+  if (!last || read.File != last->First_Read.File || int64_t(read.Frame) != last->First_Read.Frame + n ||
+      int64_t(read.Slice) != last->First_Read.Slice + n)
+    spans_.push_back({read, count_});
+  count_ += size_t(count);
+}
+
+TSlice_Read TSlice_Reads::operator[](size_t k) const {
+  const auto after =
+      std::upper_bound(spans_.begin(), spans_.end(), k, [](size_t i, const TSpan& span) { return i < span.First; });
+  const TSpan& span = *(after - 1);
+  const int32_t n = int32_t(k - span.First);
+  return {span.First_Read.File, span.First_Read.Frame + n, span.First_Read.Slice + n};
+}
+
+bool TSlice_Reads::In_Slice_Order() const {
+  for (const TSpan& span : spans_)
+    if (span.First_Read.Slice < 0 || size_t(span.First_Read.Slice) != span.First) return false;
+  return true;
+}
+
+bool Load_Slices(const TSlice_Load& load, TSlice_Outcomes& outcomes, const TConsume_Read& consume) {
   TSlice_Loader loader(load, outcomes);
   return loader.Run(consume);
 }
 
-bool T_DICOM_Data::Run_Slice_Load(const TSlice_Load& load, TSlice_Outcomes& outcomes,
-                                  const std::function<bool(size_t)>& consume) {
+bool T_DICOM_Data::Run_Slice_Load(const TSlice_Load& load, TSlice_Outcomes& outcomes, const TConsume_Read& consume) {
   struct TIn_Flight {
     bool& flag;
     ~TIn_Flight() { flag = false; }

@@ -21,6 +21,7 @@ struct TFrame_Format;
 struct TSeries_Order;
 struct TSlice_Load;
 class TSlice_Outcomes;
+struct TSlice_Read_Outcome;
 
 // Progress display of a load (the status window in the program).
 class IStatus_Window {
@@ -185,8 +186,8 @@ class T_DICOM_Data {
   // bytes can fill; refuses (reported) a file of the series that cannot fill half of its first frame.
   // Files not wholly present are noted damaged.
   bool Bound_Slices(const std::vector<TFile_Read>& reads, const TSeries_Order& series, size_t count, bool silent);
-  // Negative and NaN spacings become 1.0; positive spacings of the display axes out of proportion become
-  // 1.0 with a warning.
+  // Negative and NaN spacings become 1.0; positive spacings of the display axes out of proportion, or one
+  // of them infinite, become 1.0 with a warning.
   void Bound_Spacings(bool silent);
   void Note_Damaged(const std::string& file_name);
   // The reading pass of a medical load: the reads of `load` done, shown in order and added to the
@@ -194,7 +195,7 @@ class T_DICOM_Data {
   bool Read_Slices(TSlice_Load& load, bool& frames_emptied);
   // Load_Slices with the bitmaps held back while the worker threads run (File_Interface_Slices.cpp).
   bool Run_Slice_Load(const TSlice_Load& load, TSlice_Outcomes& outcomes,
-                      const std::function<bool(size_t read)>& consume);
+                      const std::function<bool(size_t read, const TSlice_Read_Outcome& outcome)>& consume);
   TFrame_Format Frame_Format() const;
 
   bool loading_ = false;

@@ -487,7 +487,7 @@ void T_DICOM_Data::Calculate_Preview_Planes() {
   load.Coronal = &Preview_Coronal;
   load.Sagittal = &Preview_Sagittal;
   TSlice_Outcomes none;
-  Run_Slice_Load(load, none, [](size_t) { return true; });
+  Run_Slice_Load(load, none, [](size_t, const TSlice_Read_Outcome&) { return true; });
 }
 
 void T_DICOM_Data::Calculate_Minimum_Maximum() {

@@ -236,10 +236,9 @@ TEST(Dicom_Oracle, VariantsWrittenByDcmtkAndGdcm) {
   ASSERT_EQ(status, 0);
   files.push_back(modified);
 
-  TOracle oracle = Run_Oracle(files);
-  // With undefined lengths the items of the Other Patient IDs sequence are parsed, and the last
-  // Patient ID inside them is the one the record keeps.
-  oracle[s.Path("ct_undefined_lengths.dcm")]["Patient_ID"] = "1234ABCD";
+  // With undefined lengths the items of the Other Patient IDs sequence are parsed too; the data set's
+  // own Patient ID is the one the record keeps, as pydicom reads it.
+  const TOracle oracle = Run_Oracle(files);
   for (const std::string& f : files) {
     ASSERT_TRUE(oracle.count(f)) << f;
     EXPECT_EQ(Compare(f, oracle.at(f)), "ok") << f;

@@ -10,7 +10,10 @@
 # cut-off 1.1 KB frames, frames with four kinds of damage, colour lossless JPEG. Headers that name their
 # data file on every line or hold one 15 MB line sit beside 3,000 other files; ordinary pictures (pic_*:
 # sizes past the toolkit's limit, damaged, progressive JPEG scan bombs) load through qrn-picture-load and
-# count as lossy JPEG.
+# count as lossy JPEG. The third block: infinite
+# voxel sizes (Analyze, LSM, ECAT), images inside sequence items and a repeated Pixel Data element,
+# damaged Rows, a deflated data set, a PAR slice number past 32 bits, and thin volumes at full size
+# (Interfile 1 x 1 x 20,000,000 8-bit, DICOM 1 x 1 x 2,857,142 frames).
 #   bash bench/app/study/damaged_load.sh [BUILD_DIR] [GIANT_BYTES]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)

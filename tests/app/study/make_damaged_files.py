@@ -663,6 +663,143 @@ def picture_cases(d):
         ("pic_jpeg_scans_few", "jpg", jpeg_scan_bomb(1024, 1024, 64)),
     ]
     write_cases(d, table)
+# ---- Hostile files, third pass: infinite voxel sizes, thin volumes, nested and repeated elements,
+# ---- damage the messages must name ----
+def ecat(x, y, z, pixel_cm):
+    """An ECAT 7 file (big-endian) of one 16-bit matrix of x * y * z pixels, pixel sizes in cm."""
+    data_blocks = (x * y * z * 2 + 511) // 512
+    f = bytearray((3 + data_blocks) * 512)
+    f[0:9] = b"MATRIX72v"
+    struct.pack_into(">HH", f, 48, 962, 7)
+    struct.pack_into(">HHH", f, 352, z, 1, 1)
+    struct.pack_into(">iiii", f, 512, 0, 2, 0, 1)  # one directory block, pointing back to itself
+    struct.pack_into(">iiii", f, 528, 0x01010001, 3, 3 + data_blocks, 1)
+    struct.pack_into(">HHHHH", f, 1024, 6, 0, x, y, z)
+    struct.pack_into(">f", f, 1024 + 26, 1.0)
+    struct.pack_into(">fff", f, 1024 + 34, *pixel_cm)
+    values = (np.arange(x * y * z) % 1000).astype(">i2").tobytes()
+    f[1536:1536 + len(values)] = values
+    return bytes(f)
+
+
+def lsm(pages, height, width, voxel_m):
+    """A Zeiss LSM stack of 8-bit pages: a TIFF whose first directory carries the Zeiss block (tag 34412)
+    with the voxel sizes in metres."""
+    block = bytearray(512)
+    struct.pack_into("<II", block, 0, 0x0400494C, len(block))
+    struct.pack_into("<ddd", block, 40, *voxel_m)
+    page = width * height
+    head = 8
+    data_at = head
+    blocks_at = data_at + pages * page
+    dirs_at = blocks_at + len(block)
+    entries_of = lambda k: 10 if k == 0 else 9
+    out = bytearray(struct.pack("<2sHI", b"II", 42, dirs_at))
+    out += bytes((np.arange(pages * page) % 200 + 1).astype(np.uint8)) + block
+    at = dirs_at
+    for k in range(pages):
+        n = entries_of(k)
+        size = 2 + 12 * n + 4
+        nxt = at + size if k + 1 < pages else 0
+        entries = [(254, 4, 1, 0), (256, 4, 1, width), (257, 4, 1, height), (258, 3, 1, 8), (259, 3, 1, 1),
+                   (262, 3, 1, 1), (273, 4, 1, data_at + k * page), (277, 3, 1, 1), (279, 4, 1, page)]
+        if k == 0:
+            entries.append((34412, 1, len(block), blocks_at))
+        d = struct.pack("<H", n)
+        for tag, kind, count, value in entries:
+            d += struct.pack("<HHII", tag, kind, count, value) if kind == 4 or kind == 1 else \
+                struct.pack("<HHIHH", tag, kind, count, value, 0)
+        out += d + struct.pack("<I", nxt)
+        at += size
+    return bytes(out)
+
+
+def dicom_bytes(rows, cols, frames=1, bits=16):
+    path = "/tmp/_hostile_base.dcm"
+    dicom(path, rows, cols, frames, bits=bits)
+    data = open(path, "rb").read()
+    os.remove(path)
+    return data
+
+
+def dicom_with_item_image(path):
+    """A 64 x 64 image after a private sequence whose (undefined-length) item holds an 8 x 8 image of its own."""
+    dicom(path, 64, 64)
+    ds = pydicom.dcmread(path)
+    item = Dataset()
+    item.Rows = item.Columns = 8
+    item.BitsAllocated = item.BitsStored = 16
+    item.HighBit = 15
+    item.PixelRepresentation = 0
+    item.SamplesPerPixel = 1
+    item.PixelData = bytes(range(128))
+    item.is_undefined_length_sequence_item = True
+    ds.add_new(0x00090010, "LO", "HOSTILE")
+    ds.add_new(0x00091001, "SQ", pydicom.Sequence([item]))
+    ds[0x00091001].is_undefined_length = True
+    ds.save_as(path, write_like_original=False)
+
+
+def hostile_cases(d):
+    frame = 16 * 16 * 2
+    # Infinite voxel sizes: a missing size, shown at 1 mm with the out-of-proportion warning.
+    inf = float("inf")
+    write(f"{d}/ana_inf_spacing.hdr", analyze_header(16, 16, 4, pixdim=(inf, inf, inf)))
+    sparse(f"{d}/ana_inf_spacing.img", 4 * frame, bytes(range(256)) * 4)
+    case("ana_inf_spacing", "ana_inf_spacing.hdr")
+    write(f"{d}/ana_inf_one_spacing.hdr", analyze_header(16, 16, 4, pixdim=(1.0, 1.0, inf)))
+    sparse(f"{d}/ana_inf_one_spacing.img", 4 * frame, bytes(range(256)) * 4)
+    case("ana_inf_one_spacing", "ana_inf_one_spacing.hdr")
+    write_cases(d, [("lsm_inf_spacing", "lsm", lsm(3, 16, 16, (inf, inf, inf))),
+                    ("ecat_inf_spacing", "v", ecat(8, 8, 2, (inf, inf, inf)))])
+    # A private sequence item with an image of its own before the main Rows and Columns.
+    dicom_with_item_image(f"{d}/dcm_item_image.dcm")
+    case("dcm_item_image", "dcm_item_image.dcm")
+    # A 16-byte Pixel Data element before the real one: the first stands, and is too short.
+    data = dicom_bytes(64, 64)
+    at = data.rfind(b"\xe0\x7f\x10\x00OW\x00\x00")
+    write(f"{d}/dcm_two_pixel_data.dcm", data[:at] + b"\xe0\x7f\x10\x00OW\x00\x00" + struct.pack("<I", 16) +
+          bytes(range(16)) + data[at:])
+    case("dcm_two_pixel_data", "dcm_two_pixel_data.dcm")
+    # Rows damaged: an undefined length, an odd length, and 0.
+    data = dicom_bytes(16, 16)
+    rows = data.find(b"\x28\x00\x10\x00US\x02\x00")
+    write(f"{d}/dcm_rows_zero.dcm", data[:rows + 8] + b"\x00\x00" + data[rows + 10:])
+    case("dcm_rows_zero", "dcm_rows_zero.dcm")
+    write(f"{d}/dcm_rows_odd.dcm", data[:rows + 6] + b"\x03\x00" + data[rows + 8:rows + 10] + b"\x00" +
+          data[rows + 10:])
+    case("dcm_rows_odd", "dcm_rows_odd.dcm")
+    # Implicit VR, where a length takes four bytes.
+    implicit = "/tmp/_hostile_implicit.dcm"
+    dicom(implicit, 16, 16)
+    ds = pydicom.dcmread(implicit)
+    ds.file_meta.TransferSyntaxUID = pydicom.uid.ImplicitVRLittleEndian
+    ds.is_implicit_VR = True
+    ds.save_as(implicit, write_like_original=False)
+    data = open(implicit, "rb").read()
+    os.remove(implicit)
+    rows = data.find(b"\x28\x00\x10\x00\x02\x00\x00\x00")
+    write(f"{d}/dcm_rows_undefined.dcm", data[:rows + 4] + b"\xff\xff\xff\xff" + data[rows + 8:])
+    case("dcm_rows_undefined", "dcm_rows_undefined.dcm")
+    # A deflated data set (pydicom's sample), which is not read.
+    shutil.copy(PYDICOM + "image_dfl.dcm", f"{d}/dcm_deflated.dcm")
+    case("dcm_deflated", "dcm_deflated.dcm")
+    # A PAR slice number past 32 bits beside a REC that holds all nine slices.
+    par = open(NIBABEL + "phantom_EPI_asc_CLEAR_2_1.PAR", "rb").read()
+    line = par.index(b"\n  1   1    1  1 0 2") + 1
+    write(f"{d}/par_slice_huge.PAR", par[:line] + b"2147483648" + par[line + 3:])
+    sparse(f"{d}/par_slice_huge.REC", 9 * 64 * 64 * 2, bytes(range(256)) * 8)
+    case("par_slice_huge", "par_slice_huge.PAR")
+
+
+def thin_cases(d, slices):
+    """One voxel a slice: an 8-bit Interfile volume and a DICOM file of as many frames (1 x 1 8-bit)."""
+    write(f"{d}/intf_thin_8bit.h33", interfile(1, 1, slices, "intf_thin_8bit.i33", 1))
+    sparse(f"{d}/intf_thin_8bit.i33", slices, bytes(range(256)))
+    case("intf_thin_8bit", "intf_thin_8bit.h33")
+    frames = max(slices // 7, 1)
+    dicom(f"{d}/dcm_thin.dcm", 1, 1, frames, bits=8)
+    case("dcm_thin", "dcm_thin.dcm")
 
 
 def main():
@@ -687,6 +824,8 @@ def main():
     if "--full-walks" in sys.argv:
         full_walk_cases(d)
         crowd(d)
+    hostile_cases(d)
+    thin_cases(d, 20000000 if giant else 200000)
     with open(f"{d}/cases.txt", "w") as f:
         for name, open_name in cases:
             f.write(f"{name} {open_name}\n")

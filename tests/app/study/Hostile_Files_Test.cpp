@@ -40,6 +40,8 @@ TEST_F(Study_Fixture, HostileFilesLoadWhatTheyHoldOrSayWhatIsWrong) {
               Quote(dir.Path().string()));
   const std::string proportion = " mm is out of proportion; 1 mm is used instead.";
   const std::string damaged = ": the file is damaged.";
+  // A refusal of one file names it before the reader's text.
+  const auto named = [](const std::string& file) { return "File \"{dir}/" + file + "\": "; };
   const THostile_Case cases[] = {
       // An infinite voxel size is a missing one.
       {"ana_inf_spacing.hdr", true, 16, 16, 4, {"Voxel size inf x inf x inf" + proportion}},
@@ -55,26 +57,33 @@ TEST_F(Study_Fixture, HostileFilesLoadWhatTheyHoldOrSayWhatIsWrong) {
        0,
        {"Image data of file \"{dir}/dcm_two_pixel_data.dcm\" are too short: 8192 bytes declared, 16 bytes present."}},
       // Messages that name the damage.
-      {"dcm_rows_undefined.dcm", false, 0, 0, 0, {"DICOM element Rows (0028,0010) has an undefined length" + damaged}},
+      {"dcm_rows_undefined.dcm",
+       false,
+       0,
+       0,
+       0,
+       {named("dcm_rows_undefined.dcm") + "DICOM element Rows (0028,0010) has an undefined length" + damaged}},
       {"dcm_rows_odd.dcm",
        false,
        0,
        0,
        0,
-       {"DICOM element Rows (0028,0010) has a length of 3 bytes instead of 2" + damaged}},
+       {named("dcm_rows_odd.dcm") + "DICOM element Rows (0028,0010) has a length of 3 bytes instead of 2" + damaged}},
       {"dcm_deflated.dcm",
        false,
        0,
        0,
        0,
-       {"DICOM data set compressed with deflate (transfer syntax 1.2.840.10008.1.2.1.99): this software does not "
+       {named("dcm_deflated.dcm") +
+        "DICOM data set compressed with deflate (transfer syntax 1.2.840.10008.1.2.1.99): this software does not "
         "read deflated files."}},
       {"par_slice_huge.PAR",
        false,
        0,
        0,
        0,
-       {"PAR image line 1 gives slice number 2147483648, which no slice can have" + damaged}},
+       {named("par_slice_huge.PAR") + "PAR image line 1 gives slice number 2147483648, which no slice can have" +
+        damaged}},
       // One voxel a slice.
       {"intf_thin_8bit.h33", true, 1, 1, 200000, {}},
       {"dcm_thin.dcm", true, 1, 1, 28571, {}},

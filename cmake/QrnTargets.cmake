@@ -60,10 +60,11 @@ endfunction()
 
 # Time limits of the test programs. A test case that runs longer than QRN_TEST_CASE_SECONDS is named and
 # its program aborts (tests/support/Test_Watchdog.cpp); ctest ends a program that runs longer than its
-# TIMEOUT, QRN_TEST_PROGRAM_SECONDS unless the program sets more. Both leave room for the sanitizer build
-# on a slow machine: its slowest test case takes about 50 s, its slowest program about 6 minutes.
-set(QRN_TEST_CASE_SECONDS 300 CACHE STRING "Time limit of one test case, in seconds")
-set(QRN_TEST_PROGRAM_SECONDS 1200 CACHE STRING "Time limit of one test program, in seconds")
+# TIMEOUT, QRN_TEST_PROGRAM_SECONDS. Both leave room for the sanitizer build on a slow machine: on a
+# machine loaded four times over its cores the release build's slowest test case took 54 s and its
+# slowest program (app_tests) 800 s, and the sanitizer build runs two to three times slower.
+set(QRN_TEST_CASE_SECONDS 600)
+set(QRN_TEST_PROGRAM_SECONDS 3600)
 
 # The watchdog and the limits of test program NAME, whose ctest test has the same name.
 function(qrn_test_limits name)

@@ -9,10 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#ifndef QRN_TEST_CASE_SECONDS
-#define QRN_TEST_CASE_SECONDS 300
-#endif
-
 namespace qrn::test {
 
 namespace {

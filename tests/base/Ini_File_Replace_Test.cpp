@@ -90,9 +90,7 @@ TEST(IniFileReplace, AWriteThatFailsPartWayLeavesTheOldFileWhole) {
   // In a child process, so the limit and the ignored signal stay there.
   const qrn::test::TChild_Result child = qrn::test::Run_In_Child([&ini] {
     std::signal(SIGXFSZ, SIG_IGN);
-    const struct rlimit limit {
-      100, 100
-    };
+    const struct rlimit limit { 100, 100 };
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
     try {
       ini.Save();

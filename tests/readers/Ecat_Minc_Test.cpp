@@ -472,19 +472,25 @@ TEST(MINC, ShortDamagedAndImagelessFiles) {
 namespace qrn::test {
 namespace {
 
-TEST(MINC, WhatTheWalkKeepsGrowsWithTheHeaderBytes) {
-  // 100,000 dimensions of 12 bytes each and 20,000 variables with a step: the walk keeps compact records
-  // (no name copies, only the dimensions the image uses), and still finds the axes named by the image at
-  // the end of both lists.
+// `dims` dimensions of 12 bytes each, the last three (zs, ys, xs: 3 x 4 x 5) those of the image variable
+// that ends the list of `vars` copies of `var`.
+TNetCDF Many_Entries(uint32_t dims, int vars, const TVariable_Spec& var) {
   TNetCDF nc;
-  constexpr uint32_t dims = 100000;
   for (uint32_t i = 0; i + 3 < dims; ++i) nc.dims.push_back({"d" + std::to_string(i % 1000), 1});
   nc.dims.push_back({"zs", 3});
   nc.dims.push_back({"ys", 4});
   nc.dims.push_back({"xs", 5});
-  for (int i = 0; i < 20000; ++i) nc.vars.push_back(Axis("v", 1.0, 0.0));
-  nc.vars.push_back(Axis("xs", 2.0, -4.0));
+  nc.vars.assign(size_t(vars), var);
   nc.vars.push_back({"image", {dims - 3, dims - 2, dims - 1}, {}, 3});
+  return nc;
+}
+
+TEST(MINC, WhatTheWalkKeepsGrowsWithTheHeaderBytes) {
+  // 100,000 dimensions of 12 bytes each and 20,000 variables with a step: the walk keeps compact records
+  // (no name copies, only the dimensions the image uses), and still finds the axes named by the image at
+  // the end of both lists.
+  TNetCDF nc = Many_Entries(100000, 20000, Axis("v", 1.0, 0.0));
+  nc.vars.insert(nc.vars.end() - 1, Axis("xs", 2.0, -4.0));
   TScratch s;
   const std::string file = nc.File();
   TSink_Guard g;
@@ -510,14 +516,7 @@ TEST(MINC, TheReadersPeakStaysFarBelowAHeaderOfUnusedEntries) {
   std::string file;
   int64_t header_bytes = 0;
   {
-    TNetCDF nc;
-    constexpr uint32_t dims = 1000000;
-    for (uint32_t i = 0; i + 3 < dims; ++i) nc.dims.push_back({"d" + std::to_string(i % 1000), 1});
-    nc.dims.push_back({"zs", 3});
-    nc.dims.push_back({"ys", 4});
-    nc.dims.push_back({"xs", 5});
-    for (int i = 0; i < 200000; ++i) nc.vars.push_back({"v", {}, {}, 6});
-    nc.vars.push_back({"image", {dims - 3, dims - 2, dims - 1}, {}, 3});
+    TNetCDF nc = Many_Entries(1000000, 200000, {"v", {}, {}, 6});
     file = s.Write("unused.mnc", nc.File());
     header_bytes = nc.begin;
   }

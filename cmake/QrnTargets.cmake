@@ -58,6 +58,20 @@ function(qrn_library name)
   endif()
 endfunction()
 
+# Time limits of the test programs. A test case that runs longer than QRN_TEST_CASE_SECONDS is named and
+# its program aborts (tests/support/Test_Watchdog.cpp); ctest ends a program that runs longer than its
+# TIMEOUT, QRN_TEST_PROGRAM_SECONDS. Both leave room for the sanitizer build on a slow machine: on a
+# machine loaded four times over its cores the release build's slowest test case took 54 s and its
+# slowest program (app_tests) 800 s, and the sanitizer build runs two to three times slower.
+set(QRN_TEST_CASE_SECONDS 600)
+set(QRN_TEST_PROGRAM_SECONDS 3600)
+
+# The watchdog and the limits of test program NAME, whose ctest test has the same name.
+function(qrn_test_limits name)
+  target_link_libraries(${name} PRIVATE qrn_test_watchdog)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${QRN_TEST_PROGRAM_SECONDS})
+endfunction()
+
 # qrn_gtest(NAME DIR LIBS...): one GoogleTest executable from every .cpp in DIR (a glob: app/* takes the
 # .cpp files of every folder of tests/app).
 # Tests run without a display; the label "nodisplay" marks them for the sanitizer run.
@@ -66,14 +80,15 @@ function(qrn_gtest name dir)
   if(NOT _src)
     return()
   endif()
-  add_executable(${name} ${_src})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
+  add_executable(${name} ${_src} ${PROJECT_SOURCE_DIR}/tests/support/Gtest_Main.cpp)
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE QRN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   # One ctest test per program: suites that build expensive fixtures once per process (oracle tools,
   # encoders) would otherwise build them again for every test case.
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS nodisplay ENVIRONMENT "QRN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  qrn_test_limits(${name})
 endfunction()
 
 # qrn_widget_gtest(NAME DIR LIBS...): GoogleTest with a QApplication on the offscreen platform,
@@ -90,6 +105,7 @@ function(qrn_widget_gtest name dir)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS widget
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QRN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  qrn_test_limits(${name})
 endfunction()
 
 # qrn_gl_gtest(NAME DIR LIBS...): like qrn_widget_gtest, but on a real X server started by xvfb-run.
@@ -107,4 +123,5 @@ function(qrn_gl_gtest name dir)
     COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES LABELS gl
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;QRN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  qrn_test_limits(${name})
 endfunction()

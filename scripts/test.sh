@@ -47,10 +47,12 @@ for target in "$root"/build/fuzz/tests/fuzz/fuzz_*; do
 done
 
 # The sanitizer build: the program in one whole session, then its tests; the test programs last, so
-# ctest's summary closes the output.
+# ctest's summary closes the output. Every test program has its own time limit (and a watchdog that names
+# a hung test case); --timeout only bounds a test that would come without one.
+backstop=(--timeout 3600)
 ASAN_OPTIONS=$gui_asan_options bash "$root/tools/qrn_session.sh" "$root/build/asan" || status=1
-ctest --test-dir "$root/build/asan" -j "$jobs" --output-on-failure -L nodisplay || status=1
-ASAN_OPTIONS=$gui_asan_options ctest --test-dir "$root/build/asan" -j "$jobs" --output-on-failure -L 'widget|gl' \
+ctest --test-dir "$root/build/asan" -j "$jobs" "${backstop[@]}" --output-on-failure -L nodisplay || status=1
+ASAN_OPTIONS=$gui_asan_options ctest --test-dir "$root/build/asan" -j "$jobs" "${backstop[@]}" --output-on-failure -L 'widget|gl' \
   || status=1
-ctest --test-dir "$root/build/release" -j "$jobs" --output-on-failure || status=1
+ctest --test-dir "$root/build/release" -j "$jobs" "${backstop[@]}" --output-on-failure || status=1
 exit $status

@@ -8,6 +8,8 @@
 #include "readers/minc.h"
 
 #include "Dicom_Test_Support.h"
+#include "support/Child_Process.h"
+#include "support/Sanitizer_Build.h"
 
 namespace qrn::test {
 namespace {
@@ -470,19 +472,25 @@ TEST(MINC, ShortDamagedAndImagelessFiles) {
 namespace qrn::test {
 namespace {
 
-TEST(MINC, WhatTheWalkKeepsGrowsWithTheHeaderBytes) {
-  // 100,000 dimensions of 12 bytes each and 20,000 variables with a step: the walk keeps compact records
-  // (no name copies, only the dimensions the image uses), and still finds the axes named by the image at
-  // the end of both lists.
+// `dims` dimensions of 12 bytes each, the last three (zs, ys, xs: 3 x 4 x 5) those of the image variable
+// that ends the list of `vars` copies of `var`.
+TNetCDF Many_Entries(uint32_t dims, int vars, const TVariable_Spec& var) {
   TNetCDF nc;
-  constexpr uint32_t dims = 100000;
   for (uint32_t i = 0; i + 3 < dims; ++i) nc.dims.push_back({"d" + std::to_string(i % 1000), 1});
   nc.dims.push_back({"zs", 3});
   nc.dims.push_back({"ys", 4});
   nc.dims.push_back({"xs", 5});
-  for (int i = 0; i < 20000; ++i) nc.vars.push_back(Axis("v", 1.0, 0.0));
-  nc.vars.push_back(Axis("xs", 2.0, -4.0));
+  nc.vars.assign(size_t(vars), var);
   nc.vars.push_back({"image", {dims - 3, dims - 2, dims - 1}, {}, 3});
+  return nc;
+}
+
+TEST(MINC, WhatTheWalkKeepsGrowsWithTheHeaderBytes) {
+  // 100,000 dimensions of 12 bytes each and 20,000 variables with a step: the walk keeps compact records
+  // (no name copies, only the dimensions the image uses), and still finds the axes named by the image at
+  // the end of both lists.
+  TNetCDF nc = Many_Entries(100000, 20000, Axis("v", 1.0, 0.0));
+  nc.vars.insert(nc.vars.end() - 1, Axis("xs", 2.0, -4.0));
   TScratch s;
   const std::string file = nc.File();
   TSink_Guard g;
@@ -497,6 +505,31 @@ TEST(MINC, WhatTheWalkKeepsGrowsWithTheHeaderBytes) {
   const int64_t held = MINC_Header_Bytes_Held;
   EXPECT_LE(held, int64_t(nc.begin));
   EXPECT_TRUE(g.Texts().empty());
+}
+
+// The same measured from outside the reader: a child process reads a header of a million dimensions and
+// 200,000 variables that the image does not use (18 MB), and its resident peak grows by a small part of
+// the header only. A walk that kept a record of every entry it passes would grow by more than the header.
+TEST(MINC, TheReadersPeakStaysFarBelowAHeaderOfUnusedEntries) {
+  if (kAddress_Sanitizer) GTEST_SKIP() << "the resident peak is measured in the builds without AddressSanitizer";
+  TScratch s;
+  std::string file;
+  int64_t header_bytes = 0;
+  {
+    TNetCDF nc = Many_Entries(1000000, 200000, {"v", {}, {}, 6});
+    file = s.Write("unused.mnc", nc.File());
+    header_bytes = nc.begin;
+  }
+  ASSERT_GT(header_bytes, 16 << 20);
+  const TChild_Result child = Run_In_Child([&] {
+    const long before = Status_Kb("VmRSS:");
+    const TMinc_Read r = Minc(file);
+    if (!r.header_ok || !r.image_ok || r.header.Dimension_X != 5 || r.header.Dimension_Z != 3) return 2;
+    const long grown = Status_Kb("VmHWM:") - before;
+    std::fprintf(stderr, "the peak grew by %ld kB for a header of %lld kB\n", grown, (long long)(header_bytes >> 10));
+    return grown * 1024 <= header_bytes / 8 ? 0 : 1;
+  });
+  EXPECT_EQ(child.status, 0) << "1: the peak grew by more than an eighth of the header; 2: the file was not read";
 }
 
 TEST(MINC, AMessageOfTheWalkIsShownOncePerRead) {

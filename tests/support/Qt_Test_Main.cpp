@@ -1,5 +1,5 @@
 // main() of the widget and OpenGL test programs: a QApplication with the Fusion style and a pinned font,
-// then GoogleTest.
+// then GoogleTest with the watchdog that names a hung test.
 
 #include <QApplication>
 #include <QFont>
@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/Platform_Unit.h"
+#include "support/Test_Watchdog.h"
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ::testing::InitGoogleTest(&argc, argv);
+  qrn::test::Install_Test_Watchdog();
   QApplication app(argc, argv);
   qrn::Install_Qt_Message_Pump_And_Beep();
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

@@ -329,7 +329,8 @@ TEST_F(Study_Fixture, FramesThatFailToDecodeKeepOnlyTheirRowsFromTheData) {
   EXPECT_EQ(study.Minimum_Value, 0);
 }
 
-// Colour lossless JPEG (dcmtk, selection values 1 and 6) gives the voxels of the uncompressed file.
+// Colour lossless JPEG (dcmtk, selection values 1 and 6; the first again with planar configuration 1 in
+// its header) gives the voxels of the uncompressed file.
 TEST_F(Study_Fixture, ColourLosslessJpegEqualsTheUncompressedFile) {
   Run_Command("/usr/bin/python3 " + Quote(kSource + "/tests/app/study/make_damaged_files.py") + " " +
               Quote(dir.Path().string()));
@@ -338,7 +339,7 @@ TEST_F(Study_Fixture, ColourLosslessJpegEqualsTheUncompressedFile) {
   const std::vector<uint8_t> plain(study.Volume_Data, study.Volume_Data + study.Frame_Bytes);
   const int32_t low = study.Minimum_Value, high = study.Maximum_Value;
   ASSERT_LT(low, high);
-  for (const char* name : {"rgb_sv1.dcm", "rgb_sv6.dcm"}) {
+  for (const char* name : {"rgb_sv1.dcm", "rgb_sv6.dcm", "rgb_sv1_planar.dcm"}) {
     SCOPED_TRACE(name);
     sink.shown.clear();
     T_DICOM_Data jpeg;

@@ -553,6 +553,10 @@ def compressed_cases(d, full):
     for name, options in (("rgb_sv1", ["+e1"]), ("rgb_sv6", ["+el", "+sv", "6"])):
         subprocess.run(["dcmcjpeg", *options, f"{d}/rgb_plain.dcm", f"{d}/{name}.dcm"], check=True)
         case(name, f"{name}.dcm")
+    # The same stream under a header that says planar configuration 1, as some writers leave it: the
+    # decoder gives the samples interleaved whatever the header says.
+    shutil.copy(f"{d}/rgb_sv1.dcm", f"{d}/rgb_sv1_planar.dcm")
+    subprocess.run(["dcmodify", "-nb", "-m", "(0028,0006)=1", f"{d}/rgb_sv1_planar.dcm"], check=True)
 
 
 # ---- Headers that name their data file on every line or in one long line, long header lines, and

@@ -30,6 +30,7 @@
 #include "components/OXT_Edit_Unit.h"
 #include "components/OXT_Speed_Button_Unit.h"
 #include "platform/Xdg_Paths.h"
+#include "support/Active_Window.h"
 #include "support/Scratch_Folder.h"
 
 using namespace qrn;
@@ -283,7 +284,8 @@ TEST_F(File_Selection_Fixture, MainWindowOpensTheChosenSeriesAsOneStudy) {
   TMain_Form main_form({}, "/opt/qrn/qrn");
   main_form.show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return main_form.Started(); }, 5000));
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&main_form));  // the key goes to the main window, not the splash
+  // The key goes to the main window, not the program information window.
+  ASSERT_TRUE(qrn::test::Make_Active_Window(main_form)) << "the active window is " << qrn::test::Active_Window_Name();
   bool seen = false;
   // Drives the file selection window once, as soon as it is up, however long it takes to come.
   QTimer poll;

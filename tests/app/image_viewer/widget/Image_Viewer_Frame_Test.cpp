@@ -399,6 +399,31 @@ TEST(Image_Viewer_Frame, TheZoomControlsFollowARefit) {
   EXPECT_EQ(f.host.Zoom_Shows.back(), refit);
 }
 
+// A fitted 12 x 9 picture in a wide cell, turned: the 9 x 12 picture is fitted again, its zoom the new
+// bound side's percentage, and the zoom controls show it; a second turn gives back the first zoom.
+TEST(Image_Viewer_Frame, ATurnedFittedPictureIsFittedAgain) {
+  Frame_Fixture f;
+  f.frame->resize(600, 300);
+  QApplication::processEvents();
+  ASSERT_TRUE(f.Image()->Fit_Mode());
+  const int w = f.Image()->width(), h = f.Image()->height();
+  ASSERT_GT(w, h + 100);
+  const double wide = Fit_Zoom(w, h, 12, 9), tall = Fit_Zoom(w, h, 9, 12);
+  ASSERT_EQ(f.frame->Zoom_Factor(), wide);
+  ASSERT_NE(wide, tall);
+  f.host.Zoom_Shows.clear();
+  f.frame->Rotate(1);
+  EXPECT_TRUE(f.Image()->Fit_Mode());
+  EXPECT_EQ(f.Image()->size(), QSize(w, h));
+  EXPECT_EQ(f.Image()->Bitmap().Width(), 9);
+  EXPECT_EQ(f.frame->Zoom_Factor(), tall);
+  ASSERT_FALSE(f.host.Zoom_Shows.empty());
+  EXPECT_EQ(f.host.Zoom_Shows.back(), tall);
+  f.frame->Rotate(0);
+  EXPECT_EQ(f.frame->Zoom_Factor(), wide);
+  EXPECT_EQ(f.host.Zoom_Shows.back(), wide);
+}
+
 TEST(Image_Viewer_Frame, ReadOutWithYFlippedInPixelsAndMillimetres) {
   Frame_Fixture f(20, 10, 3);
   f.host.Set_Spacing(0.5);

@@ -25,6 +25,7 @@
 #include "app/main_window/Main_Form_Export.h"
 #include "app/main_window/Main_Form_Unit.h"
 #include "base/Message_Sink_Unit.h"
+#include "support/Active_Window.h"
 #include "support/Graphics_Notice_Filter.h"
 #include "support/Scratch_Folder.h"
 
@@ -76,11 +77,10 @@ struct Export_Fixture : ::testing::Test {
       return true;
     };
   }
-  // The shortcut as the user types it, to the control that has the focus (the load's status window was
-  // the active window for a while).
+  // The shortcut as the user types it, to the control that has the focus of the main window, once that
+  // is the active window (the program information window of the start can still be the active one).
   void Press(Qt::Key key) {
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(qrn::test::Make_Active_Window(*form)) << "the active window is " << qrn::test::Active_Window_Name();
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus ? focus : form.get(), key, Qt::ControlModifier);
     QApplication::processEvents();
@@ -275,12 +275,15 @@ TEST_F(Export_Fixture, CtrlPPrintsTheCellAsShownFittedToThePage) {
 
 TEST_F(Export_Fixture, APrinterThatCannotPrintIsReported) {
   form->Open_Files(Series(3, 16));
-  form->Create_Printer = [] {
+  ASSERT_TRUE(form->Data_Loaded);
+  form->Create_Printer = [this] {
+    ++printer_calls;
     auto printer = std::make_unique<QPrinter>();
     printer->setPrinterName(QStringLiteral("qrn-no-such-printer"));
     return printer;
   };
   Press(Qt::Key_P);
+  ASSERT_EQ(printer_calls, 1);
   ASSERT_EQ(sink.shown.size(), 1u);
   EXPECT_NE(sink.shown[0].text.find("Printing failed"), std::string::npos) << sink.shown[0].text;
   EXPECT_FALSE(form->Busy);

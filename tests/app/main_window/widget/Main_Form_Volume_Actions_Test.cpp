@@ -22,6 +22,7 @@
 #include "components/OXT_Spin_Edit_Unit.h"
 #include "platform/Status_Bar_Unit.h"
 #include "scene/Scene_Model.h"
+#include "support/Active_Window.h"
 #include "support/Scratch_Folder.h"
 
 using namespace qrn;
@@ -208,7 +209,7 @@ TEST_F(Main_Form_Volume_Actions, CameraKeysTurnTheUpVectorAndRotateToggles) {
   Start(form);
   TCamera* camera = form.Volume_Viewer_Frame->Volume_Camera;
   camera->Up = {0, 1, 0};
-  form.activateWindow();
+  ASSERT_TRUE(qrn::test::Make_Active_Window(form)) << "the active window is " << qrn::test::Active_Window_Name();
   QTest::keyClick(&form, Qt::Key_X, Qt::ControlModifier);
   EXPECT_EQ(camera->Up, (TVec3{1, 0, 0}));
   QTest::keyClick(&form, Qt::Key_X, Qt::ControlModifier);

@@ -37,8 +37,10 @@ for target in "$root"/build/fuzz/tests/fuzz/fuzz_*; do
   # The study's load must stay within a small multiple of its input: its memory limit is tight.
   rss_limit=2048
   [ "$name" = Study_Load ] && rss_limit=512
+  # The limit counts the whole process: the fuzzer's growing corpus and the sanitizer's quarantine of freed
+  # memory (256 MB by default) as well as the load; a small quarantine leaves the limit to the load.
   echo "fuzzing $name for ${fuzz_seconds}s"
-  if ! "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb="$rss_limit" -print_final_stats=1 \
+  if ! ASAN_OPTIONS="$ASAN_OPTIONS:quarantine_size_mb=32" "$target" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb="$rss_limit" -print_final_stats=1 \
       -artifact_prefix="$root/build/fuzz/artifacts/${name}-" "$corpus" >"$scratch/fuzz_$name.log" 2>&1; then
     tail -n 60 "$scratch/fuzz_$name.log"
     echo "fuzz target $name failed" >&2

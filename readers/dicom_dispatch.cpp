@@ -282,7 +282,9 @@ void Dispatch(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allow_TIFF_Pa
     c.Window.Read_U16(c.Little(), magic);
     // A DICOM file may carry a TIFF header in its preamble; "DICM" at 128 marks it as DICOM, whose own
     // header describes the image, so such a file goes on to the DICOM parse.
-    if (((mm || ii) && magic == 42) && !Bytes_At(c.Window, 128, "DICM") && Has_Reader(TFormat_Reader::TIFF))
+    // 43 is a BigTIFF, which the TIFF reader refuses by name.
+    if (((mm || ii) && (magic == 42 || magic == 43)) && !Bytes_At(c.Window, 128, "DICM") &&
+        Has_Reader(TFormat_Reader::TIFF))
       return hand_off(TFormat_Reader::TIFF, false);
     if (name_ext == ".BMP" && Bytes_At(c.Window, 0, "BM") && U16_At(c, 28) == 8) {
       Read_BMP8(c);

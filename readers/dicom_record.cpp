@@ -14,6 +14,9 @@ void TReader_Tables::Release_Frames() {
   Frame_Table_Count = 0;
   std::vector<int32_t>().swap(Frame_Offset_Table);
   std::vector<int32_t>().swap(Frame_Length_Table);
+  std::vector<int64_t>().swap(Frame_Strip_Start);
+  std::vector<int64_t>().swap(Strip_Offset_Table);
+  std::vector<int64_t>().swap(Strip_Length_Table);
 }
 
 void TReader_Tables::Allocate_Frames(int32_t count) {
@@ -21,6 +24,9 @@ void TReader_Tables::Allocate_Frames(int32_t count) {
   Frame_Offset_Table.assign(static_cast<size_t>(count), Frame_Empty_Offset);
   Frame_Length_Table.assign(static_cast<size_t>(count), 0);
   Frame_Table_Count = count;
+  Frame_Strip_Start.clear();
+  Strip_Offset_Table.clear();
+  Strip_Length_Table.clear();
 }
 
 bool TReader_Tables::Frame_Valid(int32_t k) const {

@@ -77,6 +77,11 @@ struct TReader_Tables {
   int32_t Frame_Table_Count = 0;
   std::vector<int32_t> Frame_Offset_Table;
   std::vector<int32_t> Frame_Length_Table;
+  // Frames stored in strips that do not follow one another (TIFF): the strips of frame k, in the order of
+  // its rows, are entries Frame_Strip_Start[k] .. Frame_Strip_Start[k + 1] - 1 of the strip tables. Empty
+  // when every frame lies in one piece.
+  std::vector<int64_t> Frame_Strip_Start;
+  std::vector<int64_t> Strip_Offset_Table, Strip_Length_Table;
   int32_t Palette_Red_Count = 0, Palette_Green_Count = 0, Palette_Blue_Count = 0;
   std::vector<uint8_t> Palette_Red_Table, Palette_Green_Table, Palette_Blue_Table;
   // Set by a reader that recognised its format and refused the file: one sentence naming the format and
@@ -90,6 +95,8 @@ struct TReader_Tables {
   void Allocate_Frames(int32_t count);
   // True when frame k exists and was filled.
   bool Frame_Valid(int32_t k) const;
+  // True when frame k is read from its strips.
+  bool Frame_Has_Strips(int32_t k) const { return k >= 0 && size_t(k) + 1 < Frame_Strip_Start.size(); }
   // Drops the palette tables (counts 0).
   void Release_Palettes();
 };

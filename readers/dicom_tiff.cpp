@@ -20,10 +20,15 @@ namespace {
 
 constexpr uint16_t Tag_Width = 256, Tag_Length = 257, Tag_Bits = 258, Tag_Compression = 259, Tag_Photometric = 262,
                    Tag_Strip_Offsets = 273, Tag_Samples = 277, Tag_Strip_Byte_Counts = 279, Tag_X_Resolution = 282,
-                   Tag_Y_Resolution = 283, Tag_Planar = 284, Tag_Resolution_Unit = 296, Tag_Sample_Format = 339,
-                   Tag_LSM_Info = 34412;
+                   Tag_Y_Resolution = 283, Tag_Planar = 284, Tag_Resolution_Unit = 296, Tag_Tile_Width = 322,
+                   Tag_Tile_Length = 323, Tag_Tile_Offsets = 324, Tag_Tile_Byte_Counts = 325,
+                   Tag_Sample_Format = 339, Tag_LSM_Info = 34412;
 
-// Resolution units: none (also when the file names no unit: the numbers stand as read), inch and centimetre.
+// Photometric interpretations read: white is zero, black is zero, RGB; others are refused by name.
+constexpr int64_t Photometric_White_Is_Zero = 0, Photometric_Black_Is_Zero = 1, Photometric_RGB = 2,
+                  Photometric_Palette = 3, Photometric_Mask = 4, Photometric_Separated = 5, Photometric_YCbCr = 6;
+
+// Resolution units: none (the numbers stand as read), inch (also when the file names no unit) and centimetre.
 constexpr int64_t Unit_None = 1, Unit_Inch = 2, Unit_Centimetre = 3;
 constexpr double MM_Per_Inch = 25.4, MM_Per_Centimetre = 10.0;
 
@@ -47,6 +52,27 @@ const char* const Overlap_Text =
 const char* const Far_Data_Text = "TIFF Read Error: Image data beyond 2 GB are not supported.";
 const char* const Wide_Colour_Text =
     "TIFF Read Error: 16-bit colour samples are not supported; colour TIFF images are read with 8-bit samples.";
+const char* const Tiles_Text =
+    "TIFF Read Error: Image data are stored in tiles. Currently only images stored in strips are supported.";
+const char* const Big_TIFF_Text =
+    "TIFF Read Error: This is a BigTIFF file (64-bit offsets). Currently only classic TIFF files are supported.";
+
+// The refusal of a photometric interpretation other than grey or RGB; empty for those.
+std::string Photometric_Refusal(int64_t photometric) {
+  std::string kind;
+  switch (photometric) {
+    case Photometric_White_Is_Zero:
+    case Photometric_Black_Is_Zero:
+    case Photometric_RGB: return {};
+    case Photometric_Palette: kind = "Palette colour images"; break;
+    case Photometric_Mask: kind = "Transparency masks"; break;
+    case Photometric_Separated: kind = "Separated (CMYK) colour images"; break;
+    case Photometric_YCbCr: kind = "YCbCr colour images"; break;
+    default: kind = "Images of photometric interpretation " + std::to_string(photometric); break;
+  }
+  return "TIFF Read Error: " + kind +
+         " are not supported. Currently only grey (black or white is zero) and RGB images are supported.";
+}
 
 // The byte total given to strips whose sum passes 64 bits: far beyond any file.
 constexpr int64_t Far_Strips = int64_t(1) << 62;
@@ -67,10 +93,19 @@ int Type_Size(uint16_t type) {
   }
 }
 
-// Where a page's pixels lie: its first strip and the byte total of its strips.
+struct TStrip_List;
+
+// Where a page's pixels lie: its first strip and the byte total of its strips, and the strips themselves
+// when they do not follow one another.
 struct TPage {
   int64_t Offset = 0;
   int64_t Bytes = 0;
+  const TStrip_List* Strips = nullptr;
+};
+
+// Every strip of a page, in the order of its rows.
+struct TStrip_List {
+  std::vector<int64_t> At, Bytes;
 };
 
 class TTiff_Reader {
@@ -172,8 +207,15 @@ struct TTiff_Walk {
 
   // The directory's resolution unit, and whether its X and Y resolutions gave sizes in that unit (a
   // rational that is no resolution, or sizes from the LSM block, are taken as they stand).
-  int64_t Resolution_Unit = Unit_None;
+  int64_t Resolution_Unit = Unit_Inch;
   bool Size_In_Unit[2] = {false, false};
+
+  // Why the directory's image cannot be read (tiles, a colour model other than grey or RGB); empty when it
+  // can. The reference page's reason, or that of a page counted with it, refuses the file.
+  std::string Layout_Refusal;
+  std::string Pages_Refusal;
+  // Strip entries kept for pages whose strips do not follow one another, over the whole walk.
+  int64_t Strip_Entries = 0;
 
   // The walk's budget over the whole chain: directories whose entries do not overlap hold at most
   // size / 12 entries and strip arrays at most size bytes, so a walk that passes twice that reads bytes
@@ -194,9 +236,17 @@ struct TTiff_Walk {
       case Tag_Compression:
         if (r.Single(e) != 1.0) return false;
         break;
-      case Tag_Photometric:
-        if (r.Single(e) == 0.0) Header.Photometric = 1;
+      case Tag_Photometric: {
+        const int64_t photometric = Trunc_To_Int64(r.Single(e));
+        if (photometric == Photometric_White_Is_Zero) Header.Photometric = 1;
+        const std::string refusal = Photometric_Refusal(photometric);
+        if (!refusal.empty()) Layout_Refusal = refusal;
         break;
+      }
+      case Tag_Tile_Width:
+      case Tag_Tile_Length:
+      case Tag_Tile_Offsets:
+      case Tag_Tile_Byte_Counts: Layout_Refusal = Tiles_Text; break;
       case Tag_Strip_Offsets: offsets = e; break;
       case Tag_Samples: Header.Samples_Per_Pixel = Clamp_To_Int32(Trunc_To_Int64(r.Single(e))); break;
       case Tag_Strip_Byte_Counts: counts = e; break;
@@ -236,6 +286,7 @@ struct TTiff_Walk {
     int64_t First = 0;    // offset of the first strip
     int64_t Bytes = 0;    // byte total of the strips
     bool Chained = true;  // each strip starts where the one before it ended
+    TStrip_List List;     // the strips, kept when they are not chained
   };
   std::map<std::array<int64_t, 5>, TStrips> Strip_Arrays;
 
@@ -264,7 +315,11 @@ struct TTiff_Walk {
         break;
       }
     }
-    return &Strip_Arrays.emplace(key, s).first->second;
+    if (!s.Chained && s.Bytes != Far_Strips) {
+      s.List.At = at;
+      s.List.Bytes = bytes;
+    }
+    return &Strip_Arrays.emplace(key, std::move(s)).first->second;
   }
 
   // Units per pixel to millimetres, once the whole directory (unit included) is read.
@@ -285,8 +340,12 @@ struct TTiff_Walk {
     Entries_Left -= n;
     TIFF_Entries_Read += n;
     TTiff_Entry offsets, counts;
-    Resolution_Unit = Unit_None;
+    // What a directory does not name takes TIFF's default: one 1-bit sample, resolution in inches.
+    Header.Bits_Allocated = Header.Sample_Bits = 1;
+    Header.Samples_Per_Pixel = 1;
+    Resolution_Unit = Unit_Inch;
     Size_In_Unit[0] = Size_In_Unit[1] = false;
+    Layout_Refusal.clear();
     for (int64_t i = 0; i < n; ++i)
       if (!Apply(r.Entry(d + 2 + 12 * i), offsets, counts)) return TEnd::Compressed;
     To_Millimetres();
@@ -310,8 +369,11 @@ struct TTiff_Walk {
       Header.Data_Offset = Clamp_To_Int32(first_strip);
       Reference = Header;
       Pages = 1;
+      Pages_Refusal = Layout_Refusal;
+      Strip_Entries = 0;
     } else if (Same_Page_Kind(Header, Reference)) {
       ++Pages;
+      if (Pages_Refusal.empty()) Pages_Refusal = Layout_Refusal;
     } else {
       counted = false;  // a thumbnail
     }
@@ -331,8 +393,14 @@ struct TTiff_Walk {
     }
     const int64_t bytes = list->Bytes;
     if (counted) {
-      Page_List.back() = {first_strip, bytes};
+      Page_List.back() = {first_strip, bytes, list->Chained ? nullptr : &list->List};
       if (!Contiguous && !Allow_Pages) return TEnd::Scattered;
+      // Pages that share one strip list are each read from all of its strips: their entries together stay
+      // within what the file's bytes can list, or the directories overlap.
+      if (!list->Chained) {
+        Strip_Entries += int64_t(list->List.At.size());
+        if (Strip_Entries > r.w_.Size() / 2) return TEnd::Overlapping;
+      }
     }
     return TEnd::Done;
   }
@@ -352,6 +420,10 @@ void Read_TIFF_Header(DICOMdata& Header, bool& Allow_TIFF_Pages, bool& Header_OK
   Header.Planar_Configuration = 0;
   const int64_t size = w.Size();
   const bool little = Bytes_At(w, 0, "II");
+  if ((little || Bytes_At(w, 0, "MM")) && U16_At(w, 2, little) == 43) {
+    Refuse_File(Tables, Header_OK, Big_TIFF_Text);
+    return;
+  }
   if (size < 28 || (!little && !Bytes_At(w, 0, "MM")) || U16_At(w, 2, little) != 42) {
     Refuse_File(Tables, Header_OK, "This file does not begin with a TIFF header.");
     return;
@@ -385,6 +457,10 @@ void Read_TIFF_Header(DICOMdata& Header, bool& Allow_TIFF_Pages, bool& Header_OK
   }
   Header = walk.Reference;
   Header.Dimension_Z = walk.Pages;
+  if (!walk.Pages_Refusal.empty()) {
+    Refuse_File(Tables, Header_OK, walk.Pages_Refusal);
+    return;
+  }
   if (Header.Float_Data || (Header.Bits_Allocated != 8 && Header.Bits_Allocated != 16)) {
     Refuse_File(Tables, Header_OK, Sample_Width_Text);
     return;
@@ -399,16 +475,36 @@ void Read_TIFF_Header(DICOMdata& Header, bool& Allow_TIFF_Pages, bool& Header_OK
   }
   if (Refuse_Declared_Size("TIFF", Header, Header_OK, Image_OK, Tables)) return;
 
-  if (Allow_TIFF_Pages && walk.Pages > 1 && !walk.Contiguous) {
+  bool strips_apart = false;
+  for (const TPage& p : walk.Page_List) strips_apart = strips_apart || p.Strips != nullptr;
+  if (Allow_TIFF_Pages && (walk.Pages > 1 || strips_apart) && !walk.Contiguous) {
     // Each page at its own offset; a page whose bytes do not lie inside the file stays empty.
     Tables.Allocate_Frames(walk.Pages);
     for (int32_t k = 0; k < walk.Pages; ++k) {
       const TPage& p = walk.Page_List[size_t(k)];
-      if (p.Offset > 0 && p.Bytes > 0 && p.Bytes <= size - p.Offset &&
-          p.Offset + p.Bytes <= std::numeric_limits<int32_t>::max()) {
+      // A page in strips that lie apart is checked strip by strip when it is read.
+      const bool inside = p.Strips ? p.Offset < size && p.Bytes <= std::numeric_limits<int32_t>::max()
+                                   : p.Bytes <= size - p.Offset;
+      if (p.Offset > 0 && p.Bytes > 0 && inside && p.Offset + p.Bytes <= std::numeric_limits<int32_t>::max()) {
         Tables.Frame_Offset_Table[size_t(k)] = int32_t(p.Offset);
         Tables.Frame_Length_Table[size_t(k)] = int32_t(p.Bytes);
       }
+    }
+    // Pages whose strips lie apart are read strip by strip, by their offsets; the others as one piece.
+    if (strips_apart) {
+      Tables.Frame_Strip_Start.reserve(size_t(walk.Pages) + 1);
+      for (const TPage& p : walk.Page_List) {
+        Tables.Frame_Strip_Start.push_back(int64_t(Tables.Strip_Offset_Table.size()));
+        if (p.Strips) {
+          Tables.Strip_Offset_Table.insert(Tables.Strip_Offset_Table.end(), p.Strips->At.begin(), p.Strips->At.end());
+          Tables.Strip_Length_Table.insert(Tables.Strip_Length_Table.end(), p.Strips->Bytes.begin(),
+                                           p.Strips->Bytes.end());
+        } else {
+          Tables.Strip_Offset_Table.push_back(p.Offset);
+          Tables.Strip_Length_Table.push_back(p.Bytes);
+        }
+      }
+      Tables.Frame_Strip_Start.push_back(int64_t(Tables.Strip_Offset_Table.size()));
     }
   }
   Header_OK = true;

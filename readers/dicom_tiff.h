@@ -1,8 +1,10 @@
 #pragma once
 // TIFF and Zeiss LSM reader: uncompressed pages of the size of the largest page become the slices of a
-// volume; pages that do not follow each other are listed in the frame tables. Voxel sizes are millimetres:
-// the resolution (pixels per inch, the default unit, or per centimetre) is turned into the size of a pixel;
-// a resolution without a unit stands as read, and a Zeiss LSM block gives its sizes in micrometres.
+// volume; pages that do not follow each other are listed in the frame tables, and pages whose strips lie
+// apart in the strip tables. Voxel sizes are millimetres: the resolution (pixels per inch, the default
+// unit, or per centimetre) is turned into the size of a pixel; a resolution whose unit is none stands as
+// read, and a Zeiss LSM block gives its sizes in micrometres. Tiles, colour models other than grey and
+// RGB, and BigTIFF files are refused by name.
 
 #include <string>
 

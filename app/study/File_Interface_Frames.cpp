@@ -79,6 +79,30 @@ int64_t TFrame_Source::Read_At(int64_t offset, uint8_t* dst, int64_t n) const {
   return done;
 }
 
+int64_t TFrame_Source::Strip_Bytes_Present(int32_t frame, int64_t n) const {
+  int64_t done = 0;
+  for (int64_t i = tables_.Frame_Strip_Start[size_t(frame)]; i < tables_.Frame_Strip_Start[size_t(frame) + 1] && done < n;
+       ++i) {
+    const int64_t at = tables_.Strip_Offset_Table[size_t(i)], bytes = tables_.Strip_Length_Table[size_t(i)];
+    const int64_t there = at < 0 || at >= size_ ? 0 : std::min(bytes, size_ - at);
+    done += std::min(there, n - done);
+    if (there < bytes) break;
+  }
+  return done;
+}
+
+int64_t TFrame_Source::Read_Strips(int32_t frame, uint8_t* dst, int64_t n) const {
+  int64_t done = 0;
+  for (int64_t i = tables_.Frame_Strip_Start[size_t(frame)]; i < tables_.Frame_Strip_Start[size_t(frame) + 1] && done < n;
+       ++i) {
+    const int64_t want = std::min(tables_.Strip_Length_Table[size_t(i)], n - done);
+    const int64_t got = Read_At(tables_.Strip_Offset_Table[size_t(i)], dst + done, want);
+    done += got;
+    if (got < want) break;
+  }
+  return done;
+}
+
 bool TFrame_Source::Read_Frame(int32_t frame, uint8_t* dst, TFrame_Scratch& scratch) const {
   using TDecoder = bool (TFrame_Source::*)(int32_t, uint8_t*, TFrame_Scratch&) const;
   // Indexed by TFrame_Encoding.
@@ -176,6 +200,21 @@ TFrame_Source::TFill TFrame_Source::Frame_Fill(int32_t declared) const {
   };
   const int64_t recorded =
       std::min<int64_t>(std::max(tables_.Frame_Table_Count, 0), int64_t(tables_.Frame_Offset_Table.size()));
+  if (tables_.Frame_Has_Strips(0)) {
+    // Frames stored in strips: each counts its strips' bytes; together no more than the file holds.
+    for (int32_t k = 0; k < declared; ++k) {
+      const int64_t room = std::max<int64_t>(size_ - fill.Present_Bytes, 0);
+      const int64_t part = tables_.Frame_Has_Strips(k) ? Strip_Bytes_Present(k, std::min(stride, room)) : 0;
+      fill.Present_Bytes += part;
+      if (part < stride) {
+        if (2 * part >= stride) ++fill.Frames;
+        return fill;
+      }
+      ++fill.Frames;
+    }
+    fill.Complete = true;
+    return fill;
+  }
   int32_t k = 0;
   for (; k < declared && k < recorded; ++k)
     if (!take(Stored_Offset(k), 1, fill.Present_Bytes)) return fill;
@@ -187,6 +226,10 @@ TFrame_Source::TFill TFrame_Source::Frame_Fill(int32_t declared) const {
 
 bool TFrame_Source::Read_Raw(int32_t frame, uint8_t* dst, TFrame_Scratch& scratch) const {
   const int64_t at = Stored_Offset(frame), bytes = format_.Frame_Bytes;
+  if (tables_.Frame_Has_Strips(frame)) {
+    scratch.filled = Read_Strips(frame, dst, bytes);
+    return scratch.filled == bytes;
+  }
   if (bytes > Read_Ahead_Frame_Limit) {
     scratch.filled = Read_At(at, dst, bytes);
     return scratch.filled == bytes;

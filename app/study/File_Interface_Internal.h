@@ -141,6 +141,12 @@ class TFrame_Source {
  private:
   // Reads up to `n` bytes at `offset`, bounded by the file size; returns the count read.
   int64_t Read_At(int64_t offset, uint8_t* dst, int64_t n) const;
+  // Reads up to `n` bytes of a frame stored in strips, strip by strip in row order; returns the count of
+  // bytes that follow one another from the frame's start (a strip that is short ends them).
+  int64_t Read_Strips(int32_t frame, uint8_t* dst, int64_t n) const;
+  // The bytes of a frame stored in strips that the file holds, in row order up to the first short strip,
+  // at most `n`.
+  int64_t Strip_Bytes_Present(int32_t frame, int64_t n) const;
   bool Read_Raw(int32_t frame, uint8_t* dst, TFrame_Scratch& scratch) const;
   bool Read_Packed_12_Bit(int32_t frame, uint8_t* dst, TFrame_Scratch& scratch) const;
   bool Read_Lossless_JPEG(int32_t frame, uint8_t* dst, TFrame_Scratch& scratch) const;

@@ -58,7 +58,8 @@ struct TTiff_Files {
     for (const char* name :
          {"tf_u16_be_pages.tif", "tf_u16_contiguous.tif", "tf_i16.tif", "tf_rgb_pages.tif", "tf_rgb_planar.tif",
           "zeiss.lsm", "tiffcp_pages.tif", "tiffcp_strips.tif", "magick_pages.tif", "tf_res_inch.tif", "tf_res_cm.tif",
-          "tf_res_none.tif", "pil_res_cm.tif", "pil_res_inch.tif", "tiffset_res_inch.tif", "tiffset_res_none.tif"})
+          "tf_res_none.tif", "pil_res_cm.tif", "pil_res_inch.tif", "pil_res_nounit.tif", "tiffset_res_inch.tif",
+          "tiffset_res_none.tif", "tf_strips_reversed.tif"})
       readable.push_back(scratch.Path(name));
     for (const char* name :
          {"multipage.tif", "_blobs_3d_fiji_skeleton.tif", "chessboard_GRAY_U16.tif", "chessboard_GRAY_U16B.tif"})
@@ -95,10 +96,11 @@ TEST(Tiff_Reader, RealFilesAgreeWithTifffile) {
       EXPECT_NEAR(h.Voxel_Size_X, std::stod(want.at("mm_x")), 1e-9 * h.Voxel_Size_X);
       EXPECT_NEAR(h.Voxel_Size_Y, std::stod(want.at("mm_y")), 1e-9 * h.Voxel_Size_Y);
     }
-    // Pages that follow each other need no table; others are listed where tifffile finds them.
+    // Pages that follow each other, each in strips that follow each other, need no table; others are
+    // listed where tifffile finds them.
     const std::vector<int64_t> offsets = Numbers(want.at("offsets"));
     const int64_t frame = int64_t(h.Dimension_X) * h.Dimension_Y * h.Samples_Per_Pixel * h.Bits_Allocated / 8;
-    bool contiguous = true;
+    bool contiguous = want.at("strips_chained") == "1";
     for (size_t k = 0; k < offsets.size(); ++k)
       contiguous = contiguous && offsets[k] == offsets[0] + int64_t(k) * frame;
     if (contiguous) {
@@ -136,6 +138,8 @@ TEST(Tiff_Reader, RefusedFilesSayWhy) {
       "TIFF Read Error: Image data is compressed. Currently only uncompressed data is supported.";
   const std::string wide = "This software can only read 8/16-bit integer TIFF images.";
   const std::string empty = "TIFF Read Error: The file holds no image.";
+  const std::string layout = " are not supported. Currently only grey (black or white is zero) and RGB images are "
+                             "supported.";
   struct TCase {
     std::string file, message;
   };
@@ -145,6 +149,16 @@ TEST(Tiff_Reader, RefusedFilesSayWhy) {
       {Skimage_Data + "/multipage_rgb.tif", wide},  // 64-bit floating point colour planes
       // A TIFF header whose first directory offset is 0.
       {files.scratch.Write("no_directory.tif", std::string("II*\0", 4) + std::string(400, '\0')), empty},
+      {files.scratch.Path("tf_tiles.tif"),
+       "TIFF Read Error: Image data are stored in tiles. Currently only images stored in strips are supported."},
+      {files.scratch.Path("tf_palette.tif"), "TIFF Read Error: Palette colour images" + layout},
+      {files.scratch.Path("tf_ycbcr.tif"), "TIFF Read Error: YCbCr colour images" + layout},
+      {files.scratch.Path("tf_cmyk.tif"), "TIFF Read Error: Separated (CMYK) colour images" + layout},
+      // One bit a sample: tifffile names no bits per sample (TIFF's default of 1), PIL names 1.
+      {files.scratch.Path("tf_bit1.tif"), wide},
+      {files.scratch.Path("pil_bit1.tif"), wide},
+      {files.scratch.Path("tf_bigtiff.tif"),
+       "TIFF Read Error: This is a BigTIFF file (64-bit offsets). Currently only classic TIFF files are supported."},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.file);
@@ -235,7 +249,7 @@ TEST(Tiff_Reader, TagValuesByTheTable) {
     int32_t photometric, bits, samples, planar, signed_pixels;
   };
   const std::vector<TCase> cases = {
-      {"resolution 72/1 without a unit", {{282, 5, {72, 1}}}, 1.0 / 72, 2, 16, 1, 0, 0},
+      {"resolution 72/1 without a unit: inches", {{282, 5, {72, 1}}}, 25.4 / 72, 2, 16, 1, 0, 0},
       {"zero denominator", {{282, 5, {72, 0}}}, 1.0, 2, 16, 1, 0, 0},
       {"white is zero", {{262, 3, {0}}}, -1.0, 1, 16, 1, 0, 0},
       {"photometric 2 keeps the reset", {{262, 3, {2}}}, -1.0, 2, 16, 1, 0, 0},
@@ -256,8 +270,8 @@ TEST(Tiff_Reader, TagValuesByTheTable) {
   }
 }
 
-// Pixels per unit become millimetres per pixel: inches by 25.4, centimetres by 10; a resolution whose
-// unit is none or not named, and one that is no proper fraction, stands as read.
+// Pixels per unit become millimetres per pixel: inches (also when no unit is named) by 25.4, centimetres
+// by 10; a resolution whose unit is none, and one that is no proper fraction, stands as read.
 TEST(Tiff_Reader, ResolutionsBecomeMillimetresByTheirUnit) {
   struct TCase {
     const char* name;
@@ -266,7 +280,7 @@ TEST(Tiff_Reader, ResolutionsBecomeMillimetresByTheirUnit) {
   };
   const std::vector<TCase> cases = {
       {"inch", {{282, 5, {2, 1}}, {283, 5, {10, 1}}, {296, 3, {2}}}, 12.7, 2.54},
-      {"no unit named", {{282, 5, {2, 1}}, {283, 5, {10, 1}}}, 0.5, 0.1},
+      {"no unit named", {{282, 5, {2, 1}}, {283, 5, {10, 1}}}, 12.7, 2.54},
       {"inch", {{282, 5, {2, 1}}, {283, 5, {10, 1}}, {296, 3, {2}}}, 12.7, 2.54},
       {"centimetre", {{282, 5, {10, 1}}, {283, 5, {5, 2}}, {296, 3, {3}}}, 1.0, 4.0},
       {"no unit", {{282, 5, {2, 1}}, {283, 5, {10, 1}}, {296, 3, {1}}}, 0.5, 0.1},
@@ -404,6 +418,58 @@ TEST(Tiff_Reader, StripListsOutsideTheFileAndPagesPastItsEnd) {
   EXPECT_TRUE(r.tables.Frame_Valid(0));
   EXPECT_TRUE(r.tables.Frame_Valid(1));
   EXPECT_FALSE(r.tables.Frame_Valid(2));
+}
+
+// A page in two strips stored second strip first: each strip is listed at its own offset, in row order.
+TEST(Tiff_Reader, StripsStoredOutOfOrderAreListedByTheirOffsets) {
+  TTiff_Builder b;
+  const std::string block = Sample_Block(4, 4, 1, true);
+  const int64_t second = b.Data(block.substr(16)), first = b.Data(block.substr(0, 16));
+  std::vector<TTiff_Field> page = TTiff_Builder::Page(4, 4, 16, first, 32);
+  page[5] = {273, 4, {uint32_t(first), uint32_t(second)}};
+  page[7] = {279, 4, {16, 16}};
+  b.Directory(page);
+  const TRead_Result r = Read_Built(b);
+  ASSERT_TRUE(r.header_ok);
+  EXPECT_EQ(r.header.Dimension_Z, 1);
+  EXPECT_EQ(r.header.Data_Offset, first);
+  ASSERT_EQ(r.tables.Frame_Table_Count, 1);
+  EXPECT_EQ(r.tables.Frame_Strip_Start, (std::vector<int64_t>{0, 2}));
+  EXPECT_EQ(r.tables.Strip_Offset_Table, (std::vector<int64_t>{first, second}));
+  EXPECT_EQ(r.tables.Strip_Length_Table, (std::vector<int64_t>{16, 16}));
+  // Without page tables such a file is refused, as scattered pages are.
+  TRead_Options o;
+  o.allow_tiff_pages = false;
+  EXPECT_FALSE(Read_Built(b, o).header_ok);
+}
+
+// Directories that all name one long strip list out of order would list its strips once per page: the
+// entries stay within what the file's bytes can list, or the file is refused as damaged.
+TEST(Tiff_Reader, PagesSharingAStripListOutOfOrderAreBounded) {
+  constexpr uint32_t Rows = 1000, Pages = 2000;
+  TTiff_Builder b;
+  std::vector<uint32_t> at(Rows), bytes(Rows, 2);
+  const int64_t data = b.Data(std::string(2 * Rows, '\x05'));
+  for (uint32_t y = 0; y < Rows; ++y) at[y] = uint32_t(data + 2 * (Rows - 1 - y));
+  std::vector<TTiff_Field> page = TTiff_Builder::Page(2, Rows, 8, data, 2 * Rows);
+  page[5] = {273, 4, at};
+  page[7] = {279, 4, bytes};
+  const int64_t d0 = b.Directory(page);
+  auto value_at = [&](int64_t entry) {
+    uint32_t v = 0;
+    std::memcpy(&v, b.f.bytes.data() + entry + 8, 4);  // little-endian file on a little-endian host
+    return v;
+  };
+  const uint32_t offsets_at = value_at(d0 + 2 + 12 * 5), counts_at = value_at(d0 + 2 + 12 * 7);
+  for (uint32_t k = 1; k < Pages; ++k) {
+    const int64_t d = b.Directory(TTiff_Builder::Page(2, Rows, 8, data, 2));
+    b.f.U32(d + 2 + 12 * 5 + 4, Rows).U32(d + 2 + 12 * 5 + 8, offsets_at);
+    b.f.U32(d + 2 + 12 * 7 + 4, Rows).U32(d + 2 + 12 * 7 + 8, counts_at);
+  }
+  const TRead_Result r = Read_Built(b);
+  EXPECT_FALSE(r.header_ok);
+  EXPECT_EQ(r.tables.Refusal, "TIFF Read Error: image directories or strip lists overlap one another; the file is damaged.");
+  EXPECT_TRUE(r.tables.Strip_Offset_Table.empty());
 }
 
 }  // namespace

@@ -85,8 +85,47 @@ def write(out):
         subprocess.run(['tiffcp', singles[0], path(name)], check=True)
         for tag, value in (('282', '2.5'), ('283', '4'), ('296', unit)):
             subprocess.run(['tiffset', '-s', tag, value, path(name)], check=True)
+    # PIL without a unit: TIFF's default unit, the inch, applies.
+    Image.fromarray(page).save(path('pil_res_nounit.tif'), tiffinfo={282: 72.0, 283: 72.0})
+    # Strips stored in another order than their index: each page's second strip comes first in the file.
+    strips_reversed(path('tf_strips_reversed.tif'), pattern((3, 40, 30), np.uint16, 8))
+
+    # Layouts the viewer refuses by name.
+    grey = pattern((64, 64), np.uint16, 9)
+    tifffile.imwrite(path('tf_tiles.tif'), grey, tile=(16, 16), photometric='minisblack')
+    colormap = np.tile(np.arange(256, dtype=np.uint16) * 257, (3, 1))
+    tifffile.imwrite(path('tf_palette.tif'), pattern((32, 32), np.uint8, 10), photometric='palette',
+                     colormap=colormap)
+    red = np.zeros((32, 32, 3), np.uint8)
+    red[..., 0] = 255
+    tifffile.imwrite(path('tf_ycbcr.tif'), red, photometric='ycbcr', subsampling=(1, 1))
+    cyan_ink = np.zeros((32, 32, 4), np.uint8)
+    cyan_ink[..., 1:3] = 255
+    tifffile.imwrite(path('tf_cmyk.tif'), cyan_ink, photometric='separated')
+    tifffile.imwrite(path('tf_bit1.tif'), pattern((64, 64), np.uint8, 11) > 100, photometric='minisblack')
+    Image.fromarray(pattern((40, 48), np.uint8, 12) > 100).save(path('pil_bit1.tif'))
+    tifffile.imwrite(path('tf_bigtiff.tif'), grey, bigtiff=True, photometric='minisblack')
     for s in singles:
         os.remove(s)
+
+
+def strips_reversed(name, stack):
+    """Pages of two strips each whose data are stored second strip first, the offsets set to match."""
+    rows = stack.shape[1] // 2
+    with tifffile.TiffWriter(name) as w:
+        for page in stack:
+            w.write(page, rowsperstrip=rows, contiguous=False, photometric='minisblack')
+    data = bytearray(open(name, 'rb').read())
+    with tifffile.TiffFile(name) as t:
+        for p in t.pages:
+            (a, b), (na, nb) = p.dataoffsets, p.databytecounts
+            assert b == a + na and na == nb
+            first, second = bytes(data[a:a + na]), bytes(data[b:b + nb])
+            data[a:a + nb], data[b:b + na] = second, first
+            entry = p.tags['StripOffsets']
+            fmt = t.byteorder + ('I' if entry.dtype == 4 else 'H') * 2
+            struct.pack_into(fmt, data, entry.valueoffset, b, a)
+    open(name, 'wb').write(data)
 
 
 def oracle(files):
@@ -108,10 +147,12 @@ def oracle(files):
                 'bits': first.bitspersample, 'spp': spp, 'little': int(t.byteorder == '<'),
                 'signed': int(first.sampleformat == 2), 'offset': first.dataoffsets[0],
                 'offsets': ','.join(str(p.dataoffsets[0]) for p in slices),
+                'strips_chained': int(all(all(p.dataoffsets[i + 1] == p.dataoffsets[i] + p.databytecounts[i]
+                                              for i in range(len(p.dataoffsets) - 1)) for p in slices)),
             }
             tags = first.tags
             if 'XResolution' in tags and 'YResolution' in tags and 34412 not in tags:
-                unit = int(tags['ResolutionUnit'].value) if 'ResolutionUnit' in tags else 1
+                unit = int(first.resolutionunit)
                 mm = {2: 25.4, 3: 10.0}.get(unit, 1.0)
                 for axis in ('x', 'y'):
                     num, den = tags[axis.upper() + 'Resolution'].value

@@ -67,7 +67,7 @@ TEST_F(Scanner_Study, TiffAndLsmStacksAgreeWithTifffileVoxelForVoxel) {
   std::vector<std::string> files;
   for (const char* name :
        {"tf_u16_be_pages.tif", "tf_u16_contiguous.tif", "tf_i16.tif", "tf_rgb_pages.tif", "tf_rgb_planar.tif",
-        "zeiss.lsm", "tiffcp_pages.tif", "tiffcp_strips.tif", "magick_pages.tif"})
+        "zeiss.lsm", "tiffcp_pages.tif", "tiffcp_strips.tif", "magick_pages.tif", "tf_strips_reversed.tif"})
     files.push_back((dir / name).string());
   // The skimage samples are copied so that the oracle's voxel files go to the scratch folder.
   for (const char* name : {"multipage.tif", "_blobs_3d_fiji_skeleton.tif", "chessboard_GRAY_U16B.tif"}) {

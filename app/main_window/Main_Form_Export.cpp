@@ -1,6 +1,8 @@
 // The image viewer's active cell saved as a TIFF file and printed (the file group's save and print
 // actions of the main window).
 
+#include <algorithm>
+
 #include <QFileDialog>
 #include <QPainter>
 #include <QPrinter>
@@ -32,8 +34,24 @@ void Print_Picture(QPrinter& printer, const QImage& picture) {
   if (!printer.isValid() || !painter.begin(&printer)) throw EPrint_Error("Printing failed: no printer is available.");
   TRect_I target;
   Fit_Rect({0, 0, picture.width(), picture.height()}, {0, 0, printer.width(), printer.height()}, target);
+  // A picture far longer than wide (a slice of 1 x 65535 pixels) fits to less than a printer's pixel
+  // across: it keeps at least a point, so the page is never blank.
+  const auto widen = [](int32_t& low, int32_t& high, int32_t limit, int dpi) {
+    const int32_t least = std::max(1, dpi / 72);
+    if (high - low >= least) return;
+    low = std::max(0, (low + high - least) / 2);
+    high = std::min(limit, low + least);
+  };
+  widen(target.Left, target.Right, printer.width(), printer.logicalDpiX());
+  widen(target.Top, target.Bottom, printer.height(), printer.logicalDpiY());
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(QRect(target.Left, target.Top, target.Right - target.Left, target.Bottom - target.Top), picture);
+  const QRect area(target.Left, target.Top, target.Right - target.Left, target.Bottom - target.Top);
+  // A side longer than its place on the page is scaled down first: the print engine stores pictures of at
+  // most 65500 pixels a side.
+  const QSize stored(std::min(picture.width(), area.width()), std::min(picture.height(), area.height()));
+  painter.drawImage(area, stored == picture.size()
+                              ? picture
+                              : picture.scaled(stored, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
   if (!painter.end()) throw EPrint_Error("Printing failed.");
 }
 

@@ -273,6 +273,61 @@ TEST_F(Export_Fixture, CtrlPPrintsTheCellAsShownFittedToThePage) {
   EXPECT_GT(QColor(cell.pixel(60, 20)).blue(), 200);
 }
 
+// Slices far longer than wide (written by pydicom) fit to less than a printer's pixel across: the page
+// still shows them, a point wide, along the whole length the margins leave.
+TEST_F(Export_Fixture, AThinSliceIsPrintedAtLeastAPointWide) {
+  for (const auto& [rows, columns] : {std::pair{65535, 1}, std::pair{1, 65535}}) {
+    SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(columns));
+    const std::string dicom = Path("thin.dcm");
+    const std::string write =
+        "/usr/bin/python3 -c \"import sys, numpy as np, pydicom\n"
+        "from pydicom.dataset import Dataset, FileMetaDataset\n"
+        "from pydicom.uid import ExplicitVRLittleEndian, generate_uid\n"
+        "m = FileMetaDataset(); m.MediaStorageSOPClassUID = '1.2.840.10008.5.1.4.1.1.7'\n"
+        "m.MediaStorageSOPInstanceUID = generate_uid(); m.TransferSyntaxUID = ExplicitVRLittleEndian\n"
+        "d = Dataset(); d.file_meta = m; d.is_little_endian = True; d.is_implicit_VR = False\n"
+        "d.SOPClassUID = m.MediaStorageSOPClassUID; d.SOPInstanceUID = m.MediaStorageSOPInstanceUID\n"
+        "d.Modality = 'OT'; d.Rows = " + std::to_string(rows) + "; d.Columns = " + std::to_string(columns) + "\n"
+        "d.SamplesPerPixel = 1; d.PhotometricInterpretation = 'MONOCHROME2'; d.BitsAllocated = 16\n"
+        "d.BitsStored = 16; d.HighBit = 15; d.PixelRepresentation = 0; d.PixelSpacing = [1, 1]\n"
+        "d.PixelData = (np.arange(65535) % 1000).astype(np.uint16).tobytes()\n"
+        "d.save_as(sys.argv[1], write_like_original=False)\" " + dicom;
+    ASSERT_EQ(std::system(write.c_str()), 0) << "pydicom is needed";
+    form->Open_Files({dicom});
+    ASSERT_TRUE(form->Data_Loaded);
+    const std::string pdf = Path("thin.pdf");
+    QRectF paint;
+    form->Create_Printer = [&] {
+      auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+      printer->setOutputFormat(QPrinter::PdfFormat);
+      printer->setOutputFileName(QString::fromStdString(pdf));
+      printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(36, 36, 36, 36)));
+      paint = printer->pageLayout().paintRect(QPageLayout::Point);
+      return printer;
+    };
+    Press(Qt::Key_P);
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_TRUE(sink.shown.empty());
+    const std::string cmd = "pdftoppm -r 72 -png -singlefile " + pdf + " " + Path("thin");
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << "pdftoppm (poppler-utils) is needed";
+    const QImage page(QString::fromStdString(Path("thin.png")));
+    ASSERT_FALSE(page.isNull());
+    int left = page.width(), right = -1, top = page.height(), bottom = -1;
+    for (int y = 0; y < page.height(); ++y)
+      for (int x = 0; x < page.width(); ++x)
+        if (qGray(page.pixel(x, y)) < 230) {
+          left = std::min(left, x), right = std::max(right, x);
+          top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(right, left) << "the page is blank";
+    const bool tall = rows > columns;
+    // Along its length the picture fills what the margins leave; across it is about a point.
+    EXPECT_NEAR(tall ? bottom + 1 - top : right + 1 - left, tall ? paint.height() : paint.width(), 1.5);
+    EXPECT_LE(tall ? right + 1 - left : bottom + 1 - top, 2);
+    fs::remove(pdf);
+  }
+}
+
 TEST_F(Export_Fixture, APrinterThatCannotPrintIsReported) {
   form->Open_Files(Series(3, 16));
   ASSERT_TRUE(form->Data_Loaded);

@@ -462,7 +462,11 @@ void Read_TIFF_Header(DICOMdata& Header, bool& Allow_TIFF_Pages, bool& Header_OK
     return;
   }
   if (Header.Float_Data || (Header.Bits_Allocated != 8 && Header.Bits_Allocated != 16)) {
-    Refuse_File(Tables, Header_OK, Sample_Width_Text);
+    // Integer samples of another width name their width (1 for a bilevel image that names none).
+    Refuse_File(Tables, Header_OK,
+                Header.Float_Data ? std::string(Sample_Width_Text)
+                                  : std::string(Sample_Width_Text) + " This file has " +
+                                        std::to_string(Header.Bits_Allocated) + " bits per sample.");
     return;
   }
   if (Header.Bits_Allocated == 16 && Header.Samples_Per_Pixel > 1) {

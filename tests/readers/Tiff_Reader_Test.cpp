@@ -155,8 +155,8 @@ TEST(Tiff_Reader, RefusedFilesSayWhy) {
       {files.scratch.Path("tf_ycbcr.tif"), "TIFF Read Error: YCbCr colour images" + layout},
       {files.scratch.Path("tf_cmyk.tif"), "TIFF Read Error: Separated (CMYK) colour images" + layout},
       // One bit a sample: tifffile names no bits per sample (TIFF's default of 1), PIL names 1.
-      {files.scratch.Path("tf_bit1.tif"), wide},
-      {files.scratch.Path("pil_bit1.tif"), wide},
+      {files.scratch.Path("tf_bit1.tif"), wide + " This file has 1 bits per sample."},
+      {files.scratch.Path("pil_bit1.tif"), wide + " This file has 1 bits per sample."},
       {files.scratch.Path("tf_bigtiff.tif"),
        "TIFF Read Error: This is a BigTIFF file (64-bit offsets). Currently only classic TIFF files are supported."},
   };

@@ -65,7 +65,7 @@ TRun Run(const std::string& dir, int files) {
   });
   ticker.start(1);
   const QString listed = QStringLiteral("0/%1").arg(files);
-  while (clock.elapsed() < 60000) {
+  while (clock.elapsed() < 600000) {  // 100,000 files take minutes to list on a loaded machine
     QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     const double t = clock.nsecsElapsed() / 1e6;
     if (run.list_ms < 0 && form.File_N_E->text() == listed) run.list_ms = t;

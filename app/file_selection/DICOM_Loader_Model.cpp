@@ -183,7 +183,23 @@ uint32_t TGrey_Table::Colour(int32_t v) const {
   return 0xFF000000u | (g << 16) | (g << 8) | g;
 }
 
-bool Render_Thumbnail_Pixels(const std::string& file_name, TThumbnail_Pixels& out) {
+void Fit_To_Edge(int32_t width, int32_t height, int32_t edge, int32_t& fitted_width, int32_t& fitted_height) {
+  fitted_width = width;
+  fitted_height = height;
+  if (edge < 1 || width < 1 || height < 1 || (width <= edge && height <= edge)) return;
+  const int64_t w = int64_t(edge) * width / height;
+  if (w <= edge) {
+    fitted_width = int32_t(w);
+    fitted_height = edge;
+  } else {
+    fitted_width = edge;
+    fitted_height = int32_t(int64_t(edge) * height / width);
+  }
+  fitted_width = std::max(fitted_width, 1);
+  fitted_height = std::max(fitted_height, 1);
+}
+
+bool Render_Thumbnail_Pixels(const std::string& file_name, TThumbnail_Pixels& out, int32_t edge) {
   out = TThumbnail_Pixels();
   DICOM_Loader::T_DICOM_Data d;
   if (!d.Load_Preview_Slice(file_name)) return false;
@@ -196,20 +212,52 @@ bool Render_Thumbnail_Pixels(const std::string& file_name, TThumbnail_Pixels& ou
   const bool colour = d.Samples_Per_Pixel == 3 || d.Samples_Per_Pixel == 4;
   const int32_t w = d.Display_Dimension_X, h = d.Display_Dimension_Y;
   if (w < 1 || h < 1) return false;
-  out.Width = w;
-  out.Height = h;
-  out.Pixels.resize(size_t(int64_t(w) * h));
-  // Each display pixel shows its nearest voxel (display and voxel sizes may differ).
-  std::vector<int32_t> vx(size_t(w), 0);
-  for (int32_t x = 0; x < w; ++x) vx[size_t(x)] = int32_t((int64_t(x) * 2 + 1) * d.Dimension_X / (int64_t(w) * 2));
+  int32_t ow = 0, oh = 0;
+  Fit_To_Edge(w, h, edge, ow, oh);
+  out.Width = ow;
+  out.Height = oh;
+  out.Display_Width = w;
+  out.Display_Height = h;
+  out.Pixels.resize(size_t(int64_t(ow) * oh));
+  // Each display pixel shows its nearest voxel (display and voxel sizes may differ) and falls into one
+  // output pixel; a row of sums is all that is kept beside the slice.
+  std::vector<int32_t> vx(size_t(w), 0), cell(size_t(w), 0);
+  for (int32_t x = 0; x < w; ++x) {
+    vx[size_t(x)] = int32_t((int64_t(x) * 2 + 1) * d.Dimension_X / (int64_t(w) * 2));
+    cell[size_t(x)] = int32_t(int64_t(x) * ow / w);
+  }
+  std::vector<uint64_t> sums(size_t(ow) * 3, 0);  // red, green, blue
+  std::vector<uint64_t> counts(size_t(ow), 0);
+  const auto flush = [&](int32_t out_row) {
+    uint32_t* row = out.Pixels.data() + int64_t(out_row) * ow;
+    for (int32_t x = 0; x < ow; ++x) {
+      uint64_t* s = &sums[size_t(x) * 3];
+      const uint64_t n = std::max<uint64_t>(counts[size_t(x)], 1);
+      row[x] = 0xFF000000u | uint32_t((s[0] + n / 2) / n) << 16 | uint32_t((s[1] + n / 2) / n) << 8 |
+               uint32_t((s[2] + n / 2) / n);
+      s[0] = s[1] = s[2] = 0;
+      counts[size_t(x)] = 0;
+    }
+  };
+  int32_t out_row = 0;
   for (int32_t y = 0; y < h; ++y) {
+    const int32_t oy = int32_t(int64_t(y) * oh / h);
+    if (oy != out_row) {
+      flush(out_row);
+      out_row = oy;
+    }
     const int32_t v_y = int32_t((int64_t(y) * 2 + 1) * d.Dimension_Y / (int64_t(h) * 2));
-    uint32_t* row = out.Pixels.data() + int64_t(y) * w;
     for (int32_t x = 0; x < w; ++x) {
       const int32_t v = d.Get_Voxel_Value(vx[size_t(x)], v_y, 0);
-      row[x] = 0xFF000000u | (colour ? uint32_t(v) : grey.Colour(v));
+      const uint32_t c = colour ? uint32_t(v) : grey.Colour(v);
+      uint64_t* s = &sums[size_t(cell[size_t(x)]) * 3];
+      s[0] += (c >> 16) & 0xFF;
+      s[1] += (c >> 8) & 0xFF;
+      s[2] += c & 0xFF;
+      ++counts[size_t(cell[size_t(x)])];
     }
   }
+  flush(out_row);
   out.Patient_Name = d.Header.Patient_Name;
   out.Study_Date_Text = Study_Date_Text(d.Header.Study_Date);
   out.Study_Description = d.Header.Study_Description;

@@ -59,16 +59,24 @@ class TGrey_Table {
   int32_t first_, last_, low_, high_, width_;
 };
 
-// The rendered slice: 0xAARRGGBB pixels of the display size, and the overlay texts.
+// The rendered slice: 0xAARRGGBB pixels of the display size (or of the size it was fitted to), and the
+// overlay texts.
 struct TThumbnail_Pixels {
   int32_t Width = 0, Height = 0;
+  int32_t Display_Width = 0, Display_Height = 0;  // the slice's display size
   std::vector<uint32_t> Pixels;
   std::string Patient_Name, Study_Date_Text, Study_Description;
 };
 
-// Loads the file's middle slice and maps it through its first window (or its value range). False, with
-// no message, when the file is not an image QRN reads or is damaged.
-bool Render_Thumbnail_Pixels(const std::string& file_name, TThumbnail_Pixels& out);
+// Loads the file's middle slice and maps it through its first window (or its value range). With `edge`
+// above 0 a slice larger than edge x edge is fitted into it (aspect kept) while it is mapped, each pixel
+// the mean of the display pixels it covers: no picture of the display size is made. False, with no
+// message, when the file is not an image QRN reads or is damaged.
+bool Render_Thumbnail_Pixels(const std::string& file_name, TThumbnail_Pixels& out, int32_t edge = 0);
+
+// The size of a picture of width x height fitted into edge x edge (aspect kept, truncated, at least one
+// pixel a side); the size itself when it fits already or `edge` is below 1.
+void Fit_To_Edge(int32_t width, int32_t height, int32_t edge, int32_t& fitted_width, int32_t& fitted_height);
 
 // "YYYYMMDD" as "DD.MM.YYYY"; a date of 4 characters or fewer stays as it is.
 std::string Study_Date_Text(const std::string& study_date);

@@ -28,7 +28,12 @@ TThumbnail_Options g_options;
 
 void Draw_Overlay(QImage& image, const TThumbnail_Pixels& p, int32_t size) {
   QFont font("Arial");
-  font.setPointSize(std::max(1, Overlay_Font_Points(image.width(), image.height(), size)));
+  // The font of the display size, scaled with the picture when it was fitted to a smaller one.
+  const int points = std::max(1, Overlay_Font_Points(p.Display_Width, p.Display_Height, size));
+  if (image.width() == p.Display_Width)
+    font.setPointSize(points);
+  else
+    font.setPointSizeF(std::max(1.0, double(points) * image.width() / std::max(p.Display_Width, 1)));
   QPainter painter(&image);
   painter.setFont(font);
   const QFontMetrics metrics(font, &image);
@@ -56,10 +61,11 @@ TThumbnail_Options Thumbnail_Options() {
   return g_options;
 }
 
-bool Render_DICOM_Thumbnail(const std::string& file_name, QImage& target, const TThumbnail_Options& options) {
+bool Render_DICOM_Thumbnail(const std::string& file_name, QImage& target, const TThumbnail_Options& options,
+                            int32_t edge) {
   target = QImage();
   TThumbnail_Pixels p;
-  if (!Render_Thumbnail_Pixels(file_name, p)) return false;
+  if (!Render_Thumbnail_Pixels(file_name, p, edge)) return false;
   QImage image(p.Width, p.Height, QImage::Format_RGB32);
   if (image.isNull()) return false;
   for (int32_t y = 0; y < p.Height; ++y)
@@ -123,16 +129,17 @@ QImage Box_Scaled(const QImage& image, const QSize& size) {
 
 QSize Thumbnail_Read_Size(const QSize& size, int32_t edge) {
   if (!size.isValid() || edge < 1 || (size.width() <= edge && size.height() <= edge)) return QSize();
-  const QSize fitted = size.scaled(edge, edge, Qt::KeepAspectRatio);
-  return QSize(std::max(fitted.width(), 1), std::max(fitted.height(), 1));
+  int32_t w = 0, h = 0;
+  Fit_To_Edge(size.width(), size.height(), edge, w, h);
+  return QSize(w, h);
 }
 
 QImage Make_Thumbnail(const std::string& file_name, int32_t edge, bool overlay) {
   QImage image;
   switch (Thumbnail_Kind_Of(file_name)) {
-    case TThumbnail_Kind::Medical: Render_DICOM_Thumbnail(file_name, image, {overlay, edge}); break;
+    case TThumbnail_Kind::Medical: Render_DICOM_Thumbnail(file_name, image, {overlay, edge}, edge); break;
     case TThumbnail_Kind::No_Extension:
-      if (Has_DICOM_Preamble(file_name)) Render_DICOM_Thumbnail(file_name, image, {overlay, edge});
+      if (Has_DICOM_Preamble(file_name)) Render_DICOM_Thumbnail(file_name, image, {overlay, edge}, edge);
       break;
     case TThumbnail_Kind::Picture: {
       if (!Is_Regular_File(file_name)) break;  // never block on a FIFO named .png

@@ -18,8 +18,11 @@ void Set_Thumbnail_Options(bool overlay, int32_t size);
 TThumbnail_Options Thumbnail_Options();
 
 // Renders the middle slice of a DICOM or Analyze file at its display size into `target` (RGB32), with
-// the overlay when `options` ask for it. False, and `target` null, when the file gives no picture.
-bool Render_DICOM_Thumbnail(const std::string& file_name, QImage& target, const TThumbnail_Options& options);
+// the overlay when `options` ask for it; with `edge` above 0 a larger slice is fitted into edge x edge
+// as it is rendered (the overlay as large as on the display size scaled down). False, and `target` null,
+// when the file gives no picture.
+bool Render_DICOM_Thumbnail(const std::string& file_name, QImage& target, const TThumbnail_Options& options,
+                            int32_t edge = 0);
 bool Render_DICOM_Thumbnail(const std::string& file_name, QImage& target);  // with the unit-level options
 
 // Kinds of file that may get a thumbnail, by extension (any letter case). A file without an extension

@@ -13,6 +13,7 @@
 #include <QResizeEvent>
 #include <QStyledItemDelegate>
 #include <QTreeView>
+#include <algorithm>
 
 #include "app/file_selection/DICOM_Loader_Unit.h"
 #include "app/file_selection/File_Selection_Glyphs.h"
@@ -29,7 +30,9 @@
 
 namespace qrn {
 
-// The file model with thumbnails as decorations and white names.
+// The file model with thumbnails as decorations and white names. Once the folder is listed (while it is,
+// the files shown change with every part that comes in), a thumbnail is asked for when a view shows its
+// file, and after the views have drawn, the files just past the last one drawn are asked for too.
 class TThumbnail_Model : public QIdentityProxyModel {
  public:
   TThumbnail_Model(QFileSystemModel* files, TThumbnail_Provider* provider, QObject* parent)
@@ -37,9 +40,11 @@ class TThumbnail_Model : public QIdentityProxyModel {
     setSourceModel(files);
   }
   QVariant data(const QModelIndex& index, int role) const override {
-    if (index.column() == 0 && role == Qt::DecorationRole) {
-      const QString path = files_->filePath(mapToSource(index));
+    if (index.column() == 0 && role == Qt::DecorationRole && listed_) {
+      const QModelIndex source = mapToSource(index);
+      const QString path = files_->filePath(source);
       if (Thumbnail_Kind_Of(path.toStdString()) != TThumbnail_Kind::None) {
+        Shown(source);
         const QImage image = provider_->Thumbnail(path);
         if (!image.isNull()) return image;
       }
@@ -51,10 +56,45 @@ class TThumbnail_Model : public QIdentityProxyModel {
     const QModelIndex at = mapFromSource(files_->index(path));
     if (at.isValid()) emit dataChanged(at, at, {Qt::DecorationRole});
   }
+  // Whether the folder shown is listed; thumbnails are asked for only then.
+  void Set_Listed(bool listed) {
+    listed_ = listed;
+    shown_parent_ = QPersistentModelIndex();
+    last_shown_ = -1;
+  }
 
  private:
+  // Notes the last row drawn; the look-ahead is asked for once the drawing is done.
+  void Shown(const QModelIndex& source) const {
+    if (shown_parent_ != source.parent() || source.row() > last_shown_) {
+      shown_parent_ = source.parent();
+      last_shown_ = source.row();
+    }
+    if (look_ahead_due_) return;
+    look_ahead_due_ = true;
+    auto* self = const_cast<TThumbnail_Model*>(this);
+    QMetaObject::invokeMethod(self, [self] { self->Ask_Look_Ahead(); }, Qt::QueuedConnection);
+  }
+  void Ask_Look_Ahead() {
+    look_ahead_due_ = false;
+    const QModelIndex parent = shown_parent_;
+    const int first = last_shown_ + 1;
+    last_shown_ = -1;
+    if (!parent.isValid()) return;
+    QStringList paths;
+    for (int r = first, n = std::min(files_->rowCount(parent), first + TFile_Selection_Form::kLook_Ahead); r < n; ++r) {
+      const QString p = files_->filePath(files_->index(r, 0, parent));
+      if (Thumbnail_Kind_Of(p.toStdString()) != TThumbnail_Kind::None) paths << p;
+    }
+    provider_->Request_Later(paths);
+  }
+
   QFileSystemModel* files_;
   TThumbnail_Provider* provider_;
+  mutable QPersistentModelIndex shown_parent_;
+  mutable int last_shown_ = -1;
+  mutable bool look_ahead_due_ = false;
+  bool listed_ = false;
 };
 
 namespace {
@@ -463,8 +503,7 @@ void TFile_Selection_Form::Thumb_Size(TOXT_Speed_Button* button, int edge) {
   Set_Thumbnail_Options(Show_Overlay_B->Down(), edge);
   Apply_Edge(edge);
   provider_->Set_Options(edge, Show_Overlay_B->Down());
-  Folder_Loaded(Current_Folder());
-  File_LV->Thumbnails->viewport()->update();
+  Redraw_Files();
   File_LV->Tag = edge;
 }
 
@@ -477,8 +516,13 @@ void TFile_Selection_Form::Overlay_Changed() {
   const int edge = File_LV->Tag;
   Set_Thumbnail_Options(Show_Overlay_B->Down(), edge);
   provider_->Set_Options(edge, Show_Overlay_B->Down());
-  Folder_Loaded(Current_Folder());
+  Redraw_Files();
+}
+
+// The views draw again and so ask for the thumbnails of the files they show.
+void TFile_Selection_Form::Redraw_Files() {
   File_LV->Thumbnails->viewport()->update();
+  File_LV->Details->viewport()->update();
 }
 
 void TFile_Selection_Form::Apply_Edge(int edge) {
@@ -493,6 +537,7 @@ QString TFile_Selection_Form::Current_Folder() const {
 void TFile_Selection_Form::Browse_To(const QString& folder) {
   if (folder.isEmpty() || folder == Current_Folder()) return;
   provider_->Cancel();
+  thumb_model_->Set_Listed(false);
   selection_->clear();
   const QModelIndex root = thumb_model_->mapFromSource(file_model_->setRootPath(folder));
   File_LV->Thumbnails->setRootIndex(root);
@@ -503,13 +548,9 @@ void TFile_Selection_Form::Browse_To(const QString& folder) {
 
 void TFile_Selection_Form::Folder_Loaded(const QString& folder) {
   if (folder.isEmpty() || folder != Current_Folder()) return;
-  const QModelIndex root = file_model_->index(folder);
-  QStringList paths;
-  for (int r = 0, n = file_model_->rowCount(root); r < n; ++r) {
-    const QString p = file_model_->filePath(file_model_->index(r, 0, root));
-    if (Thumbnail_Kind_Of(p.toStdString()) != TThumbnail_Kind::None) paths << p;
-  }
-  provider_->Request_Later(paths);
+  file_model_->sort(0);  // now, not after the first files are drawn
+  thumb_model_->Set_Listed(true);
+  Redraw_Files();
   File_LVChange();
 }
 

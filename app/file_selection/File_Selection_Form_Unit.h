@@ -54,6 +54,9 @@ class TFile_List_View : public QWidget {
 
 class TFile_Selection_Form : public QDialog {
  public:
+  // Files past the last one a view shows whose thumbnails are made ahead of a scroll.
+  static constexpr int kLook_Ahead = 48;
+
   TFile_Selection_Form(const TFile_Selection_Target& target, QWidget* parent = nullptr);
   ~TFile_Selection_Form() override;
 
@@ -117,6 +120,7 @@ class TFile_Selection_Form : public QDialog {
   void Thumb_Size(TOXT_Speed_Button* button, int edge);
   void Apply_Edge(int edge);
   void Overlay_Changed();
+  void Redraw_Files();
   void Folder_Loaded(const QString& folder);
   QList<QModelIndex> Selected_Rows() const;
   QStringList Selected_Files() const;

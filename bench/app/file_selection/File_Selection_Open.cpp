@@ -1,7 +1,8 @@
 // bench_File_Selection_Open DIR: opens the file selection window on DIR (e.g. 500 CT files of 512 x 512
-// written by tests/app/fixtures/make_ct_phantom.py DIR 500 512) and times the list, the first and the
-// last thumbnail, cold (empty thumbnail cache) and from the cache, and the longest stall of the GUI thread.
-// The per-user folders point at a temporary folder.
+// written by tests/app/fixtures/make_ct_phantom.py DIR 500 512, or the folders of big_folder.sh) and times
+// the list, the first thumbnail and the thumbnails of the files shown (with their look-ahead), cold (empty
+// thumbnail cache) and from the cache, and the longest stall of the GUI thread; then the thumbnails made,
+// the cache entries written and the peak resident memory. The per-user folders point at a temporary folder.
 
 #include <QApplication>
 #include <QDir>
@@ -11,19 +12,37 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
 
 #include "app/file_selection/DICOM_Loader_Unit.h"
 #include "app/file_selection/File_Selection_Form_Unit.h"
 #include "app/file_selection/File_Selection_Thumbnails.h"
 #include "components/OXT_Edit_Unit.h"
+#include "platform/Xdg_Paths.h"
 
 using namespace qrn;
 
 namespace {
 
 struct TRun {
-  double list_ms = -1, first_ms = -1, all_ms = -1, longest_stall_ms = 0, stall_end_ms = 0;
+  double list_ms = -1, first_ms = -1, shown_ms = -1, longest_stall_ms = 0, stall_end_ms = 0;
+  int delivered = 0;
 };
+
+// A field of /proc/self/status in kB.
+long Status_Kb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+  return -1;
+}
+
+int Cache_Entries() {
+  return int(QDir(QString::fromStdString(Thumbnail_Cache_Dir())).entryList(QDir::Files).size());
+}
 
 TRun Run(const std::string& dir, int files) {
   TRun run;
@@ -46,16 +65,18 @@ TRun Run(const std::string& dir, int files) {
   });
   ticker.start(1);
   const QString listed = QStringLiteral("0/%1").arg(files);
-  while (clock.elapsed() < 60000) {
+  while (clock.elapsed() < 600000) {  // 100,000 files take minutes to list on a loaded machine
     QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     const double t = clock.nsecsElapsed() / 1e6;
     if (run.list_ms < 0 && form.File_N_E->text() == listed) run.list_ms = t;
     if (run.first_ms < 0 && form.Thumbnails()->Made() > 0) run.first_ms = t;
-    if (form.Thumbnails()->Made() == files && form.Thumbnails()->Pending() == 0) {
-      run.all_ms = t;
+    // Listed, something made, and nothing more asked for: the files shown and their look-ahead are done.
+    if (run.list_ms >= 0 && run.first_ms >= 0 && form.Thumbnails()->Idle()) {
+      run.shown_ms = t;
       break;
     }
   }
+  run.delivered = form.Thumbnails()->Delivered();
   ticker.stop();
   form.reject();
   return run;
@@ -81,9 +102,10 @@ int main(int argc, char** argv) {
   for (const char* kind : {"cold", "cached"}) {
     const TRun r = Run(dir, files);
     std::printf(
-        "%-6s list shown %7.1f ms   first thumbnail %7.1f ms   all thumbnails %8.1f ms   longest GUI stall %6.1f ms "
-        "(ending at %.0f ms)\n",
-        kind, r.list_ms, r.first_ms, r.all_ms, r.longest_stall_ms, r.stall_end_ms);
+        "%-6s list shown %8.1f ms   first thumbnail %8.1f ms   shown thumbnails %8.1f ms   longest GUI stall %6.1f "
+        "ms (ending at %.0f ms)   thumbnails %d   cache entries %d   peak %.1f MB\n",
+        kind, r.list_ms, r.first_ms, r.shown_ms, r.longest_stall_ms, r.stall_end_ms, r.delivered, Cache_Entries(),
+        Status_Kb("VmHWM:") / 1024.0);
   }
   return 0;
 }

@@ -13,7 +13,8 @@
 # count as lossy JPEG. The third block: infinite
 # voxel sizes (Analyze, LSM, ECAT), images inside sequence items and a repeated Pixel Data element,
 # damaged Rows, a deflated data set, a PAR slice number past 32 bits, and thin volumes at full size
-# (Interfile 1 x 1 x 20,000,000 8-bit, DICOM 1 x 1 x 2,857,142 frames).
+# (Interfile 1 x 1 x 20,000,000 8-bit, DICOM 1 x 1 x 2,857,142 frames). Last, the file selection window's
+# thumbnail of a 4096 x 4096 16-bit slice (thumb_*, through qrn-thumb at edge 128).
 #   bash bench/app/study/damaged_load.sh [BUILD_DIR] [GIANT_BYTES]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
@@ -24,11 +25,16 @@ load="$build/tools/qrn-load"
 # Ordinary pictures (pic_*) go through the program's picture decoder, which qrn-load does not have.
 picture_load="$build/tools/qrn-picture-load"
 [ -x "$picture_load" ] || { echo "no $picture_load (bash scripts/build.sh release qrn-picture-load)" >&2; exit 1; }
+thumb="$build/tools/qrn-thumb"
+[ -x "$thumb" ] || { echo "no $thumb (bash scripts/build.sh release qrn-thumb)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "no /usr/bin/time (package time)" >&2; exit 1; }
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 export XDG_CONFIG_HOME="$dir/xdg/config" XDG_CACHE_HOME="$dir/xdg/cache" XDG_DATA_HOME="$dir/xdg/data"
 /usr/bin/python3 "$root/tests/app/study/make_damaged_files.py" "$dir/files" --giant "$giant" --full-walks
+/usr/bin/python3 "$root/tests/app/fixtures/make_dicom.py" "$dir/files/thumb_4096.dcm" rows=4096 cols=4096 bits=16 \
+  mod=4000
+echo "thumb_4096 thumb_4096.dcm" >>"$dir/files/cases.txt"
 
 printf '%-28s %-6s %9s %10s %12s %10s %s\n' case ok seconds "peak MB" "data MB" "goal MB" verdict
 failed=0
@@ -37,9 +43,14 @@ while read -r name file; do
   data=$(find "$dir/files" -maxdepth 1 -name "$name.*" -printf '%s\n' | awk '{s += $1} END {print s + 0}')
   command=("$load" --no-checksum)
   [[ $name == pic_* ]] && command=("$picture_load")
-  /usr/bin/time -v -o "$dir/time.txt" "${command[@]}" "$dir/files/$file" >"$dir/out.json" 2>/dev/null || true
-  ok=$(/usr/bin/python3 -c 'import json,sys; print(str(json.load(open(sys.argv[1]))["ok"]).lower())' \
-         "$dir/out.json" 2>/dev/null || echo crash)
+  if [[ $name == thumb_* ]]; then
+    ok=true
+    /usr/bin/time -v -o "$dir/time.txt" "$thumb" 128 "$dir/files/$file" "$dir/thumb.png" >/dev/null 2>&1 || ok=false
+  else
+    /usr/bin/time -v -o "$dir/time.txt" "${command[@]}" "$dir/files/$file" >"$dir/out.json" 2>/dev/null || true
+    ok=$(/usr/bin/python3 -c 'import json,sys; print(str(json.load(open(sys.argv[1]))["ok"]).lower())' \
+           "$dir/out.json" 2>/dev/null || echo crash)
+  fi
   seconds=$(awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s}' "$dir/time.txt")
   peak_kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$dir/time.txt")
   case "$name" in

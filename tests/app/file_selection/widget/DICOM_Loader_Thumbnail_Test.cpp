@@ -9,6 +9,10 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QImage>
@@ -19,6 +23,8 @@
 #include "support/Pydicom_Samples.h"
 #include "support/Sanitizer_Build.h"
 #include "support/Scratch_Folder.h"
+
+extern char** environ;
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -204,4 +210,34 @@ TEST_F(Thumb_Fixture, LargePicturesMakeThumbnailsWithoutFullSizeCopies) {
     return grown <= decoded_mb + 24 ? 0 : 1;
   });
   EXPECT_EQ(result.status, 0) << "1: the peak passed the decoded image by more than 24 MB";
+}
+
+// A 4096 x 4096 slice of 16-bit samples (32 MB) is fitted to the edge while it is read: qrn-thumb, started
+// as a process of its own, peaks within the file's bytes x 1.1 + 64 MB (the whole slice drawn in 32-bit
+// colour first took 149 MB), and writes the thumbnail at the fitted size.
+TEST_F(Thumb_Fixture, LargeSliceIsScaledWhileRead) {
+  const std::string big = dir / "big.dcm";
+  ASSERT_EQ(std::system(("/usr/bin/python3 '" + kSource + "/tests/app/fixtures/make_dicom.py' '" + big +
+                         "' rows=4096 cols=4096 bits=16 mod=4000")
+                            .c_str()),
+            0);
+  const std::string tool = Tool("qrn-thumb"), out = dir / "big.png";
+  std::vector<std::string> args = {tool, "128", big, out};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ), 0) << tool;
+  int status = 0;
+  struct rusage usage {};
+  ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const QImage thumb(QString::fromStdString(out));
+  EXPECT_EQ(thumb.size(), QSize(128, 128));
+  if (qrn::test::kAddress_Sanitizer)
+    GTEST_SKIP() << "the resident peak is measured in the builds without AddressSanitizer";
+  const double bytes = double(fs::file_size(big));
+  EXPECT_GT(bytes, 32e6);
+  const double peak = double(usage.ru_maxrss) * 1024;
+  EXPECT_LE(peak, 1.1 * bytes + 64.0 * 1048576) << peak / 1048576 << " MB";
 }

@@ -9,12 +9,15 @@
 #include <QFileSystemModel>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -31,6 +34,7 @@
 #include "components/OXT_Speed_Button_Unit.h"
 #include "platform/Xdg_Paths.h"
 #include "support/Active_Window.h"
+#include "support/Kept_File_Witness.h"
 #include "support/Scratch_Folder.h"
 
 using namespace qrn;
@@ -253,7 +257,7 @@ TEST_F(File_Selection_Fixture, StoredValuesOutsideTheirChoicesGiveDefaults) {
 
 TEST_F(File_Selection_Fixture, ThumbnailCacheIsKeyedByFileAndRewrittenWhenDamaged) {
   const QString slice = QString::fromStdString(series + "/ct_001.dcm");
-  const QString cache = TThumbnail_Provider::Cache_File(slice, 128, true);
+  const QString cache = QString::fromStdString(TThumbnail_Provider::Cache_File(slice, 128, true));
   EXPECT_TRUE(cache.startsWith(QString::fromStdString(Thumbnail_Cache_Dir()) + "/"));
   {
     TFile_Selection_Form form(target);
@@ -273,8 +277,92 @@ TEST_F(File_Selection_Fixture, ThumbnailCacheIsKeyedByFileAndRewrittenWhenDamage
   EXPECT_FALSE(QImage(cache).isNull());
   // A changed file has another key.
   fs::last_write_time(slice.toStdString(), fs::last_write_time(slice.toStdString()) - std::chrono::hours(1));
-  EXPECT_NE(TThumbnail_Provider::Cache_File(slice, 128, true), cache);
+  EXPECT_NE(QString::fromStdString(TThumbnail_Provider::Cache_File(slice, 128, true)), cache);
   EXPECT_NE(TThumbnail_Provider::Cache_File(slice, 64, true), TThumbnail_Provider::Cache_File(slice, 128, true));
+  EXPECT_TRUE(sink.shown.empty());
+}
+
+// A folder of far more files than the view shows: thumbnails are made for the files shown and a bounded
+// look-ahead, then for those a scroll shows; every one made is in the cache, and leaving the folder drops
+// what it still asked for.
+TEST_F(File_Selection_Fixture, BigFolderMakesThumbnailsForTheFilesShownOnly) {
+  constexpr int kFiles = 2000;
+  const fs::path big = scratch.Path() / "big";
+  fs::create_directories(big);
+  for (int i = 0; i < kFiles; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "s%05d.dcm", i);
+    fs::create_hard_link(series + "/ct_001.dcm", big / name);
+  }
+  folder = big.string();
+  TFile_Selection_Form form(target);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.File_N_E->text() == QStringLiteral("0/%1").arg(kFiles); }, 30000))
+      << form.File_N_E->text().toStdString();
+  TThumbnail_Provider& provider = *form.Thumbnails();
+  QListView* view = form.File_LV->Thumbnails;
+  // The files whose cells meet the visible part of the list.
+  const auto shown_rows = [&] {
+    QModelIndexList rows;
+    const QModelIndex root = view->rootIndex();
+    for (int r = 0, n = view->model()->rowCount(root); r < n; ++r) {
+      const QModelIndex i = view->model()->index(r, 0, root);
+      if (view->visualRect(i).intersects(view->viewport()->rect())) rows << i;
+    }
+    return rows;
+  };
+  const auto shown = [&] {
+    QStringList paths;
+    for (const QModelIndex& i : shown_rows()) paths << i.data(QFileSystemModel::FilePathRole).toString();
+    return paths;
+  };
+  // Every file shown has the thumbnail the list shows (or gives none), and nothing more is asked for.
+  const auto all_shown_made = [&] {
+    return QTest::qWaitFor(
+        [&] {
+          for (const QModelIndex& i : shown_rows()) {
+            const QString path = i.data(QFileSystemModel::FilePathRole).toString();
+            if (Thumbnail_Kind_Of(path.toStdString()) != TThumbnail_Kind::None &&
+                i.data(Qt::DecorationRole).value<QImage>().isNull() && !provider.Failed(path))
+              return false;
+          }
+          return provider.Idle();
+        },
+        30000);
+  };
+  const auto cached = [&] { return int(test::Entry_Names(Thumbnail_Cache_Dir()).size()); };
+
+  ASSERT_TRUE(all_shown_made());
+  const int top = int(shown().size());
+  ASSERT_GT(top, 4);
+  ASSERT_LT(top + TFile_Selection_Form::kLook_Ahead, kFiles / 10);
+  EXPECT_GE(provider.Delivered(), top);
+  EXPECT_LE(provider.Delivered(), top + TFile_Selection_Form::kLook_Ahead);
+  EXPECT_EQ(cached(), provider.Delivered());
+
+  // The end of the list: its files and their look-ahead (none past the end), nothing in between.
+  view->scrollToBottom();
+  ASSERT_TRUE(all_shown_made());
+  const int bottom = int(shown().size());
+  EXPECT_TRUE(shown().contains(QString::fromStdString((big / "s01999.dcm").string())));
+  EXPECT_LE(provider.Delivered(), top + bottom + 2 * TFile_Selection_Form::kLook_Ahead);
+  EXPECT_EQ(cached(), provider.Delivered());
+
+  // The middle, then straight to another folder: nothing of the big folder waits, and what is made
+  // afterwards is the other folder's thumbnails and those that were being made.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return provider.Idle(); }, 30000));
+  view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
+  view->viewport()->repaint();
+  const int before = cached();
+  form.Browse_To(QString::fromStdString(series));
+  EXPECT_EQ(provider.Pending(), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.File_N_E->text() == QStringLiteral("0/8"); }, 10000));
+  ASSERT_TRUE(all_shown_made());
+  EXPECT_LE(cached(), before + 6 + QThread::idealThreadCount());
+  // Back in the big folder, its files shown get their thumbnails again.
+  form.Browse_To(QString::fromStdString(big.string()));
+  ASSERT_TRUE(all_shown_made());
+  EXPECT_GT(shown().size(), 4);
   EXPECT_TRUE(sink.shown.empty());
 }
 

@@ -3,12 +3,15 @@
 
 #include "app/file_selection/File_Selection_Thumbnails.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QTest>
+#include <QThread>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 
@@ -48,7 +51,7 @@ struct Thumbnail_Cache_Fixture : ::testing::Test {
   }
 
   static std::string Entry(const QString& picture) {
-    return TThumbnail_Provider::Cache_File(picture, 128, true).toStdString();
+    return TThumbnail_Provider::Cache_File(picture, 128, true);
   }
 
   // Asks for every picture's thumbnail and waits until all are made; false when they are not.
@@ -138,4 +141,94 @@ TEST_F(Thumbnail_Cache_Fixture, TemporariesOfADeadSessionAreRemoved) {
   TThumbnail_Provider provider;
   EXPECT_FALSE(fs::exists(stale));
   EXPECT_TRUE(fs::exists(live));
+}
+
+// A cache home whose name is not UTF-8 is used as its bytes: the entries go into it, and no folder with
+// another name appears beside it.
+TEST_F(Thumbnail_Cache_Fixture, CacheHomeNamedInOtherBytesKeepsItsName) {
+  const std::string home = scratch / "caf\xe9";
+  ::setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);  // the scratch folder restores it
+  {
+    TThumbnail_Provider provider;
+    ASSERT_TRUE(Make_All(provider));
+  }
+  const std::string real_cache = home + "/cache/qrn/CACHE";
+  EXPECT_EQ(Thumbnail_Cache_Dir(), real_cache);
+  for (const QString& p : pictures) {
+    const std::string entry = Entry(p);
+    EXPECT_EQ(entry.rfind(real_cache + "/", 0), 0u) << entry;
+    std::ifstream in(entry, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(bytes), "PNG"),
+              Make_Thumbnail(p.toStdString(), 128, true));
+  }
+  std::set<std::string> expected = {"cache", "caf\xe9", "pictures"};
+  EXPECT_EQ(test::Entry_Names(scratch.Path()), expected);
+}
+
+// A cache entry larger than a thumbnail can be is not read: here a picture of the right size followed by
+// more bytes than a thumbnail holds. The thumbnail is made again and the entry replaced. An entry of
+// incompressible pixels at the largest edge stays within the bound.
+TEST_F(Thumbnail_Cache_Fixture, EntriesLargerThanAThumbnailAreNotRead) {
+  QImage stray(10, 10, QImage::Format_RGB32);
+  stray.fill(Qt::blue);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && stray.save(&buffer, "PNG"));
+  bytes.append(QByteArray(qsizetype(TThumbnail_Provider::Max_Cached_Bytes(128)), 'x'));
+  std::ofstream(Entry(pictures[0]), std::ios::binary).write(bytes.constData(), std::streamsize(bytes.size()));
+  ASSERT_EQ(QImage::fromData(bytes, "PNG"), stray);  // the reader would take it
+  {
+    TThumbnail_Provider provider;
+    ASSERT_TRUE(Make_All(provider));
+    EXPECT_EQ(provider.Thumbnail(pictures[0]), Make_Thumbnail(pictures[0].toStdString(), 128, true));
+  }
+  EXPECT_LT(fs::file_size(Entry(pictures[0])), 4096u);
+
+  for (const int edge : {64, 128, 256}) {
+    QImage noise(edge, edge, QImage::Format_ARGB32);
+    uint32_t state = 12345;
+    for (int y = 0; y < edge; ++y)
+      for (int x = 0; x < edge; ++x) {
+        state = state * 1664525u + 1013904223u;
+        noise.setPixel(x, y, state);
+      }
+    QByteArray png;
+    QBuffer out(&png);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && noise.save(&out, "PNG"));
+    EXPECT_LE(png.size(), TThumbnail_Provider::Max_Cached_Bytes(edge)) << edge;
+  }
+}
+
+// Thumbnails kept in memory stay within the budget, the least recently shown going first (and made again,
+// from the cache, when shown again); requests beyond the bound drop the oldest.
+TEST_F(Thumbnail_Cache_Fixture, MemoryAndPendingRequestsAreBounded) {
+  QStringList many;
+  for (int i = 0; i < 40; ++i) {
+    QImage picture(50, 50, QImage::Format_RGB32);
+    picture.fill(QColor(i * 6, 90, 200 - i * 4));
+    many << QString::fromStdString(scratch / ("pictures/m" + std::to_string(i) + ".png"));
+    ASSERT_TRUE(picture.save(many.back()));
+  }
+  const qint64 one = Make_Thumbnail(many[0].toStdString(), 128, true).sizeInBytes();
+  TThumbnail_Provider provider;
+  provider.Set_Memory_Budget(10 * one);
+  provider.Request_Later(many);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return provider.Idle(); }, 20000));
+  EXPECT_EQ(provider.Delivered(), 40);
+  EXPECT_EQ(provider.Made(), 10);
+  EXPECT_LE(provider.Held_Bytes(), 10 * one);
+  // The first ones went; shown again, they come back.
+  EXPECT_TRUE(provider.Thumbnail(many[0]).isNull());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !provider.Thumbnail(many[0]).isNull(); }, 10000));
+  EXPECT_EQ(provider.Thumbnail(many[0]), Make_Thumbnail(many[0].toStdString(), 128, true));
+  EXPECT_LE(provider.Made(), 10);
+
+  QStringList absent;
+  for (int i = 0; i < 3 * TThumbnail_Provider::kMax_Pending; ++i)
+    absent << QString::fromStdString(scratch / ("none/n" + std::to_string(i) + ".png"));
+  provider.Request_Later(absent);
+  EXPECT_LE(provider.Pending(), TThumbnail_Provider::kMax_Pending);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return provider.Idle(); }, 20000));
+  EXPECT_LE(provider.Delivered(), 41 + TThumbnail_Provider::kMax_Pending + QThread::idealThreadCount());
 }

@@ -42,6 +42,14 @@ bool Is_Structure(uint32_t key) {
          key == Tag_Papyrus_Bizarre_Element;
 }
 
+// A value without its leading blanks and trailing blanks and NULs.
+std::string Trimmed(std::string value) {
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\0')) value.pop_back();
+  size_t first = 0;
+  while (first < value.size() && value[first] == ' ') ++first;
+  return value.substr(first);
+}
+
 }  // namespace
 
 bool TDICOM_Parser::Take_Here(uint32_t key) {
@@ -237,10 +245,7 @@ void TDICOM_Parser::Image_Type(const TElement_Rule&) {
     while (start <= s.size()) {
       size_t end = s.find('\\', start);
       if (end == std::string::npos) end = s.size();
-      std::string value = s.substr(start, end - start);
-      while (!value.empty() && (value.back() == ' ' || value.back() == '\0')) value.pop_back();
-      while (!value.empty() && value.front() == ' ') value.erase(value.begin());
-      if (value == "MOSAIC") mosaic_said_ = true;
+      if (Trimmed(s.substr(start, end - start)) == "MOSAIC") mosaic_said_ = true;
       start = end + 1;
     }
   }
@@ -290,10 +295,7 @@ void TDICOM_Parser::Samples_Per_Pixel(const TElement_Rule&) {
 void TDICOM_Parser::Photometric(const TElement_Rule&) {
   std::string s;
   if (!Read_Value(s)) return;
-  photometric_name_ = s;
-  while (!photometric_name_.empty() && (photometric_name_.back() == ' ' || photometric_name_.back() == '\0'))
-    photometric_name_.pop_back();
-  while (!photometric_name_.empty() && photometric_name_.front() == ' ') photometric_name_.erase(photometric_name_.begin());
+  photometric_name_ = Trimmed(s);
   std::string kind;
   for (char ch : s)
     if (Is_Digit(static_cast<uint8_t>(ch)) || Is_Letter(static_cast<uint8_t>(ch))) kind.push_back(ch);

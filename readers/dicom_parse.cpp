@@ -2,6 +2,8 @@
 // recognising implicit and explicit value representations in either byte order by inspection.
 
 #include <algorithm>
+#include <charconv>
+#include <limits>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -105,6 +107,18 @@ const char* Object_Kind_Name(const std::string& uid) {
     if (c.back() == '.' ? uid.compare(0, c.size(), c) == 0 && uid.size() > c.size() : uid == c) return k.Name;
   }
   return nullptr;
+}
+
+// The value of a number text that is no double: an infinity of its sign when it is a well-formed
+// number too large for one, else 0.
+double Overflow_Value(const std::string& number) {
+  const size_t from = !number.empty() && number[0] == '+' ? 1 : 0;  // from_chars takes no plus sign
+  double v = 0.0;
+  const auto r = std::from_chars(number.data() + from, number.data() + number.size(), v);
+  if (r.ec != std::errc::result_out_of_range || r.ptr != number.data() + number.size()) return 0.0;
+  // Too small reads as 0 (the reader above has taken it); what is left is too large.
+  return !number.empty() && number[0] == '-' ? -std::numeric_limits<double>::infinity()
+                                             : std::numeric_limits<double>::infinity();
 }
 
 }  // namespace
@@ -221,7 +235,7 @@ void TDICOM_Parser::Skip_Value() {
   unread_ = 0;
 }
 
-bool TDICOM_Parser::Read_Numbers(double (&n)[6]) {
+bool TDICOM_Parser::Read_Numbers(double (&n)[6], bool overflow_infinite) {
   for (double& x : n) x = -1.0;
   if (length_ == 0) return true;
   std::string s;
@@ -250,7 +264,7 @@ bool TDICOM_Parser::Read_Numbers(double (&n)[6]) {
       number.push_back(ch == 'E' ? 'e' : ch);
     }
     double v = 0;
-    if (!Try_Str_To_Real(number, v)) v = 0;
+    if (!Try_Str_To_Real(number, v)) v = overflow_infinite ? Overflow_Value(number) : 0.0;
     n[k] = v;
   }
   return true;
@@ -604,7 +618,10 @@ void TDICOM_Parser::End_Of_Parse() {
     swap16(h_.Bits_Allocated);
     swap16(h_.Sample_Bits);
   }
-  if (tile_edge_ >= 2 && h_.Dimension_X % tile_edge_ == 0 && h_.Dimension_Y % tile_edge_ == 0) {
+  Refuse_Layout();
+  // Only an image the file calls a mosaic is one: a smaller acquisition matrix alone says nothing.
+  const bool mosaic = mosaic_said_ || h_.Mosaic_Slices > 1;
+  if (mosaic && tile_edge_ >= 2 && h_.Dimension_X % tile_edge_ == 0 && h_.Dimension_Y % tile_edge_ == 0) {
     h_.Mosaic_Tiles_X = static_cast<int32_t>(h_.Dimension_X / tile_edge_);
     h_.Mosaic_Tiles_Y = static_cast<int32_t>(h_.Dimension_Y / tile_edge_);
     if (h_.Mosaic_Tiles_X < 1) h_.Mosaic_Tiles_X = 1;
@@ -616,16 +633,50 @@ void TDICOM_Parser::End_Of_Parse() {
   }
 }
 
+void TDICOM_Parser::Refuse_Layout() {
+  // Only samples that are decoded here are judged: lossy JPEG and RLE data are reported as not decoded.
+  const bool decoded = !(h_.JPEG_Lossy || h_.RLE_Compressed);
+  if (h_.Samples_Per_Pixel == 1 && h_.Bits_Allocated == 8 && h_.Signed_Pixels == 1)
+    Refuse("DICOM image with signed 8-bit samples (Pixel Representation 1): this software reads 8-bit samples "
+           "as unsigned values only.");
+  else if (decoded && h_.Photometric == 4 && photometric_name_ != "YBR_FULL")
+    Refuse("DICOM colour image of photometric interpretation " + photometric_name_ +
+           ": this software converts YBR_FULL colour to RGB, no other YBR form.");
+}
+
 void TDICOM_Parser::Track_Nesting(bool pixel_data_open) {
   const uint32_t key = (uint32_t(group_) << 16) | element_;
   if (group_ == Group_Items) {
     if (key == Tag_Item) {
-      if (undefined_length_ && !pixel_data_open) ++nested_;
+      if (undefined_length_ && !pixel_data_open) {
+        ++nested_;
+        open_.push_back({key, value_start_});
+      }
     } else if (key == Tag_Item_Delimiter || (key == Tag_Sequence_Delimiter && !pixel_data_open)) {
+      // A sequence that ends while its item is open lacks the item's delimiter.
+      if (key == Tag_Sequence_Delimiter && !open_.empty() && open_.back().key == Tag_Item) {
+        Refuse_Unclosed("the delimiter of its item is missing");
+        Fail();
+        return;
+      }
       if (nested_ > 0) --nested_;
+      if (!open_.empty()) open_.pop_back();
     }
   } else if (undefined_length_ && !in_pixel_data_) {
     ++nested_;  // a sequence, or encapsulated data inside an item
+    open_.push_back({key, value_start_});
+  }
+}
+
+void TDICOM_Parser::Refuse_Unclosed(const std::string& why) {
+  for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+    if (it->key == Tag_Item) continue;
+    const uint16_t group = uint16_t(it->key >> 16), element = uint16_t(it->key & 0xFFFF);
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "(%04X,%04X)", group, element);
+    Refuse("DICOM sequence " + DICOM_Element_Name(group, element, it->value_start) + " " + tag +
+           " is not closed: " + why + ".");
+    return;
   }
 }
 
@@ -646,6 +697,7 @@ void TDICOM_Parser::Run(int64_t start) {
       // Failure: Header_OK stays false. A file that ends after its last whole element without pixel
       // data, and says what it is, is a DICOM object that holds no image.
       const bool described = start > 0 || syntax_element_seen_ || !sop_class_.empty() || !modality_.empty();
+      if (element_start_ == w_.Size() && nested_ > 0) Refuse_Unclosed("the file ends inside it");
       if (element_start_ == w_.Size() && !pixel_data_seen_ && described) Refuse(No_Image_Text());
       return;
     }
@@ -657,6 +709,7 @@ void TDICOM_Parser::Run(int64_t start) {
     Finish_Element();
     if (failed_) return;
     Track_Nesting(pixel_data_open);
+    if (failed_) return;
     if (done_) {
       if (!c_.Image_OK) {
         c_.Header_OK = true;

@@ -42,6 +42,14 @@ bool Is_Structure(uint32_t key) {
          key == Tag_Papyrus_Bizarre_Element;
 }
 
+// A value without its leading blanks and trailing blanks and NULs.
+std::string Trimmed(std::string value) {
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\0')) value.pop_back();
+  size_t first = 0;
+  while (first < value.size() && value[first] == ' ') ++first;
+  return value.substr(first);
+}
+
 }  // namespace
 
 bool TDICOM_Parser::Take_Here(uint32_t key) {
@@ -49,7 +57,7 @@ bool TDICOM_Parser::Take_Here(uint32_t key) {
   const bool top_seen = std::find(top_seen_.begin(), top_seen_.end(), key) != top_seen_.end();
   if (nested_ == 0) {
     if (!top_seen) top_seen_.push_back(key);
-    return true;
+    return !top_seen || !Describes_Pixel_Data(key);
   }
   return !Describes_Pixel_Data(key) && !top_seen;
 }
@@ -89,6 +97,7 @@ const TElement_Rule* TDICOM_Parser::Rule_For(uint32_t key) {
   using D = DICOMdata;
   static const TElement_Rule rules[] = {
       {.Tag = Tag_Transfer_Syntax_UID, .Handle = &P::Transfer_Syntax},
+      {.Tag = Tag_Image_Type, .Handle = &P::Image_Type},
       {.Tag = Tag_Media_Storage_SOP_Class_UID, .Handle = &P::Object_Kind, .Index = 0},
       {.Tag = Tag_SOP_Class_UID, .Handle = &P::Object_Kind, .Index = 1},
       {.Tag = Tag_Modality, .Handle = &P::Object_Kind, .Index = 2},
@@ -226,6 +235,26 @@ void TDICOM_Parser::Acquisition_Matrix(const TElement_Rule&) {
   if (Read_List(false, largest)) tile_edge_ = largest;
 }
 
+void TDICOM_Parser::Image_Type(const TElement_Rule&) {
+  const int64_t value_start = w_.Position();
+  const int64_t keep_unread = unread_;
+  std::string s;
+  if (!Read_Value(s)) return;
+  if (nested_ == 0) {
+    size_t start = 0;
+    while (start <= s.size()) {
+      size_t end = s.find('\\', start);
+      if (end == std::string::npos) end = s.size();
+      if (Trimmed(s.substr(start, end - start)) == "MOSAIC") mosaic_said_ = true;
+      start = end + 1;
+    }
+  }
+  // The value is shown by the generic step as text.
+  w_.Seek(value_start);
+  unread_ = keep_unread;
+  text_kind_ = true;
+}
+
 void TDICOM_Parser::Siemens_Matrix(const TElement_Rule&) {
   double n[6];
   if (Read_Numbers(n)) tile_edge_ = Round_To_Int64(n[0] > n[1] ? n[0] : n[1]);
@@ -233,7 +262,7 @@ void TDICOM_Parser::Siemens_Matrix(const TElement_Rule&) {
 
 void TDICOM_Parser::Image_Position(const TElement_Rule&) {
   double n[6];
-  if (length_ != 0 && Read_Numbers(n))
+  if (length_ != 0 && Read_Numbers(n, true))
     for (int i = 0; i < 3; ++i) h_.Position[i] = n[i];
 }
 
@@ -266,6 +295,7 @@ void TDICOM_Parser::Samples_Per_Pixel(const TElement_Rule&) {
 void TDICOM_Parser::Photometric(const TElement_Rule&) {
   std::string s;
   if (!Read_Value(s)) return;
+  photometric_name_ = Trimmed(s);
   std::string kind;
   for (char ch : s)
     if (Is_Digit(static_cast<uint8_t>(ch)) || Is_Letter(static_cast<uint8_t>(ch))) kind.push_back(ch);

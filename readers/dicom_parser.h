@@ -56,8 +56,9 @@ class TDICOM_Parser {
   bool Idle_Element();
   void Handle();
   // Whether the element's handler runs here: elements inside sequence items never stand in for the data
-  // set's own. Those that describe the pixel data are taken at the top level only; the others inside an
-  // item only while the top level has given none (the top level's, read later, replaces it).
+  // set's own. Those that describe the pixel data are taken at the top level only, the first of a tag
+  // there; the others inside an item only while the top level has given none (the top level's, read
+  // later, replaces it).
   bool Take_Here(uint32_t key);
   // True (refused, failed) when a number that describes the pixel data is damaged: an undefined length,
   // or Rows or Columns of a length other than 2.
@@ -65,6 +66,8 @@ class TDICOM_Parser {
   // Counts the sequences and items of undefined length the element opens or closes; `pixel_data_open`
   // tells whether it was read inside the encapsulated pixel data.
   void Track_Nesting(bool pixel_data_open);
+  // Refuses the file naming the innermost open sequence, `why` it is not closed.
+  void Refuse_Unclosed(const std::string& why);
   void Finish_Element();
   // The element's value representation: the file's in explicit-VR data (but UN), else the name table's.
   std::string Shown_VR() const;
@@ -73,11 +76,16 @@ class TDICOM_Parser {
   // false when the element holds none or its value lies past the read limit or the end of the file.
   bool Set_Number_Text();
   void End_Of_Parse();
+  // Refuses by name the sample layouts the study would show wrongly: signed 8-bit grey samples, and decoded
+  // colour of a YBR form other than YBR_FULL.
+  void Refuse_Layout();
 
   // Value readers.
   bool Read_Value(std::string& bytes);
   bool Read16(uint16_t& v);
-  bool Read_Numbers(double (&n)[6]);
+  // Up to six numbers of a decimal string; -1 where there is none, 0 for one that cannot be read. With
+  // `overflow_infinite`, a number too large for a double is read as an infinity of its sign.
+  bool Read_Numbers(double (&n)[6], bool overflow_infinite = false);
   void Read_Integer(int32_t& field);
   void Read_Text(std::string& field, bool time);
   bool Read_List(bool hex, int64_t& largest);
@@ -109,6 +117,7 @@ class TDICOM_Parser {
   void Slice_Thickness(const TElement_Rule& r);
   void Spacing_Between_Slices(const TElement_Rule& r);
   void Acquisition_Matrix(const TElement_Rule& r);
+  void Image_Type(const TElement_Rule& r);
   void Siemens_Matrix(const TElement_Rule& r);
   void Image_Position(const TElement_Rule& r);
   void Image_Orientation(const TElement_Rule& r);
@@ -148,11 +157,19 @@ class TDICOM_Parser {
   bool failed_ = false;
   bool rows_seen_ = false, columns_seen_ = false, pixel_data_seen_ = false;
   int64_t nested_ = 0;              // open sequences and items of undefined length
+  // The same, innermost last: a sequence by its tag and position, an item as Tag_Item.
+  struct TOpen {
+    uint32_t key;
+    int64_t value_start;
+  };
+  std::vector<TOpen> open_;
   std::vector<uint32_t> top_seen_;  // elements with a rule read at the top level
   int64_t idle_run_ = 0;            // consecutive zero-length elements of one tag
   uint32_t idle_key_ = 0;
   int32_t fragments_recorded_ = 0;
   int64_t tile_edge_ = 0;
+  bool mosaic_said_ = false;       // the data set's Image Type holds MOSAIC
+  std::string photometric_name_;  // the Photometric Interpretation as written, blanks trimmed
   // What the file holds: the first SOP Class UID (the data set's, else the meta group's) and Modality.
   std::string sop_class_, media_sop_class_, modality_;
   DICOMdata snapshot_;

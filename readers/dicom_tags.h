@@ -7,6 +7,7 @@ namespace qrn {
 
 constexpr uint32_t Tag_Media_Storage_SOP_Class_UID = 0x00020002;
 constexpr uint32_t Tag_Transfer_Syntax_UID = 0x00020010;
+constexpr uint32_t Tag_Image_Type = 0x00080008;
 constexpr uint32_t Tag_SOP_Class_UID = 0x00080016;
 constexpr uint32_t Tag_Study_Date = 0x00080020;
 constexpr uint32_t Tag_Modality = 0x00080060;

@@ -330,15 +330,21 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
       axis[i].Name = walk.Text_Of(dim.Name);
       axis[i].Length = length;
     }
+    if (length == 0) {  // no image at all, whatever the other axes hold
+      Image_OK = false;
+      Tables.Refusal = "MINC header declares an empty image: its dimension \"" + walk.Text_Of(dim.Name) +
+                       "\" has a length of 0.";
+      return;
+    }
     if (length > std::numeric_limits<int32_t>::max() ||
-        (i >= 3 && !Checked_Mul(volumes, std::max<int64_t>(length, 1), volumes))) {
+        (i >= 3 && !Checked_Mul(volumes, length, volumes))) {
       Image_OK = false;
       Tables.Refusal = "MINC image variable with a dimension too large to read.";
       return;
     }
   }
   for (TAxis& a : axis) {
-    a.Length = std::max<int64_t>(a.Length, 1);
+    a.Length = std::max<int64_t>(a.Length, 1);  // an axis the variable does not have
     for (const TStepped& v : stepped) {
       if (a.Name.empty() || !walk.Name_Is(v.Name, a.Name)) continue;
       if (v.Has_Step) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -334,6 +335,16 @@ void Post_Process_Grey(uint8_t* dst, int64_t pixels, const DICOMdata& h, const T
   // Decoded lossless JPEG samples are already in host order.
   if (f.Sample_Bytes == 2 && h.Little_Endian == 0 && !h.JPEG_Lossless)
     for (int64_t i = 0; i < pixels; ++i) std::swap(dst[2 * i], dst[2 * i + 1]);
+  // Signed samples stored in fewer bits than the word: the stored bits' sign fills the bits above them.
+  if (f.Sample_Bytes == 2 && f.Signed_Data && h.Bits_Stored >= 1 && h.Bits_Stored < 16) {
+    const uint16_t mask = uint16_t((1u << h.Bits_Stored) - 1), sign = uint16_t(1u << (h.Bits_Stored - 1));
+    for (int64_t i = 0; i < pixels; ++i) {
+      uint16_t w = uint16_t((dst[2 * i] | (dst[2 * i + 1] << 8)) & mask);
+      if (w & sign) w = uint16_t(w | ~mask);
+      dst[2 * i] = uint8_t(w);
+      dst[2 * i + 1] = uint8_t(w >> 8);
+    }
+  }
   const bool invert = h.Photometric == 1;
   const int32_t top = Inversion_Top(h, f.Bits_Allocated);
   int32_t low = lo, high = hi;
@@ -370,6 +381,14 @@ void Post_Process_Grey(uint8_t* dst, int64_t pixels, const DICOMdata& h, const T
   hi = high;
 }
 
+// One pixel of full-range Y, Cb, Cr (ITU-R BT.601) to R, G, B, rounded and clipped to 0..255.
+void Full_YBR_To_RGB(uint8_t* p) {
+  const double y = p[0], cb = p[1] - 128.0, cr = p[2] - 128.0;
+  const double rgb[3] = {y + 1.402 * cr, y - (0.114 * 1.772 / 0.587) * cb - (0.299 * 1.402 / 0.587) * cr,
+                         y + 1.772 * cb};
+  for (int c = 0; c < 3; ++c) p[c] = uint8_t(std::clamp(std::floor(rgb[c] + 0.5), 0.0, 255.0));
+}
+
 // Colour frames: planes to interleaved samples, red exchanged with blue, value range of the channels.
 void Post_Process_Colour(uint8_t* dst, int64_t pixels, const DICOMdata& h, const TFrame_Format& f, int32_t& lo,
                          int32_t& hi) {
@@ -380,9 +399,11 @@ void Post_Process_Colour(uint8_t* dst, int64_t pixels, const DICOMdata& h, const
     for (int64_t i = 0; i < pixels; ++i)
       for (int c = 0; c < spp; ++c) dst[i * spp + c] = planes[size_t(c * pixels + i)];
   }
+  const bool ybr = h.Photometric == 4;  // the reader lets YBR_FULL through only
   int32_t low = lo, high = hi;
   for (int64_t i = 0; i < pixels; ++i) {
     uint8_t* p = dst + i * spp;
+    if (ybr) Full_YBR_To_RGB(p);
     std::swap(p[0], p[2]);
     for (int c = 0; c < 3; ++c) {
       low = std::min<int32_t>(low, p[c]);

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/common/Image_Stretch_Unit.h"
@@ -40,7 +41,7 @@ inline bool Is_Colour_Layout(int32_t samples, int32_t sample_bytes) {
 
 // The slice order of the files of a series, from their headers alone.
 // Why a file is not of the first file's volume.
-enum class TSeries_Break { None, Series, Image_Size, Sample_Layout, Orientation };
+enum class TSeries_Break { None, Series, Image_Size, Sample_Layout, Orientation, Position };
 
 struct TSeries_Order {
   bool Same_Series = true;  // one series, one image geometry, one slice normal
@@ -49,14 +50,17 @@ struct TSeries_Order {
   TSeries_Break Break = TSeries_Break::None;
   std::vector<size_t> Order;      // file indices in slice order (only when Same_Series)
   std::vector<double> Positions;  // each file's position along the first file's slice normal, lowest at 0
-  double Spacing = 0.0;           // the distance of the first two slices in order
-  int32_t Gaps = 0;               // neighbour distances that differ from Spacing by more than a tenth of it
+  bool Oriented = true;           // the first file gives a slice normal (else every position is 0)
+  double Spacing = 0.0;           // the first distance of two neighbours in order that are not at one position
+  int32_t Gaps = 0;               // other neighbour distances that differ from Spacing by more than a tenth of it
+  int32_t Ties = 0;               // neighbours at one position (in thousandths)
+  std::pair<size_t, size_t> Tie;  // the first such pair (file indices), when Ties > 0
   std::vector<int32_t> Slices;    // the slice of each file in Order
   bool Regular = true;            // the files lie on one grid of Spacing, one file a grid step
 };
 
-// Checks that the headers form one volume (series, rows, columns, bits, samples and slice normal of the
-// first) and orders them along the slice normal: by position in thousandths (single precision), ties in
+// Checks that the headers form one volume (series, rows, columns, bits, samples and unit slice normal of
+// the first; finite positions) and orders them along the slice normal: by position in thousandths (single precision), ties in
 // list order. One header gives the order {0}. On a regular grid each file takes the slice of its position;
 // otherwise (a scout, a missing or repeated position) each file takes its rank, so that no file overwrites
 // another's slice or is dropped while a slice stays empty.

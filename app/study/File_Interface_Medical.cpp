@@ -6,6 +6,8 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <unordered_set>
+#include <utility>
 
 #include "app/study/File_Interface_Internal.h"
 #include "app/study/File_Interface_Unit.h"
@@ -80,7 +82,10 @@ std::string Break_Text(const TSeries_Order& s, const std::vector<std::string>& n
     case TSeries_Break::Sample_Layout:
       return file + " has another sample layout" + other + ": " + Pixels_Text(broken) + " per pixel, not " +
              Pixels_Text(first) + ".";
-    case TSeries_Break::Orientation: return file + " has another slice orientation" + other + ".";
+    case TSeries_Break::Orientation:
+      return s.Oriented ? file + " has another slice orientation" + other + "."
+                        : file + " has a slice orientation and \"" + names[0] + "\" has none.";
+    case TSeries_Break::Position: return file + " has a slice position that is no finite number.";
     case TSeries_Break::None: break;
   }
   return file + ".";
@@ -153,13 +158,164 @@ std::string Frame_Failure_Text(const TFrame_Failure& f, const TFrame_Format& for
   return text + (more > 0 ? " The missing parts stay empty." : " The missing part stays empty.");
 }
 
+// The message of files at one slice position: the first pair, and how many more slices repeat a position.
+std::string Tie_Text(const TSeries_Order& s, const std::vector<std::string>& names) {
+  std::string text = "Files \"" + names[s.Tie.first] + "\" and \"" + names[s.Tie.second] + "\" lie at one slice position";
+  if (s.Ties > 1) {
+    const int32_t more = s.Ties - 1;
+    text += "; " + std::to_string(more) + (more == 1 ? " more slice repeats" : " more slices repeat") + " a position";
+  }
+  return text + ". Each file is shown as a slice of its own.";
+}
+
+// Later names of a file given more than once are left out of `names`; returns the first such name
+// and how many were left out.
+std::pair<std::string, size_t> Drop_Repeated_Names(std::vector<std::string>& names) {
+  std::vector<std::string> kept;
+  std::pair<std::string, size_t> dropped{"", 0};
+  std::unordered_set<std::string> seen;
+  for (std::string& name : names) {
+    if (!seen.insert(name).second) {
+      if (dropped.second++ == 0) dropped.first = name;
+      continue;
+    }
+    kept.push_back(std::move(name));
+  }
+  names.swap(kept);
+  return dropped;
+}
+
 std::vector<const DICOMdata*> Headers_Of(const std::vector<TFile_Read>& reads, size_t count) {
   std::vector<const DICOMdata*> headers;
   for (size_t i = 0; i < count; ++i) headers.push_back(&reads[i].header);
   return headers;
 }
 
+// A rescale: value = slope x stored + intercept.
+struct TScale {
+  double slope = 1.0, intercept = 0.0;
+  bool operator==(const TScale& o) const { return slope == o.slope && intercept == o.intercept; }
+};
+
+TScale Scale_Of(const DICOMdata& h) { return {h.Rescale_Slope, h.Rescale_Intercept}; }
+
+std::string Scale_Text(const TScale& s) {
+  return "slope " + Format_General(s.slope, 6) + ", intercept " + Format_General(s.intercept, 6);
+}
+
+// The stored value v of scale `from` is k v + m in scale `to`; false unless k and m are whole (k >= 1).
+bool Whole_Map(const TScale& from, const TScale& to, int64_t& k, int64_t& m) {
+  if (!(to.slope > 0.0)) return false;
+  const double kk = from.slope / to.slope, mm = (from.intercept - to.intercept) / to.slope;
+  if (!std::isfinite(kk) || !std::isfinite(mm) || kk < 0.5 || std::fabs(kk) > 65536.0 || std::fabs(mm) > 65536.0)
+    return false;
+  k = std::llround(kk);
+  m = std::llround(mm);
+  const double tolerance = 1e-6;
+  return std::fabs(kk - double(k)) <= tolerance * double(k) && std::fabs(mm - double(m)) <= tolerance * (1.0 + std::fabs(mm));
+}
+
+// Grey sample `p` of a slice as the volume keeps it (little-endian words), and its replacement.
+int64_t Sample_At(const uint8_t* slice, int64_t p, int32_t bytes, bool is_signed) {
+  if (bytes == 1) return slice[p];
+  const uint16_t w = uint16_t(slice[2 * p] | (slice[2 * p + 1] << 8));
+  return is_signed ? int64_t(int16_t(w)) : int64_t(w);
+}
+
+void Put_Sample(uint8_t* slice, int64_t p, int32_t bytes, int64_t v) {
+  if (bytes == 1) {
+    slice[p] = uint8_t(v);
+    return;
+  }
+  slice[2 * p] = uint8_t(uint64_t(v));
+  slice[2 * p + 1] = uint8_t(uint64_t(v) >> 8);
+}
+
 }  // namespace
+
+bool T_DICOM_Data::Bring_To_One_Scale(const std::vector<TFile_Read>& reads, const TSeries_Order& series, size_t count,
+                                      bool silent, DICOMdata& scale) {
+  if (File_List.size() < 2 || count < 2) return false;
+  // The first file (in the order given) whose scale, and whose pixel spacing, differ from the first file's.
+  const DICOMdata& first = reads[0].header;
+  const TFile_Read* other_scale = nullptr;
+  const TFile_Read* other_spacing = nullptr;
+  for (const TFile_Read& r : reads) {
+    if (!other_scale && !(Scale_Of(r.header) == Scale_Of(first))) other_scale = &r;
+    if (!other_spacing && (r.header.Voxel_Size_X != first.Voxel_Size_X || r.header.Voxel_Size_Y != first.Voxel_Size_Y))
+      other_spacing = &r;
+  }
+  if (!other_scale && !other_spacing) return false;
+  std::string text;
+  bool changed = false;
+  if (other_scale) {
+    // The study's scale: the finest of the files' scales to which every slice maps whole; its voxels must
+    // then fit their samples.
+    std::vector<TScale> candidates;
+    for (size_t i = 0; i < count; ++i) candidates.push_back(Scale_Of(reads[series.Order[i]].header));
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const TScale& a, const TScale& b) { return a.slope < b.slope; });
+    const bool grey = Samples_Per_Pixel == 1 && !Inverted_Data && (Sample_Bytes == 1 || Sample_Bytes == 2);
+    const int64_t low = Sample_Bytes == 1 || !Signed_Data ? 0 : -32768;
+    const int64_t high = Sample_Bytes == 1 ? 255 : Signed_Data ? 32767 : 65535;
+    const int64_t pixels = int64_t(Dimension_X) * Dimension_Y;
+    std::vector<std::pair<int64_t, int64_t>> maps(count);
+    bool found = false;
+    TScale common;
+    for (size_t c = 0; grey && c < candidates.size() && !found; ++c) {
+      if (c > 0 && candidates[c] == candidates[c - 1]) continue;
+      found = true;
+      for (size_t i = 0; i < count && found; ++i) {
+        found = Whole_Map(Scale_Of(reads[series.Order[i]].header), candidates[c], maps[i].first, maps[i].second);
+        if (!found || (maps[i].first == 1 && maps[i].second == 0)) continue;
+        const uint8_t* slice = Volume_Data + int64_t(series.Slices[i]) * Frame_Bytes;
+        for (int64_t p = 0; p < pixels && found; ++p) {
+          const int64_t v = maps[i].first * Sample_At(slice, p, Sample_Bytes, Signed_Data) + maps[i].second;
+          found = v >= low && v <= high;
+        }
+      }
+      if (found) common = candidates[c];
+    }
+    text = "File \"" + other_scale->file_name + "\" has another rescale than \"" + reads[0].file_name + "\" (" +
+           Scale_Text(Scale_Of(other_scale->header)) + ", not " + Scale_Text(Scale_Of(first)) + "); ";
+    if (found) {
+      for (size_t i = 0; i < count; ++i) {
+        if (maps[i].first == 1 && maps[i].second == 0) continue;
+        uint8_t* slice = Volume_Data + int64_t(series.Slices[i]) * Frame_Bytes;
+        for (int64_t p = 0; p < pixels; ++p) {
+          const int64_t v = maps[i].first * Sample_At(slice, p, Sample_Bytes, Signed_Data) + maps[i].second;
+          Put_Sample(slice, p, Sample_Bytes, v);
+        }
+      }
+      // The value range of the slices as they now are.
+      Minimum_Value = 65536;
+      Maximum_Value = -65536;
+      for (size_t i = 0; i < count; ++i) {
+        const uint8_t* slice = Volume_Data + int64_t(series.Slices[i]) * Frame_Bytes;
+        for (int64_t p = 0; p < pixels; ++p) {
+          const int32_t v = int32_t(Sample_At(slice, p, Sample_Bytes, Signed_Data));
+          Minimum_Value = std::min(Minimum_Value, v);
+          Maximum_Value = std::max(Maximum_Value, v);
+        }
+      }
+      changed = true;
+      scale.Rescale_Slope = float(common.slope);
+      scale.Rescale_Intercept = float(common.intercept);
+      text += "every slice's values are brought to one scale (" + Scale_Text(common) + ").";
+    } else {
+      text += "the values cannot be brought to one scale without loss and are shown as stored.";
+    }
+  }
+  if (other_spacing) {
+    const DICOMdata& h = other_spacing->header;
+    text += std::string(text.empty() ? "" : " ") + "File \"" + other_spacing->file_name +
+            "\" has another pixel spacing than \"" + reads[0].file_name + "\" (" + Format_General(h.Voxel_Size_Y, 6) +
+            " x " + Format_General(h.Voxel_Size_X, 6) + " mm, not " + Format_General(first.Voxel_Size_Y, 6) + " x " +
+            Format_General(first.Voxel_Size_X, 6) + " mm); the first file's is used.";
+  }
+  if (!silent) Show_Error_Message("ERROR", text);
+  return changed;
+}
 
 TFrame_Format T_DICOM_Data::Frame_Format() const {
   TFrame_Format f;
@@ -205,7 +361,18 @@ bool T_DICOM_Data::Check_Series(bool silent, std::vector<TFile_Read>& reads, TSe
     return false;
   }
   Spacing_Z = series.Spacing;
-  if (series.Gaps > 0 && !silent) Show_Error_Message("ERROR", "Volume interrupted. Slices are missing.");
+  if (!series.Oriented) {
+    // No normal to order them by: the files stay in the order given, a slice thickness apart.
+    const double thickness = reads[0].header.Voxel_Size_Z;
+    if (thickness > 0.0 && std::isfinite(thickness)) Spacing_Z = thickness;
+  }
+  if (silent) return true;
+  if (!series.Oriented)
+    Show_Error_Message("ERROR", "Files have no slice orientation, the first is \"" + File_List[0] +
+                                    "\": the slices are stacked in the order the files were given.");
+  else if (series.Ties > 0)
+    Show_Error_Message("ERROR", Tie_Text(series, File_List));
+  if (series.Gaps > 0) Show_Error_Message("ERROR", "Volume interrupted. Slices are missing.");
   return true;
 }
 
@@ -383,6 +550,12 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
   damaged_files_.clear();
   Minimum_Value = 65536;
   Maximum_Value = -65536;
+  const auto [repeated, repeats] = Drop_Repeated_Names(File_List);
+  if (repeats > 0 && !silent)
+    Show_Error_Message("ERROR", repeats == 1 ? "File \"" + repeated + "\" was given twice; it is read once."
+                                             : "Files were given more than once, the first is \"" + repeated +
+                                                   "\"; each file is read once (" + std::to_string(repeats) +
+                                                   " names left out).");
   const size_t n = File_List.size();
   std::vector<TFile_Read> reads;  // headers of the check pass, kept for the reading pass
   TSeries_Order series;
@@ -452,6 +625,7 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
   }
   Header = last->header;
   Header_Text = std::move(last->text);  // a long header's text is not copied
+  const bool rescaled = n > 1 && Bring_To_One_Scale(reads, series, files_read, silent, Header);
   if (!not_decoded.empty() && !silent) Show_Error_Message("ERROR", Not_Decoded_Text(not_decoded));
   if (!damaged_files_.empty() && !silent) {
     const std::string first = "\"" + damaged_files_.front() + "\"";
@@ -466,9 +640,10 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
   Is_Volume = volume;
   if (Is_Volume) {
     // The previews were gathered while the slices were read; the frames a damaged file left empty
-    // had been read too, so then they are gathered again from the voxels as they stand.
+    // had been read too, and slices brought to another scale changed since, so then they are gathered
+    // again from the voxels as they stand.
     Next_Status_Step(Medical_Step_Texts, 9);
-    if (frames_emptied) Calculate_Preview_Planes();
+    if (frames_emptied || rescaled) Calculate_Preview_Planes();
     Next_Status_Step(Medical_Step_Texts, 9);
     Next_Status_Step(Medical_Step_Texts, 9);
   }

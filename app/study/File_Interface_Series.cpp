@@ -10,15 +10,41 @@ namespace qrn {
 
 namespace {
 
-// The slice normal of a header: the cross product of its row and column directions.
-void Slice_Normal(const DICOMdata& h, double normal[3]) {
-  const double* o = h.Orientation;
-  normal[0] = o[1] * o[5] - o[2] * o[4];
-  normal[1] = o[2] * o[3] - o[0] * o[5];
-  normal[2] = o[0] * o[4] - o[1] * o[3];
+// `v` scaled to unit length, in place; false (v unchanged) when it has no direction: zero, or not finite.
+// The largest component is divided out first, so that vectors of very large or small numbers keep theirs.
+bool Make_Unit(double* v) {
+  const double largest = std::max({std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])});
+  if (!(largest > 0.0) || !std::isfinite(largest)) return false;
+  double u[3], sum = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    u[i] = v[i] / largest;
+    sum += u[i] * u[i];
+  }
+  if (!std::isfinite(sum)) return false;  // a NaN beside a number
+  const double length = std::sqrt(sum);
+  for (int i = 0; i < 3; ++i) v[i] = u[i] / length;
+  return true;
 }
 
-// Why `h` does not belong to the volume of `first`, whose slice normal is `normal`.
+// The unit slice normal of a header: the cross product of its row and column directions; false (all 0)
+// when the header gives no usable orientation.
+bool Slice_Normal(const DICOMdata& h, double normal[3]) {
+  double row[3] = {h.Orientation[0], h.Orientation[1], h.Orientation[2]};
+  double column[3] = {h.Orientation[3], h.Orientation[4], h.Orientation[5]};
+  if (!Make_Unit(row) || !Make_Unit(column)) {
+    normal[0] = normal[1] = normal[2] = 0.0;
+    return false;
+  }
+  normal[0] = row[1] * column[2] - row[2] * column[1];
+  normal[1] = row[2] * column[0] - row[0] * column[2];
+  normal[2] = row[0] * column[1] - row[1] * column[0];
+  // Parallel rows and columns give no normal either.
+  if (Make_Unit(normal)) return true;
+  normal[0] = normal[1] = normal[2] = 0.0;
+  return false;
+}
+
+// Why `h` does not belong to the volume of `first`, whose slice normal is `normal` (none: all 0).
 TSeries_Break Break_Of(const DICOMdata& h, const DICOMdata& first, const double normal[3]) {
   if (h.Series_Instance_UID != first.Series_Instance_UID) return TSeries_Break::Series;
   if (h.Dimension_X != first.Dimension_X || h.Dimension_Y != first.Dimension_Y) return TSeries_Break::Image_Size;
@@ -27,6 +53,8 @@ TSeries_Break Break_Of(const DICOMdata& h, const DICOMdata& first, const double 
   double nv[3];
   Slice_Normal(h, nv);
   if (nv[0] != normal[0] || nv[1] != normal[1] || nv[2] != normal[2]) return TSeries_Break::Orientation;
+  for (double p : h.Position)
+    if (!std::isfinite(p)) return TSeries_Break::Position;
   return TSeries_Break::None;
 }
 
@@ -39,7 +67,7 @@ TSeries_Order Order_Series(const std::vector<const DICOMdata*>& headers) {
   if (n == 0) return s;
   const DICOMdata& first = *headers[0];
   double normal[3];
-  Slice_Normal(first, normal);
+  s.Oriented = Slice_Normal(first, normal);
   for (size_t i = 0; i < n; ++i) {
     const DICOMdata& h = *headers[i];
     s.Break = Break_Of(h, first, normal);
@@ -70,9 +98,18 @@ TSeries_Order Order_Series(const std::vector<const DICOMdata*>& headers) {
     return s;
   }
 
-  s.Spacing = s.Positions[s.Order[1]] - s.Positions[s.Order[0]];
+  // Neighbours at one position (in thousandths) are ties, not gaps; the spacing is the first distance
+  // between two positions, and a gap a distance that differs from it by more than a tenth.
+  for (size_t i = 1; i < n; ++i) {
+    if (entries[i].key != entries[i - 1].key) {
+      if (s.Spacing == 0.0) s.Spacing = s.Positions[s.Order[i]] - s.Positions[s.Order[i - 1]];
+    } else if (s.Ties++ == 0) {
+      s.Tie = {s.Order[i - 1], s.Order[i]};
+    }
+  }
   const double tolerance = std::fabs(0.1 * s.Spacing);
   for (size_t i = 1; i < n; ++i) {
+    if (entries[i].key == entries[i - 1].key) continue;
     const double gap = s.Positions[s.Order[i]] - s.Positions[s.Order[i - 1]];
     if (std::fabs(gap - s.Spacing) > tolerance) ++s.Gaps;
   }

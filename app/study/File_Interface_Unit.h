@@ -190,6 +190,12 @@ class T_DICOM_Data {
   // of them infinite, become 1.0 with a warning.
   void Bound_Spacings(bool silent);
   void Note_Damaged(const std::string& file_name);
+  // Over the first `count` files of the series order, read into the volume: where their rescale slopes and
+  // intercepts differ, brings every slice's voxels to one scale when that loses nothing (`scale` receives
+  // it, as slope and intercept); says once which file differs from the first in scale or pixel spacing.
+  // True when voxels were changed.
+  bool Bring_To_One_Scale(const std::vector<TFile_Read>& reads, const TSeries_Order& series, size_t count,
+                          bool silent, DICOMdata& scale);
   // The reading pass of a medical load: the reads of `load` done, shown in order and added to the
   // value range; false when the load ends. Frames after a damaged one of the same file are emptied.
   bool Read_Slices(TSlice_Load& load, bool& frames_emptied);

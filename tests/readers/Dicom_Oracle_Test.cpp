@@ -79,6 +79,13 @@ std::string Compare(const std::string& file, std::map<std::string, std::string> 
                                     "-bit samples: this software reads colour images with 8-bit samples only.");
     return verdict;
   }
+  if (verdict == "named") {  // a layout refused by name, once
+    EXPECT_TRUE(r.header_ok);
+    EXPECT_FALSE(r.image_ok);
+    EXPECT_TRUE(sink.Texts().empty());
+    EXPECT_EQ(r.tables.Refusal, want.at("refusal"));
+    return verdict;
+  }
   if (verdict == "nogeometry") {  // pixel data without rows and columns: the defaults stay
     EXPECT_TRUE(r.header_ok);
     EXPECT_EQ(r.header.Dimension_X, 1);
@@ -191,6 +198,7 @@ TEST(Dicom_Oracle, PydicomSampleFiles) {
   EXPECT_GE(verdicts["ok"], 35);
   EXPECT_GE(verdicts["unsupported"], 3);
   EXPECT_GE(verdicts["layout"], 2);
+  EXPECT_GE(verdicts["named"], 1);  // YBR_FULL_422 uncompressed
   EXPECT_GE(verdicts["refused"], 10);
 }
 

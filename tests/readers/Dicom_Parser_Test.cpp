@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <functional>
+#include <limits>
 #include <map>
 
 #include "Dicom_Test_Support.h"
@@ -559,6 +560,7 @@ TEST(Dicom_Parser, HeaderBeyondTheFileIsReported) {
 TEST(Dicom_Parser, MosaicTiles) {
   TScratch s;
   auto mosaic = [](TDicom_Writer& w) {
+    w.Element(0x0008, 0x0008, "CS", "ORIGINAL\\PRIMARY\\M\\ND\\MOSAIC");
     w.Element(0x0028, 0x0030, "DS", "2\\3");
     TDicom_Writer m;
     for (uint16_t v : {0, 64, 64, 0}) m.U16(v);
@@ -586,6 +588,115 @@ TEST(Dicom_Parser, MosaicTiles) {
   // An edge that does not divide the image gives no mosaic.
   const TRead_Result odd = Read_Header(s.Write("o.dcm", Image_File(mosaic, 100, 100)));
   EXPECT_EQ(odd.header.Mosaic_Tiles_X, 1);
+}
+
+TEST(Dicom_Parser, ASmallerAcquisitionMatrixAloneMakesNoMosaic) {
+  // An ACR-NEMA MR slice of 256 x 256 at 0.5 mm acquired at 128 x 128.
+  TScratch s;
+  TDicom_Writer w;
+  w.explicit_vr = false;
+  w.UL(0x0008, 0x0000, 0);
+  w.Element(0x0008, 0x0008, "CS", "ORIGINAL\\PRIMARY\\M\\ND");
+  w.Element(0x0018, 0x1310, "US", std::string("\0\0\x80\0\x80\0\0\0", 8));
+  w.Element(0x0028, 0x0030, "DS", "0.5\\0.5");
+  Basic_Image(w, 256, 256);
+  Pixel_Data(w, 2 * 256 * 256);
+  const TRead_Result r = Read_Header(s.Write("mr.ima", w.bytes));
+  ASSERT_TRUE(r.header_ok);
+  ASSERT_TRUE(r.image_ok);
+  EXPECT_EQ(r.header.Mosaic_Tiles_X, 1);
+  EXPECT_EQ(r.header.Mosaic_Tiles_Y, 1);
+  EXPECT_DOUBLE_EQ(r.header.Voxel_Size_X, 0.5);
+  EXPECT_DOUBLE_EQ(r.header.Voxel_Size_Y, 0.5);
+  // MOSAIC in a nested item's Image Type is not the data set's.
+  TDicom_Writer n;
+  n.explicit_vr = false;
+  n.UL(0x0008, 0x0000, 0);
+  n.Header(0x0008, 0x1140, "SQ", 0xFFFFFFFFu);
+  n.Item(0xFFFFFFFFu);
+  n.Element(0x0008, 0x0008, "CS", "ORIGINAL\\PRIMARY\\M\\ND\\MOSAIC");
+  n.Item_Delimiter();
+  n.Sequence_Delimiter();
+  n.Element(0x0018, 0x1310, "US", std::string("\0\0\x80\0\x80\0\0\0", 8));
+  n.Element(0x0028, 0x0030, "DS", "0.5\\0.5");
+  Basic_Image(n, 256, 256);
+  Pixel_Data(n, 2 * 256 * 256);
+  const TRead_Result nested = Read_Header(s.Write("nested.ima", n.bytes));
+  ASSERT_TRUE(nested.header_ok);
+  EXPECT_EQ(nested.header.Mosaic_Tiles_X, 1);
+  EXPECT_DOUBLE_EQ(nested.header.Voxel_Size_X, 0.5);
+}
+
+TEST(Dicom_Parser, AnUnclosedSequenceIsNamed) {
+  TScratch s;
+  const std::string sequence = "DICOM sequence Referenced Image Sequence (0008,1140) is not closed: ";
+  const struct {
+    const char* implicit;
+    const char* missing;
+    std::string refusal;
+  } cases[] = {
+      {"0", "item", sequence + "the delimiter of its item is missing."},
+      {"1", "item", sequence + "the delimiter of its item is missing."},
+      {"0", "sequence", sequence + "the file ends inside it."},
+      {"1", "sequence", sequence + "the file ends inside it."},
+  };
+  for (const auto& c : cases) {
+    const std::string f = s.Path(std::string(c.missing) + c.implicit + ".dcm");
+    int status = 0;
+    Run_Command("/usr/bin/python3 '" + std::string(QRN_SOURCE_DIR) + "/tests/readers/unclosed_sequence.py' '" + f +
+                    "' " + c.implicit + " " + c.missing + " 2>&1",
+                &status);
+    ASSERT_EQ(status, 0);
+    const TRead_Result r = Read_Header(f);
+    EXPECT_FALSE(r.image_ok) << f;
+    EXPECT_EQ(r.tables.Refusal, c.refusal) << f;
+  }
+}
+
+TEST(Dicom_Parser, TheFirstOfARepeatedPixelDescriptionStands) {
+  const struct {
+    uint16_t element, repeated;
+    int32_t DICOMdata::*field;
+    int32_t want;
+  } cases[] = {
+      {0x0010, 200, &DICOMdata::Dimension_Y, 4},
+      {0x0011, 1, &DICOMdata::Dimension_X, 6},
+      {0x0100, 8, &DICOMdata::Bits_Allocated, 16},
+      {0x0103, 1, &DICOMdata::Signed_Pixels, 0},
+  };
+  TScratch s;
+  for (const auto& c : cases) {
+    TDicom_Writer w;
+    Basic_Image(w, 4, 6);
+    w.US(0x0028, 0x0103, 0);
+    w.US(0x0028, c.element, c.repeated);
+    Pixel_Data(w, 2 * 4 * 6);
+    const TRead_Result r = Read_Header(s.Write("twice.dcm", TDicom_Writer::Part10(Explicit_LE, w.bytes)));
+    ASSERT_TRUE(r.header_ok) << c.element;
+    EXPECT_TRUE(r.image_ok) << c.element;
+    EXPECT_EQ(r.header.*c.field, c.want) << c.element;
+  }
+}
+
+TEST(Dicom_Parser, APositionTooLargeForADoubleIsInfinite) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* text;
+    double x, y, z;
+  } cases[] = {
+      {"1\\2\\1e400", 1, 2, inf},
+      {"-1E400\\+1e400\\3", -inf, inf, 3},
+      {"1e-400\\0\\-5.5", 0, 0, -5.5},
+  };
+  TScratch s;
+  for (const auto& c : cases) {
+    const TRead_Result r = Read_Header(
+        s.Write("p.dcm", Image_File([&](TDicom_Writer& w) { w.Element(0x0020, 0x0032, "DS", c.text); })));
+    ASSERT_TRUE(r.header_ok) << c.text;
+    EXPECT_EQ(r.header.Position[0], c.x) << c.text;
+    EXPECT_EQ(r.header.Position[1], c.y) << c.text;
+    EXPECT_EQ(r.header.Position[2], c.z) << c.text;
+  }
 }
 
 TEST(Dicom_Parser, PalettesAreReversedHighBytes) {

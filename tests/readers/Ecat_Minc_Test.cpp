@@ -466,6 +466,22 @@ TEST(MINC, ShortDamagedAndImagelessFiles) {
   EXPECT_FALSE(missing.header_ok || missing.image_ok);
 }
 
+TEST(MINC, ADimensionOfLengthZeroIsAnEmptyImage) {
+  // ncgen writes the record dimension of a file without records with a length of 0.
+  ASSERT_TRUE(Tool_Present("ncgen"));
+  TScratch s;
+  const std::string cdl = s.Write("empty.cdl",
+                                  "netcdf empty {\ndimensions:\n  zspace = UNLIMITED ;\n  yspace = 4 ;\n  xspace = 5 ;\n"
+                                  "variables:\n  short image(zspace, yspace, xspace) ;\n}\n");
+  int status = 0;
+  Run_Command("ncgen -b -k classic -o '" + s.Path("empty.mnc") + "' '" + cdl + "' 2>&1", &status);
+  ASSERT_EQ(status, 0);
+  TSink_Guard g;
+  const TMinc_Read r = Minc(s.Path("empty.mnc"));
+  EXPECT_FALSE(r.image_ok);
+  EXPECT_EQ(g.Texts(), Expected_Messages("MINC header declares an empty image: its dimension \"zspace\" has a length of 0."));
+}
+
 }  // namespace
 }  // namespace qrn::test
 

@@ -86,6 +86,19 @@ def one(f, lines):
             out(f, "Samples_Per_Pixel", layout_samples)
             out(f, "Bits_Allocated", layout_bits)
             return
+        # Layouts the study would show wrongly: refused by name.
+        photometric = str(ds.get("PhotometricInterpretation", "")).strip()
+        decoded = not (ts == "1.2.840.10008.1.2.5" or (ts.startswith("1.2.840.10008.1.2.4.") and ts not in JPEG_LOSSLESS))
+        if layout_samples == 1 and layout_bits == 8 and int(ds.get("PixelRepresentation", 0)) == 1:
+            out(f, "verdict", "named")
+            out(f, "refusal", "DICOM image with signed 8-bit samples (Pixel Representation 1): this software reads "
+                "8-bit samples as unsigned values only.")
+            return
+        if decoded and photometric.startswith("Y") and photometric != "YBR_FULL":
+            out(f, "verdict", "named")
+            out(f, "refusal", "DICOM colour image of photometric interpretation " + photometric +
+                ": this software converts YBR_FULL colour to RGB, no other YBR form.")
+            return
         out(f, "verdict", "ok")
         out(f, "Dimension_X", int(ds.Columns))
         out(f, "Dimension_Y", int(ds.Rows))

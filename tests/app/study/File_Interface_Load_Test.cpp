@@ -322,7 +322,12 @@ TEST_F(Study_Fixture, LoadEqualsThePlainSingleThreadedReference) {
       // One warning for each reason the frames gave, in the same order, naming it (the series check
       // adds its own before them); a short frame without a reason gets the warning about incomplete files.
       std::vector<std::string> shown = Texts();
-      shown.erase(std::remove(shown.begin(), shown.end(), "Volume interrupted. Slices are missing."), shown.end());
+      shown.erase(std::remove_if(shown.begin(), shown.end(),
+                                 [](const std::string& t) {
+                                   return t == "Volume interrupted. Slices are missing." ||
+                                          t.find("lie at one slice position") != std::string::npos;
+                                 }),
+                  shown.end());
       const size_t reasons = c.silent ? 0 : ref.Messages.size();
       ASSERT_EQ(shown.size(), reasons + (ref.Damaged && !c.silent && ref.Messages.empty() ? 1 : 0));
       for (size_t i = 0; i < shown.size(); ++i) {

@@ -1,5 +1,6 @@
 // The study's series check and slice order, from headers alone.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -58,8 +59,10 @@ TEST(Study_Series, OrdersAlongTheNormalWithGapsAndTies) {
       {"one gap", {0, 2, 4, 8}, {0, 1, 2, 3}, {0, 2, 4, 8}, 2, 1},
       {"two gaps", {0, 2, 6, 8, 12}, {0, 1, 2, 3, 4}, {0, 2, 6, 8, 12}, 2, 2},
       {"within a tenth is no gap", {0, 10, 20.9, 31}, {0, 1, 2, 3}, {0, 10, 20.9, 31}, 10, 0},
-      {"ties keep list order", {1, 0, 1, 0}, {1, 3, 0, 2}, {1, 0, 1, 0}, 0, 1},
-      {"thousandths decide", {0.0002, 0.0001, 1}, {0, 1, 2}, {0.0002, 0.0001, 1}, -0.0001, 1},
+      // Neighbours at one position are ties: the spacing is the first distance of two positions.
+      {"ties keep list order", {1, 0, 1, 0}, {1, 3, 0, 2}, {1, 0, 1, 0}, 1, 0},
+      {"thousandths decide", {0.0002, 0.0001, 1}, {0, 1, 2}, {0.0002, 0.0001, 1}, 0.9999, 0},
+      {"a tie, then a gap", {0, 0, 1, 3}, {0, 1, 2, 3}, {0, 0, 1, 3}, 1, 1},
   };
   for (const auto& c : cases) {
     const TSeries_Order s = Order(Headers_At(c.zs));
@@ -108,6 +111,67 @@ TEST(Study_Series, FilesOfAnotherVolumeAreRefused) {
   h[1].Voxel_Size_X = 9;
   h[1].Bits_Stored = 12;
   EXPECT_TRUE(Order(h).Same_Series);
+}
+
+TEST(Study_Series, TiesAreCountedAndTheFirstPairNamed) {
+  const struct {
+    std::vector<double> zs;
+    int32_t ties;
+    std::pair<size_t, size_t> first;
+  } cases[] = {
+      {{0, 1, 1, 2}, 1, {1, 2}},
+      {{3, 3, 3, 3}, 3, {0, 1}},
+      {{2, 0, 2, 1, 0}, 2, {1, 4}},
+      {{0, 1, 2}, 0, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    const TSeries_Order s = Order(Headers_At(c.zs));
+    EXPECT_EQ(s.Ties, c.ties) << ::testing::PrintToString(c.zs);
+    if (c.ties > 0) EXPECT_EQ(s.Tie, c.first) << ::testing::PrintToString(c.zs);
+  }
+}
+
+TEST(Study_Series, NormalsOfAnyLengthAndUnusableOrientations) {
+  // Direction vectors are made unit length: the positions are millimetres along the normal.
+  for (double scale : {2.0, 1e308, 1e-300, 0.5}) {
+    std::vector<DICOMdata> h = Headers_At({0, 1, 2});
+    for (DICOMdata& d : h)
+      for (int i = 0; i < 6; ++i) d.Orientation[i] *= scale;
+    const TSeries_Order s = Order(h);
+    ASSERT_TRUE(s.Same_Series) << scale;
+    EXPECT_TRUE(s.Oriented) << scale;
+    EXPECT_DOUBLE_EQ(s.Spacing, 1.0) << scale;
+  }
+  // No orientation (all 0), rows along the columns, or numbers that are no numbers: no normal; every
+  // position is 0 and the files stay in list order.
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const std::vector<std::vector<double>> unusable = {
+      {0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0}, {1, 0, 0, 2, 0, 0}, {nan, 0, 0, 0, 1, 0}, {inf, 0, 0, 0, 1, 0}};
+  for (const std::vector<double>& o : unusable) {
+    std::vector<DICOMdata> h = Headers_At({2, 0, 1});
+    for (DICOMdata& d : h) std::copy(o.begin(), o.end(), d.Orientation);
+    const TSeries_Order s = Order(h);
+    ASSERT_TRUE(s.Same_Series) << ::testing::PrintToString(o);
+    EXPECT_FALSE(s.Oriented);
+    EXPECT_EQ(s.Order, (std::vector<size_t>{0, 1, 2}));
+    EXPECT_EQ(s.Spacing, 0.0);
+  }
+  // A file with an orientation among files without one breaks the set, and so does a position that is
+  // no finite number; the first file is never compared with itself.
+  std::vector<DICOMdata> h = Headers_At({0, 1});
+  std::fill(h[0].Orientation, h[0].Orientation + 6, 0.0);
+  TSeries_Order s = Order(h);
+  EXPECT_FALSE(s.Same_Series);
+  EXPECT_EQ(s.Breaking, 1u);
+  EXPECT_EQ(s.Break, TSeries_Break::Orientation);
+  for (size_t at : {0u, 1u}) {
+    h = Headers_At({0, 1});
+    h[at].Position[2] = inf;
+    s = Order(h);
+    EXPECT_FALSE(s.Same_Series);
+    EXPECT_EQ(s.Breaking, at);
+    EXPECT_EQ(s.Break, TSeries_Break::Position);
+  }
 }
 
 TEST(Study_Series, OneOrNoHeader) {

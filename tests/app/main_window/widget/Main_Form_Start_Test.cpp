@@ -121,8 +121,9 @@ TEST_F(Main_Form_Fixture, MainFormEveryArgumentIsAFileOfTheList) {
   std::vector<std::string> files;
   fs::create_directories(dir / "series");
   for (int z = 0; z < 3; ++z) {
+    // The shell takes one backslash of each pair.
     files.push_back(Dicom("series/IM" + std::to_string(z),
-                          "position=0\\0\\" + std::to_string(z) + " seed=" + std::to_string(10 * z)));
+                          "position=0\\\\0\\\\" + std::to_string(z) + " seed=" + std::to_string(10 * z)));
   }
   TMain_Form form(files, "/opt/qrn/qrn");
   Start(form);

@@ -3,6 +3,7 @@
 #include "app/main_window/Main_Form_Unit.h"
 #include "components/Crypt_Unit.h"
 #include "components/Message_Service.h"
+#include "platform/Graphics_Driver_Cache.h"
 #include "platform/Interface_Font.h"
 #include "platform/Platform_Unit.h"
 #include "scene/Scene_Unit.h"
@@ -10,6 +11,8 @@
 #include <optional>
 
 int main(int argc, char** argv) {
+  // Before any OpenGL context: the driver's shader cache stays off a cache disk that cannot take it.
+  qrn::Keep_Driver_Cache_Off_Full_Disk();
   qrn::Set_Scene_Surface_Format();
   qrn::TProgram_Arguments arguments(argc, argv);
   qrn::TQrn_Application app(arguments);

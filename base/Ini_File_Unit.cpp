@@ -301,10 +301,9 @@ void Release_Shared_Ini(const std::string& path) {
     throw EIniFileException(Unread_Error_Text(path, last->ini.Load_Failure()));
   const size_t slash = path.rfind('/');
   if (slash != std::string::npos && slash > 0) {
-    // The folder is made on demand; a failure shows as the write error below.
-    std::string folder = path.substr(0, slash);
-    for (size_t at = 1; at <= folder.size(); ++at)
-      if (at == folder.size() || folder[at] == '/') ::mkdir(folder.substr(0, at).c_str(), 0755);
+    // The folder is made on demand; the write error names why it could not be.
+    std::string reason;
+    if (!Make_Folders(path.substr(0, slash), reason)) throw EIniFileException(Write_Error_Text(path, reason));
   }
   last->ini.Save();
 }

@@ -17,6 +17,10 @@ namespace {
 
 ssize_t Default_Write(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
 TKept_File_Write_Function g_write = Default_Write;
+int Default_Sync(int fd) { return ::fsync(fd); }
+TKept_File_Sync_Function g_sync = Default_Sync;
+int Default_Mkdir(const char* path, mode_t mode) { return ::mkdir(path, mode); }
+TKept_File_Mkdir_Function g_mkdir = Default_Mkdir;
 
 std::atomic<unsigned> g_temporaries{0};
 
@@ -44,10 +48,31 @@ pid_t Temporary_Owner(std::string_view entry, std::string_view name) {
   return pid_t(pid);
 }
 
+// Syncs the folder that holds `file`, so that a rename into it is on the disk; 0 or the error. A file
+// system that cannot sync a folder (EINVAL) has nothing to lose there.
+int Sync_Folder_Of(const std::string& file) {
+  const size_t slash = file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = 0;
+  if (g_sync(fd) != 0 && errno != EINVAL) error = errno;
+  ::close(fd);
+  return error;
+}
+
 }  // namespace
 
 void Set_Kept_File_Write_Function(TKept_File_Write_Function write_function) {
   g_write = write_function ? write_function : Default_Write;
+}
+
+void Set_Kept_File_Sync_Function(TKept_File_Sync_Function sync_function) {
+  g_sync = sync_function ? sync_function : Default_Sync;
+}
+
+void Set_Kept_File_Mkdir_Function(TKept_File_Mkdir_Function mkdir_function) {
+  g_mkdir = mkdir_function ? mkdir_function : Default_Mkdir;
 }
 
 bool Process_Exists(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
@@ -103,7 +128,7 @@ bool Replace_File(const std::string& target, std::string_view data, bool sync, s
     else
       done += size_t(w);
   }
-  if (error == 0 && sync && ::fsync(fd) != 0) error = errno;
+  if (error == 0 && sync && g_sync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
   if (error != 0) {
@@ -111,7 +136,23 @@ bool Replace_File(const std::string& target, std::string_view data, bool sync, s
     reason = std::strerror(error);
     return false;
   }
+  if (sync && (error = Sync_Folder_Of(target)) != 0) {
+    reason = std::strerror(error);
+    return false;
+  }
   return true;
+}
+
+bool Make_Folders(const std::string& folder, std::string& reason) {
+  int refused = 0;
+  for (size_t at = 1; at <= folder.size() && refused == 0; ++at)
+    if (at == folder.size() || folder[at] == '/')
+      if (g_mkdir(folder.substr(0, at).c_str(), 0755) != 0 && errno != EEXIST) refused = errno;
+  struct stat st {};
+  const int found = ::stat(folder.c_str(), &st) == 0 ? 0 : errno;
+  if (found == 0 && S_ISDIR(st.st_mode)) return true;
+  reason = std::strerror(refused != 0 ? refused : found != 0 ? found : ENOTDIR);
+  return false;
 }
 
 int Remove_Stale_Temporaries(const std::string& folder, const std::string& name) {

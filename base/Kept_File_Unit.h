@@ -18,9 +18,15 @@ bool Process_Exists(pid_t pid);
 bool Resolve_Link_Target(const std::string& path, std::string& target, std::string& reason);
 
 // Replaces `target` (no links followed) with `data`: written to "<target>.tmp<pid>-<n>" beside it, synced
-// when `sync`, closed and renamed over it; an existing file's permissions stay. On any failure the
-// temporary file is removed, `target` is left as it was and `reason` says why (as strerror does).
+// when `sync`, closed and renamed over it; an existing file's permissions stay. On any failure before the
+// rename the temporary file is removed, `target` is left as it was and `reason` says why (as strerror
+// does). With `sync` the folder is synced after the rename too, so the new name survives a power cut; a
+// failure there returns false with its reason, the new file already in place.
 bool Replace_File(const std::string& target, std::string_view data, bool sync, std::string& reason);
+
+// Makes `folder` and its missing parents (mode 0755). False when it is no folder afterwards; `reason` then
+// says why the first folder that could not be made was refused (or that a name in the way is no folder).
+bool Make_Folders(const std::string& folder, std::string& reason);
 
 // Removes the temporary files "<name>.tmp<pid>[-<n>]" in `folder` whose process no longer runs; with a
 // non-empty `name`, only those of that file. Returns how many were removed.
@@ -29,5 +35,11 @@ int Remove_Stale_Temporaries(const std::string& folder, const std::string& name 
 // Test seam: the call that writes into a file (by default ::write).
 using TKept_File_Write_Function = ssize_t (*)(int fd, const void* data, size_t size);
 void Set_Kept_File_Write_Function(TKept_File_Write_Function write_function);
+// Test seam: the call that syncs a file or a folder to the disk (by default ::fsync).
+using TKept_File_Sync_Function = int (*)(int fd);
+void Set_Kept_File_Sync_Function(TKept_File_Sync_Function sync_function);
+// Test seam: the call that makes one folder (by default ::mkdir).
+using TKept_File_Mkdir_Function = int (*)(const char* path, mode_t mode);
+void Set_Kept_File_Mkdir_Function(TKept_File_Mkdir_Function mkdir_function);
 
 }  // namespace qrn

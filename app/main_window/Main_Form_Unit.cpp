@@ -144,7 +144,7 @@ void TMain_Form::FormCreate() {
   };
   // The texture folders of sessions that died go; this session's folder is held by its lock.
   Remove_Stale_Texture_Dirs();
-  Hold_Texture_Cache_Dir();
+  Take_Texture_Cache_Dir();
   DICOM_Data->Texture_Folder = Texture_Cache_Dir();
   DICOM_Data->Texture_Builder = [this](T_DICOM_Data& d) { Volume_Textures_Ready = d.Calculate_3D_Texture(); };
   // 8.-9. The viewer frames.

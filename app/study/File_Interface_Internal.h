@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/types.h>
+
 #include "app/common/Image_Stretch_Unit.h"
 #include "base/Message_Sink_Unit.h"
 #include "readers/dicom_record.h"
@@ -380,6 +382,11 @@ extern std::atomic<uint64_t> Preview_Slices_Gathered;
 // A test seam: when set, runs on each worker of the reading pass as it starts (before it sets up its
 // preview sums); what it throws stands for a failure there.
 extern std::function<void(size_t worker)> Slice_Worker_Start_Hook;
+
+// ---- The texture cache files (File_Interface_Textures.cpp) ----
+
+// A test seam: the call that writes into a texture file (by default ::pwrite).
+extern ssize_t (*Texture_File_Write)(int fd, const void* data, size_t size, off_t offset);
 
 // One frame of one file to be read into one slice of the voxel buffer.
 struct TSlice_Read {

@@ -24,6 +24,7 @@
 namespace qrn {
 
 int32_t Texture_Build_Threads = 0;
+ssize_t (*Texture_File_Write)(int fd, const void* data, size_t size, off_t offset) = ::pwrite;
 
 namespace {
 
@@ -270,24 +271,34 @@ int64_t T_DICOM_Data::Get_Intensity_Texture_Size() const {
   return int64_t(Intensity_Texture_Dimension_X) * Intensity_Texture_Dimension_Y * Intensity_Texture_Dimension_Z;
 }
 
-bool T_DICOM_Data::Save_Texture_Data(int kind, const uint8_t* buffer) const {
+bool T_DICOM_Data::Save_Texture_Data(int kind, const uint8_t* buffer, std::string* reason) const {
   const int64_t bytes = kind == 0 ? Get_Gradient_Texture_Size() : Get_Intensity_Texture_Size();
+  const std::string name = Texture_File_Name(kind);
   std::error_code ec;
   if (!Texture_Folder.empty()) std::filesystem::create_directories(Texture_Folder, ec);
   // A file left by the last build is written over in place and then cut to size: its pages are used
   // again instead of being freed and taken anew, which costs more than the writing.
-  const int fd = ::open(Texture_File_Name(kind).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  int error = fd < 0 ? errno : 0;
   int64_t done = 0;
-  while (done < bytes) {
+  while (error == 0 && done < bytes) {
     const ssize_t n =
-        ::pwrite(fd, buffer + done, size_t(std::min<int64_t>(bytes - done, int64_t(1) << 30)), off_t(done));
+        Texture_File_Write(fd, buffer + done, size_t(std::min<int64_t>(bytes - done, int64_t(1) << 30)), off_t(done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += n;
+    if (n < 0)
+      error = errno;
+    else if (n == 0)
+      error = EIO;
+    else
+      done += n;
   }
-  const bool ok = done == bytes && ::ftruncate(fd, off_t(bytes)) == 0;
-  return ::close(fd) == 0 && ok;
+  if (error == 0 && ::ftruncate(fd, off_t(bytes)) != 0) error = errno;
+  if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) return true;
+  // What was written is of no use and may fill the disk that the next build needs.
+  if (fd >= 0) ::unlink(name.c_str());
+  if (reason) *reason = std::strerror(error);
+  return false;
 }
 
 bool T_DICOM_Data::Load_Texture_Data(int kind, uint8_t* buffer) const {
@@ -315,6 +326,10 @@ bool T_DICOM_Data::Calculate_3D_Texture() {
   Gradient_Texture_Bytes = int32_t(Get_Gradient_Texture_Size());
   Intensity_Texture_Bytes = int32_t(Get_Intensity_Texture_Size());
 
+  std::string reason;
+  const auto Report_Texture_Write_Failure = [this](int kind, const std::string& why) {
+    Show_Error_Message("ERROR", "The texture file \"" + Texture_File_Name(kind) + "\" could not be written (" + why + ").");
+  };
   try {
     // The grey table maps the study's whole value range onto 0..255; its blue byte is the grey value (a
     // colour study's voxels give their own blue channel).
@@ -334,8 +349,8 @@ bool T_DICOM_Data::Calculate_3D_Texture() {
     Next_Status_Step(Medical_Step_Texts, 9);
     TPage_Buffer source, intensity;
     Texture_Z_Pass(planes, source, intensity, [&](int32_t item, int32_t count) { Show_Item_Progress(item, count); });
-    if (!Save_Texture_Data(1, intensity.Empty() ? source.Data() : intensity.Data())) {
-      Show_Error_Message("ERROR", "The texture file \"" + Texture_File_Name(1) + "\" could not be written.");
+    if (!Save_Texture_Data(1, intensity.Empty() ? source.Data() : intensity.Data(), &reason)) {
+      Report_Texture_Write_Failure(1, reason);
       return false;
     }
     intensity.Release();
@@ -344,8 +359,8 @@ bool T_DICOM_Data::Calculate_3D_Texture() {
     const TPage_Buffer gradient{size_t(Get_Gradient_Texture_Size())};  // zeroed: the border stays 0
     Texture_Gradient_Pass(source.Data(), shape.Gradient_Edge, gradient.Data(),
                           [&](int32_t item) { Show_Item_Progress(item, shape.Gradient_Edge - 2); });
-    if (!Save_Texture_Data(0, gradient.Data())) {
-      Show_Error_Message("ERROR", "The texture file \"" + Texture_File_Name(0) + "\" could not be written.");
+    if (!Save_Texture_Data(0, gradient.Data(), &reason)) {
+      Report_Texture_Write_Failure(0, reason);
       return false;
     }
   } catch (...) {

@@ -162,7 +162,9 @@ class T_DICOM_Data {
   // Rebuilds the textures at another resolution (0..2) behind a status window; false when unchanged or
   // the build failed.
   bool Change_Texture_Resolution(uint8_t resolution);
-  bool Save_Texture_Data(int kind, const uint8_t* buffer) const;
+  // Writes the kind's cache file from buffer; on failure the file is removed and `reason` (when given)
+  // says why, as strerror does.
+  bool Save_Texture_Data(int kind, const uint8_t* buffer, std::string* reason = nullptr) const;
   // Reads the kind's byte count into buffer; a missing file leaves it untouched (true), a short or
   // unreadable file gives false.
   bool Load_Texture_Data(int kind, uint8_t* buffer) const;

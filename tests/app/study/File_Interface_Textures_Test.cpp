@@ -1,6 +1,7 @@
 // The study's 3D textures and their cache files.
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -297,3 +298,63 @@ TEST(Lanczos_Plane_Test, GivesTheBytesOfTheChannelResampler) {
 }
 
 }  // namespace
+
+namespace {
+
+// A disk with room for `g_room` more bytes: a write takes what fits, then fails as a full disk does.
+size_t g_room = 0;
+ssize_t Small_Disk_Write(int fd, const void* data, size_t size, off_t offset) {
+  if (g_room == 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  const ssize_t n = ::pwrite(fd, data, std::min(size, g_room), offset);
+  if (n > 0) g_room -= size_t(n);
+  return n;
+}
+
+ssize_t Nothing_Written(int, const void*, size_t, off_t) { return 0; }
+
+}  // namespace
+
+// A texture file that could not be written whole is removed (a partial file would keep the disk full)
+// and the message names the reason; a file written whole before it stays.
+TEST_F(Texture_Fixture, AFailedTextureWriteRemovesItsFileAndSaysWhy) {
+  Make_Volume(8, 8, 8, 1);
+  ASSERT_TRUE(study.Calculate_3D_Texture());  // sets the texture sizes
+  const int64_t intensity = study.Get_Intensity_Texture_Size();
+  struct Case {
+    const char* name;
+    decltype(Texture_File_Write) write;
+    size_t room;
+    const char* folder;
+    int failed_kind;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"full at once", Small_Disk_Write, 0, "cache", 1, "No space left on device"},
+      {"full part way through the intensity", Small_Disk_Write, 1 << 20, "cache", 1, "No space left on device"},
+      {"full part way through the gradient", Small_Disk_Write, size_t(intensity) + (1 << 20), "cache", 0,
+       "No space left on device"},
+      {"nothing written", Nothing_Written, 0, "cache", 1, "Input/output error"},
+      {"a file in the folder's way", ::pwrite, 0, "plain/cache", 1, "Not a directory"},
+  };
+  std::ofstream(dir / "plain") << "x";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir / "cache");
+    study.Texture_Folder = dir / c.folder;
+    sink.shown.clear();
+    g_room = c.room;
+    Texture_File_Write = c.write;
+    EXPECT_FALSE(study.Calculate_3D_Texture());
+    Texture_File_Write = ::pwrite;
+    ASSERT_EQ(sink.shown.size(), 1u);
+    EXPECT_EQ(sink.shown[0].text, "The texture file \"" + study.Texture_File_Name(c.failed_kind) +
+                                      "\" could not be written (" + c.reason + ").");
+    EXPECT_FALSE(fs::exists(study.Texture_File_Name(c.failed_kind)));
+    if (c.failed_kind == 0) {
+      EXPECT_EQ(fs::file_size(study.Texture_File_Name(1)), uintmax_t(intensity));
+    }
+  }
+}

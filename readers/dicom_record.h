@@ -77,6 +77,10 @@ struct TReader_Tables {
   int32_t Frame_Table_Count = 0;
   std::vector<int32_t> Frame_Offset_Table;
   std::vector<int32_t> Frame_Length_Table;
+  // Fragments of each frame, where a frame spans several: its entry in the tables then runs from the
+  // first fragment's value to the end of the last, the item headers between included. Empty when every
+  // frame is one fragment (or the frames are no fragments).
+  std::vector<int32_t> Frame_Fragment_Count;
   int32_t Palette_Red_Count = 0, Palette_Green_Count = 0, Palette_Blue_Count = 0;
   std::vector<uint8_t> Palette_Red_Table, Palette_Green_Table, Palette_Blue_Table;
   // Set by a reader that recognised its format and refused the file: one sentence naming the format and
@@ -90,6 +94,8 @@ struct TReader_Tables {
   void Allocate_Frames(int32_t count);
   // True when frame k exists and was filled.
   bool Frame_Valid(int32_t k) const;
+  // The fragments frame k is made of (1 unless the tables say more).
+  int32_t Frame_Fragments(int32_t k) const;
   // Drops the palette tables (counts 0).
   void Release_Palettes();
 };

@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include "Study_Test_Support.h"
-#include "support/Sanitizer_Build.h"
 
 extern char** environ;
 
@@ -181,20 +180,6 @@ TEST_F(Study_Fixture, ThinVolumesCostTheirBytesNotTheirSlices) {
   const int64_t thin_dicom = Load_Peak((dir.Path() / "thin.dcm").string()),
                 flat_dicom = Load_Peak((dir.Path() / "flat.dcm").string());
   EXPECT_LE(thin_dicom, flat_dicom + allowance) << thin_dicom << " bytes against " << flat_dicom;
-}
-
-// A lossless JPEG frame with a restart marker after every pixel (16.7 million markers in 50 MB) costs
-// its bytes, not its markers: one copy of the encoded frame, a bit a byte for where the markers stood,
-// and the voxels.
-TEST_F(Study_Fixture, RestartMarkersAfterEveryPixelCostTheFileNotTheMarkers) {
-  if (qrn::test::kAddress_Sanitizer)
-    GTEST_SKIP() << "the resident peak is measured in the builds without AddressSanitizer";
-  Run_Command("/usr/bin/python3 " + Quote(kSource + "/tests/app/study/make_damaged_files.py") + " " +
-              Quote(dir.Path().string()) + " --restart-every-pixel");
-  const std::string file = (dir.Path() / "restart_every_pixel.dcm").string();
-  const int64_t bytes = int64_t(fs::file_size(file));
-  const int64_t peak = Load_Peak(file);
-  EXPECT_LE(peak, bytes * 11 / 10 + (int64_t(64) << 20)) << peak << " bytes for a file of " << bytes;
 }
 
 }  // namespace

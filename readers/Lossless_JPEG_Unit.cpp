@@ -27,7 +27,7 @@ constexpr int kMax_Tables = 4;
 constexpr int kMax_Symbols = 17;  // differences need the categories 0 to 16 only
 // Zero bytes behind the entropy-coded data: the bit reader loads 8 bytes at a time and is kept within
 // 8 bytes of the end, so reads past the data see zeros and never leave the buffer.
-constexpr std::size_t kPadding = 16;
+constexpr std::size_t kPadding = Lossless_JPEG_Padding;
 // Bits resolved by one table look-up; codes of up to this length (and, where they fit, their
 // extra bits as well) decode without a loop.
 constexpr int kFast_Bits = 11;
@@ -251,7 +251,22 @@ struct TScan {
   const THuffman_Table* tables[3] = {};
   const std::uint8_t* data = nullptr;  // destuffed entropy-coded data, followed by kPadding zeros
   std::size_t data_length = 0;
-  std::vector<std::size_t> interval_starts;  // offsets in `data` where a restart marker stood
+  // Offsets in `data` where a restart marker stood, one bit a byte (empty without markers): an eighth
+  // of the data, however many markers there are.
+  std::vector<std::uint64_t> interval_starts;
+
+  static constexpr std::size_t kNone = ~std::size_t(0);
+  // The first offset at or after `at` where a restart marker stood; kNone when there is none.
+  std::size_t Next_Interval_Start(std::size_t at) const {
+    std::size_t word = at / 64;
+    if (word >= interval_starts.size()) return kNone;
+    std::uint64_t bits = interval_starts[word] & (~std::uint64_t(0) << (at % 64));
+    while (bits == 0) {
+      if (++word == interval_starts.size()) return kNone;
+      bits = interval_starts[word];
+    }
+    return word * 64 + std::size_t(__builtin_ctzll(bits));
+  }
 };
 
 // How far the samples came from the data.
@@ -280,7 +295,7 @@ TSamples_Outcome Decode_Samples(const TScan& scan, T* out) {
   r.Start(scan.data);
   TSamples_Outcome outcome;
   const std::uint64_t data_bits = std::uint64_t(scan.data_length) * 8;
-  std::size_t next_interval = 0;
+  std::size_t next_interval = 0;  // where to look for the next restart marker
   const std::int32_t initial = std::int32_t(1) << (f.Precision - f.Point_Transform - 1);
   const std::int64_t restart = f.Restart_Interval;
   std::int64_t left_in_interval = restart;
@@ -294,9 +309,10 @@ TSamples_Outcome Decode_Samples(const TScan& scan, T* out) {
     while (x < f.Width) {
       if (restart > 0 && left_in_interval == 0) {
         const std::uint64_t at = (r.Consumed_Bits() + 7) / 8;
-        while (next_interval < scan.interval_starts.size() && scan.interval_starts[next_interval] < at) ++next_interval;
-        if (next_interval < scan.interval_starts.size()) {
-          r.Start(scan.data + scan.interval_starts[next_interval++]);
+        const std::size_t start = scan.Next_Interval_Start(std::max<std::size_t>(next_interval, at));
+        if (start != TScan::kNone) {
+          r.Start(scan.data + start);
+          next_interval = start + 1;
         } else {  // the marker is missing: go on where the data stand
           if (outcome.status == Status::Decoded) outcome.status = Status::Restart_Marker_Missing;
           r.Start(scan.data + std::min<std::uint64_t>(at, scan.data_length));
@@ -316,6 +332,11 @@ TSamples_Outcome Decode_Samples(const TScan& scan, T* out) {
     }
     if (outcome.status == Status::Decoded && r.Consumed_Bits() > data_bits) outcome.status = Status::Truncated;
     if (outcome.status == Status::Decoded) outcome.rows = std::uint64_t(y) + 1;
+  }
+  // Prediction works on the transformed samples; the output is brought back to the frame's scale.
+  if (f.Point_Transform > 0) {
+    const std::size_t n = std::size_t(f.Height) * row_length;
+    for (std::size_t i = 0; i < n; ++i) out[i] = T(std::uint32_t(out[i]) << f.Point_Transform);
   }
   return outcome;
 }
@@ -439,9 +460,10 @@ struct TParser {
 
   // Removes byte stuffing in place and notes where restart intervals begin; stops at end of image or
   // any other marker. Returns the length of the data.
-  std::size_t Unstuff(std::vector<std::size_t>& interval_starts) {
+  std::size_t Unstuff(std::vector<std::uint64_t>& interval_starts) {
     std::uint8_t* const d = work + entropy_start;
     const std::size_t n = length - entropy_start;
+    interval_starts.clear();
     std::size_t in = 0, out = 0;
     while (in < n) {
       const void* hit = std::memchr(d + in, 0xFF, n - in);
@@ -459,7 +481,8 @@ struct TParser {
         d[out++] = 0xFF;
         in += 2;
       } else if (code >= 0xD0 && code <= 0xD7) {
-        interval_starts.push_back(out);
+        if (interval_starts.empty()) interval_starts.assign(n / 64 + 1, 0);
+        interval_starts[out / 64] |= std::uint64_t(1) << (out % 64);
         in += 2;
       } else if (code == 0xFF) {
         in += 1;
@@ -565,6 +588,14 @@ TLossless_JPEG_Result Decode_Lossless_JPEG_Memory(const std::uint8_t* Data, std:
   const std::unique_ptr<std::uint8_t[]> work(new std::uint8_t[Length + kPadding]);
   std::memcpy(work.get(), Data, Length);
   result.Status = Decode_Copy(work.get(), Length, Destination, Destination_Bytes, result, Verbose);
+  return Finish(result, Silent);
+}
+
+TLossless_JPEG_Result Decode_Lossless_JPEG_In_Place(std::uint8_t* Data, std::size_t Length, void* Destination,
+                                                    std::size_t Destination_Bytes, bool Verbose, bool Silent) {
+  TLossless_JPEG_Result result;
+  if (Data == nullptr || Length < kMin_Length) return Finish(result, Silent);
+  result.Status = Decode_Copy(Data, Length, Destination, Destination_Bytes, result, Verbose);
   return Finish(result, Silent);
 }
 

@@ -3,8 +3,8 @@
 // which DICOM encapsulates each frame of a lossless JPEG file.
 //
 // Output: 8-bit samples for a precision of 8 bits, 16-bit samples (host order) otherwise; three
-// components come out interleaved per pixel. The point transform is not undone: samples are the
-// transformed values. Problems are reported through the message sink with the program's caption (a
+// components come out interleaved per pixel. A point transform Pt is undone: the samples are shifted
+// left by Pt back to their scale. Problems are reported through the message sink with the program's caption (a
 // caller that knows the file passes Silent and reports Lossless_JPEG_Message itself) and leave the
 // destination untouched, except a truncated entropy-coded segment or a missing restart marker: the
 // frame is then decoded as far as it goes (the missing bits read as zeros) and the result says how many
@@ -76,9 +76,18 @@ std::string Lossless_JPEG_Message(const TLossless_JPEG_Result& result);
 TLossless_JPEG_Result Decode_Lossless_JPEG(std::istream& Stream, void* Destination, std::size_t Destination_Bytes,
                                            std::int64_t Offset, std::int64_t Length, bool Verbose, bool Silent = false);
 
+// Room a buffer decoded in place must have behind the stream.
+constexpr std::size_t Lossless_JPEG_Padding = 16;
+
 // The same on a stream held in memory (`Data` is not changed).
 TLossless_JPEG_Result Decode_Lossless_JPEG_Memory(const std::uint8_t* Data, std::size_t Length, void* Destination,
                                                   std::size_t Destination_Bytes, bool Verbose = false,
                                                   bool Silent = false);
+
+// The same on a stream held in memory that the decoder may rewrite, without a copy: `Data` holds
+// `Length` bytes followed by Lossless_JPEG_Padding bytes of room.
+TLossless_JPEG_Result Decode_Lossless_JPEG_In_Place(std::uint8_t* Data, std::size_t Length, void* Destination,
+                                                    std::size_t Destination_Bytes, bool Verbose = false,
+                                                    bool Silent = false);
 
 }  // namespace qrn

@@ -425,30 +425,7 @@ void TDICOM_Parser::Handle_Item() {
   if (in_pixel_data_) {
     const bool fits = P + L <= size;
     const bool compressed = h_.RLE_Compressed || h_.JPEG_Lossy || h_.JPEG_Lossless;
-    // Every fragment after the offset table is a frame, however small (a frame of a few pixels takes
-    // a few dozen bytes).
-    if (c_.Allow_JPEG && compressed && !first_item_ && L > 0 && fits) {
-      TReader_Tables& t = c_.Tables;
-      if (fragments_recorded_ == 0) {
-        // One entry per frame, at first as many as 1025-byte fragments would fill the file; the table
-        // grows with the fragments that are there, up to the frames declared.
-        int64_t count = h_.Dimension_Z;
-        const int64_t most = size / 1025 + 1;
-        if (count > most) count = most;
-        if (count < 1) count = 1;
-        t.Allocate_Frames(static_cast<int32_t>(count));
-      } else if (fragments_recorded_ == t.Frame_Table_Count && t.Frame_Table_Count < h_.Dimension_Z) {
-        const int32_t count = static_cast<int32_t>(std::min<int64_t>(int64_t(t.Frame_Table_Count) * 2, h_.Dimension_Z));
-        t.Frame_Offset_Table.resize(static_cast<size_t>(count), Frame_Empty_Offset);
-        t.Frame_Length_Table.resize(static_cast<size_t>(count), 0);
-        t.Frame_Table_Count = count;
-      }
-      if (fragments_recorded_ < t.Frame_Table_Count && P <= INT32_MAX && L <= INT32_MAX) {
-        t.Frame_Offset_Table[fragments_recorded_] = static_cast<int32_t>(P);
-        t.Frame_Length_Table[fragments_recorded_] = static_cast<int32_t>(L);
-        ++fragments_recorded_;
-      }
-    }
+    if (c_.Allow_JPEG && compressed && L > 0 && fits) Note_Fragment(P, L);
     const int32_t P32 = Clamp_To_Int32(P), L32 = Clamp_To_Int32(L);
     if (h_.Fragment_Offset == 0 && L > 1024 && fits) {
       h_.Fragment_Offset = P32;
@@ -475,6 +452,32 @@ void TDICOM_Parser::Handle_Item() {
   w_.Skip(L);
   unread_ = 0;
   Set_Text(std::to_string(L));
+}
+
+void TDICOM_Parser::Note_Fragment(int64_t P, int64_t L) {
+  if (first_item_) {
+    // The Basic Offset Table: one 32-bit offset a frame.
+    offset_table_.resize(static_cast<size_t>(L / 4));
+    for (uint32_t& v : offset_table_)
+      if (!w_.Read_U32(Little(), v)) {
+        offset_table_.clear();
+        break;
+      }
+  } else if (P <= INT32_MAX && L <= INT32_MAX) {
+    uint8_t head[2] = {};
+    const bool starts_image = L >= 2 && w_.Read(head, 2) == 2 && head[0] == 0xFF && head[1] == 0xD8;
+    fragments_.Add(static_cast<int32_t>(P), static_cast<int32_t>(L), starts_image);
+  }
+  w_.Seek(P);
+}
+
+void TDICOM_Parser::Find_Frames() {
+  if (fragments_.size() == 0) return;
+  // As many entries as the frames declared, or as 1025-byte fragments would fill the file where that is
+  // fewer; those that no frame filled stay empty.
+  const int64_t fill = w_.Size() / 1025 + 1;
+  Assign_Frames(fragments_, offset_table_, h_.Dimension_Z, h_.JPEG_Lossless || h_.JPEG_Lossy, c_.Tables,
+                static_cast<int32_t>(std::min<int64_t>(fill, INT32_MAX)));
 }
 
 void TDICOM_Parser::Handle_Sequence_Delimiter() {
@@ -682,7 +685,10 @@ void TDICOM_Parser::Refuse_Unclosed(const std::string& why) {
 
 bool TDICOM_Parser::Idle_Element() {
   const uint32_t key = (uint32_t(group_) << 16) | element_;
-  if (length_ != 0 || undefined_length_ || key != idle_key_) {
+  // Empty fragments of encapsulated pixel data are items of the data, not a run of nothing: each still
+  // moves the walk on by its header.
+  const bool empty_fragment = in_pixel_data_ && key == Tag_Item;
+  if (length_ != 0 || undefined_length_ || key != idle_key_ || empty_fragment) {
     idle_key_ = key;
     idle_run_ = length_ == 0 && !undefined_length_ ? 1 : 0;
     return false;
@@ -711,6 +717,7 @@ void TDICOM_Parser::Run(int64_t start) {
     Track_Nesting(pixel_data_open);
     if (failed_) return;
     if (done_) {
+      Find_Frames();
       if (!c_.Image_OK) {
         c_.Header_OK = true;
         return;

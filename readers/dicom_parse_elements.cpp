@@ -404,7 +404,7 @@ void TDICOM_Parser::Rescale_Slope(const TElement_Rule&) {
 }
 
 void TDICOM_Parser::Private_Sequence_Delimiter(const TElement_Rule& r) {
-  if (h_.RLE_Compressed || ((h_.JPEG_Lossless || h_.JPEG_Lossy) && c_.Tables.Frame_Table_Count >= h_.Dimension_Z))
+  if (h_.RLE_Compressed || ((h_.JPEG_Lossless || h_.JPEG_Lossy) && int64_t(fragments_.size()) >= h_.Dimension_Z))
     done_ = true;
   Skip_Counted(r);
 }

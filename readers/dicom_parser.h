@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "readers/dicom_frames.h"
 #include "readers/dicom_internal.h"
 
 namespace qrn::dicom_parse {
@@ -96,6 +97,11 @@ class TDICOM_Parser {
   }
   void Read_Palette(int k);
   void Handle_Item();
+  // Notes the item at P of length L inside the encapsulated pixel data: the offset table (the first
+  // item) or a fragment. The position is left at P.
+  void Note_Fragment(int64_t P, int64_t L);
+  // Fills the frame tables from the fragments noted.
+  void Find_Frames();
   void Handle_Sequence_Delimiter();
   void Handle_Transfer_Syntax();
   // The refusal of a file that describes no image, naming what the file is when its SOP class or
@@ -166,7 +172,8 @@ class TDICOM_Parser {
   std::vector<uint32_t> top_seen_;  // elements with a rule read at the top level
   int64_t idle_run_ = 0;            // consecutive zero-length elements of one tag
   uint32_t idle_key_ = 0;
-  int32_t fragments_recorded_ = 0;
+  std::vector<uint32_t> offset_table_;  // the Basic Offset Table's entries
+  TFragment_List fragments_;
   int64_t tile_edge_ = 0;
   bool mosaic_said_ = false;       // the data set's Image Type holds MOSAIC
   std::string photometric_name_;  // the Photometric Interpretation as written, blanks trimmed

@@ -17,16 +17,22 @@ void TReader_Tables::Release_Frames() {
   std::vector<int64_t>().swap(Frame_Strip_Start);
   std::vector<int64_t>().swap(Strip_Offset_Table);
   std::vector<int64_t>().swap(Strip_Length_Table);
+  std::vector<int32_t>().swap(Frame_Fragment_Count);
 }
 
 void TReader_Tables::Allocate_Frames(int32_t count) {
   if (count < 0) count = 0;
   Frame_Offset_Table.assign(static_cast<size_t>(count), Frame_Empty_Offset);
   Frame_Length_Table.assign(static_cast<size_t>(count), 0);
+  Frame_Fragment_Count.clear();
   Frame_Table_Count = count;
   Frame_Strip_Start.clear();
   Strip_Offset_Table.clear();
   Strip_Length_Table.clear();
+}
+
+int32_t TReader_Tables::Frame_Fragments(int32_t k) const {
+  return k >= 0 && static_cast<size_t>(k) < Frame_Fragment_Count.size() ? Frame_Fragment_Count[k] : 1;
 }
 
 bool TReader_Tables::Frame_Valid(int32_t k) const {

@@ -82,6 +82,10 @@ struct TReader_Tables {
   // when every frame lies in one piece.
   std::vector<int64_t> Frame_Strip_Start;
   std::vector<int64_t> Strip_Offset_Table, Strip_Length_Table;
+  // Fragments of each frame, where a frame spans several: its entry in the tables then runs from the
+  // first fragment's value to the end of the last, the item headers between included. Empty when every
+  // frame is one fragment (or the frames are no fragments).
+  std::vector<int32_t> Frame_Fragment_Count;
   int32_t Palette_Red_Count = 0, Palette_Green_Count = 0, Palette_Blue_Count = 0;
   std::vector<uint8_t> Palette_Red_Table, Palette_Green_Table, Palette_Blue_Table;
   // Set by a reader that recognised its format and refused the file: one sentence naming the format and
@@ -97,6 +101,8 @@ struct TReader_Tables {
   bool Frame_Valid(int32_t k) const;
   // True when frame k is read from its strips.
   bool Frame_Has_Strips(int32_t k) const { return k >= 0 && size_t(k) + 1 < Frame_Strip_Start.size(); }
+  // The fragments frame k is made of (1 unless the tables say more).
+  int32_t Frame_Fragments(int32_t k) const;
   // Drops the palette tables (counts 0).
   void Release_Palettes();
 };

@@ -258,19 +258,50 @@ bool TFrame_Source::Read_Packed_12_Bit(int32_t frame, uint8_t* dst, TFrame_Scrat
   return got == format_.Slice_Bytes;
 }
 
+bool TFrame_Source::Read_Encoded_Frame(int32_t frame, TFrame_Scratch& scratch, int64_t& length) const {
+  const int64_t at = tables_.Frame_Offset_Table[size_t(frame)], span = tables_.Frame_Length_Table[size_t(frame)];
+  const int32_t fragments = tables_.Frame_Fragments(frame);
+  // A frame of several fragments is read with the item header of its first: the headers are then taken
+  // out as the fragments' values are moved together.
+  const int64_t head = fragments > 1 ? 8 : 0;
+  length = 0;
+  if (at < head) return false;
+  scratch.bytes.resize(size_t(head + span) + Lossless_JPEG_Padding);
+  if (Read_At(at - head, scratch.bytes.data(), head + span) != head + span) return false;
+  if (fragments <= 1) {
+    length = span;
+    return true;
+  }
+  uint8_t* const b = scratch.bytes.data();
+  const int64_t end = head + span;
+  int64_t in = 0, out = 0;
+  for (int32_t k = 0; k < fragments; ++k) {
+    if (end - in < 8) break;
+    const uint8_t* item = b + in;  // group FFFE, element E000, 32-bit length: little endian
+    const int64_t n = int64_t(item[4]) | int64_t(item[5]) << 8 | int64_t(item[6]) << 16 | int64_t(item[7]) << 24;
+    if (!(item[0] == 0xFE && item[1] == 0xFF && item[2] == 0x00 && item[3] == 0xE0) || n > end - in - 8) break;
+    std::memmove(b + out, b + in + 8, size_t(n));
+    out += n;
+    in += 8 + n;
+  }
+  length = in == end ? out : -1;
+  return in == end;
+}
+
 bool TFrame_Source::Read_Lossless_JPEG(int32_t frame, uint8_t* dst, TFrame_Scratch& scratch) const {
   scratch.filled = 0;
   std::string failure;
   if (!tables_.Frame_Valid(frame)) {
     failure = "The lossless JPEG data of a frame are missing.";
   } else {
-    const int64_t at = tables_.Frame_Offset_Table[size_t(frame)], length = tables_.Frame_Length_Table[size_t(frame)];
-    scratch.bytes.resize(size_t(length));
-    if (Read_At(at, scratch.bytes.data(), length) != length) {
-      failure = "The lossless JPEG data of a frame lie past the end of the file.";
+    int64_t length = 0;
+    if (!Read_Encoded_Frame(frame, scratch, length)) {
+      failure = length < 0 ? "The fragments of a lossless JPEG frame are damaged."
+                           : "The lossless JPEG data of a frame lie past the end of the file.";
     } else {
-      const TLossless_JPEG_Result r = Decode_Lossless_JPEG_Memory(scratch.bytes.data(), scratch.bytes.size(), dst,
-                                                                  size_t(format_.Frame_Bytes), false, true);
+      // Decoded where it was read: the one copy of the frame's bytes.
+      const TLossless_JPEG_Result r = Decode_Lossless_JPEG_In_Place(scratch.bytes.data(), size_t(length), dst,
+                                                                    size_t(format_.Frame_Bytes), false, true);
       const TLossless_JPEG_Frame& f = r.Frame;
       if (!r.Samples_Written()) {
         failure = Lossless_JPEG_Message(r);

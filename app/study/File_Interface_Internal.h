@@ -155,6 +155,10 @@ class TFrame_Source {
   int64_t Strip_Bytes_Present(int32_t frame, int64_t n) const;
   bool Read_Raw(int32_t frame, uint8_t* dst, TFrame_Scratch& scratch) const;
   bool Read_Packed_12_Bit(int32_t frame, uint8_t* dst, TFrame_Scratch& scratch) const;
+  // Reads the encoded bytes of frame `frame` into scratch.bytes (its fragments' values joined, with
+  // Lossless_JPEG_Padding bytes of room behind them); `length` is their count, or -1 when the fragments
+  // are damaged. False when they cannot be read.
+  bool Read_Encoded_Frame(int32_t frame, TFrame_Scratch& scratch, int64_t& length) const;
   bool Read_Lossless_JPEG(int32_t frame, uint8_t* dst, TFrame_Scratch& scratch) const;
   bool Read_Not_Decoded(int32_t frame, uint8_t* dst, TFrame_Scratch& scratch) const;
 

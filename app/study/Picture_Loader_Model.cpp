@@ -87,7 +87,8 @@ TJPEG_Scans Count_JPEG_Scans(const std::string& file_name) {
     const int64_t length = int64_t(hi) << 8 | lo;  // the length bytes included
     if (length < 2) break;
     int64_t rest = length - 2;
-    if (Is_Frame_Marker(m) && rest >= 5) {
+    if (Is_Frame_Marker(m)) ++s.Frames;
+    if (Is_Frame_Marker(m) && s.Frames == 1 && rest >= 5) {
       uint8_t f[5] = {};
       for (uint8_t& v : f)
         if (!r.Next(v)) return s;
@@ -240,6 +241,7 @@ TPicture_Header Read_Picture_Header(const std::string& file_name) {
     h.Height = s.Height;
     h.Bits = s.Components == 1 ? 8 : 32;
     h.Scans = s.Scans;
+    h.Frames = s.Frames;
   } else if (b.size() > 2 && b[0] == 'P' && b[1] >= '1' && b[1] <= '6' &&
              std::isspace(static_cast<unsigned char>(b[2]))) {
     Read_Anymap(b, h);
@@ -273,9 +275,12 @@ std::string Picture_Size_Refusal(const std::string& file_name, const TPicture_He
 }
 
 std::string JPEG_Work_Refusal(const std::string& file_name, const TPicture_Header& h) {
+  if (h.Format != "JPEG") return {};
+  if (h.Frames > 1)
+    return "JPEG picture \"" + file_name + "\" is not opened: it holds " + std::to_string(h.Frames) +
+           " frame headers, where a picture has one.";
   int64_t work = 0;
-  if (h.Format != "JPEG" || (Checked_Product({h.Scans, h.Width, h.Height}, work) && work <= JPEG_Scan_Pixel_Limit))
-    return {};
+  if (Checked_Product({h.Scans, h.Width, h.Height}, work) && work <= JPEG_Scan_Pixel_Limit) return {};
   return "JPEG picture \"" + file_name + "\" is not opened: its " + std::to_string(h.Scans) + " scans over " +
          std::to_string(h.Width) + " x " + std::to_string(h.Height) + " pixels would take far too long to decode.";
 }

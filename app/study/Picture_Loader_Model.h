@@ -8,7 +8,9 @@
 //     the declared size, so a size the toolkit's own header check rejects is still named as too large);
 //   - a JPEG whose scans x pixels pass JPEG_Scan_Pixel_Limit. A progressive JPEG refines its picture scan
 //     by scan and every scan visits every block of the frame, however few bytes the scan holds: the
-//     decoding work follows scans x pixels, not the file's bytes.
+//     decoding work follows scans x pixels, not the file's bytes;
+//   - a JPEG with more than one frame header: the decoder works by the first, so a second one could
+//     only make the work look smaller than it is.
 //
 //   const TPicture_Header h = Read_Picture_Header(file_name);
 //   std::string refusal = Picture_Size_Refusal(file_name, h, limit_bytes);
@@ -26,10 +28,11 @@ constexpr int64_t JPEG_Scan_Pixel_Limit = int64_t(1) << 31;
 
 struct TJPEG_Scans {
   bool Is_JPEG = false;  // the file starts with a start-of-image marker
-  int32_t Width = 0;     // of the last frame header met (0 before one)
+  int32_t Width = 0;     // of the first frame header (0 without one)
   int32_t Height = 0;
   int32_t Components = 0;
-  int64_t Scans = 0;  // start-of-scan markers
+  int64_t Scans = 0;   // start-of-scan markers
+  int64_t Frames = 0;  // start-of-frame markers
 };
 
 // Walks the marker segments of a file from its start to the end-of-image marker (or the end of the file).
@@ -44,7 +47,8 @@ struct TPicture_Header {
   // Bits a pixel of the decoded image: the least the toolkit decodes this header into (1 for a bitmap,
   // 8 for grey or indexed colour, 32 for colour).
   int32_t Bits = 0;
-  int64_t Scans = 0;  // JPEG: start-of-scan markers
+  int64_t Scans = 0;   // JPEG: start-of-scan markers
+  int64_t Frames = 0;  // JPEG: start-of-frame markers
 };
 
 // The format, declared size and decoded depth of a picture file, read from its first bytes (for a JPEG,
@@ -55,8 +59,8 @@ TPicture_Header Read_Picture_Header(const std::string& file_name);
 // size; empty when it fits or its size is not known.
 std::string Picture_Size_Refusal(const std::string& file_name, const TPicture_Header& h, int64_t Limit_Bytes);
 
-// The refusal of a JPEG picture whose scans x pixels pass JPEG_Scan_Pixel_Limit, naming the file, the
-// scans and the size; empty for any other picture.
+// The refusal of a JPEG picture with more than one frame header, or whose scans x pixels pass
+// JPEG_Scan_Pixel_Limit, naming the file and the reason; empty for any other picture.
 std::string JPEG_Work_Refusal(const std::string& file_name, const TPicture_Header& h);
 
 // The sentence for a picture the toolkit could not decode.

@@ -1,7 +1,8 @@
 // Round trips through real encoders: uncompressed DICOM sources written with pydicom are compressed by
 // dcmtk's dcmcjpeg (every predictor, point transforms 0 and 2) and gdcm's gdcmconv; every frame of the
 // encapsulated result is decoded and compared with the source and with dcmdjpeg's decompression.
-// The decoder does not undo the point transform, so it must give the source shifted right by it.
+// The decoder undoes the point transform: it gives the source without the low bits the transform
+// dropped, as dcmdjpeg does.
 
 #include <gtest/gtest.h>
 
@@ -194,8 +195,8 @@ void Check_Case(const TFixtures& fx, const TCase& c) {
     std::size_t source_mismatches = 0, reference_mismatches = 0, first_bad = frame_samples;
     for (std::size_t i = 0; i < frame_samples; ++i) {
       const std::size_t j = std::size_t(k) * frame_samples + i;
-      const bool s_ok = decoded[i] == (source[j] >> c.point_transform);
-      const bool r_ok = decoded[i] == (reference[j] >> c.point_transform);
+      const bool s_ok = decoded[i] == (source[j] >> c.point_transform << c.point_transform);
+      const bool r_ok = decoded[i] == reference[j];
       source_mismatches += !s_ok;
       reference_mismatches += !r_ok;
       if ((!s_ok || !r_ok) && first_bad == frame_samples) first_bad = i;

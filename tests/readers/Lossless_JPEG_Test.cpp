@@ -96,7 +96,8 @@ std::vector<std::uint32_t> Random_Samples(std::size_t n, int bits, unsigned seed
   return v;
 }
 
-// Decodes `stream` and checks the samples against `source` shifted by the point transform.
+// Decodes `stream` and checks the samples against `source` without the low bits the point transform
+// dropped.
 void Expect_Decodes_To(const Bytes& stream, const std::vector<std::uint32_t>& source, const TTest_Options& o) {
   const std::size_t bytes = source.size() * (o.precision == 8 ? 1 : 2);
   std::vector<std::uint16_t> out((bytes + 1) / 2, 0xABAB);
@@ -109,7 +110,7 @@ void Expect_Decodes_To(const Bytes& stream, const std::vector<std::uint32_t>& so
   std::size_t bad = 0, first = 0;
   for (std::size_t i = 0; i < source.size(); ++i) {
     const std::uint32_t got = o.precision == 8 ? p8[i] : out[i];
-    if (got != (source[i] >> o.point_transform) && bad++ == 0) first = i;
+    if (got != (source[i] >> o.point_transform << o.point_transform) && bad++ == 0) first = i;
   }
   EXPECT_EQ(bad, 0u) << "first wrong sample " << first;
 }
@@ -131,6 +132,8 @@ void PrintTo(const TFirst_Sample_Case& c, std::ostream* os) { *os << "P" << c.pr
 
 class LosslessJPEGFirstSample : public ::testing::TestWithParam<TFirst_Sample_Case> {};
 
+// The first sample is predicted from half the transformed range (2^(P - Pt - 1)); the tiny stream's
+// difference of 3 is added to it and the sum is shifted back by Pt.
 TEST_P(LosslessJPEGFirstSample, StartsFromHalfTheTransformedRange) {
   const auto c = GetParam();
   TTiny t;
@@ -154,9 +157,9 @@ TEST_P(LosslessJPEGFirstSample, StartsFromHalfTheTransformedRange) {
 
 INSTANTIATE_TEST_SUITE_P(Precisions, LosslessJPEGFirstSample,
                          ::testing::Values(TFirst_Sample_Case{16, 0, 32768 + 3}, TFirst_Sample_Case{12, 0, 2048 + 3},
-                                           TFirst_Sample_Case{12, 2, 512 + 3}, TFirst_Sample_Case{8, 0, 128 + 3},
-                                           TFirst_Sample_Case{8, 7, 1 + 3}, TFirst_Sample_Case{7, 0, 64 + 3},
-                                           TFirst_Sample_Case{2, 1, 1 + 3}));
+                                           TFirst_Sample_Case{12, 2, (512 + 3) * 4}, TFirst_Sample_Case{8, 0, 128 + 3},
+                                           TFirst_Sample_Case{8, 4, (8 + 3) * 16}, TFirst_Sample_Case{7, 0, 64 + 3},
+                                           TFirst_Sample_Case{2, 1, (1 + 3) * 2}));
 
 TEST(LosslessJPEGDecode, VerboseTraceNamesMarkersAndHeaders) {
   TTiny t;

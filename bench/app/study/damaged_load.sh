@@ -13,8 +13,10 @@
 # count as lossy JPEG. The third block: infinite
 # voxel sizes (Analyze, LSM, ECAT), images inside sequence items and a repeated Pixel Data element,
 # damaged Rows, a deflated data set, a PAR slice number past 32 bits, and thin volumes at full size
-# (Interfile 1 x 1 x 20,000,000 8-bit, DICOM 1 x 1 x 2,857,142 frames). Last, the file selection window's
-# thumbnail of a 4096 x 4096 16-bit slice (thumb_*, through qrn-thumb at edge 128).
+# (Interfile 1 x 1 x 20,000,000 8-bit, DICOM 1 x 1 x 2,857,142 frames), and a 4096 x 4096 lossless JPEG
+# frame with a restart marker after every pixel (16.7 million markers in 50 MB; goal 1.1 x its bytes).
+# Last, the file selection window's thumbnail of a 4096 x 4096 16-bit slice (thumb_*, through qrn-thumb at
+# edge 128).
 #   bash bench/app/study/damaged_load.sh [BUILD_DIR] [GIANT_BYTES]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)

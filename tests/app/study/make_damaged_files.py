@@ -2,6 +2,7 @@
 """Writes damaged and hostile image files into DIR for the study's tests and benchmark.
 
 usage: make_damaged_files.py DIR [--giant BYTES] [--full-walks]
+       make_damaged_files.py DIR --restart-every-pixel   (that case alone, at full size)
 
 Each case is named <format>_<damage>; a case of several files (header and data) shares the name with
 its own extensions, and the file to open is listed in DIR/cases.txt as "NAME FILE_TO_OPEN". Sizes a
@@ -15,7 +16,8 @@ rgb_plain.dcm the uncompressed original of the colour cases. With --giant, each 
 <format>_giant case of about BYTES bytes of (sparse, zero) voxel data, and the compressed cases are made
 at full size (512 x 512 frames, 1024 x 1024 RLE frames). With --full-walks, the overlapping TIFF walks and
 the long MINC header also come at the sizes first reported (2 MB, 1.4 MB, 31 MB), and so do the headers
-that repeat a key or hold one long line (15 MB), beside 3,000 other files (crowd_*.txt).
+that repeat a key or hold one long line (15 MB), beside 3,000 other files (crowd_*.txt). A lossless JPEG
+frame with a restart marker after every pixel is 64 x 64, with --giant 4096 x 4096.
 """
 import math
 import os
@@ -806,9 +808,27 @@ def thin_cases(d, slices):
     case("dcm_thin", "dcm_thin.dcm")
 
 
+def restart_every_pixel(d, edge):
+    """A lossless JPEG frame of edge x edge 16-bit pixels with a restart interval of one pixel: each
+    pixel's one-bit difference of 0 is padded to a byte and followed by a restart marker (at 4096 x 4096,
+    16.7 million markers in 50 MB). Every sample is 32768."""
+    def segment(code, body):
+        return bytes([0xFF, code]) + struct.pack(">H", len(body) + 2) + body
+    head = (b"\xff\xd8" + segment(0xC3, struct.pack(">BHHB", 16, edge, edge, 1) + b"\x01\x11\x00") +
+            segment(0xC4, b"\x00\x01" + bytes(15) + b"\x00") + segment(0xDD, struct.pack(">H", 1)) +
+            segment(0xDA, b"\x01\x01\x00\x01\x00\x00"))
+    data = b"".join(b"\x7f\xff" + bytes([0xD0 + k]) for k in range(8)) * (edge * edge // 8)
+    stream = head + data[:-2] + b"\xff\xd9"  # no marker after the last interval
+    encapsulated(f"{d}/restart_every_pixel.dcm", edge, edge, 16, [stream], "1.2.840.10008.1.2.4.70")
+    case("restart_every_pixel", "restart_every_pixel.dcm")
+
+
 def main():
     d = sys.argv[1]
     os.makedirs(d, exist_ok=True)
+    if "--restart-every-pixel" in sys.argv:  # that case alone, at full size
+        restart_every_pixel(d, 4096)
+        return
     dicom_cases(d)
     analyze_cases(d)
     interfile_cases(d)
@@ -830,6 +850,7 @@ def main():
         crowd(d)
     hostile_cases(d)
     thin_cases(d, 20000000 if giant else 200000)
+    restart_every_pixel(d, 4096 if giant else 64)
     with open(f"{d}/cases.txt", "w") as f:
         for name, open_name in cases:
             f.write(f"{name} {open_name}\n")

@@ -192,10 +192,29 @@ TEST_F(Picture_Fixture, AJpegOfFarMoreScansThanItsPixelsNeedIsRefusedBeforeDecod
     writer.setProgressiveScanWrite(p.progressive);
     ASSERT_TRUE(writer.write(p.image));
     EXPECT_EQ(Count_JPEG_Scans(Path(p.name)).Scans, p.scans);
+    EXPECT_EQ(Count_JPEG_Scans(Path(p.name)).Frames, 1);
     EXPECT_TRUE(study.Open_Files({Path(p.name)}, false));
     EXPECT_EQ(study.Dimension_X, 300);
   }
   EXPECT_TRUE(sink.shown.empty());
+}
+
+// The decoder works by a JPEG's first frame header: a bomb with a 1 x 1 frame header added before its end
+// is still refused, by the second frame header, and its size is judged by the first.
+TEST_F(Picture_Fixture, AJpegWithASecondFrameHeaderIsRefused) {
+  const std::string bomb = Jpeg_Scan_Bomb(512, 512, 20000);
+  const std::string small_frame =
+      std::string("\xff\xc2", 2) + Big16(11) + std::string("\x08", 1) + Big16(1) + Big16(1) + "\x01\x01\x11\x00";
+  const std::string file = Path("two_frames.jpg");
+  Put_Bytes(file, bomb.substr(0, bomb.size() - 2) + small_frame + "\xff\xd9");
+  const TJPEG_Scans counted = Count_JPEG_Scans(file);
+  EXPECT_EQ(counted.Frames, 2);
+  EXPECT_EQ(counted.Width, 512);
+  EXPECT_EQ(counted.Height, 512);
+  EXPECT_FALSE(study.Open_Files({file}, false));
+  ASSERT_EQ(sink.shown.size(), 1u);
+  EXPECT_EQ(sink.shown[0].text,
+            "JPEG picture \"" + file + "\" is not opened: it holds 2 frame headers, where a picture has one.");
 }
 
 // Pictures the toolkit does not decode are named with their format and why: a size whose decoded image

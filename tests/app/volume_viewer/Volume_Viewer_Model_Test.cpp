@@ -67,6 +67,14 @@ TEST(Volume_Viewer_Model, TransferFunctionMergesColourAndOpacityRamp) {
   EXPECT_EQ(t[0] & 0xFF, (t[0] >> 8) & 0xFF);  // grey
 }
 
+TEST(Volume_Viewer_Model, ForAMaximumProjectionValuesUnderTheRampAreBlackAndTheRestKeepTheirEntries) {
+  // The ramp from 100 to 200 over 0..255, a window whose grey is not black at the ramp's lower edge.
+  const auto blended = Build_Transfer_Function(0, 0, 512, false, 100, 200, Byte_Range, false);
+  const auto mip = Build_Transfer_Function(0, 0, 512, false, 100, 200, Byte_Range, true);
+  ASSERT_GT(blended[0] & 0xFF, 40u);
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(mip[size_t(i)], i < 100 ? 0u : blended[size_t(i)]) << i;
+}
+
 TEST(Volume_Viewer_Model, OpacityRampAboveTheDataIsTransparentAndConstantStudyIsSafe) {
   const auto above = Build_Transfer_Function(0, 500, 1000, false, 2000, 3000, TTexel_Values{0, 1000, 2}, false);
   for (uint32_t v : above) EXPECT_EQ(v >> 24, 0u);

@@ -332,11 +332,12 @@ bool T_DICOM_Data::Calculate_3D_Texture() {
   };
   try {
     // The grey table maps the study's whole value range onto 0..255; its blue byte is the grey value (a
-    // colour study's voxels give their own blue channel).
+    // colour study's voxels give their own blue channel). Inverted data were inverted at load: the table
+    // is never inverted, so the gradients point from low values to high ones whatever the file stored.
     auto lut = std::make_unique<TColor_LUT>();
     lut->fill(0);
     Build_Color_LUT(*lut, 0, Get_Pixel_Type(), (Minimum_Value + Maximum_Value) / 2, Maximum_Value - Minimum_Value,
-                    Inverted_Data, Signed_Data);
+                    false, Signed_Data);
 
     Next_Status_Step(Medical_Step_Texts, 9);
     TTexture_Planes planes(shape);

@@ -160,12 +160,12 @@ void TVolume_Viewer_Frame::Update_Color_LUT() {
   const T_DICOM_Data* d = Study();
   if (!d) return;
   Color_Texels = Build_Transfer_Function(s_.LUT_Kind, s_.Level, s_.Window, s_.Color_Inversion, s_.Transparency_Left,
-                                         s_.Transparency_Right, Texel_Values(*d));
+                                         s_.Transparency_Right, Texel_Values(*d), s_.MIP_Enabled);
 }
 
 TTexel_Values Texel_Values(const T_DICOM_Data& d) {
-  // The textures are built through the grey table of the study's range, inverted for inverted data.
-  return {d.Minimum_Value, d.Maximum_Value, d.Get_Pixel_Type(), d.Signed_Data, d.Inverted_Data};
+  // The textures are built through the grey table of the study's range from the voxels as they are.
+  return {d.Minimum_Value, d.Maximum_Value, d.Get_Pixel_Type(), d.Signed_Data};
 }
 
 void TVolume_Viewer_Frame::Upload_3D_Texture(int kind) {

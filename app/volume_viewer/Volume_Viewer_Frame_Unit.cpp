@@ -183,7 +183,7 @@ void TVolume_Viewer_Frame::Take_Settings(const TVolume_Viewer_Settings& s) {
   s_ = s;
   if (s.Level != old.Level || s.Window != old.Window || s.LUT_Kind != old.LUT_Kind ||
       s.Color_Inversion != old.Color_Inversion || s.Transparency_Left != old.Transparency_Left ||
-      s.Transparency_Right != old.Transparency_Right)
+      s.Transparency_Right != old.Transparency_Right || s.MIP_Enabled != old.MIP_Enabled)
     LUT_Changed = true;
   if (s.Lighting_Enabled != old.Lighting_Enabled) Lighting_Active = s.Lighting_Enabled;
   if (s.Volume_Quality != old.Volume_Quality || s.Rotating_Volume_Quality != old.Rotating_Volume_Quality)

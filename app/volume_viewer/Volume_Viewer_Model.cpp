@@ -42,7 +42,7 @@ int64_t Transfer_Entry_Value(const TTexel_Values& texels, int32_t i) {
   const int64_t lo = texels.Minimum, hi = std::max(texels.Minimum, texels.Maximum);
   const int64_t w = std::max<int64_t>(int64_t(texels.Maximum) - texels.Minimum, 1);
   const int64_t a = (int64_t(texels.Minimum) + texels.Maximum) / 2 - w / 2;
-  const int64_t g = texels.Inverted ? 255 - std::clamp(i, 0, 255) : std::clamp(i, 0, 255);
+  const int64_t g = std::clamp(i, 0, 255);
   // Grey g holds the values v with (v - a) 256 / w = g; 0 also those under a, 255 those over the window.
   auto first_of = [&](int64_t grey) { return a + (grey * w + 255) / 256; };
   const int64_t first = g == 0 ? lo : std::max(first_of(g), lo);
@@ -55,7 +55,7 @@ int64_t Transfer_Entry_Value(const TTexel_Values& texels, int32_t i) {
 
 std::array<uint32_t, 256> Build_Transfer_Function(int32_t lut_kind, int32_t level, int32_t window, bool inverted,
                                                   int32_t transparency_left, int32_t transparency_right,
-                                                  const TTexel_Values& texels) {
+                                                  const TTexel_Values& texels, bool mip) {
   // Colours and opacities in study values, through the image viewer's table.
   auto colour = std::make_unique<TColor_LUT>();
   auto opacity = std::make_unique<TColor_LUT>();
@@ -74,6 +74,7 @@ std::array<uint32_t, 256> Build_Transfer_Function(int32_t lut_kind, int32_t leve
   std::array<uint32_t, 256> entries{};
   for (int32_t i = 0; i < 256; ++i) {
     const int64_t v = Transfer_Entry_Value(texels, i);
+    if (mip && v < edge) continue;  // black: under the maximum it never wins over anything
     const uint32_t rgb = entry(*colour, v < edge ? edge : v) & 0xFFFFFFu;
     const uint32_t alpha = entry(*opacity, v) & 0xFFu;
     entries[size_t(i)] = (alpha << 24) | rgb;

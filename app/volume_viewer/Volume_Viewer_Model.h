@@ -60,24 +60,24 @@ TRender_Readiness Render_Readiness(bool updating, bool data_loaded, bool texture
 // Transfer function
 
 // How the 3D textures hold the study's values: the study's range Minimum..Maximum mapped onto the texels
-// 0..255 by the grey table (high values on low texels when Inverted), and the pixel type and signedness
-// through which the image viewer colours the same values.
+// 0..255 by the grey table (the voxels as they are, low values on low texels), and the pixel type and
+// signedness through which the image viewer colours the same values.
 struct TTexel_Values {
   int32_t Minimum = 0, Maximum = 255;
   uint8_t Pixel_Type = 0;
   bool Signed = false;
-  bool Inverted = false;
 };
 
 // The 256 entries (0xAARRGGBB) of the transfer function over the 8-bit texture values; the shader reads
 // entry i for texel i. Entry i stands for the middle one of the study values texel i holds and takes the
 // colour the image viewer gives that value (colour table of the given kind, level/window and
 // inversion in study values, so a window reaching past the study's range keeps its slope and offset) and
-// the opacity of that value on the ramp of the transparency range; entries whose value lies under the
-// ramp's lower edge carry the edge's colour.
+// the opacity of that value on the ramp of the transparency range. Entries whose value lies under the
+// ramp's lower edge carry the edge's colour when blended, and are black and transparent for a maximum
+// intensity projection (`mip`), where they add nothing.
 std::array<uint32_t, 256> Build_Transfer_Function(int32_t lut_kind, int32_t level, int32_t window, bool inverted,
                                                   int32_t transparency_left, int32_t transparency_right,
-                                                  const TTexel_Values& texels);
+                                                  const TTexel_Values& texels, bool mip);
 
 // ---------------------------------------------------------------------------------------------------
 // View-aligned slicing

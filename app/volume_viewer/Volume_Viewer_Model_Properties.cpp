@@ -122,6 +122,7 @@ void TVolume_Viewer_Properties::Set_Clipping_Roll(int32_t degrees) { Set_Clippin
 
 void TVolume_Viewer_Properties::Set_Volume_MIP(bool value) {
   QRN_STORE(s_.MIP_Enabled, value);
+  LUT_Changed = true;  // values under the opacity range are drawn otherwise
   Refresh();
 }
 

@@ -165,7 +165,7 @@ TTexture_Reference Reference_Textures(const T_DICOM_Data& study, const TReferenc
   TColor_LUT lut;
   lut.fill(0);
   Build_Color_LUT(lut, 0, study.Get_Pixel_Type(), (r.Minimum + r.Maximum) / 2, r.Maximum - r.Minimum,
-                  study.Inverted_Data, study.Signed_Data);
+                  false, study.Signed_Data);
   std::vector<uint8_t> planes(size_t(w) * w * Z);
   for (int32_t z = 0; z < Z; ++z) {
     std::vector<uint8_t> s(size_t(X) * Y);

@@ -48,12 +48,12 @@ TEST(Volume_Viewer_Model, ReadinessTextsInPrecedence) {
 }
 
 // An 8-bit study of 0..255, a 16-bit one of 200..1000.
-const TTexel_Values Byte_Range{0, 255, 0, false, false};
-const TTexel_Values Box_And_Cube{200, 1000, 2, false, false};
+const TTexel_Values Byte_Range{0, 255, 0, false};
+const TTexel_Values Box_And_Cube{200, 1000, 2, false};
 
 TEST(Volume_Viewer_Model, TransferFunctionMergesColourAndOpacityRamp) {
   // Full-range grey over a study of 0..255; the opacity ramp from 100 to 200.
-  const auto t = Build_Transfer_Function(0, 128, 256, false, 100, 200, Byte_Range);
+  const auto t = Build_Transfer_Function(0, 128, 256, false, 100, 200, Byte_Range, false);
   auto alpha = [&](int i) { return t[size_t(i)] >> 24; };
   auto grey = [&](int i) { return t[size_t(i)] & 0xFF; };
   EXPECT_EQ(alpha(0), 0u);
@@ -67,19 +67,27 @@ TEST(Volume_Viewer_Model, TransferFunctionMergesColourAndOpacityRamp) {
   EXPECT_EQ(t[0] & 0xFF, (t[0] >> 8) & 0xFF);  // grey
 }
 
+TEST(Volume_Viewer_Model, ForAMaximumProjectionValuesUnderTheRampAreBlackAndTheRestKeepTheirEntries) {
+  // The ramp from 100 to 200 over 0..255, a window whose grey is not black at the ramp's lower edge.
+  const auto blended = Build_Transfer_Function(0, 0, 512, false, 100, 200, Byte_Range, false);
+  const auto mip = Build_Transfer_Function(0, 0, 512, false, 100, 200, Byte_Range, true);
+  ASSERT_GT(blended[0] & 0xFF, 40u);
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(mip[size_t(i)], i < 100 ? 0u : blended[size_t(i)]) << i;
+}
+
 TEST(Volume_Viewer_Model, OpacityRampAboveTheDataIsTransparentAndConstantStudyIsSafe) {
-  const auto above = Build_Transfer_Function(0, 500, 1000, false, 2000, 3000, TTexel_Values{0, 1000, 2});
+  const auto above = Build_Transfer_Function(0, 500, 1000, false, 2000, 3000, TTexel_Values{0, 1000, 2}, false);
   for (uint32_t v : above) EXPECT_EQ(v >> 24, 0u);
   // Minimum = maximum: every entry stands for the study's one value.
-  const auto constant = Build_Transfer_Function(0, 7, 5, false, 0, 128, TTexel_Values{7, 7});
+  const auto constant = Build_Transfer_Function(0, 7, 5, false, 0, 128, TTexel_Values{7, 7}, false);
   for (uint32_t v : constant) EXPECT_EQ(v, constant[0]);
   EXPECT_EQ(constant[0] & 0xFF, 2u * 256 / 5);
 }
 
 TEST(Volume_Viewer_Model, ColourKindsKeepTheirChannels) {
   // Constant luminance kind 1: the texel is the colour table entry itself (0xAARRGGBB, red in bits 16-23).
-  const auto t = Build_Transfer_Function(1, 128, 256, false, 0, 0, Byte_Range);
-  const auto g = Build_Transfer_Function(0, 128, 256, false, 0, 0, Byte_Range);
+  const auto t = Build_Transfer_Function(1, 128, 256, false, 0, 0, Byte_Range, false);
+  const auto g = Build_Transfer_Function(0, 128, 256, false, 0, 0, Byte_Range, false);
   EXPECT_NE(t[200] & 0xFFFFFF, g[200] & 0xFFFFFF);
 }
 
@@ -92,11 +100,10 @@ int Image_Grey(int64_t v, int64_t level, int64_t window) {
   return int(std::min<int64_t>((v - lo) * 256 / window, 255));
 }
 
-// The texel the textures hold for value v: the study's range on 0..255 (high values low when inverted).
+// The texel the textures hold for value v: the study's range on 0..255.
 int Texel_Of(const TTexel_Values& t, int64_t v) {
   const int64_t span = std::max<int64_t>(int64_t(t.Maximum) - t.Minimum, 1);
-  const int g = int(std::clamp<int64_t>((v - t.Minimum) * 256 / span, 0, 255));
-  return t.Inverted ? 255 - g : g;
+  return int(std::clamp<int64_t>((v - t.Minimum) * 256 / span, 0, 255));
 }
 
 // A byte of the entry the shader looks up for a texel (grey at shift 0, opacity at 24).
@@ -110,8 +117,7 @@ TEST(Volume_Viewer_Model, EveryValueShowsAtTheImageViewersGreyWhateverPartOfTheW
     TTexel_Values texels;
     int32_t level, window;
   };
-  const TTexel_Values signed_study{-1000, 3000, 2, true, false};
-  const TTexel_Values inverted{200, 1000, 2, false, true};
+  const TTexel_Values signed_study{-1000, 3000, 2, true};
   const Case cases[] = {
       {"stored window, both ends outside", Box_And_Cube, 600, 1200},
       {"below the smallest value", Box_And_Cube, 500, 800},
@@ -121,13 +127,12 @@ TEST(Volume_Viewer_Model, EveryValueShowsAtTheImageViewersGreyWhateverPartOfTheW
       {"100..1000 at 550/1100", TTexel_Values{100, 1000, 2}, 550, 1100},
       {"signed, below", signed_study, -500, 2000},
       {"signed, both", signed_study, 1000, 6000},
-      {"inverted textures", inverted, 600, 1200},
       {"8 bits, above", TTexel_Values{10, 200, 0}, 200, 300},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto entries =
-        Build_Transfer_Function(0, c.level, c.window, false, c.texels.Minimum, c.texels.Maximum, c.texels);
+        Build_Transfer_Function(0, c.level, c.window, false, c.texels.Minimum, c.texels.Maximum, c.texels, false);
     for (int64_t v = c.texels.Minimum; v <= c.texels.Maximum; ++v) {
       const double shown = Shown(entries, Texel_Of(c.texels, v));
       // One texel holds 1/256 of the study's range: in a window narrower than that range its values span
@@ -137,14 +142,14 @@ TEST(Volume_Viewer_Model, EveryValueShowsAtTheImageViewersGreyWhateverPartOfTheW
     }
   }
   // The fixture of the report: 600 at 128 and 1000 at 213, as the image viewer draws them.
-  const auto stored = Build_Transfer_Function(0, 600, 1200, false, 200, 1000, Box_And_Cube);
+  const auto stored = Build_Transfer_Function(0, 600, 1200, false, 200, 1000, Box_And_Cube, false);
   EXPECT_NEAR(Shown(stored, Texel_Of(Box_And_Cube, 600)), 128, 1);
   EXPECT_NEAR(Shown(stored, Texel_Of(Box_And_Cube, 1000)), 213, 1);
 }
 
 TEST(Volume_Viewer_Model, TheOpacityRampFollowsTheTransparencyRangeBelowTheStudy) {
   // A ramp from 0 to 400 over a study of 200..1000: the value 200 is half opaque, 300 three quarters.
-  const auto t = Build_Transfer_Function(0, 600, 800, false, 0, 400, Box_And_Cube);
+  const auto t = Build_Transfer_Function(0, 600, 800, false, 0, 400, Box_And_Cube, false);
   auto alpha_of = [&](int64_t v) { return Shown(t, Texel_Of(Box_And_Cube, v), 24); };
   EXPECT_NEAR(alpha_of(200), 128, 2);
   EXPECT_NEAR(alpha_of(300), 192, 2);

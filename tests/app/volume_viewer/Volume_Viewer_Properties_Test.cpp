@@ -116,7 +116,7 @@ TEST_F(Volume_Viewer_Properties, EachSetterStoresItsValueAndRunsItsEffectsInOrde
        {"rotation 30 -20 90", "refresh"},
        false,
        true},
-      {"mip", [&] { p.Set_Volume_MIP(true); }, [&] { return s.MIP_Enabled; }, {"refresh"}, false, false},
+      {"mip", [&] { p.Set_Volume_MIP(true); }, [&] { return s.MIP_Enabled; }, {"refresh"}, true, false},
       {"frame",
        [&] { p.Set_Frame_Visible(true); },
        [&] { return s.Frame_Visible; },

@@ -206,7 +206,8 @@ TEST_F(Main_Form_Volume_Controls, EachLevelWindowChangeReachesTheTransferFunctio
     const QImage after = Shot(form, step.name);
     const TVolume_Viewer_Settings& s = form.Volume_Viewer_State;
     EXPECT_EQ(frame.Color_Texels, Build_Transfer_Function(s.LUT_Kind, s.Level, s.Window, s.Color_Inversion,
-                                                          s.Transparency_Left, s.Transparency_Right, Texel_Values(d)));
+                                                          s.Transparency_Left, s.Transparency_Right, Texel_Values(d),
+                                                          s.MIP_Enabled));
     EXPECT_NE(frame.Color_Texels, texels);
     EXPECT_NE(after, before);
     before = after;

@@ -249,6 +249,131 @@ TEST_F(Volume_Fixture, AmbientOnlyLightingMatchesThePlainPicture) {
   EXPECT_NE(diffuse, lit);
 }
 
+// The grey the image viewer gives value v under (level, window): black under level - window / 2, white
+// over level + window / 2, 256 steps across the window.
+int Image_Grey(int64_t v, int64_t level, int64_t window) {
+  const int64_t low = level - window / 2;
+  return int(std::clamp<int64_t>((v - low) * 256 / window, 0, 255));
+}
+
+// Fills the study with `fill`, gives the two opposite corner voxels the study's extremes `low` and `high`,
+// and builds the textures again.
+void Fill_With_Extremes(T_DICOM_Data& study, int fill, int low, int high) {
+  for (int z = 0; z < 32; ++z)
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) study.Set_Voxel(x, y, z, fill);
+  study.Set_Voxel(0, 0, 0, low);
+  study.Set_Voxel(31, 31, 31, high);
+  study.Minimum_Value = low;
+  study.Maximum_Value = high;
+  ASSERT_TRUE(study.Calculate_3D_Texture());
+}
+
+// In a maximum intensity projection at the opacity range a study starts with (a quarter of its range in
+// from each end), the air under the range adds nothing, and the cube inside it shows at the image viewer's
+// grey, dark ones included. A signed 16-bit air of -1000 holds a cube of 100, the study's maximum.
+TEST_F(Volume_Fixture, MipLeavesValuesUnderTheOpacityRangeOutAndShowsTheRestAtTheImageViewersGrey) {
+  const int lo[3] = {12, 12, 12}, hi[3] = {20, 20, 20};
+  study.Signed_Data = true;
+  ASSERT_NO_FATAL_FAILURE(Make_Box_Study(study, dir / "cache", 32, 32, 32, lo, hi, 100, -1000, 2));
+  ASSERT_TRUE(study.Signed_Data);
+  frame->Setup_Volume_View(settings);
+  const int32_t left = -725, right = -175;  // the range reset of a study of -1000..100
+  // The pixels where only air lies on the ray: at the air's grey (64) while the range reaches down to it.
+  const QImage air_seen = Render([&](TVolume_Viewer_Settings& s) {
+    s.MIP_Enabled = true;
+    s.Level = 0;
+    s.Window = 4000;
+    s.Transparency_Left = -1000;
+    s.Transparency_Right = right;
+  });
+  std::vector<QPoint> air;
+  for (int y = 0; y < air_seen.height(); ++y)
+    for (int x = 0; x < air_seen.width(); ++x)
+      if (air_seen.pixel(x, y) == qRgb(64, 64, 64)) air.emplace_back(x, y);
+  ASSERT_GT(air.size(), 1000u);
+  struct Case {
+    int32_t level, window;
+  };
+  for (const Case c : {Case{0, 4000}, Case{500, 1000}, Case{400, 800}, Case{300, 1000}, Case{-500, 1000},
+                       Case{-300, 200}}) {
+    SCOPED_TRACE(std::to_string(c.level) + "/" + std::to_string(c.window));
+    const QImage img = Render([&](TVolume_Viewer_Settings& s) {
+      s.MIP_Enabled = true;
+      s.Level = c.level;
+      s.Window = c.window;
+      s.Transparency_Left = left;
+      s.Transparency_Right = right;
+    });
+    int lit_air = 0;
+    for (const QPoint p : air) lit_air += img.pixel(p) != Background;
+    EXPECT_EQ(lit_air, 0);
+    const QRgb centre = img.pixel(img.width() / 2, img.height() / 2);
+    const int grey = Image_Grey(100, c.level, c.window);
+    EXPECT_NEAR(qRed(centre), grey, 2);
+    EXPECT_NEAR(qGreen(centre), grey, 2);
+    EXPECT_NEAR(qBlue(centre), std::max(grey, qBlue(Background)), 2);
+  }
+  // Blended, the air under the range is transparent too: it leaves the background.
+  const QImage blended = Render([](TVolume_Viewer_Settings& s) { s.MIP_Enabled = false; });
+  int lit_air = 0;
+  for (const QPoint p : air) lit_air += blended.pixel(p) != Background;
+  EXPECT_EQ(lit_air, 0);
+}
+
+// A texel between the table's ends shows its own entry, not a mix with its neighbour: a study of one
+// value between its extremes, under a window so steep that neighbouring entries lie 64 greys apart, shows
+// at the image viewer's grey with the plain program and with the lighting one (ambient light only).
+TEST_F(Volume_Fixture, AMiddleValueUnderASteepWindowShowsItsOwnEntry) {
+  struct Case {
+    int value, level, window;
+  };
+  for (const Case c : {Case{64, 64, 4}, Case{192, 193, 4}}) {
+    ASSERT_NO_FATAL_FAILURE(Fill_With_Extremes(study, c.value, 0, 255));
+    frame->Setup_Volume_View(settings);
+    for (const bool lighting : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.value) + (lighting ? " lit" : " plain"));
+      const QImage img = Render([&](TVolume_Viewer_Settings& s) {
+        s.MIP_Enabled = true;
+        s.Level = c.level;
+        s.Window = c.window;
+        s.Transparency_Left = 0;
+        s.Transparency_Right = 255;
+        s.Lighting_Enabled = lighting;
+        s.Lighting_Ambient = 100;
+        s.Lighting_Diffuse = 0;
+      });
+      EXPECT_EQ(frame->Lighting_Active, lighting);
+      const QRgb centre = img.pixel(img.width() / 2, img.height() / 2);
+      EXPECT_NEAR(qRed(centre), Image_Grey(c.value, c.level, c.window), 2);
+    }
+  }
+}
+
+// A MONOCHROME1 study holds its values inverted at load; drawn lit, it is the picture of a MONOCHROME2
+// study of the same values: the light falls on the surfaces that face it in both.
+TEST_F(Volume_Fixture, InvertedDataGiveTheLitPictureOfTheSameValuesStoredPlain) {
+  auto lit = [&](bool inverted) {
+    study.Inverted_Data = inverted;
+    EXPECT_TRUE(study.Calculate_3D_Texture());
+    frame->Setup_Volume_View(settings);
+    return Render([](TVolume_Viewer_Settings& s) {
+      s.Lighting_Enabled = true;
+      s.Lighting_Ambient = 20;
+      s.Lighting_Diffuse = 80;
+    });
+  };
+  const QImage plain = lit(false), inverted = lit(true);
+  int shown = 0, differing = 0;
+  for (int y = 0; y < plain.height(); ++y)
+    for (int x = 0; x < plain.width(); ++x) {
+      shown += plain.pixel(x, y) != Background;
+      differing += plain.pixel(x, y) != inverted.pixel(x, y);
+    }
+  EXPECT_GT(shown, 100);
+  EXPECT_EQ(differing, 0);
+}
+
 TEST_F(Volume_Fixture, ZeroDisplayEdgeAndConstantVolumeDrawWithoutFault) {
   // A zero spacing leaves a display edge of 0: nothing of the volume is drawn.
   study.Display_Dimension_Z = 0;
@@ -275,7 +400,7 @@ TEST_F(Volume_Fixture, ZeroDisplayEdgeAndConstantVolumeDrawWithoutFault) {
   });
   EXPECT_TRUE(frame->Check_Render_Ready());
   EXPECT_EQ(img.pixel(2, 2), Background);
-  EXPECT_EQ(frame->Color_Texels, Build_Transfer_Function(0, 100, 1, false, 0, 100, TTexel_Values{100, 100}));
+  EXPECT_EQ(frame->Color_Texels, Build_Transfer_Function(0, 100, 1, false, 0, 100, TTexel_Values{100, 100}, false));
 }
 
 TEST_F(Volume_Fixture, WithoutAStudyTheHudSaysNoFileOpen) {

@@ -553,7 +553,7 @@ TEST(Image_Viewer_Frame, MeasuringInAnotherCellMeasuresWhereClicked) {
   ASSERT_EQ(sagittal->Bitmap().Width(), 50);
   QTest::mouseClick(sagittal, Qt::LeftButton, {}, QPoint(5, 35));
   EXPECT_EQ(f.frame->Get_Active_Cell(), 1);
-  EXPECT_EQ(f.host.Selected.back(), 1);
+  EXPECT_EQ(f.host.Selected, std::vector<int32_t>{1});
   ASSERT_TRUE(f.frame->Measuring);
   EXPECT_EQ(f.frame->Measure_Cell, 1);
   EXPECT_EQ(f.frame->Measure_Start, QPoint(5, 35));

@@ -1,6 +1,7 @@
 #include "components/Msgdlgs.h"
 
 #include "base/Beep_Unit.h"
+#include "platform/Window_Stacking.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -84,6 +85,7 @@ uint16_t Show_Modal(TMessage_Form* dialog, TMessage_Dialog_Type type) {
   std::unique_ptr<TMessage_Form> owner(dialog);
   TArrow_Cursor cursor;
   Message_Beep(Message_Beep_Code(type));
+  Keep_Above_Own_Windows(dialog);  // never behind the program's windows that stay on top
   return uint16_t(dialog->exec());
 }
 

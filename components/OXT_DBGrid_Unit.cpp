@@ -137,6 +137,13 @@ TOXT_DBGrid::TOXT_DBGrid(QWidget* parent) : QTableView(parent) {
   connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
           [this](int column) { Guarded([&] { Title_Button_Click(column); }); });
   Show_Modal = [](QDialog& dialog) { dialog.exec(); };
+  connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int) {
+    if (setting_widths_ || fill_field_.empty()) return;
+    if (Column_Field(column) == fill_field_)
+      fill_set_ = true;  // the user's width is kept from now on
+    else
+      Fit_Fill_Column();
+  });
 }
 
 TOXT_DBGrid::~TOXT_DBGrid() {
@@ -186,7 +193,8 @@ void TOXT_DBGrid::Attach(TMem_Table* table, TKind kind) {
   connect(model_.get(), &QAbstractItemModel::modelReset, this, [this] {
     for (int c = 0; c < model_->columnCount(); ++c)
       for (const auto& [field, width] : kept_widths_)
-        if (field == Column_Field(c)) setColumnWidth(c, width);
+        if (field == Column_Field(c)) Set_Width_Quietly(c, width);
+    Fit_Fill_Column();
     Show_Current_Record();
   });
   Default_Column_Widths();
@@ -328,15 +336,52 @@ void TOXT_DBGrid::Default_Column_Widths() {
   for (int c = 0; c < model_->columnCount(); ++c) {
     const size_t size = table_->Field(model_->Field_Of_Column(c)).Size;
     const int title = fontMetrics().horizontalAdvance(model_->headerData(c, Qt::Horizontal).toString()) + 20;
-    setColumnWidth(c, std::max(title, int(std::min<size_t>(size, 40)) * char_width + 8));
+    Set_Width_Quietly(c, std::max(title, int(std::min<size_t>(size, 40)) * char_width + 8));
   }
+  Fit_Fill_Column();
+}
+
+void TOXT_DBGrid::Set_Width_Quietly(int column, int width) {
+  const bool before = setting_widths_;
+  setting_widths_ = true;
+  setColumnWidth(column, width);
+  setting_widths_ = before;
+}
+
+void TOXT_DBGrid::Set_Fill_Field(const std::string& field) {
+  fill_field_ = field;
+  fill_set_ = false;
+  Fit_Fill_Column();
+}
+
+void TOXT_DBGrid::Fit_Fill_Column() {
+  if (!Filling() || !model_) return;
+  int fill = -1, others = 0;
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    if (Column_Field(c) == fill_field_)
+      fill = c;
+    else if (!isColumnHidden(c))
+      others += columnWidth(c);
+  }
+  if (fill < 0) return;
+  const int title = fontMetrics().horizontalAdvance(model_->headerData(fill, Qt::Horizontal).toString()) + 20;
+  Set_Width_Quietly(fill, std::max(title, viewport()->width() - others));
+}
+
+void TOXT_DBGrid::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  Fit_Fill_Column();
 }
 
 void TOXT_DBGrid::Save_Layout() const {
   if (!ini_attributes_.Enabled || !model_) return;
   Use_Shared_Ini(Settings_Ini_Path(ini_attributes_.FileName), [this](TIni_File& ini) {
-    for (int c = 0; c < model_->columnCount(); ++c)
-      ini.Write_String(ini_attributes_.SectionName, Column_Field(c), std::to_string(columnWidth(c)));
+    for (int c = 0; c < model_->columnCount(); ++c) {
+      if (Filling() && Column_Field(c) == fill_field_)
+        ini.Delete_Key(ini_attributes_.SectionName, Column_Field(c));  // the room it took is no setting
+      else
+        ini.Write_String(ini_attributes_.SectionName, Column_Field(c), std::to_string(columnWidth(c)));
+    }
   });
 }
 
@@ -347,10 +392,13 @@ void TOXT_DBGrid::Load_Layout() {
     for (int c = 0; c < model_->columnCount(); ++c) {
       int32_t width = 0;
       if (Try_Str_To_Int(ini.Read_String(ini_attributes_.SectionName, Column_Field(c)), width) && width > 0 &&
-          width < 10000)
-        setColumnWidth(c, width);
+          width < 10000) {
+        Set_Width_Quietly(c, width);
+        if (Column_Field(c) == fill_field_) fill_set_ = true;
+      }
     }
   });
+  Fit_Fill_Column();
 }
 
 // ---- cell colours ----

@@ -118,6 +118,12 @@ class TOXT_DBGrid : public QTableView {
   // The column widths to and from the ini section (nothing unless IniAttributes is enabled).
   void Save_Layout() const;
   void Load_Layout();
+  // The column of `field` takes the room the other columns leave in the view (never less than its title
+  // needs) until its width is set: by the user dragging it or by a stored layout. A width it only took is
+  // not stored.
+  void Set_Fill_Field(const std::string& field);
+  // True while the fill column follows the room left (it has one and its width was never set).
+  bool Filling() const { return !fill_field_.empty() && !fill_set_; }
 
   // ---- title sorting ----
   // The field shown in `column` ("" when there is none).
@@ -156,6 +162,7 @@ class TOXT_DBGrid : public QTableView {
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   enum class TKind { None, Table, Mem_Data, Query };
@@ -167,6 +174,9 @@ class TOXT_DBGrid : public QTableView {
   void Auto_Scroll_Tick();
   void End_Drag();
   void Toggle_Editing();
+  void Fit_Fill_Column();
+  // Sets a column's width as the program's own layout, not the user's.
+  void Set_Width_Quietly(int column, int width);
 
   TKind kind_ = TKind::None;
   TMem_Table* table_ = nullptr;
@@ -192,6 +202,9 @@ class TOXT_DBGrid : public QTableView {
   bool syncing_ = false;
   TIni_Attributes ini_attributes_;
   std::vector<std::pair<std::string, int>> kept_widths_;  // by field, across a reset of the model
+  std::string fill_field_;
+  bool fill_set_ = false;       // the fill column's width was set by the user or the stored layout
+  bool setting_widths_ = false;  // a width change of the grid's own, not the user's
 };
 
 }  // namespace qrn

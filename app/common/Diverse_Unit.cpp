@@ -110,8 +110,6 @@ std::string Read_Ini_String(const std::string& section, const std::string& key) 
   const std::string file = Settings_File_Name();
   std::string value = Hold_Shared_Ini(file).Read_String(section, key);
   Release_Shared_Ini(file);  // changes nothing: never writes
-  constexpr size_t kMaxRead = 55295;
-  if (value.size() > kMaxRead) value.resize(kMaxRead);
   return value;
 }
 

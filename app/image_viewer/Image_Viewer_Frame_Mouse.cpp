@@ -64,6 +64,14 @@ void TImage_Viewer_Frame::Image_Click(TImage_Canvas* image, QPoint global) {
     Image_DblClick(image);
     return;
   }
+  // A measurement is made where it is clicked: a click in another cell makes that cell the active one
+  // and starts there.
+  const int clicked = Cell_Of(image);
+  if (clicked >= 0 && clicked != Active_Cell) {
+    if (TImage_Viewer_Cell* previous = Active()) previous->Image->setCursor(Qt::ArrowCursor);
+    Measuring = false;
+    Port().Select_Image_Cell(clicked);
+  }
   TImage_Viewer_Cell* cell = Active();
   if (!cell) return;
   if (!Measuring) {

@@ -79,6 +79,7 @@ TInformation_Viewer_Frame::TInformation_Viewer_Frame(QWidget* parent) : QWidget(
   Define_Information_Fields(Mem_T);
   Mem_T.Open();
   Mem_Grid->Set_Data_Set(&Mem_T);
+  Mem_Grid->Set_Fill_Field("VALUE");  // the values take the room the other columns leave
   Mem_Grid->Load_Layout();
 }
 

@@ -23,6 +23,9 @@ size_t Find_Or_End(std::string_view line, char c, size_t start) {
   return p == std::string_view::npos ? line.size() : p;
 }
 
+// An empty value, or one of blanks only (a padded empty element).
+bool Is_Blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+
 }  // namespace
 
 const std::array<TSummary_Section, 4> Summary_Table = {{
@@ -47,10 +50,12 @@ void Define_Information_Fields(TMem_Table& table) {
 }
 
 std::string Format_DICOM_Date(const std::string& text) {
+  if (Is_Blank(text)) return {};
   return Copy(text, 7, 2) + "." + Copy(text, 5, 2) + "." + Copy(text, 1, 4);
 }
 
 std::string Format_DICOM_Time(const std::string& text) {
+  if (Is_Blank(text)) return {};
   return Copy(text, 1, 2) + ":" + Copy(text, 3, 2) + ":" + Copy(text, 5, 2);
 }
 

@@ -25,7 +25,8 @@ struct TSummary_Section {
 };
 extern const std::array<TSummary_Section, 4> Summary_Table;
 
-// "YYYYMMDD" as "DD.MM.YYYY" (characters 7-8, 5-6 and 1-4; missing characters are left out).
+// "YYYYMMDD" as "DD.MM.YYYY" (characters 7-8, 5-6 and 1-4; missing characters are left out). An empty or
+// blank value stays empty, and so in Format_DICOM_Time.
 std::string Format_DICOM_Date(const std::string& text);
 // "HHMMSS[.fraction]" as "HH:MM:SS".
 std::string Format_DICOM_Time(const std::string& text);

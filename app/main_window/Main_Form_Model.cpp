@@ -231,6 +231,30 @@ std::vector<std::string> Command_Line_Files(const std::vector<std::string>& argu
   return files;
 }
 
+std::vector<std::string> Absolute_File_Names(const std::vector<std::string>& files, const std::string& current_folder) {
+  if (current_folder.empty()) return files;
+  std::string base = current_folder;
+  if (base.empty() || base.back() != '/') base += '/';
+  std::vector<std::string> out;
+  out.reserve(files.size());
+  for (const std::string& f : files) {
+    if (f.empty() || f.front() == '/') {
+      out.push_back(f);
+      continue;
+    }
+    std::string_view rest = f;
+    while (rest.substr(0, 2) == "./") {
+      rest.remove_prefix(2);
+      while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+    }
+    if (rest.empty() || rest == ".")  // the folder itself
+      out.push_back(base.size() > 1 ? base.substr(0, base.size() - 1) : base);
+    else
+      out.push_back(base + std::string(rest));
+  }
+  return out;
+}
+
 std::string Command_Line_Problem(const std::vector<std::string>& files,
                                  const std::function<TPath_Kind(const std::string&)>& kind) {
   for (const std::string& f : files) {

@@ -142,6 +142,10 @@ bool Is_Association_Switch(const std::string& argument, const std::function<bool
 // the first argument is no item.
 std::vector<std::string> Command_Line_Files(const std::vector<std::string>& arguments,
                                             const std::function<bool(const std::string&)>& exists);
+// The names made absolute against `current_folder` (itself absolute): a relative name is appended to it,
+// its leading "./" parts dropped; absolute and empty names stay as they are, and so does every name when
+// the current folder is unknown (empty).
+std::vector<std::string> Absolute_File_Names(const std::vector<std::string>& files, const std::string& current_folder);
 // Why the command line's file list cannot be opened: the message for its first item that is a folder or
 // names nothing, or "" when every item is a file.
 enum TPath_Kind { pkMissing, pkFile, pkFolder };

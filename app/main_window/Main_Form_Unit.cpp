@@ -69,6 +69,12 @@ TPath_Kind Path_Kind(const std::string& path) {
   return st.type() == std::filesystem::file_type::not_found ? pkMissing : pkFile;
 }
 
+std::string Current_Folder() {
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::current_path(ec);
+  return ec ? std::string() : folder.string();  // a folder that is gone: the names stay as typed
+}
+
 }  // namespace
 
 TMain_Form::TMain_Form(const std::vector<std::string>& arguments, QWidget* parent)
@@ -242,10 +248,14 @@ void TMain_Form::Start_TimerTimer() {
   // 7. The command line: every argument is an item of the file list.
   std::string problem;
   if (!argument.empty()) {
-    Open_Dialog.Files = Command_Line_Files(arguments_, Path_Exists);
+    // Stored absolute, so that the list reopens from any folder.
+    Open_Dialog.Files = Absolute_File_Names(Command_Line_Files(arguments_, Path_Exists), Current_Folder());
     std::string program_folder = QFileInfo(QString::fromStdString(program_path_)).absolutePath().toStdString();
     Open_Dialog.InitialDir = Command_Line_Folder(argument, program_folder);
     problem = Command_Line_Problem(Open_Dialog.Files, Path_Kind);
+  } else if (!Open_Dialog.Files.empty()) {
+    // A reopened list whose first file is gone says so; the list itself is kept.
+    problem = Command_Line_Problem({Open_Dialog.Files.front()}, Path_Kind);
   }
   Open_Dialog.FileName = Open_Dialog.Files.empty() ? std::string() : Open_Dialog.Files.front();
   // 8. The first load (a folder or a name of nothing on the command line is reported instead). The display

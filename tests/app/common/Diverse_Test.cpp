@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "base/Comma_Text_Unit.h"
 #include "base/Message_Sink_Unit.h"
 #include "support/Scratch_Folder.h"
 #include "support/Unreadable_File.h"
@@ -166,9 +167,16 @@ TEST(Diverse, SettingsFileAccess) {
   EXPECT_EQ(Read_Ini_String("TMain_Form", "Active_Viewer_ID"), "1");
   EXPECT_EQ(Read_Ini_String("Other", "Active_Viewer_ID"), "");
   EXPECT_TRUE(std::filesystem::exists(home / "config/qrn/qrn.ini"));
-  // A long value is cut to the read buffer of 55295 characters.
-  Write_Ini_String("S", "long", std::string(60000, 'x'));
-  EXPECT_EQ(Read_Ini_String("S", "long").size(), 55295u);
+  // A long value is read whole: a list of 2,000 file names and one of 100,000 characters.
+  std::vector<std::string> names;
+  for (int i = 1; i <= 2000; ++i) names.push_back("/data/ct/phantom/ct_" + std::to_string(10000 + i) + ".dcm");
+  const std::string list = Join_Comma_Text(names);
+  ASSERT_GT(list.size(), 55295u);
+  Write_Ini_String("S", "list", list);
+  Write_Ini_String("S", "long", std::string(99999, 'x') + "y");
+  EXPECT_EQ(Read_Ini_String("S", "list"), list);
+  EXPECT_EQ(Split_Comma_Text(Read_Ini_String("S", "list")), names);
+  EXPECT_EQ(Read_Ini_String("S", "long"), std::string(99999, 'x') + "y");
 }
 
 // A settings file that cannot be read is not replaced by one written key.

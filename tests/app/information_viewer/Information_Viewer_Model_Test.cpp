@@ -112,6 +112,14 @@ TEST(InformationViewerModel, SummaryFormatsDatesAndTimesAndCutsLongValues) {
                                       "Patient's Name\t : <b>x</b>", "Patient Date of Birth\t : 02.01.1970"}));
 }
 
+// An empty date of birth and study time show empty in the summary.
+TEST(InformationViewerModel, EmptyDatesAndTimesShowEmpty) {
+  Viewer_Content v;
+  v.Fill("0010,0030,Patient Date of Birth=\r0008,0030,Study Time=\r0008,0020,Study Date=20031224\r");
+  EXPECT_EQ(v.Lines(), (std::vector<std::string>{"# ", "# Study", "Study Date\t : 24.12.2003", "Study Time\t : ", "# ",
+                                                 "# Patient", "Patient Date of Birth\t : "}));
+}
+
 TEST(InformationViewerModel, DateAndTimeFormats) {
   const struct {
     const char* in;
@@ -119,7 +127,9 @@ TEST(InformationViewerModel, DateAndTimeFormats) {
     const char* time;
   } cases[] = {{"20031224", "24.12.2003", "20:03:12"},
                {"072730.123", ".1.30.0727", "07:27:30"},
-               {"", "..", "::"},
+               {"", "", ""},
+               {"  ", "", ""},
+               {" 2003", ".3. 200", " 2:00:3"},
                {"2003", "..2003", "20:03:"}};
   for (const auto& c : cases) {
     EXPECT_EQ(Format_DICOM_Date(c.in), c.date) << c.in;

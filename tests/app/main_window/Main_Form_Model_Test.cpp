@@ -171,6 +171,29 @@ TEST(MainFormCommandLine, ExistingPathsAreTakenWhole) {
     EXPECT_FALSE(Is_Association_Switch(name, exists)) << name;
 }
 
+TEST(MainFormCommandLine, NamesAreMadeAbsoluteAgainstTheCurrentFolder) {
+  const struct {
+    const char* name;
+    const char* folder;
+    const char* absolute;
+  } cases[] = {
+      {"data/head/head_001.dcm", "/home/u", "/home/u/data/head/head_001.dcm"},
+      {"./a b.dcm", "/home/u/", "/home/u/a b.dcm"},
+      {".//.//x.dcm", "/w", "/w/x.dcm"},
+      {"../x.dcm", "/w/v", "/w/v/../x.dcm"},
+      {".hidden/x.dcm", "/w", "/w/.hidden/x.dcm"},
+      {"x.dcm", "/", "/x.dcm"},
+      {".", "/w/v", "/w/v"},
+      {"/abs/x.dcm", "/w", "/abs/x.dcm"},
+      {"", "/w", ""},
+      {"rel/x.dcm", "", "rel/x.dcm"},  // the current folder is unknown
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Absolute_File_Names({c.name}, c.folder), std::vector<std::string>{c.absolute}) << c.name;
+  EXPECT_EQ(Absolute_File_Names({"a.dcm", "/b.dcm", "c/d.dcm"}, "/w"),
+            (std::vector<std::string>{"/w/a.dcm", "/b.dcm", "/w/c/d.dcm"}));
+}
+
 // The shell expands "qrn /data/series/*" into one argument a file: every argument is an item.
 TEST(MainFormCommandLine, EveryArgumentIsAnItem) {
   const std::set<std::string> existing = {"/d/IM 1", "/d/IM,2", "/d/IM3", "/S"};

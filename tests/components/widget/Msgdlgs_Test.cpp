@@ -11,9 +11,12 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -258,6 +261,55 @@ TEST(MsgdlgsRun, PositionAtAndOnForm) {
   When_Shown(grab_pos);
   Message_Dialog_On_Form(QStringLiteral("m"), QStringLiteral("T"), mdtInformation, mdbOK, 0, 0, nullptr);
   EXPECT_EQ(at, QPoint(screen.width() / 2 - size.width() / 2, screen.height() / 2 - size.height() / 2));
+  Set_Beep_Sink(nullptr);
+}
+
+// A box is never behind the program's windows that stay on top: an information window owned by the main
+// window, or a parentless status window. It stays on top itself and is transient for one of them (the
+// active one when it stays on top); with none on top it is only transient for the active window.
+TEST(MsgdlgsRun, StaysAboveTheProgramsOwnOnTopWindows) {
+  Set_Beep_Sink([](unsigned) {});
+  enum TOn_Top { None, Owned, Parentless, Both };
+  const struct {
+    TOn_Top on_top;
+    bool active_on_top;  // the on-top window, not the main window, is the active one
+  } cases[] = {{None, false}, {Owned, false}, {Owned, true}, {Parentless, false}, {Both, false}, {Both, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "case " << int(c.on_top) << ", active on top " << c.active_on_top);
+    QWidget main_window;
+    main_window.setGeometry(0, 0, 600, 400);
+    main_window.show();
+    std::unique_ptr<QWidget> information, status;
+    if (c.on_top == Owned || c.on_top == Both) {
+      information = std::make_unique<QWidget>(&main_window, Qt::Dialog | Qt::WindowStaysOnTopHint);
+      information->setGeometry(50, 50, 300, 200);
+      information->show();
+    }
+    if (c.on_top == Parentless || c.on_top == Both) {
+      status = std::make_unique<QWidget>(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint);
+      status->setGeometry(100, 100, 200, 100);
+      status->show();
+    }
+    QWidget* active = c.active_on_top ? information.get() : &main_window;
+    active->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(active));
+    // The windows the box may be transient for.
+    std::vector<QWindow*> expected;
+    if (c.active_on_top || c.on_top == None) expected = {active->windowHandle()};
+    for (QWidget* w : {information.get(), status.get()})
+      if (w && !c.active_on_top) expected.push_back(w->windowHandle());
+    bool on_top = false;
+    QWindow* transient = nullptr;
+    When_Shown([&](TMessage_Form* d) {
+      on_top = d->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+      transient = d->windowHandle() ? d->windowHandle()->transientParent() : nullptr;
+      Button(d, "btnOK")->click();
+    });
+    Message_Dialog(QStringLiteral("File is refused."), QStringLiteral("ERROR"), mdtInformation, mdbOK, 0);
+    EXPECT_EQ(on_top, c.on_top != None);
+    ASSERT_NE(transient, nullptr);
+    EXPECT_NE(std::find(expected.begin(), expected.end(), transient), expected.end());
+  }
   Set_Beep_Sink(nullptr);
 }
 

@@ -526,11 +526,59 @@ TEST(Image_Viewer_Frame, ClickSelectsTheCell) {
   EXPECT_EQ(f.frame->Get_Active_Cell(), 0);
   QTest::mouseDClick(f.frame->Cells[1].Image, Qt::LeftButton, {}, QPoint(10, 10));
   EXPECT_EQ(f.frame->Get_Active_Cell(), 1);
-  // With the measuring tool down a click in another cell measures on the active one.
+  // With the measuring tool down a click in another cell makes it active and measures there.
   f.host.Measuring_Tool = true;
   QTest::mouseClick(f.frame->Cells[0].Image, Qt::LeftButton, {}, QPoint(10, 10));
-  EXPECT_EQ(f.frame->Get_Active_Cell(), 1);
+  EXPECT_EQ(f.frame->Get_Active_Cell(), 0);
   EXPECT_TRUE(f.frame->Measuring);
+  EXPECT_EQ(f.frame->Measure_Cell, 0);
+}
+
+// Layout of four, the axial cell active: a measurement clicked in the sagittal cell is made there, with its
+// line, its end points and its label on that cell's layers, and nothing on the axial cell's.
+TEST(Image_Viewer_Frame, MeasuringInAnotherCellMeasuresWhereClicked) {
+  Frame_Fixture f(60, 50, 40);
+  f.host.Set_Spacing(0.5);
+  f.frame->Set_Layout_Kind(3);
+  f.frame->Set_Active_Cell(1);
+  f.frame->Set_Slice_Kind(2);
+  f.frame->Set_Zoom_Factor(100);
+  f.frame->Set_Active_Cell(0);
+  f.frame->Set_Zoom_Factor(100);
+  QApplication::processEvents();
+  ASSERT_EQ(f.frame->Cells[1].View.Slice_Kind, 2);
+  ASSERT_EQ(f.frame->Cells[0].View.Slice_Kind, 0);
+  f.host.Measuring_Tool = true;
+  TImage_Canvas* sagittal = f.frame->Cells[1].Image;
+  ASSERT_EQ(sagittal->Bitmap().Width(), 50);
+  QTest::mouseClick(sagittal, Qt::LeftButton, {}, QPoint(5, 35));
+  EXPECT_EQ(f.frame->Get_Active_Cell(), 1);
+  EXPECT_EQ(f.host.Selected, std::vector<int32_t>{1});
+  ASSERT_TRUE(f.frame->Measuring);
+  EXPECT_EQ(f.frame->Measure_Cell, 1);
+  EXPECT_EQ(f.frame->Measure_Start, QPoint(5, 35));
+  EXPECT_EQ(sagittal->cursor().shape(), Qt::CrossCursor);
+  QTest::mouseMove(sagittal, QPoint(20, 20));
+  EXPECT_EQ(f.frame->Cells[1].Band_Layer->Bitmap.Pixel(20, 20), 0xFFFF0000u);
+  QTest::mouseClick(sagittal, Qt::LeftButton, {}, QPoint(29, 3));
+  EXPECT_FALSE(f.frame->Measuring);
+  EXPECT_EQ(f.frame->Measure_End, QPoint(29, 3));
+  // 24 across and 32 up at half a millimetre: 20 mm.
+  EXPECT_DOUBLE_EQ(f.frame->Measured_Distance(f.frame->Measure_Start, f.frame->Measure_End), 20.0);
+  const TBitmap32& m = f.frame->Cells[1].Measure_Layer->Bitmap;
+  EXPECT_EQ(m.Pixel(5, 35), 0xFFFF0000u);
+  EXPECT_EQ(m.Pixel(29, 3), 0xFFFF0000u);
+  EXPECT_EQ(m.Pixel(17, 19), 0x80FFFF00u);  // half-way along the line
+  int label = 0;
+  for (int y = 0; y < m.Height(); ++y)
+    for (int x = 0; x < m.Width(); ++x) label += m.Pixel(x, y) == 0xFFFFFF00u;
+  EXPECT_GT(label, 10);
+  EXPECT_TRUE(f.frame->Cells[1].Measure_Layer->Visible());
+  const TBitmap32& axial = f.frame->Cells[0].Measure_Layer->Bitmap;
+  int drawn = 0;
+  for (int y = 0; y < axial.Height(); ++y)
+    for (int x = 0; x < axial.Width(); ++x) drawn += axial.Pixel(x, y) != 0;
+  EXPECT_EQ(drawn, 0);
 }
 
 TEST(Image_Viewer_Frame, MeasuringThirtyFortyPixelsAtHalfAMillimetre) {

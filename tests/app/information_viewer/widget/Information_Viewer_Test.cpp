@@ -160,3 +160,53 @@ TEST_F(Info_Viewer, ColumnLayoutIsKeptInItsSection) {
   TInformation_Viewer_Frame again;
   EXPECT_EQ(again.Mem_Grid->columnWidth(2), 177);
 }
+
+// The Value column takes the room the other columns leave, at any size and after another column changes;
+// once the user sets its width, that width is kept, stored and read back. The room it only took is not
+// stored.
+TEST_F(Info_Viewer, ValueColumnTakesTheRoomLeftUntilTheUserSetsIt) {
+  const std::string ini = (dir / "qrn" / "qrn.ini").string();
+  auto room_left = [](TInformation_Viewer_Frame& f) {
+    TOXT_DBGrid* g = f.Mem_Grid;
+    return g->viewport()->width() - g->columnWidth(0) - g->columnWidth(1) - g->columnWidth(2);
+  };
+  {
+    TInformation_Viewer_Frame f;
+    f.resize(1000, 500);
+    f.show();
+    Show(f, kHeader);
+    QApplication::processEvents();
+    TOXT_DBGrid* g = f.Mem_Grid;
+    EXPECT_TRUE(g->Filling());
+    ASSERT_GT(room_left(f), 200);
+    EXPECT_EQ(g->columnWidth(3), room_left(f));
+    f.resize(1200, 500);
+    QApplication::processEvents();
+    EXPECT_EQ(g->columnWidth(3), room_left(f));
+    g->horizontalHeader()->resizeSection(2, g->columnWidth(2) - 40);  // the user narrows the names
+    EXPECT_EQ(g->columnWidth(3), room_left(f));
+    Show(f, kHeader);  // a refill
+    EXPECT_EQ(g->columnWidth(3), room_left(f));
+  }
+  EXPECT_FALSE(TIni_File(ini).Value_Exists("Mem_Grid", "VALUE"));
+  EXPECT_TRUE(TIni_File(ini).Value_Exists("Mem_Grid", "NAME"));
+  {
+    TInformation_Viewer_Frame f;
+    f.resize(1000, 500);
+    f.show();
+    Show(f, kHeader);
+    f.Mem_Grid->horizontalHeader()->resizeSection(3, 321);  // the user's width
+    EXPECT_FALSE(f.Mem_Grid->Filling());
+    f.resize(1300, 500);
+    QApplication::processEvents();
+    EXPECT_EQ(f.Mem_Grid->columnWidth(3), 321);
+  }
+  EXPECT_EQ(TIni_File(ini).Read_String("Mem_Grid", "VALUE"), "321");
+  TInformation_Viewer_Frame again;
+  again.resize(1000, 500);
+  again.show();
+  Show(again, kHeader);
+  QApplication::processEvents();
+  EXPECT_FALSE(again.Mem_Grid->Filling());
+  EXPECT_EQ(again.Mem_Grid->columnWidth(3), 321);
+}

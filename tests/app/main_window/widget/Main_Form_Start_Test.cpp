@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "base/Comma_Text_Unit.h"
 #include "tests/app/main_window/widget/Main_Form_Fixture.h"
 
 // ---- start-up ----
@@ -76,6 +77,57 @@ TEST_F(Main_Form_Fixture, MainFormReopenQuestionYesOpensTheList) {
   Start(form);
   EXPECT_EQ(sink.shown.size(), 1u);
   EXPECT_TRUE(form.Data_Loaded);
+}
+
+// A reopened list whose first file is gone names it and opens nothing; the list, 2,000 names long, is
+// stored back whole.
+TEST_F(Main_Form_Fixture, MainFormReopenedListWithAMissingFirstFileSaysSo) {
+  std::vector<std::string> names{Path("gone/head_0001.dcm")};
+  for (int i = 2; i <= 2000; ++i) names.push_back(Path("series/head_" + std::to_string(10000 + i) + ".dcm"));
+  const std::string list = Join_Comma_Text(names);
+  ASSERT_GT(list.size(), 75000u);
+  Write_Settings_File("[TMain_Form]\nFiles_ID=" + list + "\n");
+  {
+    TMain_Form form({}, "/opt/qrn/qrn");
+    sink.answers = {mrYes};
+    Start(form);
+    ASSERT_EQ(sink.shown.size(), 2u);
+    EXPECT_EQ(sink.shown[0].caption, "Open last medical file");
+    EXPECT_EQ(sink.shown[1].caption, "ERROR");
+    EXPECT_EQ(sink.shown[1].text, "File \"" + names.front() + "\" not found.");
+    EXPECT_FALSE(form.Data_Loaded);
+    EXPECT_EQ(form.Open_Dialog.Files, names);
+  }
+  EXPECT_EQ(Settings().Read_String("TMain_Form", "Files_ID"), list);
+}
+
+// Names typed relative to the folder QRN was started in are stored absolute, and reopen from elsewhere.
+TEST_F(Main_Form_Fixture, MainFormRelativeArgumentsAreStoredAbsolute) {
+  fs::create_directories(dir / "series");
+  Dicom("series/IM0", "position=0\\0\\0 seed=1");
+  Dicom("series/IM1", "position=0\\0\\1 seed=2");
+  struct TBack {
+    fs::path folder;
+    ~TBack() { fs::current_path(folder); }
+  } back{fs::current_path()};
+  fs::current_path(dir);
+  const std::string here = fs::current_path().string();  // as the system names it
+  const std::string a = here + "/series/IM0", b = here + "/series/IM1";
+  {
+    TMain_Form form({"series/IM0", "./series/IM1"}, "/opt/qrn/qrn");
+    Start(form);
+    EXPECT_TRUE(sink.shown.empty());
+    ASSERT_TRUE(form.Data_Loaded);
+    EXPECT_EQ(form.Open_Dialog.Files, (std::vector<std::string>{a, b}));
+  }
+  EXPECT_EQ(Settings().Read_String("TMain_Form", "Files_ID"), Join_Comma_Text({a, b}));
+  fs::current_path("/");
+  TMain_Form form({}, "/opt/qrn/qrn");
+  sink.answers = {mrYes};
+  Start(form);
+  EXPECT_EQ(sink.shown.size(), 1u);
+  ASSERT_TRUE(form.Data_Loaded);
+  EXPECT_EQ(form.DICOM_Data->Dimension_Z, 2);
 }
 
 TEST_F(Main_Form_Fixture, MainFormFileArgumentWithBlankOpensMaximised) {

@@ -48,9 +48,13 @@ long Start_Program(const std::vector<std::string>& argv, const std::vector<std::
   // Everything the child needs is made here: between fork and exec it calls only async-signal-safe
   // functions.
   std::vector<std::string> args = argv;
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  env.insert(env.end(), extra_env.begin(), extra_env.end());
+  std::vector<std::string> env = extra_env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    bool replaced = false;
+    for (const std::string& x : extra_env) replaced |= entry.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0;
+    if (!replaced) env.push_back(entry);
+  }
   std::vector<char*> arg_pointers = Pointers(args), env_pointers = Pointers(env);
   const char* err_path = stderr_file.empty() ? nullptr : stderr_file.c_str();
   const pid_t pid = ::fork();

@@ -37,8 +37,8 @@ bool Register_Child_Entry(const char* name, TChild_Entry entry);
 // goes off after `seconds`.
 TChild_Result Run_Child(const std::string& name, const std::vector<std::string>& args, unsigned seconds = 30);
 
-// Starts program `argv[0]` (a path) with `argv` and the environment of this process plus `extra_env`
-// ("NAME=value"); its standard error goes to `stderr_file` when one is given. Waits for it to end.
+// Starts program `argv[0]` (a path) with `argv` and the environment of this process, where `extra_env`
+// ("NAME=value") adds or replaces variables; its standard error goes to `stderr_file` when one is given. Waits for it to end.
 TChild_Result Run_Program(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env = {},
                           const std::string& stderr_file = {}, unsigned seconds = 30);
 

@@ -83,7 +83,9 @@ void TMain_Form::Open_Files(const std::vector<std::string>& files) {
     if (success && !Can_Show(*study)) success = false;
     if (success) {
       // The viewers take the new study before the old one goes; should showing it fail after all, the
-      // old one comes back with its first view and the failure is reported.
+      // old one comes back with its first view (or the empty state, when there was none) and the failure
+      // is reported.
+      const bool was_loaded = Data_Loaded;
       std::unique_ptr<T_DICOM_Data> old(DICOM_Data);
       DICOM_Data = study.release();
       try {
@@ -93,7 +95,10 @@ void TMain_Form::Open_Files(const std::vector<std::string>& files) {
         study.reset(DICOM_Data);
         DICOM_Data = old.release();
         Volume_Textures_Ready = textures_ready;
-        if (Data_Loaded) Show_Study();
+        if (was_loaded)
+          Show_Study();
+        else
+          Show_No_Data();
         Report_Failure(failure);
         success = false;
       }
@@ -136,6 +141,7 @@ void TMain_Form::Show_Study() {
   Set_Groups_Enabled(true);
   File_Save_B->Set_Enabled(true);
   File_Print_B->Set_Enabled(true);
+  if (Showing_Study) Showing_Study(d);
   Image_Selection_GB->Set_Enabled(d.Is_Volume);
   if (d.Samples_Per_Pixel == 3) {
     Level_Window_GB->Set_Enabled(false);

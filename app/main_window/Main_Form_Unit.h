@@ -436,6 +436,9 @@ class TMain_Form : public QWidget, public IViewer_Port {
   std::function<bool(std::string& file_name)> Choose_Save_File;
   // The printer of File_Print_A (the default printer by default).
   std::function<std::unique_ptr<QPrinter>()> Create_Printer;
+  // Called while a study is shown, once its controls are enabled (none by default); what it throws
+  // fails the showing as any failure there would.
+  std::function<void(const T_DICOM_Data&)> Showing_Study;
   // Whether the start-up sequence has run.
   // True once the start (its first load included) is over; the start lets events run while it works.
   bool Started() const { return start_over_; }

@@ -8,11 +8,11 @@
 #include <set>
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "base/Ini_File_Unit.h"
 #include "base/Kept_File_Unit.h"
+#include "support/Child_Process.h"
 #include "support/Kept_File_Witness.h"
 #include "support/Scratch_Folder.h"
 
@@ -33,6 +33,17 @@ ssize_t Killed_While_Writing(int fd, const void* data, size_t size) {
   if (::write(fd, data, size / 2) < 0) return -1;
   ::kill(::getpid(), SIGKILL);
   return -1;
+}
+
+// Saves settings file args[0] with a write that kills its process part way.
+QRN_CHILD_ENTRY(Write_And_Be_Killed) {
+  Set_Kept_File_Write_Function(Killed_While_Writing);
+  TIni_File ini(args.at(0));
+  ini.Write_String("S", "k", "a value long enough to be cut in the middle");
+  try {
+    ini.Save();
+  } catch (...) {}
+  return 0;
 }
 
 }  // namespace
@@ -139,24 +150,11 @@ TEST(IniFileKept, TheTemporaryFileOfAKilledWriteGoesAtTheNextWrite) {
   TScratch_Folder dir{"qrn_ini_kept"};
   const std::string file = dir / "qrn.ini";
   std::ofstream(file) << "[S]\nk=old\n";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::alarm(30);
-    Set_Kept_File_Write_Function(Killed_While_Writing);
-    TIni_File ini(file);
-    ini.Write_String("S", "k", "a value long enough to be cut in the middle");
-    try {
-      ini.Save();
-    } catch (...) {}
-    ::_exit(0);
-  }
-  ASSERT_GT(child, 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  const test::TChild_Result child = test::Run_Child("Write_And_Be_Killed", {file});
+  ASSERT_EQ(child.status, -SIGKILL);
   const std::set<std::string> names = test::Entry_Names(dir.Path());
   ASSERT_EQ(names.size(), 2u);
-  EXPECT_EQ(names.rbegin()->rfind("qrn.ini.tmp" + std::to_string(child) + "-", 0), 0u) << *names.rbegin();
+  EXPECT_EQ(names.rbegin()->rfind("qrn.ini.tmp" + std::to_string(child.pid) + "-", 0), 0u) << *names.rbegin();
   EXPECT_EQ(test::File_Bytes(file), "[S]\nk=old\n");
   TIni_File ini(file);
   ini.Write_String("S", "k", "next");

@@ -53,6 +53,22 @@ TIni_File Changed_Ini(const std::string& file) {
   return ini;
 }
 
+// Saves the changed settings of file args[0] past a file size limit of 100 bytes: 0 when the save reports
+// the failure.
+QRN_CHILD_ENTRY(Save_Past_A_Size_Limit) {
+  const TIni_File ini = Changed_Ini(args.at(0));
+  if (ini.To_Text().size() <= 1000u) return 2;
+  std::signal(SIGXFSZ, SIG_IGN);
+  const struct rlimit limit { 100, 100 };
+  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
+  try {
+    ini.Save();
+  } catch (const EIniFileException&) {
+    return 0;
+  }
+  return 1;
+}
+
 }  // namespace
 
 // A second name (hard link) and an open descriptor of the old file still find the old text after the
@@ -88,17 +104,7 @@ TEST(IniFileReplace, AWriteThatFailsPartWayLeavesTheOldFileWhole) {
   const TIni_File ini = Changed_Ini(file);
   ASSERT_GT(ini.To_Text().size(), 1000u);
   // In a child process, so the limit and the ignored signal stay there.
-  const qrn::test::TChild_Result child = qrn::test::Run_In_Child([&ini] {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const struct rlimit limit { 100, 100 };
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
-    try {
-      ini.Save();
-    } catch (const EIniFileException&) {
-      return 0;
-    }
-    return 1;
-  });
+  const qrn::test::TChild_Result child = qrn::test::Run_Child("Save_Past_A_Size_Limit", {file});
   EXPECT_EQ(child.status, 0) << "1: the save did not report the failure";
   EXPECT_EQ(Slurp(file), Old_Text);
   int files = 0;

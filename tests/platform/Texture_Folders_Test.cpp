@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/Xdg_Paths.h"
+#include "support/Child_Process.h"
 #include "support/Kept_File_Witness.h"
 #include "support/Scratch_Folder.h"
 
@@ -31,6 +32,16 @@ struct Held_Lock {
   }
   ~Held_Lock() { ::close(fd); }
 };
+
+// A session that holds its texture folder, puts a file into it, says 'y' (held) or 'n' on pipe end args[0]
+// and waits to be killed.
+QRN_CHILD_ENTRY(Hold_Folder_Until_Killed) {
+  const bool held = Hold_Texture_Cache_Dir();
+  std::ofstream(Texture_Cache_Dir() + "/Texture_Intensity_Data") << "volume";
+  const char answer = held ? 'y' : 'n';
+  if (::write(std::stoi(args.at(0)), &answer, 1) != 1) return 1;
+  for (;;) ::pause();
+}
 
 }  // namespace
 
@@ -91,16 +102,7 @@ TEST(TextureFolders, AKilledSessionsFolderGoesAtTheNextStart) {
   scratch.Use_As_Xdg_Homes();
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::alarm(60);
-    const bool held = Hold_Texture_Cache_Dir();
-    std::ofstream(Texture_Cache_Dir() + "/Texture_Intensity_Data") << "volume";
-    const char answer = held ? 'y' : 'n';
-    if (::write(ready[1], &answer, 1) != 1) ::_exit(1);
-    ::pause();
-    ::_exit(0);
-  }
+  const long child = test::Start_Child("Hold_Folder_Until_Killed", {std::to_string(ready[1])}, 60);
   ASSERT_GT(child, 0);
   char answer = 0;
   ASSERT_EQ(::read(ready[0], &answer, 1), 1);
@@ -110,9 +112,8 @@ TEST(TextureFolders, AKilledSessionsFolderGoesAtTheNextStart) {
   const fs::path folder = scratch.Path() / "cache" / "qrn" / ("textures-" + std::to_string(child));
   EXPECT_EQ(Remove_Stale_Texture_Dirs(), 0);  // the session runs
   EXPECT_TRUE(fs::exists(folder / "Texture_Intensity_Data"));
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::kill(pid_t(child), SIGKILL);
+  ASSERT_EQ(test::Wait_For_Child(child).status, -SIGKILL);
   EXPECT_EQ(Remove_Stale_Texture_Dirs(), 1);
   EXPECT_FALSE(fs::exists(folder));
 }

@@ -73,6 +73,24 @@ TEST(Dicom_Hostile, NumbersReadTheSameUnderACommaLocale) {
 
 // ---- Files that are not regular files ------------------------------------------------------------
 
+// Reads FIFO args[1] the way args[0] names: 0 when the read refused it, 1 when it read something.
+QRN_CHILD_ENTRY(Read_Fifo) {
+  const std::string& how = args.at(0);
+  std::string fifo = args.at(1);
+  if (how == "header") {
+    const TRead_Result r = Read_Header(fifo);
+    return r.header_ok || r.image_ok ? 1 : 0;
+  }
+  if (how == "analyze") {
+    bool header_ok = true, image_ok = true;
+    std::string text;
+    DICOMdata h;
+    return Read_Analyze_Header(header_ok, image_ok, text, fifo, h, true) || header_ok || image_ok ? 1 : 0;
+  }
+  TRead_Window w;
+  return w.Open(fifo) ? 1 : 0;
+}
+
 TEST(Dicom_Hostile, FifoIsRefusedAtOnce) {
   TScratch s;
   const std::string fifo = s.Path("fifo.dcm");
@@ -81,23 +99,9 @@ TEST(Dicom_Hostile, FifoIsRefusedAtOnce) {
   ASSERT_EQ(::mkfifo(fifo_hdr.c_str(), 0600), 0);
 
   // Each read in a child process that an alarm ends: an open that blocks on the FIFO fails the test.
-  const TChild_Result header = Run_In_Child([&] {
-    const TRead_Result r = Read_Header(fifo);
-    return r.header_ok || r.image_ok ? 1 : 0;
-  });
-  EXPECT_EQ(header.status, 0);
-  const TChild_Result analyze = Run_In_Child([&] {
-    bool header_ok = true, image_ok = true;
-    std::string text, name = fifo_hdr;
-    DICOMdata h;
-    return Read_Analyze_Header(header_ok, image_ok, text, name, h, true) || header_ok || image_ok ? 1 : 0;
-  });
-  EXPECT_EQ(analyze.status, 0);
-  const TChild_Result window = Run_In_Child([&] {
-    TRead_Window w;
-    return w.Open(fifo) ? 1 : 0;
-  });
-  EXPECT_EQ(window.status, 0);
+  EXPECT_EQ(Run_Child("Read_Fifo", {"header", fifo}).status, 0);
+  EXPECT_EQ(Run_Child("Read_Fifo", {"analyze", fifo_hdr}).status, 0);
+  EXPECT_EQ(Run_Child("Read_Fifo", {"window", fifo}).status, 0);
   EXPECT_FALSE(Is_Regular_File(fifo));
   EXPECT_EQ(Open_Regular_File(fifo), -1);
   EXPECT_EQ(Open_Regular_File("/dev/null"), -1);
@@ -132,6 +136,13 @@ std::string Sparse_File(const TScratch& s, const std::string& name, uint16_t gro
   return path;
 }
 
+// Reads file args[0]: 0 when the read ended without a header and with a short information text.
+QRN_CHILD_ENTRY(Read_Gigabyte_Value) {
+  const TRead_Result read = Read_Header(args.at(0));
+  if (read.header_ok || read.image_ok) return 1;
+  return read.info.size() <= 70000 ? 0 : 2;
+}
+
 TEST(Dicom_Hostile, GigabyteValuesAreNeverCopied) {
   TScratch s;
   struct Case {
@@ -146,13 +157,7 @@ TEST(Dicom_Hostile, GigabyteValuesAreNeverCopied) {
     SCOPED_TRACE(c.what);
     const std::string file = Sparse_File(s, "big.dcm", c.group, c.element, 1000000000u);
     ASSERT_FALSE(file.empty());
-    // The child reports through its exit status: 0 when the read ended without a header and with a short
-    // information text.
-    const TChild_Result r = Run_In_Child([&] {
-      const TRead_Result read = Read_Header(file);
-      if (read.header_ok || read.image_ok) return 1;
-      return read.info.size() <= 70000 ? 0 : 2;
-    });
+    const TChild_Result r = Run_Child("Read_Gigabyte_Value", {file});
     EXPECT_EQ(r.status, 0);
     // A handler that copied the whole value (or formatted lists of it) would take a gigabyte and more.
     EXPECT_LT(r.peak_rss_kb, 300 * 1024);

@@ -526,6 +526,18 @@ TEST(MINC, WhatTheWalkKeepsGrowsWithTheHeaderBytes) {
 // The same measured from outside the reader: a child process reads a header of a million dimensions and
 // 200,000 variables that the image does not use (18 MB), and its resident peak grows by a small part of
 // the header only. A walk that kept a record of every entry it passes would grow by more than the header.
+// Reads MINC file args[0] (5 x ? x 3) in a fresh process: 0 when its resident peak grew by at most an eighth
+// of args[1] bytes, 1 when by more, 2 when the file was not read.
+QRN_CHILD_ENTRY(Read_Minc_Of_Unused_Entries) {
+  const int64_t header_bytes = std::stoll(args.at(1));
+  const long before = Status_Kb("VmRSS:");
+  const TMinc_Read r = Minc(args.at(0));
+  if (!r.header_ok || !r.image_ok || r.header.Dimension_X != 5 || r.header.Dimension_Z != 3) return 2;
+  const long grown = Status_Kb("VmHWM:") - before;
+  std::fprintf(stderr, "the peak grew by %ld kB for a header of %lld kB\n", grown, (long long)(header_bytes >> 10));
+  return grown * 1024 <= header_bytes / 8 ? 0 : 1;
+}
+
 TEST(MINC, TheReadersPeakStaysFarBelowAHeaderOfUnusedEntries) {
   if (kAddress_Sanitizer) GTEST_SKIP() << "the resident peak is measured in the builds without AddressSanitizer";
   TScratch s;
@@ -537,14 +549,7 @@ TEST(MINC, TheReadersPeakStaysFarBelowAHeaderOfUnusedEntries) {
     header_bytes = nc.begin;
   }
   ASSERT_GT(header_bytes, 16 << 20);
-  const TChild_Result child = Run_In_Child([&] {
-    const long before = Status_Kb("VmRSS:");
-    const TMinc_Read r = Minc(file);
-    if (!r.header_ok || !r.image_ok || r.header.Dimension_X != 5 || r.header.Dimension_Z != 3) return 2;
-    const long grown = Status_Kb("VmHWM:") - before;
-    std::fprintf(stderr, "the peak grew by %ld kB for a header of %lld kB\n", grown, (long long)(header_bytes >> 10));
-    return grown * 1024 <= header_bytes / 8 ? 0 : 1;
-  });
+  const TChild_Result child = Run_Child("Read_Minc_Of_Unused_Entries", {file, std::to_string(header_bytes)});
   EXPECT_EQ(child.status, 0) << "1: the peak grew by more than an eighth of the header; 2: the file was not read";
 }
 

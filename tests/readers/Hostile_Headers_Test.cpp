@@ -285,6 +285,21 @@ TEST(Hostile_Headers, DataFileNamedOnManyLinesIsLookedUpOnce) {
   }
 }
 
+// Reads header args[0] in a fresh process: 0 when it reads and the resident peak grew by at most args[1] kB.
+QRN_CHILD_ENTRY(Read_Long_Header) {
+  const long allowed_kb = std::stol(args.at(1));
+  // Blocks of a megabyte and more come straight from the system (not from memory freed earlier in this
+  // process), and the peak starts again from what the process holds now.
+  ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  ::malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const long before = Status_Kb("VmRSS:");
+  const TRead_Result r = Read_Header(args.at(0));
+  const long grown = Status_Kb("VmHWM:") - before;
+  std::fprintf(stderr, "%s: peak grew by %ld kB, allowed %ld kB\n", args.at(0).c_str(), grown, allowed_kb);
+  return r.header_ok && grown <= allowed_kb ? 0 : 1;
+}
+
 // A header of one long line (a comment, an attribute's text, a data file's name) costs its bytes once while
 // it is read, and once more where the information text keeps its lines: the line itself is never copied.
 // Measured as the growth of the peak resident size of a child that reads it.
@@ -321,18 +336,7 @@ TEST(Hostile_Headers, ALongHeaderLineCostsItsBytesOnce) {
     EXPECT_TRUE(probe.header_ok && probe.image_ok) << probe.tables.Refusal;
     const long allowed_kb = long(c.bytes.size() * (c.keeps_lines ? 2 : 1) >> 10) + 4096;
     if (kAddress_Sanitizer) continue;  // the resident peak is measured in the builds without it
-    const auto child = Run_In_Child([&] {
-      // Blocks of a megabyte and more come straight from the system (not from memory freed earlier in
-      // this process), and the peak starts again from what the child holds now.
-      ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
-      ::malloc_trim(0);
-      std::ofstream("/proc/self/clear_refs") << "5";
-      const long before = Status_Kb("VmRSS:");
-      const TRead_Result r = Read_Header(path);
-      const long grown = Status_Kb("VmHWM:") - before;
-      std::fprintf(stderr, "%s: peak grew by %ld kB, allowed %ld kB\n", c.name, grown, allowed_kb);
-      return r.header_ok && grown <= allowed_kb ? 0 : 1;
-    });
+    const auto child = Run_Child("Read_Long_Header", {path, std::to_string(allowed_kb)});
     EXPECT_EQ(child.status, 0);
   }
   // A data file's name longer than any file's is refused as such, not carried into a message.

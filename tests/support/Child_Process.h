@@ -2,40 +2,59 @@
 // Runs a piece of a test in a child process that an alarm ends, so that a read that would block or run
 // away fails the test instead of hanging it, and reports the child's peak memory; reads the process's
 // own memory figures.
-
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+//
+// The child is always a new program image: the test program itself started again (or another program),
+// never a copy of the running test program that goes on running code. A test program has threads (the
+// watchdog's, the toolkit's), and a copy made while one of them held a lock of the allocator would wait
+// for that lock for ever. The pieces that run in a child are named entries:
+//
+//   QRN_CHILD_ENTRY(Open_Fifo) { return Read(args.at(0)) ? 1 : 0; }
+//   ... Run_Child("Open_Fifo", {path}).status ...
+//
+// An entry takes its arguments as strings and answers with its exit status. It runs before GoogleTest,
+// the watchdog or an application object is set up, in a process of its own.
 
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <string>
+#include <vector>
 
 namespace qrn::test {
 
 struct TChild_Result {
   int status = -1;       // the exit status, or minus the signal that ended the child (SIGALRM: it hung)
   long peak_rss_kb = 0;  // the child's largest resident size
+  long pid = 0;          // the child's process id
 };
 
-inline TChild_Result Run_In_Child(const std::function<int()>& fn, unsigned seconds = 30) {
-  TChild_Result result;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::alarm(seconds);
-    ::_exit(fn());
-  }
-  if (pid < 0) return result;
-  int status = 0;
-  struct rusage usage {};
-  if (::wait4(pid, &status, 0, &usage) != pid) return result;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  result.peak_rss_kb = usage.ru_maxrss;
-  return result;
-}
+using TChild_Entry = int (*)(const std::vector<std::string>& args);
+
+// Makes `entry` known under `name` to Run_Child; called by QRN_CHILD_ENTRY at static initialisation.
+bool Register_Child_Entry(const char* name, TChild_Entry entry);
+
+// Starts this test program again to run entry `name` with `args`; waits for it to end. The child's alarm
+// goes off after `seconds`.
+TChild_Result Run_Child(const std::string& name, const std::vector<std::string>& args, unsigned seconds = 30);
+
+// Starts program `argv[0]` (a path) with `argv` and the environment of this process, where `extra_env`
+// ("NAME=value") adds or replaces variables; its standard error goes to `stderr_file` when one is given. Waits for it to end.
+TChild_Result Run_Program(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env = {},
+                          const std::string& stderr_file = {}, unsigned seconds = 30);
+
+// The first half of Run_Child, for a child that runs beside the test: the child's process id (or -1).
+long Start_Child(const std::string& name, const std::vector<std::string>& args, unsigned seconds = 30);
+long Start_Program(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env = {},
+                   const std::string& stderr_file = {}, unsigned seconds = 30);
+// Waits for child `pid` to end.
+TChild_Result Wait_For_Child(long pid);
+
+// The path of the running test program.
+std::string Own_Program();
+
+// Called first in main(): when this process was started by Run_Child, runs its entry and ends with the
+// entry's status; otherwise returns.
+void Run_Child_Entry_If_Asked(int argc, char** argv);
 
 // A field of /proc/self/status ("VmRSS:", "VmHWM:") in kB; -1 when it is not there.
 inline long Status_Kb(const char* field) {
@@ -47,3 +66,8 @@ inline long Status_Kb(const char* field) {
 }
 
 }  // namespace qrn::test
+
+#define QRN_CHILD_ENTRY(NAME)                                                                         \
+  static int NAME(const std::vector<std::string>& args);                                             \
+  [[maybe_unused]] static const bool NAME##_registered = ::qrn::test::Register_Child_Entry(#NAME, NAME); \
+  static int NAME([[maybe_unused]] const std::vector<std::string>& args)

@@ -203,19 +203,22 @@ TEST_F(Thumbnail_Fixture, ConcurrentThumbnailsEqualSequentialOnes) {
   EXPECT_EQ(mismatches.load(), 0);
 }
 
+// 0 when none of the files args gives a thumbnail.
+QRN_CHILD_ENTRY(Render_No_Thumbnail) {
+  for (const std::string& name : args) {
+    TThumbnail_Pixels p;
+    if (Render_Thumbnail_Pixels(name, p)) return 1;
+  }
+  return 0;
+}
+
 // A FIFO, a broken symbolic link and a folder named like images give no thumbnail, and nothing blocks.
 TEST_F(Thumbnail_Fixture, SpecialFilesNeverBlock) {
   ASSERT_EQ(::mkfifo((dir / "fifo.dcm").c_str(), 0600), 0);
   ASSERT_EQ(::mkfifo((dir / "fifo.hdr").c_str(), 0600), 0);
   std::filesystem::create_symlink(dir / "gone.dcm", dir / "link.dcm");
-  const auto result = qrn::test::Run_In_Child(
-      [&] {
-        for (const char* name : {"fifo.dcm", "fifo.hdr", "link.dcm"}) {
-          TThumbnail_Pixels p;
-          if (Render_Thumbnail_Pixels(dir / name, p)) return 1;
-        }
-        return 0;
-      },
+  const auto result = qrn::test::Run_Child(
+      "Render_No_Thumbnail", {dir / "fifo.dcm", dir / "fifo.hdr", dir / "link.dcm"},
       20);
   EXPECT_EQ(result.status, 0);
 }

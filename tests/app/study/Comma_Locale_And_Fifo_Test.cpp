@@ -80,6 +80,17 @@ TEST(Comma_Locale, StatusNumbersTakeTheSeparatorsGiven) {
   EXPECT_EQ(Format_Distance(25.0, ".", ","), "25.0mm");
 }
 
+// Opens the files args as one study: 0 when it is refused with one message, 1 when it opens, 2 when its
+// refusal says no word or more than one.
+QRN_CHILD_ENTRY(Open_Refused) {
+  TScripted_Message_Sink sink;
+  Set_Message_Sink(&sink);
+  T_DICOM_Data study;
+  const bool opened = study.Open_Files(args, false);
+  Set_Message_Sink(nullptr);
+  return opened ? 1 : sink.shown.size() == 1 ? 0 : 2;
+}
+
 TEST(Study_Fifo, EndsAtOnceWithARefusal) {
   TScratch_Folder dir{"qrn_study_hostile"};
   const std::string a = dir / "a.dcm", b = dir / "b.dcm", fifo = dir / "fifo.dcm";
@@ -90,13 +101,7 @@ TEST(Study_Fifo, EndsAtOnceWithARefusal) {
   // of hanging it.
   for (const std::vector<std::string>& list :
        {std::vector<std::string>{a, fifo}, std::vector<std::string>{a, b, fifo}, std::vector<std::string>{fifo}}) {
-    const test::TChild_Result r = test::Run_In_Child([&] {
-      TScripted_Message_Sink sink;
-      Set_Message_Sink(&sink);
-      T_DICOM_Data study;
-      const bool opened = study.Open_Files(list, false);
-      return !opened && sink.shown.size() == 1 ? 0 : 1;  // a refusal: not opened, and one message
-    });
+    const test::TChild_Result r = test::Run_Child("Open_Refused", list);
     EXPECT_NE(r.status, -SIGALRM) << "the study hung on the FIFO";
     EXPECT_EQ(r.status, 0) << list.size() << " files";
   }
@@ -109,12 +114,7 @@ TEST(Study_Fifo, EndsAtOnceWithARefusal) {
   std::memcpy(hdr.data() + 72, &bits, 2);
   std::ofstream(dir / "x.hdr", std::ios::binary) << hdr;
   ASSERT_EQ(::mkfifo((dir / "x.img").c_str(), 0600), 0);
-  const test::TChild_Result r = test::Run_In_Child([&] {
-    TScripted_Message_Sink sink;
-    Set_Message_Sink(&sink);
-    T_DICOM_Data study;
-    return study.Open_Files({dir / "x.hdr"}, false) ? 1 : 0;
-  });
+  const test::TChild_Result r = test::Run_Child("Open_Refused", {dir / "x.hdr"});
   EXPECT_NE(r.status, -SIGALRM) << "the study hung on the FIFO image file";
-  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.status == 0 || r.status == 2) << r.status << " (1: opened)";
 }

@@ -63,6 +63,13 @@ TEST_F(Study_Fixture, HostileFilesLoadWhatTheyHoldOrSayWhatIsWrong) {
        0,
        0,
        {named("dcm_rows_undefined.dcm") + "DICOM element Rows (0028,0010) has an undefined length" + damaged}},
+      {"dcm_rows_zero.dcm",
+       false,
+       0,
+       0,
+       0,
+       {named("dcm_rows_zero.dcm") +
+        "DICOM header declares an empty image of 16 x 0 x 1 pixels of 16 bits x 1 samples: the file holds no image."}},
       {"dcm_rows_odd.dcm",
        false,
        0,
@@ -180,6 +187,31 @@ TEST_F(Study_Fixture, ThinVolumesCostTheirBytesNotTheirSlices) {
   const int64_t thin_dicom = Load_Peak((dir.Path() / "thin.dcm").string()),
                 flat_dicom = Load_Peak((dir.Path() / "flat.dcm").string());
   EXPECT_LE(thin_dicom, flat_dicom + allowance) << thin_dicom << " bytes against " << flat_dicom;
+}
+
+// The bar of a load of 200,000 one-voxel slices moves in a few hundred steps at most, forward only: each
+// update redraws the status window, so one per slice would cost more than the load.
+TEST_F(Study_Fixture, AThinVolumeMovesTheBarInAFewHundredSteps) {
+  struct TProgress_Log {
+    std::vector<int32_t> values;
+  } log;
+  struct TCounting_Status : IStatus_Window {
+    TProgress_Log* log;
+    explicit TCounting_Status(TProgress_Log* l) : log(l) {}
+    void Set_Title(const std::string&) override {}
+    void Set_Status_Text(const std::string&) override {}
+    void Set_Progress(int32_t percent) override { log->values.push_back(percent); }
+  };
+  study.Status_Window_Factory = [&log](bool) { return std::make_unique<TCounting_Status>(&log); };
+  const int32_t slices = 200000;
+  Write_Interfile(dir.Path() / "thin.h33", 1, 1, slices);
+  ASSERT_TRUE(study.Open_Files({(dir.Path() / "thin.h33").string()}, false)) << ::testing::PrintToString(Texts());
+  ASSERT_EQ(study.Dimension_Z, slices);
+  EXPECT_GT(log.values.size(), 2u);
+  EXPECT_LE(log.values.size(), 500u);
+  // Each pass starts the bar again from 0; within a pass it only moves forward.
+  for (size_t i = 1; i < log.values.size(); ++i)
+    if (log.values[i] != 0) EXPECT_GE(log.values[i], log.values[i - 1]) << "update " << i;
 }
 
 }  // namespace

@@ -17,24 +17,25 @@ namespace {
 using qrn::TProgram_Arguments;
 using qrn::TQrn_Application;
 
-// The application object of a command line, in a child: 0 when the toolkit kept only the program's name
-// and the file names came through as given; another code names the first check that failed.
-int Start_With(std::vector<std::string> line) {
-  return qrn::test::Run_In_Child([&] {
-           ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-           std::vector<char*> argv;
-           for (std::string& a : line) argv.push_back(a.data());
-           argv.push_back(nullptr);
-           TProgram_Arguments arguments(int(line.size()), argv.data());
-           TQrn_Application app(arguments);
-           if (arguments.Files() != std::vector<std::string>(line.begin() + 1, line.end())) return 2;
-           if (QCoreApplication::arguments() != QStringList{QString::fromStdString(line[0])}) return 3;
-           if (QGuiApplication::layoutDirection() != Qt::LeftToRight) return 4;
-           if (QGuiApplication::platformName() != QStringLiteral("offscreen")) return 5;
-           return 0;
-         })
-      .status;
+// The application object of the command line `args` (program name first), in a child: 0 when the toolkit
+// kept only the program's name and the file names came through as given; another code names the first
+// check that failed.
+QRN_CHILD_ENTRY(Start_Application) {
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  std::vector<std::string> line = args;
+  std::vector<char*> argv;
+  for (std::string& a : line) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  TProgram_Arguments arguments(int(line.size()), argv.data());
+  TQrn_Application app(arguments);
+  if (arguments.Files() != std::vector<std::string>(line.begin() + 1, line.end())) return 2;
+  if (QCoreApplication::arguments() != QStringList{QString::fromStdString(line[0])}) return 3;
+  if (QGuiApplication::layoutDirection() != Qt::LeftToRight) return 4;
+  if (QGuiApplication::platformName() != QStringLiteral("offscreen")) return 5;
+  return 0;
 }
+
+int Start_With(const std::vector<std::string>& line) { return qrn::test::Run_Child("Start_Application", line).status; }
 
 TEST(Program_Arguments, FileNamesAreBytesAndNoneIsAToolkitOption) {
   const std::vector<std::vector<std::string>> lines = {

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QGuiApplication>
 #include <QImage>
 
 #include "app/file_selection/DICOM_Loader_Model.h"
@@ -172,6 +173,21 @@ TEST_F(Thumb_Fixture, FilesWithoutExtensionByTheirPreamble) {
 // A large picture's thumbnail is made beside the decoded image without a full-size copy: a 5,700 x
 // 5,700 grey PNG of 31 KB (32 MB decoded) raises the peak resident memory of a fresh process by the
 // decoded image and little more, where a smooth scaling through 32-bit colour adds 130 MB or more.
+// The thumbnail of picture args[0] of grey 90 in a fresh process: 0 when its resident peak grew by at most
+// args[1] MB (the decoded picture) and 24 MB, 1 when by more, 2 when the thumbnail is wrong.
+QRN_CHILD_ENTRY(Thumbnail_Of_Large_Picture) {
+  int argc = 1;
+  char name[] = "qrn-child";
+  char* argv[] = {name, nullptr};
+  QGuiApplication app(argc, argv);
+  const long before = qrn::test::Status_Kb("VmRSS:");
+  const QImage thumb = Make_Thumbnail(args.at(0), 128, false);
+  if (thumb.size() != QSize(128, 128) || qGray(thumb.pixel(64, 64)) != 90) return 2;
+  const long grown = (qrn::test::Status_Kb("VmHWM:") - before) >> 10;
+  std::fprintf(stderr, "peak grew by %ld MB\n", grown);
+  return grown <= std::stol(args.at(1)) + 24 ? 0 : 1;
+}
+
 TEST_F(Thumb_Fixture, LargePicturesMakeThumbnailsWithoutFullSizeCopies) {
   const struct {
     QSize size;
@@ -201,14 +217,7 @@ TEST_F(Thumb_Fixture, LargePicturesMakeThumbnailsWithoutFullSizeCopies) {
   bomb = QImage();
   ASSERT_LT(fs::file_size(file), 1u << 20);
   const long decoded_mb = long(kEdge) * kEdge >> 20;
-  const auto result = qrn::test::Run_In_Child([&] {
-    const long before = qrn::test::Status_Kb("VmRSS:");
-    const QImage thumb = Make_Thumbnail(file, 128, false);
-    if (thumb.size() != QSize(128, 128) || qGray(thumb.pixel(64, 64)) != 90) return 2;
-    const long grown = (qrn::test::Status_Kb("VmHWM:") - before) >> 10;
-    std::fprintf(stderr, "peak grew by %ld MB\n", grown);
-    return grown <= decoded_mb + 24 ? 0 : 1;
-  });
+  const auto result = qrn::test::Run_Child("Thumbnail_Of_Large_Picture", {file, std::to_string(decoded_mb)});
   EXPECT_EQ(result.status, 0) << "1: the peak passed the decoded image by more than 24 MB";
 }
 

@@ -112,3 +112,47 @@ TEST_F(Main_Form_Fixture, MainFormRefusesAStudyTooLargeToDrawAndKeepsTheOneOnScr
   EXPECT_EQ(image->Bitmap().Width(), 8);
   EXPECT_EQ(image->Bitmap().Height(), 6);
 }
+
+// Showing a new study fails after it has taken the viewers: the study before comes back (with its own
+// window and controls), or, when there was none, the empty state with Save and Print off; the failure is
+// reported once.
+TEST_F(Main_Form_Fixture, MainFormPutsTheStudyBeforeBackWhenShowingANewOneFails) {
+  const std::vector<std::string> series = Series(*this);
+  const std::string other = Write_Analyze(dir, "other", 16, 12, 4, {1.0f, 1.0f, 1.0f});
+  for (const bool study_before : {true, false}) {
+    SCOPED_TRACE(study_before ? "a study before" : "the first open");
+    TMain_Form form({}, "/opt/qrn/qrn");
+    Start(form);
+    if (study_before) {
+      form.Open_Files(series);
+      ASSERT_TRUE(form.Data_Loaded);
+    }
+    int failures = 0;
+    form.Showing_Study = [&](const T_DICOM_Data& d) {
+      if (d.File_List == std::vector<std::string>{other} && failures++ == 0)
+        throw std::runtime_error("Showing failed.");
+    };
+    sink.shown.clear();
+    form.Open_Files({other});
+    EXPECT_EQ(failures, 1);
+    ASSERT_EQ(sink.shown.size(), 1u);
+    EXPECT_EQ(sink.shown[0].text, "Showing failed.");
+    EXPECT_EQ(form.Data_Loaded, study_before);
+    EXPECT_EQ(form.File_Save_B->isEnabled(), study_before);
+    EXPECT_EQ(form.File_Print_B->isEnabled(), study_before);
+    const T_DICOM_Data* d = form.DICOM_Data;
+    if (study_before) {
+      EXPECT_EQ(d->File_List, series);
+      EXPECT_EQ(form.Image_Viewer_Frame->Study(), d);
+      EXPECT_EQ(form.Axis_Axial_BSE->MaxValue(), 3);
+      EXPECT_EQ(form.Level_Window_S->Level(), 30);
+      EXPECT_EQ(form.Level_Window_S->Window(), 40);
+      EXPECT_EQ(Panel(form, 5), QStringLiteral("s0.dcm : Filename"));
+    } else {
+      EXPECT_TRUE(d->File_List.empty());
+      EXPECT_EQ(form.Image_Viewer_Frame->Study(), nullptr);
+      EXPECT_EQ(form.Axis_Axial_BSE->MaxValue(), 1);
+      EXPECT_EQ(Panel(form, 5), QString());
+    }
+  }
+}

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -106,6 +107,25 @@ TEST_F(Picture_Fixture, DicomFileWithAnotherExtensionFallsThroughToTheReaders) {
 // Opening a picture holds at most the decoded image and the volume at once: a 5,700 x 5,700 grey PNG
 // (32 MB decoded, 32 MB of voxels) raises the peak resident memory of a fresh process by about 64 MB,
 // where an ARGB copy and a copy of that in the picture would add 260 MB.
+// Opens picture args[0] (args[1] pixels square, grey 77) in a fresh process: 0 when its resident peak grew by
+// at most twice args[2] MB and 24 MB, 1 when by more, 2 when the study is wrong.
+QRN_CHILD_ENTRY(Open_Large_Picture) {
+  int argc = 1;
+  char name[] = "qrn-child";
+  char* argv[] = {name, nullptr};
+  QGuiApplication app(argc, argv);
+  const int edge = std::stoi(args.at(1));
+  const long before = qrn::test::Status_Kb("VmRSS:");
+  T_DICOM_Data d;
+  d.Picture_Decoder = Decode_Picture;
+  if (!d.Open_Files({args.at(0)}, true) || d.Dimension_X != edge || d.Samples_Per_Pixel != 1 ||
+      d.Get_Voxel(edge - 1, edge - 1, 0) != 77)
+    return 2;
+  const long grown = (qrn::test::Status_Kb("VmHWM:") - before) >> 10;
+  std::fprintf(stderr, "peak grew by %ld MB\n", grown);
+  return grown <= 2 * std::stol(args.at(2)) + 24 ? 0 : 1;
+}
+
 TEST_F(Picture_Fixture, OpeningAPictureHoldsTheDecodedImageAndTheVolumeOnly) {
   if (qrn::test::kAddress_Sanitizer)
     GTEST_SKIP() << "the resident peak is measured in the builds without AddressSanitizer";
@@ -115,17 +135,8 @@ TEST_F(Picture_Fixture, OpeningAPictureHoldsTheDecodedImageAndTheVolumeOnly) {
   ASSERT_TRUE(bomb.save(QString::fromStdString(Path("bomb.png"))));
   bomb = QImage();
   const long megabytes = long(kEdge) * kEdge >> 20;  // one byte a pixel: the decoded image, and the volume
-  const auto result = qrn::test::Run_In_Child([&] {
-    const long before = qrn::test::Status_Kb("VmRSS:");
-    T_DICOM_Data d;
-    d.Picture_Decoder = Decode_Picture;
-    if (!d.Open_Files({Path("bomb.png")}, true) || d.Dimension_X != kEdge || d.Samples_Per_Pixel != 1 ||
-        d.Get_Voxel(kEdge - 1, kEdge - 1, 0) != 77)
-      return 2;
-    const long grown = (qrn::test::Status_Kb("VmHWM:") - before) >> 10;
-    std::fprintf(stderr, "peak grew by %ld MB\n", grown);
-    return grown <= 2 * megabytes + 24 ? 0 : 1;
-  });
+  const auto result = qrn::test::Run_Child("Open_Large_Picture",
+                                           {Path("bomb.png"), std::to_string(kEdge), std::to_string(megabytes)});
   EXPECT_EQ(result.status, 0) << "1: the peak passed the decoded image and the volume by more than 24 MB";
 }
 

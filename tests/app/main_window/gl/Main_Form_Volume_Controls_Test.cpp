@@ -335,10 +335,14 @@ TEST_F(Main_Form_Volume_Controls, ControlsChangedDuringARebuildReachTheViewerAft
     resolution = resolution == 1 ? 0 : 1;
   }
   EXPECT_TRUE(form.Stereo_Tools_P->isEnabled());
-  // The picture: the last state drawn, then MIP clicked off and on again.
+  // The picture: the last state drawn, then MIP clicked off and on again. The opacity range started an
+  // interaction, drawn at the rotating quality without lighting until its timer ends; both pictures are
+  // taken at rest, whatever the time the clicks take.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.Interaction_Timer_Active(); }, 10000));
   const QImage after_rebuild = Shot(form, "rebuild_0_after");
   Click(form.Tools_Volume_MIP_B);
   Click(form.Tools_Volume_MIP_B);
+  ASSERT_FALSE(frame.Interaction_Timer_Active());
   EXPECT_EQ(Shot(form, "rebuild_1_reclicked"), after_rebuild);
 }
 

@@ -22,6 +22,9 @@ shift $((OPTIND - 1))
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 shift
+for program in "$@"; do
+  [ -x "$build/tests/$program" ] || { echo "no test program $build/tests/$program" >&2; exit 2; }
+done
 logs=$(mktemp -d "${TMPDIR:-/tmp}/qrn_stress_XXXXXX")
 
 busy_pids=()
@@ -42,7 +45,6 @@ start=$(date +%s)
 pids=()
 for program in "$@"; do
   exe=$build/tests/$program
-  [ -x "$exe" ] || { echo "no test program $exe" >&2; exit 2; }
   for k in $(seq "$copies"); do
     home="$logs/$program.$k"
     mkdir -p "$home/tmp"

@@ -21,7 +21,9 @@ struct TChild_Result {
   long peak_rss_kb = 0;  // the child's largest resident size
 };
 
-inline TChild_Result Run_In_Child(const std::function<int()>& fn, unsigned seconds = 30) {
+// The alarm only ends a child that hangs; a loaded machine may take minutes for what takes a second
+// alone, so it is long.
+inline TChild_Result Run_In_Child(const std::function<int()>& fn, unsigned seconds = 240) {
   TChild_Result result;
   const pid_t pid = ::fork();
   if (pid == 0) {

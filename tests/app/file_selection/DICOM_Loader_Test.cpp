@@ -215,7 +215,6 @@ TEST_F(Thumbnail_Fixture, SpecialFilesNeverBlock) {
           if (Render_Thumbnail_Pixels(dir / name, p)) return 1;
         }
         return 0;
-      },
-      20);
+      });
   EXPECT_EQ(result.status, 0);
 }

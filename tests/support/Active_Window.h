@@ -11,13 +11,15 @@
 
 #include <string>
 
+#include "support/Wait_Limit.h"
+
 namespace qrn::test {
 
-// True once `window` is the application's active window (at most five seconds).
+// True once `window` is the application's active window (at most the wait limit).
 inline bool Make_Active_Window(QWidget& window) {
   window.activateWindow();
   if (QWindow* handle = window.windowHandle()) handle->requestActivate();
-  return QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 5000);
+  return QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, Wait_Limit_Ms);
 }
 
 // The object name of the active window, for a failure's message.

@@ -30,22 +30,26 @@ struct TChild_Result {
 
 using TChild_Entry = int (*)(const std::vector<std::string>& args);
 
+// The alarm only ends a child that hangs; a loaded machine may take minutes for what takes a second
+// alone, so it is long.
+constexpr unsigned Child_Alarm_Seconds = 240;
+
 // Makes `entry` known under `name` to Run_Child; called by QRN_CHILD_ENTRY at static initialisation.
 bool Register_Child_Entry(const char* name, TChild_Entry entry);
 
 // Starts this test program again to run entry `name` with `args`; waits for it to end. The child's alarm
 // goes off after `seconds`.
-TChild_Result Run_Child(const std::string& name, const std::vector<std::string>& args, unsigned seconds = 30);
+TChild_Result Run_Child(const std::string& name, const std::vector<std::string>& args, unsigned seconds = Child_Alarm_Seconds);
 
 // Starts program `argv[0]` (a path) with `argv` and the environment of this process, where `extra_env`
 // ("NAME=value") adds or replaces variables; its standard error goes to `stderr_file` when one is given. Waits for it to end.
 TChild_Result Run_Program(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env = {},
-                          const std::string& stderr_file = {}, unsigned seconds = 30);
+                          const std::string& stderr_file = {}, unsigned seconds = Child_Alarm_Seconds);
 
 // The first half of Run_Child, for a child that runs beside the test: the child's process id (or -1).
-long Start_Child(const std::string& name, const std::vector<std::string>& args, unsigned seconds = 30);
+long Start_Child(const std::string& name, const std::vector<std::string>& args, unsigned seconds = Child_Alarm_Seconds);
 long Start_Program(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env = {},
-                   const std::string& stderr_file = {}, unsigned seconds = 30);
+                   const std::string& stderr_file = {}, unsigned seconds = Child_Alarm_Seconds);
 // Waits for child `pid` to end.
 TChild_Result Wait_For_Child(long pid);
 

@@ -3,9 +3,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -47,7 +49,8 @@ class TWatch_Listener : public ::testing::EmptyTestEventListener {
   void OnTestProgramEnd(const ::testing::UnitTest&) override { Watch->Enter("the program's end after its tests"); }
 };
 
-[[noreturn]] void Watch_Loop() {
+[[noreturn]] void Watch_Loop(std::promise<void> running) {
+  running.set_value();
   for (;;) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     std::string what;
@@ -76,7 +79,12 @@ void Install_Test_Watchdog() {
     if (seconds > 0) Watch->limit_seconds = seconds;
   }
   ::testing::UnitTest::GetInstance()->listeners().Append(new TWatch_Listener);
-  std::thread(Watch_Loop).detach();
+  // The tests start once the thread is set up and asleep in its loop: a test that forks must not find
+  // it inside the allocator (a child inherits the locks it holds).
+  std::promise<void> running;
+  std::future<void> started = running.get_future();
+  std::thread(Watch_Loop, std::move(running)).detach();
+  started.wait();
 }
 
 }  // namespace qrn::test

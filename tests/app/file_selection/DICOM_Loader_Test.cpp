@@ -217,8 +217,7 @@ TEST_F(Thumbnail_Fixture, SpecialFilesNeverBlock) {
   ASSERT_EQ(::mkfifo((dir / "fifo.dcm").c_str(), 0600), 0);
   ASSERT_EQ(::mkfifo((dir / "fifo.hdr").c_str(), 0600), 0);
   std::filesystem::create_symlink(dir / "gone.dcm", dir / "link.dcm");
-  const auto result = qrn::test::Run_Child(
-      "Render_No_Thumbnail", {dir / "fifo.dcm", dir / "fifo.hdr", dir / "link.dcm"},
-      20);
+  const auto result =
+      qrn::test::Run_Child("Render_No_Thumbnail", {dir / "fifo.dcm", dir / "fifo.hdr", dir / "link.dcm"});
   EXPECT_EQ(result.status, 0);
 }

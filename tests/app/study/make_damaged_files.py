@@ -19,6 +19,7 @@ the long MINC header also come at the sizes first reported (2 MB, 1.4 MB, 31 MB)
 that repeat a key or hold one long line (15 MB), beside 3,000 other files (crowd_*.txt). A lossless JPEG
 frame with a restart marker after every pixel is 64 x 64, with --giant 4096 x 4096.
 """
+import io
 import math
 import os
 import shutil
@@ -721,11 +722,9 @@ def lsm(pages, height, width, voxel_m):
 
 
 def dicom_bytes(rows, cols, frames=1, bits=16):
-    path = "/tmp/_hostile_base.dcm"
-    dicom(path, rows, cols, frames, bits=bits)
-    data = open(path, "rb").read()
-    os.remove(path)
-    return data
+    buffer = io.BytesIO()
+    dicom(buffer, rows, cols, frames, bits=bits)
+    return buffer.getvalue()
 
 
 def dicom_with_item_image(path):
@@ -776,14 +775,12 @@ def hostile_cases(d):
           data[rows + 10:])
     case("dcm_rows_odd", "dcm_rows_odd.dcm")
     # Implicit VR, where a length takes four bytes.
-    implicit = "/tmp/_hostile_implicit.dcm"
-    dicom(implicit, 16, 16)
-    ds = pydicom.dcmread(implicit)
+    ds = pydicom.dcmread(io.BytesIO(dicom_bytes(16, 16)))
     ds.file_meta.TransferSyntaxUID = pydicom.uid.ImplicitVRLittleEndian
     ds.is_implicit_VR = True
+    implicit = io.BytesIO()
     ds.save_as(implicit, write_like_original=False)
-    data = open(implicit, "rb").read()
-    os.remove(implicit)
+    data = implicit.getvalue()
     rows = data.find(b"\x28\x00\x10\x00\x02\x00\x00\x00")
     write(f"{d}/dcm_rows_undefined.dcm", data[:rows + 4] + b"\xff\xff\xff\xff" + data[rows + 8:])
     case("dcm_rows_undefined", "dcm_rows_undefined.dcm")

@@ -16,6 +16,7 @@
 #include "components/OXT_Mem_Data_Model.h"
 #include "components/OXT_Mem_Data_Unit.h"
 #include "support/Scratch_Folder.h"
+#include "support/Wait_Limit.h"
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -259,8 +260,8 @@ TEST_F(Grid, DraggingToTheBottomEdgeScrollsARecordATick) {
   const int64_t first = t.Rec_No();
   EXPECT_EQ(first, 3);
   // The mouse rests: the timer goes on a record at each tick.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return t.Rec_No() > first + 1; }, 10000));
-  QTRY_COMPARE_WITH_TIMEOUT(t.Rec_No(), int64_t(19), 15000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return t.Rec_No() > first + 1; }, qrn::test::Wait_Limit_Ms));
+  QTRY_COMPARE_WITH_TIMEOUT(t.Rec_No(), int64_t(19), qrn::test::Wait_Limit_Ms);
   send(QEvent::MouseButtonRelease, QPoint(10, vp->height() + 5), Qt::NoButton);
   EXPECT_FALSE(grid.Drag_Active());
   // Dragging over the titles scrolls back.

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <cstdlib>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -342,7 +343,7 @@ TEST(MsgdlgsScreenshot, PaintsIconTextAndButtons) {
   QApplication::processEvents();
   const QImage img = d->grab().toImage();
   ASSERT_EQ(img.size(), d->size() * d->devicePixelRatio());
-  img.save(QStringLiteral("/tmp/qrn_message_dialog.png"));
+  if (const char* dir = std::getenv("QRN_SHOT_DIR")) img.save(QString::fromLocal8Bit(dir) + "/message_dialog.png");
   const QRgb face = img.pixel(3, 3);
   auto ink = [&](const QRect& r) {
     int n = 0;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QTest>
+#include <cstdlib>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -367,7 +368,7 @@ TEST(OXTTabControl, RotatedCaptionsOnVerticalTabs) {
   f.tc->Set_VerticalTabs(true);
   f.tc->Set_TextRotation(trVertical);
   const QImage img = f.Grab();
-  img.save(QStringLiteral("/tmp/qrn_tab_control_vertical.png"));
+  if (const char* dir = std::getenv("QRN_SHOT_DIR")) img.save(QString::fromLocal8Bit(dir) + "/tab_control_vertical.png");
   // Vertical tabs are taller than wide, and the rotated caption leaves ink inside the tab.
   const TTab_Rect r = f.tc->Strip_Layout().Draw_Rect(1);
   const QColor back(160, 160, 164);

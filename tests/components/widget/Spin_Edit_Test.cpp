@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Beep_Unit.h"
+#include "support/Wait_Limit.h"
 
 using namespace qrn;
 
@@ -167,12 +168,12 @@ TEST(SpinEditWidget, UpDownRepeatsWhileHeld) {
   const QPoint up(ud->width() / 2, 2), down(ud->width() / 2, ud->height() - 3);
   QTest::mousePress(ud, Qt::LeftButton, {}, up);
   EXPECT_EQ(f.spin->Value(), 6);  // the press itself steps once
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f.spin->Value() >= 9; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.spin->Value() >= 9; }, qrn::test::Wait_Limit_Ms));
   QTest::mouseRelease(ud, Qt::LeftButton, {}, up);
   const int32_t held = f.spin->Value();
   QTest::qWait(400);
   EXPECT_EQ(f.spin->Value(), held);
   QTest::mousePress(ud, Qt::LeftButton, {}, down);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f.spin->Value() <= held - 3; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.spin->Value() <= held - 3; }, qrn::test::Wait_Limit_Ms));
   QTest::mouseRelease(ud, Qt::LeftButton, {}, down);
 }

@@ -36,6 +36,7 @@
 #include "support/Active_Window.h"
 #include "support/Kept_File_Witness.h"
 #include "support/Scratch_Folder.h"
+#include "support/Wait_Limit.h"
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -70,10 +71,12 @@ struct File_Selection_Fixture : ::testing::Test {
   // Shows the window and waits until the folder is listed and its thumbnails are made.
   static void Show_And_Wait(TFile_Selection_Form& form, int rows = 8, int thumbnails = 6) {
     form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.File_N_E->text() == QStringLiteral("0/%1").arg(rows); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.File_N_E->text() == QStringLiteral("0/%1").arg(rows); },
+                                qrn::test::Wait_Limit_Ms))
         << form.File_N_E->text().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return form.Thumbnails()->Made() == thumbnails && form.Thumbnails()->Pending() == 0; }, 10000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return form.Thumbnails()->Made() == thumbnails && form.Thumbnails()->Pending() == 0; },
+                        qrn::test::Wait_Limit_Ms))
         << form.Thumbnails()->Made();
   }
 
@@ -142,7 +145,7 @@ TEST_F(File_Selection_Fixture, ActionsShortcutsAndCounter) {
   Key(form, Qt::Key_O);
   EXPECT_FALSE(form.Show_Overlay_B->Down());
   EXPECT_FALSE(Thumbnail_Options().Overlay);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form.Thumbnails()->Made() == 6; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.Thumbnails()->Made() == 6; }, qrn::test::Wait_Limit_Ms));
   EXPECT_EQ(form.Thumbnails()->Thumbnail(QString::fromStdString(series + "/ct_003.dcm")),
             Make_Thumbnail(series + "/ct_003.dcm", 128, false));
   // A click on the button switches it on again.
@@ -371,7 +374,7 @@ TEST_F(File_Selection_Fixture, MainWindowOpensTheChosenSeriesAsOneStudy) {
   sink.default_result = mrNo;
   TMain_Form main_form({}, "/opt/qrn/qrn");
   main_form.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return main_form.Started(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main_form.Started(); }, qrn::test::Wait_Limit_Ms));
   // The key goes to the main window, not the program information window.
   ASSERT_TRUE(qrn::test::Make_Active_Window(main_form)) << "the active window is " << qrn::test::Active_Window_Name();
   bool seen = false;
@@ -384,7 +387,8 @@ TEST_F(File_Selection_Fixture, MainWindowOpensTheChosenSeriesAsOneStudy) {
     seen = true;
     poll.stop();
     window->Browse_To(QString::fromStdString(series));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->File_N_E->text() == QStringLiteral("0/8"); }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return window->File_N_E->text() == QStringLiteral("0/8"); }, qrn::test::Wait_Limit_Ms));
     for (int i = 1; i <= 5; ++i) Select(*window, QStringLiteral("ct_00%1.dcm").arg(i));
     window->OK_B->click();
   });
@@ -408,13 +412,13 @@ TEST_F(File_Selection_Fixture, BadFilesAndFoldersGiveNoThumbnailAndNoMessage) {
   folder = bad;
   TFile_Selection_Form form(target);
   form.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form.File_N_E->text() == QStringLiteral("0/1"); }, 5000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.File_N_E->text() == QStringLiteral("0/1"); }, qrn::test::Wait_Limit_Ms))
       << form.File_N_E->text().toStdString();
   // A file that is gone when its thumbnail is made.
   for (const char* name : {"empty.dcm", "link.dcm", "vanishing.dcm"}) {
     const QString path = QString::fromStdString(bad + "/" + name);
     form.Thumbnails()->Thumbnail(path);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form.Thumbnails()->Failed(path); }, 5000)) << name;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.Thumbnails()->Failed(path); }, qrn::test::Wait_Limit_Ms)) << name;
   }
   EXPECT_TRUE(sink.shown.empty());
 }

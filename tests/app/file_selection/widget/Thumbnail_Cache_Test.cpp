@@ -25,6 +25,7 @@
 #include "platform/Xdg_Paths.h"
 #include "support/Kept_File_Witness.h"
 #include "support/Scratch_Folder.h"
+#include "support/Wait_Limit.h"
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -57,7 +58,7 @@ struct Thumbnail_Cache_Fixture : ::testing::Test {
   // Asks for every picture's thumbnail and waits until all are made; false when they are not.
   bool Make_All(TThumbnail_Provider& provider) const {
     provider.Request_Later(pictures);
-    return QTest::qWaitFor([&] { return provider.Made() == pictures.size(); }, 10000);
+    return QTest::qWaitFor([&] { return provider.Made() == pictures.size(); }, qrn::test::Wait_Limit_Ms);
   }
 };
 

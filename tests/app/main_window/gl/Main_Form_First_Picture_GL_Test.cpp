@@ -18,6 +18,7 @@
 #include "scene/Scene_Model.h"
 #include "scene/Scene_Unit.h"
 #include "support/Scratch_Folder.h"
+#include "support/Wait_Limit.h"
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -51,7 +52,7 @@ TEST(Main_Form_First_Picture, TheHeadShowsInTheFirstVolumePicture) {
     TMain_Form form(files, "/opt/qrn/qrn");
     form.resize(1000, 800);
     form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Started(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Started(); }, qrn::test::Wait_Limit_Ms));
     ASSERT_TRUE(form.Data_Loaded);
     QTest::mouseClick(form.Viewer_TC, Qt::LeftButton, {}, form.Viewer_TC->Tab_Rect(1).center());
     ASSERT_EQ(form.Active_Viewer, 1);

@@ -15,6 +15,7 @@
 #include "app/main_window/Main_Form_Unit.h"
 #include "base/Message_Sink_Unit.h"
 #include "support/Scratch_Folder.h"
+#include "support/Wait_Limit.h"
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -28,7 +29,7 @@ struct TWindow_Manager {
   QProcess process;
   TWindow_Manager() {
     process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    process.waitForStarted(5000);
+    process.waitForStarted(qrn::test::Wait_Limit_Ms);
   }
   ~TWindow_Manager() {
     process.terminate();
@@ -39,7 +40,7 @@ struct TWindow_Manager {
     QWidget probe;
     probe.resize(200, 100);
     probe.show();
-    return QTest::qWaitFor([&] { return !Frame_Of(probe).isNull(); }, 10000);
+    return QTest::qWaitFor([&] { return !Frame_Of(probe).isNull(); }, qrn::test::Wait_Limit_Ms);
   }
 };
 
@@ -60,11 +61,11 @@ TEST(Main_Form_Placement, ScreenFillingPlacementKeepsTheFrameOnTheScreen) {
   {
     TMain_Form form({}, "/opt/qrn/qrn");
     form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Started(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Frame_Of(form).isNull(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Started(); }, qrn::test::Wait_Limit_Ms));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Frame_Of(form).isNull(); }, qrn::test::Wait_Limit_Ms));
     const QRect screen = form.screen()->availableGeometry();
     // The frame fills the screen's available area: the title bar lies on the screen, not above it.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form.frameGeometry() == screen; }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.frameGeometry() == screen; }, qrn::test::Wait_Limit_Ms))
         << "frame " << form.frameGeometry().x() << "," << form.frameGeometry().y() << " "
         << form.frameGeometry().width() << "x" << form.frameGeometry().height() << ", screen " << screen.width() << "x"
         << screen.height();

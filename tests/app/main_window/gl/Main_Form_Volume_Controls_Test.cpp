@@ -25,6 +25,7 @@
 #include "components/OXT_Tab_Control_Unit.h"
 #include "scene/Scene_Unit.h"
 #include "support/Scratch_Folder.h"
+#include "support/Wait_Limit.h"
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -57,7 +58,7 @@ struct Main_Form_Volume_Controls : ::testing::Test {
     TMain_Form& form = *main_form;
     form.resize(900, 700);
     form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Started(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Started(); }, qrn::test::Wait_Limit_Ms));
     form.Open_Files({file});
     ASSERT_TRUE(form.Data_Loaded);
     QTest::mouseClick(form.Viewer_TC, Qt::LeftButton, {}, form.Viewer_TC->Tab_Rect(1).center());
@@ -226,7 +227,8 @@ TEST_F(Main_Form_Volume_Controls, ClosingWhileTheCameraRotatesIsClean) {
   form.Camera_Rotate_A->trigger();
   ASSERT_TRUE(form.Volume_Viewer_Frame->Rotation_GL_Cadencer->isActive());
   const TVec3 before = form.Volume_Viewer_Frame->Volume_Camera->Position;
-  EXPECT_TRUE(QTest::qWaitFor([&] { return form.Volume_Viewer_Frame->Volume_Camera->Position != before; }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.Volume_Viewer_Frame->Volume_Camera->Position != before; },
+                              qrn::test::Wait_Limit_Ms));
   form.close();
   main_form.reset();
   QTest::qWait(100);  // timer events that would still be queued
@@ -244,7 +246,7 @@ TEST_F(Main_Form_Volume_Controls, ClosingDuringAResolutionChangeClosesAfterIt) {
   Click(form.Resolution_High_B);
   ASSERT_TRUE(asked);  // the close came while the rebuild let events run
   EXPECT_EQ(form.Volume_Viewer_State.Texture_Resolution, 2);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, qrn::test::Wait_Limit_Ms));
 }
 
 // The quit key during the rebuild: the same as the window's close request.
@@ -259,7 +261,7 @@ TEST_F(Main_Form_Volume_Controls, QuitKeyDuringAResolutionChangeClosesAfterIt) {
   Click(form.Resolution_High_B);
   ASSERT_TRUE(asked);
   EXPECT_EQ(form.Volume_Viewer_State.Texture_Resolution, 2);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, qrn::test::Wait_Limit_Ms));
 }
 
 // A second resolution clicked while the first one's textures are built is dropped, and its button does
@@ -336,10 +338,14 @@ TEST_F(Main_Form_Volume_Controls, ControlsChangedDuringARebuildReachTheViewerAft
     resolution = resolution == 1 ? 0 : 1;
   }
   EXPECT_TRUE(form.Stereo_Tools_P->isEnabled());
-  // The picture: the last state drawn, then MIP clicked off and on again.
+  // The picture: the last state drawn, then MIP clicked off and on again. The opacity range started an
+  // interaction, drawn at the rotating quality without lighting until its timer ends; both pictures are
+  // taken at rest, whatever the time the clicks take.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.Interaction_Timer_Active(); }, qrn::test::Wait_Limit_Ms));
   const QImage after_rebuild = Shot(form, "rebuild_0_after");
   Click(form.Tools_Volume_MIP_B);
   Click(form.Tools_Volume_MIP_B);
+  ASSERT_FALSE(frame.Interaction_Timer_Active());
   EXPECT_EQ(Shot(form, "rebuild_1_reclicked"), after_rebuild);
 }
 

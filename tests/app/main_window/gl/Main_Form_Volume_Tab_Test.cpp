@@ -9,13 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/study/File_Interface_Unit.h"
 #include "app/main_window/Main_Form_Unit.h"
+#include "app/study/File_Interface_Unit.h"
 #include "app/volume_viewer/Volume_Viewer_Frame_Unit.h"
 #include "base/Message_Sink_Unit.h"
 #include "components/OXT_Tab_Control_Unit.h"
 #include "scene/Scene_Unit.h"
 #include "support/Scratch_Folder.h"
+#include "support/Wait_Limit.h"
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -41,7 +42,7 @@ TEST(Main_Form_Volume_Tab, UnwritableTextureFilesAreReportedAndTheStudyStaysIn2D
   {
     TMain_Form form({}, "/opt/qrn/qrn");
     form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Started(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Started(); }, qrn::test::Wait_Limit_Ms));
     std::ofstream(scratch / "plain") << "x";
     form.DICOM_Data->Texture_Folder = scratch / "plain/textures";
     form.Open_Files({file});
@@ -67,7 +68,7 @@ TEST(Main_Form_Volume_Tab, VolumeTabShowsTheRenderedVolumeAndShutDownRemovesTheT
   {
     TMain_Form form({}, "/opt/qrn/qrn");
     form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Started(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Started(); }, qrn::test::Wait_Limit_Ms));
     // The image viewer first: the volume tab is refused without data.
     QTest::mouseClick(form.Viewer_TC, Qt::LeftButton, {}, form.Viewer_TC->Tab_Rect(1).center());
     EXPECT_EQ(form.Viewer_TC->TabIndex(), 0);

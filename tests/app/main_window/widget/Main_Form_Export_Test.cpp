@@ -18,16 +18,17 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
-#include "app/study/File_Interface_Unit.h"
-#include "app/image_viewer/Image_Canvas_Unit.h"
 #include "app/image_selection/Image_Export_Model.h"
+#include "app/image_viewer/Image_Canvas_Unit.h"
 #include "app/image_viewer/Image_Viewer_Frame_Unit.h"
 #include "app/main_window/Main_Form_Export.h"
 #include "app/main_window/Main_Form_Unit.h"
+#include "app/study/File_Interface_Unit.h"
 #include "base/Message_Sink_Unit.h"
 #include "support/Active_Window.h"
 #include "support/Graphics_Notice_Filter.h"
 #include "support/Scratch_Folder.h"
+#include "support/Wait_Limit.h"
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -48,7 +49,7 @@ struct Export_Fixture : ::testing::Test {
     sink.default_result = mrNo;
     form = std::make_unique<TMain_Form>(std::vector<std::string>{}, "/opt/qrn/qrn");
     form->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Started(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Started(); }, qrn::test::Wait_Limit_Ms));
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
   }

@@ -25,6 +25,7 @@
 #include "support/Graphics_Notice_Filter.h"
 #include "support/Pydicom_Samples.h"
 #include "support/Scratch_Folder.h"
+#include "support/Wait_Limit.h"
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -78,7 +79,7 @@ struct Main_Form_First_Pictures : ::testing::Test {
     form = std::make_unique<TMain_Form>(arguments, "/opt/qrn/qrn");
     form->resize(1000, 800);
     form->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Started(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Started(); }, qrn::test::Wait_Limit_Ms));
     ASSERT_TRUE(form->Data_Loaded);
   }
   const TVolume_Viewer_Settings& State() const { return form->Volume_Viewer_State; }

@@ -22,10 +22,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/study/File_Interface_Unit.h"
 #include "app/image_viewer/Image_Canvas_Unit.h"
 #include "app/image_viewer/Image_Viewer_Frame_Unit.h"
 #include "app/information_viewer/Information_Viewer_Frame_Unit.h"
+#include "app/study/File_Interface_Unit.h"
 #include "app/volume_viewer/Volume_Viewer_Frame_Unit.h"
 #include "base/Ini_File_Unit.h"
 #include "base/Message_Sink_Unit.h"
@@ -45,6 +45,7 @@
 #include "support/Graphics_Notice_Filter.h"
 #include "support/Pydicom_Samples.h"
 #include "support/Scratch_Folder.h"
+#include "support/Wait_Limit.h"
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -95,7 +96,7 @@ struct Main_Form_Fixture : ::testing::Test {
 
   static void Start(TMain_Form& form) {
     form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Started(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Started(); }, qrn::test::Wait_Limit_Ms));
   }
 
   static std::vector<std::string> Visible_Groups(TMain_Form& form) {

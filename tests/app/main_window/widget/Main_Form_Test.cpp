@@ -1,5 +1,6 @@
 // The main window: layout and actions, viewer switching, level/window and transparency controls, design values.
 
+#include "support/Wait_Limit.h"
 #include "tests/app/main_window/widget/Main_Form_Fixture.h"
 
 // ---- layout and actions ----
@@ -230,7 +231,7 @@ TEST_F(Main_Form_Fixture, MainFormCloseDuringALoadWaitsForItsEnd) {
   EXPECT_TRUE(form.Data_Loaded);
   EXPECT_FALSE(closed_inside);
   EXPECT_TRUE(form.isVisible());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, qrn::test::Wait_Limit_Ms));
 }
 
 // The quit key during a load: as the window's close request, the window closes after the load.
@@ -263,7 +264,7 @@ TEST_F(Main_Form_Fixture, MainFormQuitDuringALoadClosesAfterIt) {
   form.File_Open_A->trigger();
   EXPECT_TRUE(form.Data_Loaded);
   EXPECT_FALSE(closed_inside);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, qrn::test::Wait_Limit_Ms));
 }
 
 TEST_F(Main_Form_Fixture, MainFormWheelOverAnyControlGoesToTheImageViewer) {
@@ -497,7 +498,7 @@ TEST_F(Main_Form_Fixture, MainFormHintTimingsOfTheApplication) {
   form.Level_Window_S->ensurePolished();
   const QStyle* style = QApplication::style();
   QToolTip::hideText();
-  ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, qrn::test::Wait_Limit_Ms));
   // 500 ms before a hint shows, 20 s shown.
   EXPECT_EQ(style->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, form.Level_Window_S), 500);
   EXPECT_EQ(form.Level_Window_S->toolTipDuration(), 20000);

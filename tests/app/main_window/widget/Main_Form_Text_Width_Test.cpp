@@ -30,6 +30,7 @@
 #include "platform/Status_Bar_Unit.h"
 #include "support/Graphics_Notice_Filter.h"
 #include "support/Scratch_Folder.h"
+#include "support/Wait_Limit.h"
 
 using namespace qrn;
 
@@ -193,7 +194,7 @@ struct TDefault_Size_Start {
     form->show();
     form->showNormal();
     form->resize(1000, 800);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Started(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Started(); }, qrn::test::Wait_Limit_Ms));
     QApplication::processEvents();
   }
   ~TDefault_Size_Start() {

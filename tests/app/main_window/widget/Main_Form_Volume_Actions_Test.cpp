@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/study/File_Interface_Unit.h"
 #include "app/main_window/Main_Form_Unit.h"
+#include "app/study/File_Interface_Unit.h"
 #include "app/volume_viewer/Volume_Viewer_Frame_Unit.h"
 #include "base/Ini_File_Unit.h"
 #include "base/Message_Sink_Unit.h"
@@ -24,6 +24,7 @@
 #include "scene/Scene_Model.h"
 #include "support/Active_Window.h"
 #include "support/Scratch_Folder.h"
+#include "support/Wait_Limit.h"
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -46,7 +47,7 @@ struct Main_Form_Volume_Actions : ::testing::Test {
   fs::path Ini() const { return scratch.Path() / "config" / "qrn" / "qrn.ini"; }
   static void Start(TMain_Form& form) {
     form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Started(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Started(); }, qrn::test::Wait_Limit_Ms));
   }
 };
 

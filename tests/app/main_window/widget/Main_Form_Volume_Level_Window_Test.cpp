@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/study/File_Interface_Unit.h"
 #include "app/main_window/Main_Form_Unit.h"
+#include "app/study/File_Interface_Unit.h"
 #include "app/volume_viewer/Volume_Viewer_Frame_Unit.h"
 #include "base/Message_Sink_Unit.h"
 #include "components/OXT_Level_Window_Slider_Unit.h"
@@ -20,6 +20,7 @@
 #include "scene/Scene_Unit.h"
 #include "support/Graphics_Notice_Filter.h"
 #include "support/Scratch_Folder.h"
+#include "support/Wait_Limit.h"
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -81,7 +82,7 @@ struct Main_Form_Volume_Level_Window : ::testing::Test {
   void Start() {
     form = std::make_unique<TMain_Form>(std::vector<std::string>{file}, "/opt/qrn/qrn");
     form->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Started(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Started(); }, qrn::test::Wait_Limit_Ms));
     ASSERT_TRUE(form->Data_Loaded);
     ASSERT_EQ(form->DICOM_Data->Maximum_Value, 195);
   }

@@ -20,6 +20,7 @@
 #include "components/OXT_Control_Panel_Unit.h"
 #include "platform/Platform_Unit.h"
 #include "support/Scratch_Folder.h"
+#include "support/Wait_Limit.h"
 
 using namespace qrn;
 namespace fs = std::filesystem;
@@ -151,10 +152,10 @@ TEST_F(Informationen_Fixture, OkStartsTheAnimationAndOkDuringTheFadeClosesAtOnce
   form->Set_Confirm_Visible(true);
   EXPECT_TRUE(form->Bestaetigen_B->isVisible());
   EXPECT_TRUE(form->Start_Timer->isActive());
-  ASSERT_TRUE(Wait_For_Phase(form, TFractal_Animation::phFade_In, 2000));
+  ASSERT_TRUE(Wait_For_Phase(form, TFractal_Animation::phFade_In, qrn::test::Wait_Limit_Ms));
   ASSERT_NE(form->Fade_Timer, nullptr);
   EXPECT_EQ(form->Fade_Timer->interval(), 10);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Animation()->Fade_Position > 60; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Animation()->Fade_Position > 60; }, qrn::test::Wait_Limit_Ms));
   EXPECT_NE(form->Fraktal_Paint_I->pixmap().toImage(), design);  // the fade has begun
   QTest::mouseClick(form->Bestaetigen_B, Qt::LeftButton);
   EXPECT_TRUE(form->Stop_Requested);
@@ -166,8 +167,8 @@ TEST_F(Informationen_Fixture, CloseBoxDuringTheZoomStopsTheTimersAndFreesTheWind
   QPointer<TInformationen_Form> form = new TInformationen_Form();
   form->show();
   form->Set_Confirm_Visible(true);
-  ASSERT_TRUE(Wait_For_Phase(form, TFractal_Animation::phZoom_In, 6000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Animation()->Frame() > 5; }, 2000));
+  ASSERT_TRUE(Wait_For_Phase(form, TFractal_Animation::phZoom_In, qrn::test::Wait_Limit_Ms));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Animation()->Frame() > 5; }, qrn::test::Wait_Limit_Ms));
   QPointer<QTimer> fade_timer = form->Fade_Timer;
   EXPECT_TRUE(form->close());
   EXPECT_EQ(form->Animation(), nullptr);
@@ -202,7 +203,7 @@ TEST_F(Informationen_Fixture, SplashAtAPlainStartWithItsOkButtonAfterTheStart) {
   TShow_Counter counter;
   TMain_Form main({}, "/opt/qrn/qrn");
   main.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return main.Started(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.Started(); }, qrn::test::Wait_Limit_Ms));
   EXPECT_EQ(counter.shown, 1);
   const auto forms = Information_Windows(main);
   ASSERT_EQ(forms.size(), 1u);
@@ -211,7 +212,7 @@ TEST_F(Informationen_Fixture, SplashAtAPlainStartWithItsOkButtonAfterTheStart) {
   EXPECT_TRUE(splash->Bestaetigen_B->isVisible());
   EXPECT_TRUE(splash->Start_Timer->isActive());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-  ASSERT_TRUE(Wait_For_Phase(splash, TFractal_Animation::phFade_In, 2000));
+  ASSERT_TRUE(Wait_For_Phase(splash, TFractal_Animation::phFade_In, qrn::test::Wait_Limit_Ms));
   QTest::keyClick(splash, Qt::Key_Escape);
   EXPECT_TRUE(QTest::qWaitFor([&] { return splash.isNull(); }, 500));
 }
@@ -224,7 +225,7 @@ TEST_F(Informationen_Fixture, NoSplashWithACommandLineFile) {
   TShow_Counter counter;
   TMain_Form main({picture}, "/opt/qrn/qrn");
   main.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return main.Started(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.Started(); }, qrn::test::Wait_Limit_Ms));
   EXPECT_TRUE(main.Data_Loaded);
   EXPECT_EQ(counter.shown, 0);
   EXPECT_TRUE(Information_Windows(main).empty());
@@ -233,7 +234,7 @@ TEST_F(Informationen_Fixture, NoSplashWithACommandLineFile) {
 TEST_F(Informationen_Fixture, F10ShowsTheWindowModelessWithItsAnimation) {
   TMain_Form main({"/nonexistent/file.dcm"}, "/opt/qrn/qrn");
   main.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return main.Started(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main.Started(); }, qrn::test::Wait_Limit_Ms));
   sink.shown.clear();
   main.activateWindow();
   QTest::keyClick(&main, Qt::Key_F10);
@@ -243,7 +244,7 @@ TEST_F(Informationen_Fixture, F10ShowsTheWindowModelessWithItsAnimation) {
   EXPECT_TRUE(info->isVisible());
   EXPECT_TRUE(info->Bestaetigen_B->isVisible());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-  EXPECT_TRUE(Wait_For_Phase(info, TFractal_Animation::phFade_In, 2000));
+  EXPECT_TRUE(Wait_For_Phase(info, TFractal_Animation::phFade_In, qrn::test::Wait_Limit_Ms));
   // A second F10 while it runs opens a second window beside it.
   main.File_Program_Information_A->trigger();
   EXPECT_EQ(Information_Windows(main).size(), 2u);

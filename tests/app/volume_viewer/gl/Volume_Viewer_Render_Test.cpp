@@ -25,6 +25,7 @@
 #include "base/Message_Sink_Unit.h"
 #include "scene/Scene_Unit.h"
 #include "support/Scratch_Folder.h"
+#include "support/Wait_Limit.h"
 
 using namespace qrn;
 
@@ -447,7 +448,7 @@ TEST_F(Volume_Fixture, AttachedPropertiesDriveTheViewAndTheInteractionQuality) {
   EXPECT_FALSE(frame->Lighting_Active);
   EXPECT_LT(frame->Current_Quality, idle_quality);
   // The timer runs out once: idle again, lighting back, timer stopped.
-  QTRY_VERIFY_WITH_TIMEOUT(!frame->Interaction_Timer_Active(), 3000);
+  QTRY_VERIFY_WITH_TIMEOUT(!frame->Interaction_Timer_Active(), qrn::test::Wait_Limit_Ms);
   EXPECT_EQ(props.Quality.Current_Quality, 300);
   grab();
   EXPECT_TRUE(frame->Lighting_Active);
@@ -591,7 +592,7 @@ TEST_F(Mouse_Fixture, FrameRateTimerRunsOnlyWhileOnAndShown) {
   ASSERT_FALSE(port.Rates.empty());
   EXPECT_EQ(port.Rates.front(), -1);
   EXPECT_TRUE(frame->FPS_Timer_Active());
-  QTRY_VERIFY_WITH_TIMEOUT(port.Rates.size() >= 2, 3000);
+  QTRY_VERIFY_WITH_TIMEOUT(port.Rates.size() >= 2, qrn::test::Wait_Limit_Ms);
   EXPECT_GT(port.Rates[1], 0);  // the redraw loop kept the view rendering
   frame->hide();
   EXPECT_FALSE(frame->FPS_Timer_Active());

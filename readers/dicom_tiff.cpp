@@ -3,6 +3,7 @@
 
 #include "readers/dicom_tiff.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <map>
@@ -486,12 +487,13 @@ void Read_TIFF_Header(DICOMdata& Header, bool& Allow_TIFF_Pages, bool& Header_OK
     Tables.Allocate_Frames(walk.Pages);
     for (int32_t k = 0; k < walk.Pages; ++k) {
       const TPage& p = walk.Page_List[size_t(k)];
-      // A page in strips that lie apart is checked strip by strip when it is read.
-      const bool inside = p.Strips ? p.Offset < size && p.Bytes <= std::numeric_limits<int32_t>::max()
-                                   : p.Bytes <= size - p.Offset;
-      if (p.Offset > 0 && p.Bytes > 0 && inside && p.Offset + p.Bytes <= std::numeric_limits<int32_t>::max()) {
+      // A page in strips that lie apart is read strip by strip; its entry names its first strip and the
+      // bytes from there that lie inside the file.
+      const int64_t bytes = p.Strips && p.Offset < size ? std::min(p.Bytes, size - p.Offset) : p.Bytes;
+      if (p.Offset > 0 && bytes > 0 && bytes <= size - p.Offset &&
+          p.Offset + bytes <= std::numeric_limits<int32_t>::max()) {
         Tables.Frame_Offset_Table[size_t(k)] = int32_t(p.Offset);
-        Tables.Frame_Length_Table[size_t(k)] = int32_t(p.Bytes);
+        Tables.Frame_Length_Table[size_t(k)] = int32_t(bytes);
       }
     }
     // Pages whose strips lie apart are read strip by strip, by their offsets; the others as one piece.

@@ -109,7 +109,15 @@ TEST(Tiff_Reader, RealFilesAgreeWithTifffile) {
       ASSERT_EQ(r.tables.Frame_Table_Count, h.Dimension_Z);
       for (size_t k = 0; k < offsets.size(); ++k) {
         EXPECT_EQ(r.tables.Frame_Offset_Table[k], offsets[k]) << k;
-        EXPECT_GE(r.tables.Frame_Length_Table[k], frame) << k;
+        // A page in strips that lie apart lists them; its entry keeps inside the file.
+        if (r.tables.Frame_Has_Strips(int32_t(k))) {
+          int64_t strips = 0;
+          for (int64_t i = r.tables.Frame_Strip_Start[k]; i < r.tables.Frame_Strip_Start[k + 1]; ++i)
+            strips += r.tables.Strip_Length_Table[size_t(i)];
+          EXPECT_GE(strips, frame) << k;
+        } else {
+          EXPECT_GE(r.tables.Frame_Length_Table[k], frame) << k;
+        }
       }
     }
     EXPECT_EQ(Info_Lines(r.info + "\r")[0], "TIFF image");

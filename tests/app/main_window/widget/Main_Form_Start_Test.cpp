@@ -104,8 +104,9 @@ TEST_F(Main_Form_Fixture, MainFormReopenedListWithAMissingFirstFileSaysSo) {
 // Names typed relative to the folder QRN was started in are stored absolute, and reopen from elsewhere.
 TEST_F(Main_Form_Fixture, MainFormRelativeArgumentsAreStoredAbsolute) {
   fs::create_directories(dir / "series");
-  Dicom("series/IM0", "position=0\\0\\0 seed=1");
-  Dicom("series/IM1", "position=0\\0\\1 seed=2");
+  // The shell takes one backslash of each pair.
+  Dicom("series/IM0", "position=0\\\\0\\\\0 seed=1");
+  Dicom("series/IM1", "position=0\\\\0\\\\1 seed=2");
   struct TBack {
     fs::path folder;
     ~TBack() { fs::current_path(folder); }

@@ -52,6 +52,8 @@ class TThumbnail_Provider : public QObject {
   int Pending() const;
   // True when every thumbnail asked for (since the last Cancel) has been delivered.
   bool Idle() const { return asked_.isEmpty(); }
+  // Files asked for whose thumbnails have not been delivered: waiting, being made or on their way.
+  int Asked() const { return int(asked_.size()); }
   // The thumbnails kept in memory, and their bytes.
   int Made() const { return int(done_.count()); }
   qint64 Held_Bytes() const { return qint64(done_.totalCost()); }

@@ -354,14 +354,27 @@ TEST_F(File_Selection_Fixture, BigFolderMakesThumbnailsForTheFilesShownOnly) {
   // The middle, then straight to another folder: nothing of the big folder waits, and what is made
   // afterwards is the other folder's thumbnails and those that were being made.
   ASSERT_TRUE(QTest::qWaitFor([&] { return provider.Idle(); }, 30000));
+  std::vector<std::string> big_entries;
+  for (int i = 0; i < kFiles; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "s%05d.dcm", i);
+    big_entries.push_back(TThumbnail_Provider::Cache_File(QString::fromStdString((big / name).string()), 128, true));
+  }
   view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
   view->viewport()->repaint();
+  // Left while far more waits than the workers can be making: the files shown and their look-ahead.
+  const int workers = QThread::idealThreadCount();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return provider.Pending() > 3 * workers; }, qrn::test::Wait_Limit_Ms));
+  // Asked for and not waiting any more: delivered, being made, or made and on their way.
+  const int taken = provider.Delivered() + provider.Asked() - provider.Pending();
   form.Browse_To(QString::fromStdString(series));
   EXPECT_EQ(provider.Pending(), 0);
   ASSERT_TRUE(QTest::qWaitFor([&] { return form.File_N_E->text() == QStringLiteral("0/8"); }, 10000));
   ASSERT_TRUE(all_shown_made());
-  // How many of the big folder's thumbnails still come after it is left is not bounded yet: in the
-  // sanitizer build more come than the workers were making when it was left.
+  // What still waited is never made (a worker may have taken one more between the count and the leave).
+  const int big_made =
+      int(std::count_if(big_entries.begin(), big_entries.end(), [](const std::string& e) { return fs::exists(e); }));
+  EXPECT_LE(big_made, taken + workers);
   // Back in the big folder, its files shown get their thumbnails again.
   form.Browse_To(QString::fromStdString(big.string()));
   ASSERT_TRUE(all_shown_made());

@@ -111,6 +111,36 @@ std::string First_Line(const std::string& path) {
   return s;
 }
 
+// A printer that prints into `pdf` on A4 with half-inch margins; `paint` receives the printable area in
+// points.
+std::unique_ptr<QPrinter> A4_Pdf_Printer(const std::string& pdf, QRectF& paint) {
+  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  printer->setOutputFormat(QPrinter::PdfFormat);
+  printer->setOutputFileName(QString::fromStdString(pdf));
+  printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(36, 36, 36, 36)));
+  paint = printer->pageLayout().paintRect(QPageLayout::Point);
+  return printer;
+}
+
+// The first page of `pdf` rendered at 72 dpi (a pixel is a point) into `png_base`.png.
+QImage Rendered_Page(const std::string& pdf, const std::string& png_base) {
+  const std::string cmd = "pdftoppm -r 72 -png -singlefile " + pdf + " " + png_base;
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << "pdftoppm (poppler-utils) is needed";
+  return QImage(QString::fromStdString(png_base + ".png"));
+}
+
+// The box around the page's pixels greyer than `below` (right below left when there are none).
+QRect Dark_Box(const QImage& page, int below) {
+  int left = page.width(), right = -1, top = page.height(), bottom = -1;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x)
+      if (qGray(page.pixel(x, y)) < below) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 }  // namespace
 
 TEST_F(Export_Fixture, CtrlSWritesTheActiveCellsSliceFromTheRawVoxels) {
@@ -222,12 +252,7 @@ TEST_F(Export_Fixture, CtrlPPrintsTheCellAsShownFittedToThePage) {
   QRectF paint;
   form->Create_Printer = [&] {
     ++printer_calls;
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(QString::fromStdString(pdf));
-    printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(36, 36, 36, 36)));
-    paint = printer->pageLayout().paintRect(QPageLayout::Point);
-    return printer;
+    return A4_Pdf_Printer(pdf, paint);
   };
   Press(Qt::Key_P);
   ASSERT_EQ(printer_calls, 1);
@@ -243,18 +268,10 @@ TEST_F(Export_Fixture, CtrlPPrintsTheCellAsShownFittedToThePage) {
   ASSERT_NE(title, std::string::npos) << all;
   EXPECT_EQ(all.substr(title, all.find('\n', title) - title).find(picture_path) != std::string::npos, true) << all;
 
-  // Rendered at 72 dpi a pixel is a point.
-  const std::string cmd = "pdftoppm -r 72 -png -singlefile " + pdf + " " + Path("page");
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << "pdftoppm (poppler-utils) is needed";
-  const QImage page(QString::fromStdString(Path("page.png")));
+  const QImage page = Rendered_Page(pdf, Path("page"));
   ASSERT_FALSE(page.isNull());
-  int left = page.width(), right = -1, top = page.height(), bottom = -1;
-  for (int y = 0; y < page.height(); ++y)
-    for (int x = 0; x < page.width(); ++x)
-      if (qGray(page.pixel(x, y)) < 200) {
-        left = std::min(left, x), right = std::max(right, x);
-        top = std::min(top, y), bottom = std::max(bottom, y);
-      }
+  const QRect box = Dark_Box(page, 200);
+  const int left = box.left(), right = box.right(), top = box.top(), bottom = box.bottom();
   // The whole page width inside the margins, half as high, centred vertically.
   const double want_height = paint.width() / 2;
   const double want_top = paint.top() + (paint.height() - want_height) / 2;
@@ -298,28 +315,14 @@ TEST_F(Export_Fixture, AThinSliceIsPrintedAtLeastAPointWide) {
     ASSERT_TRUE(form->Data_Loaded);
     const std::string pdf = Path("thin.pdf");
     QRectF paint;
-    form->Create_Printer = [&] {
-      auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-      printer->setOutputFormat(QPrinter::PdfFormat);
-      printer->setOutputFileName(QString::fromStdString(pdf));
-      printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(36, 36, 36, 36)));
-      paint = printer->pageLayout().paintRect(QPageLayout::Point);
-      return printer;
-    };
+    form->Create_Printer = [&] { return A4_Pdf_Printer(pdf, paint); };
     Press(Qt::Key_P);
     ASSERT_TRUE(fs::exists(pdf));
     EXPECT_TRUE(sink.shown.empty());
-    const std::string cmd = "pdftoppm -r 72 -png -singlefile " + pdf + " " + Path("thin");
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << "pdftoppm (poppler-utils) is needed";
-    const QImage page(QString::fromStdString(Path("thin.png")));
+    const QImage page = Rendered_Page(pdf, Path("thin"));
     ASSERT_FALSE(page.isNull());
-    int left = page.width(), right = -1, top = page.height(), bottom = -1;
-    for (int y = 0; y < page.height(); ++y)
-      for (int x = 0; x < page.width(); ++x)
-        if (qGray(page.pixel(x, y)) < 230) {
-          left = std::min(left, x), right = std::max(right, x);
-          top = std::min(top, y), bottom = std::max(bottom, y);
-        }
+    const QRect box = Dark_Box(page, 230);
+    const int left = box.left(), right = box.right(), top = box.top(), bottom = box.bottom();
     ASSERT_GE(right, left) << "the page is blank";
     const bool tall = rows > columns;
     // Along its length the picture fills what the margins leave; across it is about a point.

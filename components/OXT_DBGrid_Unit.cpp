@@ -368,6 +368,13 @@ void TOXT_DBGrid::Fit_Fill_Column() {
   Set_Width_Quietly(fill, std::max(title, viewport()->width() - others));
 }
 
+int TOXT_DBGrid::Width_Beside_Fill() const {
+  int width = 0;
+  for (int c = 0; model_ && c < model_->columnCount(); ++c)
+    if (!isColumnHidden(c) && !(Filling() && Column_Field(c) == fill_field_)) width += columnWidth(c);
+  return width;
+}
+
 void TOXT_DBGrid::resizeEvent(QResizeEvent* event) {
   QTableView::resizeEvent(event);
   Fit_Fill_Column();

@@ -124,6 +124,8 @@ class TOXT_DBGrid : public QTableView {
   void Set_Fill_Field(const std::string& field);
   // True while the fill column follows the room left (it has one and its width was never set).
   bool Filling() const { return !fill_field_.empty() && !fill_set_; }
+  // The widths of the shown columns other than the fill column (all shown columns without one).
+  int Width_Beside_Fill() const;
 
   // ---- title sorting ----
   // The field shown in `column` ("" when there is none).

@@ -1,5 +1,6 @@
 #include "app/information_viewer/Information_Viewer_Frame_Unit.h"
 
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -20,6 +21,8 @@ namespace {
 
 constexpr TColor Viewer_Background = 0xDBD7D7;
 constexpr int Text_Tab_Stop = 128;
+// Characters of a value the table shows before the summary gives way (a UID is about 26).
+constexpr int Value_Room_Chars = 24;
 
 TOXT_Control_Panel* Plain_Panel(QWidget* parent, const char* name) {
   auto* p = new TOXT_Control_Panel(parent);
@@ -50,6 +53,7 @@ TInformation_Viewer_Frame::TInformation_Viewer_Frame(QWidget* parent) : QWidget(
   Control_Splitter->setObjectName(QStringLiteral("Control_Splitter"));
   Control_Splitter->setGeometry(400, 0, 6, 600);
   Set_Align(Control_Splitter, alLeft);
+  Control_Splitter->OnMoved = [this] { text_width_ = Text_P->width(); };
   Mem_Grid_P = Plain_Panel(this, "Mem_Grid_P");
   Mem_Grid_P->setGeometry(406, 0, 394, 600);
   Mem_Grid_P->Set_Align(alClient);
@@ -88,11 +92,32 @@ TInformation_Viewer_Frame::~TInformation_Viewer_Frame() {
   Mem_Grid->Set_Data_Set(static_cast<TMem_Table*>(nullptr));
 }
 
-int TInformation_Viewer_Frame::Text_Width() const { return Text_P->width(); }
+int TInformation_Viewer_Frame::Text_Width() const { return text_width_; }
 
 void TInformation_Viewer_Frame::Set_Text_Width(int width) {
   // As stored: the frame may be hidden and not yet of its final size, so no drag limits apply here.
-  if (width > 0) Text_P->resize(width, Text_P->height());
+  if (width <= 0) return;
+  text_width_ = width;
+  Fit_Text_Width();
+}
+
+int TInformation_Viewer_Frame::Table_Width_Needed() const {
+  // Group boxes, the grid's frame and its vertical scroll bar around the columns.
+  const int chrome = std::max(0, Mem_Grid_P->width() - Mem_Grid->width()) + 2 * Mem_Grid->frameWidth() +
+                     Mem_Grid->verticalScrollBar()->sizeHint().width();
+  const int value_room = Mem_Grid->Filling() ? Value_Room_Chars * Mem_Grid->fontMetrics().averageCharWidth() : 0;
+  return chrome + Mem_Grid->Width_Beside_Fill() + value_room;
+}
+
+void TInformation_Viewer_Frame::Fit_Text_Width() {
+  const int room = width() - Control_Splitter->width() - Table_Width_Needed();
+  const int fitted = std::max(std::min(text_width_, room), std::min(text_width_, width() / 3));
+  if (fitted != Text_P->width()) Text_P->resize(fitted, Text_P->height());
+}
+
+void TInformation_Viewer_Frame::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Fit_Text_Width();
 }
 
 void TInformation_Viewer_Frame::Show_Data() {

@@ -38,7 +38,9 @@ class TInformation_Viewer_Frame : public QWidget, public TViewer_Seam {
   // Fills the table and the text from the study's header text ("No data available" without a study).
   void Show_Data();
 
-  // The width of the summary panel (the splitter position).
+  // The width asked of the summary panel: the design's 400 pixels, a stored width or where the user
+  // dragged the splitter. A frame too narrow for it and a readable table gives the summary less (at least
+  // a third of the frame) and it comes back when the frame widens again.
   int Text_Width() const;
   void Set_Text_Width(int width);
 
@@ -49,9 +51,14 @@ class TInformation_Viewer_Frame : public QWidget, public TViewer_Seam {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void Write_Text(const std::vector<TInformation_Line>& lines);
+  // The table's width with its fixed columns and room for a value of Value_Room_Chars characters.
+  int Table_Width_Needed() const;
+  void Fit_Text_Width();
+  int text_width_ = 400;
 };
 
 }  // namespace qrn

@@ -15,6 +15,7 @@
 #include "base/Message_Sink_Unit.h"
 #include "components/OXT_Control_Panel_Unit.h"
 #include "components/OXT_DBGrid_Unit.h"
+#include "platform/Interface_Font.h"
 #include "platform/Splitter_Unit.h"
 #include "support/Scratch_Folder.h"
 #include "support/Unreadable_File.h"
@@ -125,6 +126,38 @@ TEST_F(Info_Viewer, SplitterResizesTheTextPanel) {
   send(QEvent::MouseMove, {5000, 100}, Qt::LeftButton);  // the grid keeps its minimum
   EXPECT_EQ(f.Text_Width(), 1000 - 6 - 30);
   send(QEvent::MouseButtonRelease, {5000, 100}, Qt::NoButton);
+}
+
+// In the main window's default size the frame is about 775 pixels wide: the summary gives way until the
+// values are readable, and takes its width again when the frame widens. The width asked for is what is
+// stored.
+TEST_F(Info_Viewer, ANarrowFrameLeavesTheValuesReadable) {
+  TInformation_Viewer_Frame f;
+  f.setFont(Interface_Font());  // the program's font, for its column widths
+  f.resize(775, 600);
+  f.show();
+  Show(f, kHeader);
+  QApplication::processEvents();
+  const int value_room = 24 * f.Mem_Grid->fontMetrics().averageCharWidth();
+  EXPECT_GE(f.Mem_Grid->columnWidth(3), value_room) << "summary " << f.Text_P->width();
+  EXPECT_LT(f.Text_P->width(), 400);
+  EXPECT_GE(f.Text_P->width(), 775 / 3);
+  EXPECT_EQ(f.Text_Width(), 400);
+  EXPECT_EQ(f.Mem_Grid_P->x(), f.Text_P->width() + 6);
+
+  f.resize(1300, 600);
+  QApplication::processEvents();
+  EXPECT_EQ(f.Text_P->width(), 400);
+  f.Set_Text_Width(520);  // a stored or dragged width
+  EXPECT_EQ(f.Text_P->width(), 520);
+
+  f.resize(500, 600);  // too narrow for both: the summary keeps a third
+  QApplication::processEvents();
+  EXPECT_EQ(f.Text_P->width(), 500 / 3);
+  EXPECT_EQ(f.Text_Width(), 520);
+  f.resize(1300, 600);
+  QApplication::processEvents();
+  EXPECT_EQ(f.Text_P->width(), 520);
 }
 
 // The grid's layout goes into a settings file that could not be read: the file keeps its keys, the

@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 
 #include "app/study/File_Interface_Unit.h"
 #include "app/image_selection/Tiff_Export_Unit.h"
@@ -71,6 +70,15 @@ uint64_t Fnv1a(const uint8_t* p, size_t n, uint64_t h = Fnv1a_Start) {
     h *= 1099511628211ull;
   }
   return h;
+}
+
+// VmHWM of /proc/self/status: the largest resident size since this program image started.
+long Own_Peak_Kib() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
 }
 
 }  // namespace
@@ -190,10 +198,10 @@ int main(int argc, char** argv) {
     field("export", Json_String(result));
   }
   if (timing) {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
     field("seconds", num(seconds));
-    field("peak_rss_kib", std::to_string(usage.ru_maxrss));
+    // This program's own peak: getrusage's figure also holds the resident size of the process that
+    // started it, which the exec took over.
+    field("peak_rss_kib", std::to_string(Own_Peak_Kib()));
   }
   std::printf("%s}\n", out.c_str());
 

@@ -1,10 +1,13 @@
 // qrn-thumb [--overlay] EDGE FILE OUT.png: writes the thumbnail the file selection window shows for FILE.
-// Exit status 1 when the file gives no thumbnail (nothing is written), 2 on a usage or write error.
+// Exit status 1 when the file gives no thumbnail (nothing is written), 2 on a usage or write error. On
+// success it prints "peak_kib N": its own largest resident size (VmHWM), without what the process that
+// started it held.
 
 #include <QGuiApplication>
 #include <QImage>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "app/file_selection/DICOM_Loader_Unit.h"
@@ -33,5 +36,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qrn-thumb: cannot write %s\n", argv[i + 2]);
     return 2;
   }
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) std::printf("peak_kib %ld\n", std::atol(line.c_str() + 6));
   return 0;
 }

@@ -140,7 +140,9 @@ std::string Sparse_File(const TScratch& s, const std::string& name, uint16_t gro
 QRN_CHILD_ENTRY(Read_Gigabyte_Value) {
   const TRead_Result read = Read_Header(args.at(0));
   if (read.header_ok || read.image_ok) return 1;
-  return read.info.size() <= 70000 ? 0 : 2;
+  if (read.info.size() > 70000) return 2;
+  // A handler that copied the whole value (or formatted lists of it) would take a gigabyte and more.
+  return Status_Kb("VmHWM:") < 300 * 1024 ? 0 : 3;
 }
 
 TEST(Dicom_Hostile, GigabyteValuesAreNeverCopied) {
@@ -158,9 +160,7 @@ TEST(Dicom_Hostile, GigabyteValuesAreNeverCopied) {
     const std::string file = Sparse_File(s, "big.dcm", c.group, c.element, 1000000000u);
     ASSERT_FALSE(file.empty());
     const TChild_Result r = Run_Child("Read_Gigabyte_Value", {file});
-    EXPECT_EQ(r.status, 0);
-    // A handler that copied the whole value (or formatted lists of it) would take a gigabyte and more.
-    EXPECT_LT(r.peak_rss_kb, 300 * 1024);
+    EXPECT_EQ(r.status, 0) << "1: read as an image, 2: the value text not cut, 3: a peak of 300 MB or more";
   }
 }
 

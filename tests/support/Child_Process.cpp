@@ -1,7 +1,6 @@
 #include "support/Child_Process.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,13 +74,11 @@ TChild_Result Wait_For_Child(long pid) {
   if (pid <= 0) return result;
   result.pid = pid;
   int status = 0;
-  struct rusage usage {};
   pid_t waited;
-  do waited = ::wait4(pid_t(pid), &status, 0, &usage);
+  do waited = ::waitpid(pid_t(pid), &status, 0);
   while (waited < 0 && errno == EINTR);
   if (waited != pid) return result;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  result.peak_rss_kb = usage.ru_maxrss;
   return result;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 // Runs a piece of a test in a child process that an alarm ends, so that a read that would block or run
-// away fails the test instead of hanging it, and reports the child's peak memory; reads the process's
-// own memory figures.
+// away fails the test instead of hanging it; reads the process's own memory figures.
 //
 // The child is always a new program image: the test program itself started again (or another program),
 // never a copy of the running test program that goes on running code. A test program has threads (the
@@ -23,10 +22,11 @@
 namespace qrn::test {
 
 struct TChild_Result {
-  int status = -1;       // the exit status, or minus the signal that ended the child (SIGALRM: it hung)
-  long peak_rss_kb = 0;  // the child's largest resident size
-  long pid = 0;          // the child's process id
+  int status = -1;  // the exit status, or minus the signal that ended the child (SIGALRM: it hung)
+  long pid = 0;     // the child's process id
 };
+// No peak memory is reported: the figure wait4 gives a child holds the resident size of the process that
+// started it. A child measures its own peak (Status_Kb("VmHWM:")) and answers by its exit status.
 
 using TChild_Entry = int (*)(const std::vector<std::string>& args);
 

@@ -12,7 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <iterator>
+
 #include "Study_Test_Support.h"
+#include "support/Sanitizer_Build.h"
 
 extern char** environ;
 
@@ -133,15 +136,17 @@ std::string Tool(const char* name) {
       .string();
 }
 
-// The peak resident memory (bytes) of qrn-load opening `file`; fails the test when the load fails.
+// The peak resident memory (bytes) of qrn-load opening `file`, as the tool reads it of itself; fails the
+// test when the load fails. (The figure wait4 gives also holds this test program's resident size when it
+// started the tool.)
 int64_t Load_Peak(const std::string& file) {
   const std::string tool = Tool("qrn-load");
-  const std::string quiet = "/dev/null";
+  const std::string out = file + ".load.json";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, quiet.c_str(), O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, quiet.c_str(), O_WRONLY, 0);
-  std::vector<std::string> args = {tool, "--no-checksum", file};
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> args = {tool, "--no-checksum", "--time", file};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -151,10 +156,17 @@ int64_t Load_Peak(const std::string& file) {
   EXPECT_EQ(spawned, 0) << tool;
   if (spawned != 0) return 0;
   int status = 0;
-  struct rusage usage {};
-  EXPECT_EQ(::wait4(pid, &status, 0, &usage), pid);
+  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << file;
-  return int64_t(usage.ru_maxrss) * 1024;
+  std::ifstream in(out);
+  const std::string json((std::istreambuf_iterator<char>(in)), {});
+  const std::string key = "\"peak_rss_kib\":";
+  const size_t at = json.find(key);
+  EXPECT_NE(at, std::string::npos) << json;
+  if (at == std::string::npos) return 0;
+  const int64_t kib = std::atoll(json.c_str() + at + key.size());
+  EXPECT_GT(kib, 0) << json;
+  return kib * 1024;
 }
 
 void Write_Interfile(const fs::path& header, int32_t x, int32_t y, int32_t z) {
@@ -187,6 +199,23 @@ TEST_F(Study_Fixture, ThinVolumesCostTheirBytesNotTheirSlices) {
   const int64_t thin_dicom = Load_Peak((dir.Path() / "thin.dcm").string()),
                 flat_dicom = Load_Peak((dir.Path() / "flat.dcm").string());
   EXPECT_LE(thin_dicom, flat_dicom + allowance) << thin_dicom << " bytes against " << flat_dicom;
+}
+
+// A 4096 x 4096 lossless JPEG frame with a restart marker after every pixel (16.7 million markers in
+// 50 MB) costs its fragment once beside the voxels: no entry per marker, no second copy of the fragment.
+// Against the same image stored plain, the difference stays within 1.1 x the file's bytes.
+TEST_F(Study_Fixture, ARestartMarkerAfterEveryPixelCostsTheFragmentOnce) {
+  if (qrn::test::kAddress_Sanitizer) GTEST_SKIP() << "the resident peak is measured in the builds without it";
+  Run_Command("/usr/bin/python3 " + Quote(kSource + "/tests/app/study/make_damaged_files.py") + " " +
+              Quote(dir.Path().string()) + " --restart-every-pixel");
+  Run_Command("/usr/bin/python3 " + Quote(kSource + "/tests/app/fixtures/make_dicom.py") + " " +
+              Quote((dir.Path() / "plain.dcm").string()) + " rows=4096 cols=4096 bits=16");
+  const fs::path restarts = dir.Path() / "restart_every_pixel.dcm";
+  const int64_t bytes = int64_t(fs::file_size(restarts));
+  ASSERT_GE(bytes, int64_t(3) * 4096 * 4096);  // a byte and a two-byte marker a pixel
+  const int64_t allowance = int64_t(24) << 20;
+  const int64_t peak = Load_Peak(restarts.string()), plain = Load_Peak((dir.Path() / "plain.dcm").string());
+  EXPECT_LE(peak, plain + bytes * 11 / 10 + allowance) << peak << " bytes against " << plain << " for " << bytes;
 }
 
 // The bar of a load of 200,000 one-voxel slices moves in a few hundred steps at most, forward only: each

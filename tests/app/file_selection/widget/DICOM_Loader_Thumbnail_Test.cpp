@@ -230,16 +230,20 @@ TEST_F(Thumb_Fixture, LargeSliceIsScaledWhileRead) {
                          "' rows=4096 cols=4096 bits=16 mod=4000")
                             .c_str()),
             0);
-  const std::string tool = Tool("qrn-thumb"), out = dir / "big.png";
+  const std::string tool = Tool("qrn-thumb"), out = dir / "big.png", report = dir / "thumb.txt";
   std::vector<std::string> args = {tool, "128", big, out};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ), 0) << tool;
+  const int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ASSERT_EQ(spawned, 0) << tool;
   int status = 0;
-  struct rusage usage {};
-  ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const QImage thumb(QString::fromStdString(out));
   EXPECT_EQ(thumb.size(), QSize(128, 128));
@@ -247,6 +251,13 @@ TEST_F(Thumb_Fixture, LargeSliceIsScaledWhileRead) {
     GTEST_SKIP() << "the resident peak is measured in the builds without AddressSanitizer";
   const double bytes = double(fs::file_size(big));
   EXPECT_GT(bytes, 32e6);
-  const double peak = double(usage.ru_maxrss) * 1024;
+  // The tool's own figure: wait4's would also hold this test program's resident size at the start.
+  std::ifstream in(report);
+  std::string word;
+  long peak_kib = 0;
+  in >> word >> peak_kib;
+  ASSERT_EQ(word, "peak_kib");
+  ASSERT_GT(peak_kib, 0);
+  const double peak = double(peak_kib) * 1024;
   EXPECT_LE(peak, 1.1 * bytes + 64.0 * 1048576) << peak / 1048576 << " MB";
 }

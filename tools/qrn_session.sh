@@ -48,11 +48,24 @@ settle() {
 settle 0_loaded
 step=0
 last="$work/shots/0_loaded.png"
+# A loaded machine may take seconds to show what a key asked for: the picture is awaited until it
+# differs from the last one, then until it settles.
+changed() {
+  local _
+  for _ in $(seq 180); do
+    sleep 1
+    kill -0 "$pid" 2>/dev/null || fail "the program ended during the session"
+    import -window "$main" "$work/shots/$1.png"
+    cmp -s "$last" "$work/shots/$1.png" || return 0
+  done
+  fail "$2 did not change the picture"
+}
 for key in alt+v alt+f alt+i; do
   step=$((step + 1))
   xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
   xdotool key --clearmodifiers "$key"
   name="${step}_${key/+/_}"
+  changed "$name" "$key"
   settle "$name"
   cmp -s "$last" "$work/shots/$name.png" && fail "$key did not change the picture"
   last="$work/shots/$name.png"

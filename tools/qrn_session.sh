@@ -3,6 +3,7 @@
 # volume, information and image tabs are chosen with their keys (Alt+V, Alt+F, Alt+I), and Alt+X quits.
 # Fails when the program does not end by itself with status 0, when a tab key does not change the
 # picture, or when the program's error output holds a sanitizer report.
+# A virtual display that takes no connection is the machine's fault: the session is tried once more.
 #   bash tools/qrn_session.sh [BUILD_DIR] [SHOT_DIR]
 # Defaults: build/asan; screenshots of each step are left in SHOT_DIR when one is given.
 # Needs xvfb-run, xdotool, imagemagick and python3-pydicom (installed by scripts/setup.sh).
@@ -19,7 +20,14 @@ mkdir -p "$work/config" "$work/cache" "$work/data" "$work/shots"
 cat >"$work/session.sh" <<'INNER'
 set -euo pipefail
 work=$1 qrn=$2
-fail() { echo "session: $*" >&2; kill "$pid" 2>/dev/null || true; exit 1; }
+pid=""
+fail() { echo "session: $*" >&2; [ -z "$pid" ] || kill "$pid" 2>/dev/null || true; exit 1; }
+# xvfb-run may start this before its server takes connections (it goes on when the server fails, too).
+for _ in $(seq 600); do
+  xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  sleep 0.1
+done
+xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "session: no X server on display $DISPLAY" >&2; exit 3; }
 "$qrn" "$work"/ct/*.dcm 2>"$work/stderr.txt" &
 pid=$!
 main=""
@@ -83,13 +91,20 @@ INNER
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1:halt_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
-XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_DATA_HOME=$work/data LIBGL_ALWAYS_SOFTWARE=1 \
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/session.sh" "$work" "$build/app/qrn" || status=1
-if grep -qE 'ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer' "$work/stderr.txt"; then
+# A virtual display that takes no connection is the machine's fault, not the program's: one more is tried.
+for attempt in 1 2; do
+  session=0
+  XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_DATA_HOME=$work/data LIBGL_ALWAYS_SOFTWARE=1 \
+    xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/session.sh" "$work" "$build/app/qrn" || session=$?
+  [ "$session" -eq 3 ] && [ "$attempt" -eq 1 ] && continue
+  [ "$session" -eq 0 ] || status=1
+  break
+done
+if grep -sqE 'ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer' "$work/stderr.txt"; then
   echo "session: sanitizer report" >&2
   status=1
 fi
-[ $status -eq 0 ] || cat "$work/stderr.txt" >&2
+[ $status -eq 0 ] || [ ! -f "$work/stderr.txt" ] || cat "$work/stderr.txt" >&2
 if [ -n "$shots" ]; then
   mkdir -p "$shots"
   cp "$work"/shots/*.png "$shots"/

@@ -74,6 +74,20 @@ std::vector<TInformationen_Form*> Information_Windows(QWidget& owner) {
   return found;
 }
 
+// Counts the ticks of the animation's timer ("Fade_Timer") of any information window from now on: "at
+// once" is a number of ticks, which a loaded machine does not change, where a time bound would.
+struct TFade_Ticks : QObject {
+  int ticks = 0;
+  TFade_Ticks() { qApp->installEventFilter(this); }
+  ~TFade_Ticks() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Timer && watched->objectName() == QLatin1String("Fade_Timer") &&
+        dynamic_cast<TInformationen_Form*>(watched->parent()))
+      ++ticks;
+    return false;
+  }
+};
+
 bool Wait_For_Phase(const QPointer<TInformationen_Form>& form, TFractal_Animation::TPhase phase, int ms) {
   return QTest::qWaitFor([&] { return form && form->Animation() && form->Animation()->Phase() == phase; }, ms);
 }
@@ -157,10 +171,12 @@ TEST_F(Informationen_Fixture, OkStartsTheAnimationAndOkDuringTheFadeClosesAtOnce
   EXPECT_EQ(form->Fade_Timer->interval(), 10);
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->Animation()->Fade_Position > 60; }, qrn::test::Wait_Limit_Ms));
   EXPECT_NE(form->Fraktal_Paint_I->pixmap().toImage(), design);  // the fade has begun
+  const TFade_Ticks after;
   QTest::mouseClick(form->Bestaetigen_B, Qt::LeftButton);
   EXPECT_TRUE(form->Stop_Requested);
-  // Closed and freed within a few ticks, long before the fade (2.6 s) would have ended.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, 500));
+  // Closed and freed at the next tick, not at the end of the fade (260 ticks).
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, qrn::test::Wait_Limit_Ms));
+  EXPECT_EQ(after.ticks, 1);
 }
 
 TEST_F(Informationen_Fixture, CloseBoxDuringTheZoomStopsTheTimersAndFreesTheWindow) {
@@ -170,23 +186,29 @@ TEST_F(Informationen_Fixture, CloseBoxDuringTheZoomStopsTheTimersAndFreesTheWind
   ASSERT_TRUE(Wait_For_Phase(form, TFractal_Animation::phZoom_In, qrn::test::Wait_Limit_Ms));
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->Animation()->Frame() > 5; }, qrn::test::Wait_Limit_Ms));
   QPointer<QTimer> fade_timer = form->Fade_Timer;
+  const TFade_Ticks after;
   EXPECT_TRUE(form->close());
   EXPECT_EQ(form->Animation(), nullptr);
   EXPECT_FALSE(form->Start_Timer->isActive());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return form.isNull() && fade_timer.isNull(); }, 500));
+  EXPECT_FALSE(fade_timer->isActive());
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return form.isNull() && fade_timer.isNull(); }, qrn::test::Wait_Limit_Ms));
   QTest::qWait(50);  // no tick arrives for the freed window
+  EXPECT_EQ(after.ticks, 0);
 }
 
 TEST_F(Informationen_Fixture, EnterAndEscPressOkOnlyWhileItIsShown) {
   QPointer<TInformationen_Form> form = new TInformationen_Form();
   form->show();
+  const TFade_Ticks ticks;
   QTest::keyClick(form, Qt::Key_Escape);
   EXPECT_FALSE(form->Stop_Requested);  // the splash has no OK button
   form->Set_Confirm_Visible(true);
   QTest::keyClick(form, Qt::Key_Return);
   EXPECT_TRUE(form->Stop_Requested);
   // OK before the animation began: it starts, ends at its first step and closes the window.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, 1000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, qrn::test::Wait_Limit_Ms));
+  EXPECT_EQ(ticks.ticks, 1);
 }
 
 TEST_F(Informationen_Fixture, PictureAndLogoOpenTheProductPage) {
@@ -213,8 +235,10 @@ TEST_F(Informationen_Fixture, SplashAtAPlainStartWithItsOkButtonAfterTheStart) {
   EXPECT_TRUE(splash->Start_Timer->isActive());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   ASSERT_TRUE(Wait_For_Phase(splash, TFractal_Animation::phFade_In, qrn::test::Wait_Limit_Ms));
+  const TFade_Ticks after;
   QTest::keyClick(splash, Qt::Key_Escape);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return splash.isNull(); }, 500));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return splash.isNull(); }, qrn::test::Wait_Limit_Ms));
+  EXPECT_EQ(after.ticks, 1);
 }
 
 TEST_F(Informationen_Fixture, NoSplashWithACommandLineFile) {

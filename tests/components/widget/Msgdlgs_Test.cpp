@@ -23,6 +23,7 @@
 
 #include "base/Message_Sink_Unit.h"
 #include "components/Message_Service.h"
+#include "support/Wait_Limit.h"
 
 namespace qrn {
 namespace {
@@ -293,7 +294,7 @@ TEST(MsgdlgsRun, StaysAboveTheProgramsOwnOnTopWindows) {
     }
     QWidget* active = c.active_on_top ? information.get() : &main_window;
     active->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(active));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(active, qrn::test::Wait_Limit_Ms));
     // The windows the box may be transient for.
     std::vector<QWindow*> expected;
     if (c.active_on_top || c.on_top == None) expected = {active->windowHandle()};

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "components/OXT_Button_Slider_Edit_Unit.h"
+#include "support/Wait_Limit.h"
 
 namespace qrn {
 namespace {
@@ -27,7 +28,7 @@ struct TBSE_Fixture {
     bse->Set_MaxValue(100);
     bse->OnFinalChange = [this] { ++finals; };
     window.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, qrn::test::Wait_Limit_Ms));
   }
   void Type_Into_Edit(const QString& text) {
     TOXT_Spin_Edit* e = bse->Edit();
@@ -244,7 +245,7 @@ TEST(OXT_Button_Slider_Edit, Enter_Also_Reaches_The_Default_Button) {
   bse->OnFinalChange = [&] { ++finals; };
   QObject::connect(ok, &QPushButton::clicked, [&] { ++clicks; });
   dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, qrn::test::Wait_Limit_Ms));
   bse->Edit()->setFocus();
   bse->Edit()->selectAll();
   QTest::keyClicks(bse->Edit(), "42");

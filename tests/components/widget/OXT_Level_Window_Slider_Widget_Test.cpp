@@ -13,6 +13,7 @@
 #include "components/OXT_Level_Window_Slider_Unit.h"
 #include "components/OXT_Slider_Pictures.h"
 #include "platform/System_Colors.h"
+#include "support/Wait_Limit.h"
 
 namespace qrn {
 namespace {
@@ -98,7 +99,7 @@ struct TSlider_Fixture {
     slider->OnChange = [this] { ++changes; };
     slider->OnChanged = [this] { ++changeds; };
     window.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, qrn::test::Wait_Limit_Ms));
   }
   QPoint Thumb_Centre(TSlider_Rect r) const { return QPoint(r.Left + 3, r.Top + 5); }
   QPoint On_Ruler(int32_t value) const {
@@ -245,13 +246,13 @@ TEST(OXT_Level_Window_Slider_Widget, Enter_And_Escape_Reach_The_Dialog) {
   QObject::connect(ok, &QPushButton::clicked, [&] { ++clicks; });
   QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
   dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, qrn::test::Wait_Limit_Ms));
   slider->setFocus();
   QTest::keyClick(slider, Qt::Key_Return);
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, qrn::test::Wait_Limit_Ms));
   slider->setFocus();
   QTest::keyClick(slider, Qt::Key_Escape);
   EXPECT_FALSE(dialog.isVisible());
@@ -321,7 +322,7 @@ TEST(OXT_Level_Window_Slider_Widget, Popup_Takes_The_Mouse_And_Stops_The_Repeat)
   QMenu menu;
   menu.addAction("Item");
   menu.popup(f.slider->mapToGlobal(QPoint(0, 0)));
-  QTRY_VERIFY(QApplication::activePopupWidget() == &menu);
+  QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() == &menu, qrn::test::Wait_Limit_Ms);
   f.timer->Advance(1000);
   EXPECT_EQ(f.slider->Level(), 70);
   EXPECT_FALSE(f.timer->Running());

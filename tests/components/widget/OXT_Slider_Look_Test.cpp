@@ -11,6 +11,7 @@
 #include "components/OXT_Control_Panel_Unit.h"
 #include "components/OXT_Level_Window_Slider_Unit.h"
 #include "platform/System_Colors.h"
+#include "support/Wait_Limit.h"
 
 namespace qrn {
 namespace {
@@ -33,7 +34,7 @@ struct TLook_Fixture {
     other = new QPushButton(QStringLiteral("x"), panel);
     other->move(10, 150);
     window.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, qrn::test::Wait_Limit_Ms));
     QApplication::setActiveWindow(&window);
     other->setFocus(Qt::TabFocusReason);
   }

@@ -13,6 +13,7 @@
 #include "components/OXT_Level_Window_Slider_Unit.h"
 #include "components/OXT_Slider_Pictures.h"
 #include "platform/System_Colors.h"
+#include "support/Wait_Limit.h"
 
 namespace qrn {
 namespace {
@@ -39,7 +40,7 @@ struct TSingle_Fixture {
     };
     slider->OnChanged = [this] { ++changeds; };
     window.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, qrn::test::Wait_Limit_Ms));
   }
 };
 
@@ -201,7 +202,7 @@ TEST(OXT_Slider_Widget, Test_Form) {
   vertical->Set_Orientation(soVertical);
   vertical->Set_Value(60);
   form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, qrn::test::Wait_Limit_Ms));
   lw[0]->setFocus();
   EXPECT_EQ(vertical->size(), QSize(40, 150));
   const QImage shot = form.grab().toImage();

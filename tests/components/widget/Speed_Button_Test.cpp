@@ -9,6 +9,7 @@
 #include "components/OXT_Control_Panel_Unit.h"
 #include "platform/Action_Images.h"
 #include "platform/System_Colors.h"
+#include "support/Wait_Limit.h"
 
 using namespace qrn;
 
@@ -175,7 +176,7 @@ TEST(SpeedButtonWidget, ActionImageReplacesGlyph) {
 TEST(SpeedButtonWidget, AcceleratorAndDoubleClick) {
   Button_Row row(1);
   row.panel->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(row.panel.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(row.panel.get(), qrn::test::Wait_Limit_Ms));
   row.b[2]->Set_Caption("&Axial");
   QTest::keyClick(row.panel.get(), Qt::Key_A, Qt::AltModifier);
   EXPECT_EQ(row.clicks[2], 1);

@@ -37,7 +37,7 @@ struct Form {
     Set_Beep_Sink([this](unsigned) { ++beeps; });
     form->show();
     form->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form.get(), qrn::test::Wait_Limit_Ms));
     spin->setFocus(Qt::TabFocusReason);
   }
   ~Form() { Set_Beep_Sink({}); }

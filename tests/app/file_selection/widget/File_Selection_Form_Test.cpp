@@ -300,7 +300,8 @@ TEST_F(File_Selection_Fixture, BigFolderMakesThumbnailsForTheFilesShownOnly) {
   folder = big.string();
   TFile_Selection_Form form(target);
   form.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form.File_N_E->text() == QStringLiteral("0/%1").arg(kFiles); }, 30000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form.File_N_E->text() == QStringLiteral("0/%1").arg(kFiles); },
+                              qrn::test::Wait_Limit_Ms))
       << form.File_N_E->text().toStdString();
   TThumbnail_Provider& provider = *form.Thumbnails();
   QListView* view = form.File_LV->Thumbnails;
@@ -331,7 +332,7 @@ TEST_F(File_Selection_Fixture, BigFolderMakesThumbnailsForTheFilesShownOnly) {
           }
           return provider.Idle();
         },
-        30000);
+        qrn::test::Wait_Limit_Ms);
   };
   const auto cached = [&] { return int(test::Entry_Names(Thumbnail_Cache_Dir()).size()); };
 
@@ -353,7 +354,7 @@ TEST_F(File_Selection_Fixture, BigFolderMakesThumbnailsForTheFilesShownOnly) {
 
   // The middle, then straight to another folder: nothing of the big folder waits, and what is made
   // afterwards is the other folder's thumbnails and those that were being made.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return provider.Idle(); }, 30000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return provider.Idle(); }, qrn::test::Wait_Limit_Ms));
   std::vector<std::string> big_entries;
   for (int i = 0; i < kFiles; ++i) {
     char name[32];
@@ -370,7 +371,8 @@ TEST_F(File_Selection_Fixture, BigFolderMakesThumbnailsForTheFilesShownOnly) {
   const int taken = provider.Delivered() + provider.Asked() - provider.Pending();
   form.Browse_To(QString::fromStdString(series));
   EXPECT_EQ(provider.Pending(), 0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form.File_N_E->text() == QStringLiteral("0/8"); }, 10000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return form.File_N_E->text() == QStringLiteral("0/8"); }, qrn::test::Wait_Limit_Ms));
   ASSERT_TRUE(all_shown_made());
   // What still waited is never made (a worker may have taken one more between the count and the leave).
   const int big_made =

@@ -215,13 +215,13 @@ TEST_F(Thumbnail_Cache_Fixture, MemoryAndPendingRequestsAreBounded) {
   TThumbnail_Provider provider;
   provider.Set_Memory_Budget(10 * one);
   provider.Request_Later(many);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return provider.Idle(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return provider.Idle(); }, qrn::test::Wait_Limit_Ms));
   EXPECT_EQ(provider.Delivered(), 40);
   EXPECT_EQ(provider.Made(), 10);
   EXPECT_LE(provider.Held_Bytes(), 10 * one);
   // The first ones went; shown again, they come back.
   EXPECT_TRUE(provider.Thumbnail(many[0]).isNull());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !provider.Thumbnail(many[0]).isNull(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !provider.Thumbnail(many[0]).isNull(); }, qrn::test::Wait_Limit_Ms));
   EXPECT_EQ(provider.Thumbnail(many[0]), Make_Thumbnail(many[0].toStdString(), 128, true));
   EXPECT_LE(provider.Made(), 10);
 
@@ -230,6 +230,6 @@ TEST_F(Thumbnail_Cache_Fixture, MemoryAndPendingRequestsAreBounded) {
     absent << QString::fromStdString(scratch / ("none/n" + std::to_string(i) + ".png"));
   provider.Request_Later(absent);
   EXPECT_LE(provider.Pending(), TThumbnail_Provider::kMax_Pending);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return provider.Idle(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return provider.Idle(); }, qrn::test::Wait_Limit_Ms));
   EXPECT_LE(provider.Delivered(), 41 + TThumbnail_Provider::kMax_Pending + QThread::idealThreadCount());
 }

@@ -51,7 +51,7 @@ struct Export_Fixture : ::testing::Test {
     form->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->Started(); }, qrn::test::Wait_Limit_Ms));
     form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), qrn::test::Wait_Limit_Ms));
   }
   void TearDown() override {
     form.reset();

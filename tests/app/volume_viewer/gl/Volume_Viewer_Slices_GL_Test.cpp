@@ -23,6 +23,7 @@
 #include "base/Message_Sink_Unit.h"
 #include "scene/Scene_Unit.h"
 #include "support/Scratch_Folder.h"
+#include "support/Wait_Limit.h"
 
 using namespace qrn;
 
@@ -73,7 +74,7 @@ struct Slice_Fixture : ::testing::Test {
     port.Properties = props.get();
     frame->Set_Port(&port);
     frame->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get(), qrn::test::Wait_Limit_Ms));
     ASSERT_TRUE(frame->Volume_GL_Scene_Viewer);
   }
   void TearDown() override {

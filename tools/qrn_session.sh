@@ -91,7 +91,6 @@ INNER
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1:halt_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
-# A virtual display that takes no connection is the machine's fault, not the program's: one more is tried.
 for attempt in 1 2; do
   session=0
   XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_DATA_HOME=$work/data LIBGL_ALWAYS_SOFTWARE=1 \

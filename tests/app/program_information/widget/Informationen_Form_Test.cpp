@@ -46,16 +46,30 @@ struct Informationen_Fixture : ::testing::Test {
   }
 };
 
-// Counts the windows of the class shown anywhere in the application.
-struct TShow_Counter : QObject {
-  int shown = 0;
-  TShow_Counter() { qApp->installEventFilter(this); }
-  ~TShow_Counter() override { qApp->removeEventFilter(this); }
+// Counts, from its construction on, the application's events that `pick` accepts.
+struct TEvent_Counter : QObject {
+  using TPick = bool (*)(QObject* watched, QEvent* event);
+  int count = 0;
+  TPick pick;
+  explicit TEvent_Counter(TPick p) : pick(p) { qApp->installEventFilter(this); }
+  ~TEvent_Counter() override { qApp->removeEventFilter(this); }
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show && dynamic_cast<TInformationen_Form*>(watched)) ++shown;
+    if (pick(watched, event)) ++count;
     return false;
   }
 };
+
+// An information window shown anywhere in the application.
+bool Information_Shown(QObject* watched, QEvent* event) {
+  return event->type() == QEvent::Show && dynamic_cast<TInformationen_Form*>(watched);
+}
+
+// A tick of an information window's animation timer ("Fade_Timer"): "at once" is a number of ticks,
+// which a loaded machine does not change, where a time bound would.
+bool Fade_Tick(QObject* watched, QEvent* event) {
+  return event->type() == QEvent::Timer && watched->objectName() == QLatin1String("Fade_Timer") &&
+         dynamic_cast<TInformationen_Form*>(watched->parent());
+}
 
 std::string Project_Version() {
   std::ifstream in(std::string(QRN_SOURCE_DIR) + "/CMakeLists.txt");
@@ -73,20 +87,6 @@ std::vector<TInformationen_Form*> Information_Windows(QWidget& owner) {
     if (auto* form = dynamic_cast<TInformationen_Form*>(child)) found.push_back(form);
   return found;
 }
-
-// Counts the ticks of the animation's timer ("Fade_Timer") of any information window from now on: "at
-// once" is a number of ticks, which a loaded machine does not change, where a time bound would.
-struct TFade_Ticks : QObject {
-  int ticks = 0;
-  TFade_Ticks() { qApp->installEventFilter(this); }
-  ~TFade_Ticks() override { qApp->removeEventFilter(this); }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Timer && watched->objectName() == QLatin1String("Fade_Timer") &&
-        dynamic_cast<TInformationen_Form*>(watched->parent()))
-      ++ticks;
-    return false;
-  }
-};
 
 bool Wait_For_Phase(const QPointer<TInformationen_Form>& form, TFractal_Animation::TPhase phase, int ms) {
   return QTest::qWaitFor([&] { return form && form->Animation() && form->Animation()->Phase() == phase; }, ms);
@@ -171,12 +171,12 @@ TEST_F(Informationen_Fixture, OkStartsTheAnimationAndOkDuringTheFadeClosesAtOnce
   EXPECT_EQ(form->Fade_Timer->interval(), 10);
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->Animation()->Fade_Position > 60; }, qrn::test::Wait_Limit_Ms));
   EXPECT_NE(form->Fraktal_Paint_I->pixmap().toImage(), design);  // the fade has begun
-  const TFade_Ticks after;
+  const TEvent_Counter after(Fade_Tick);
   QTest::mouseClick(form->Bestaetigen_B, Qt::LeftButton);
   EXPECT_TRUE(form->Stop_Requested);
   // Closed and freed at the next tick, not at the end of the fade (260 ticks).
   ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, qrn::test::Wait_Limit_Ms));
-  EXPECT_EQ(after.ticks, 1);
+  EXPECT_EQ(after.count, 1);
 }
 
 TEST_F(Informationen_Fixture, CloseBoxDuringTheZoomStopsTheTimersAndFreesTheWindow) {
@@ -186,7 +186,7 @@ TEST_F(Informationen_Fixture, CloseBoxDuringTheZoomStopsTheTimersAndFreesTheWind
   ASSERT_TRUE(Wait_For_Phase(form, TFractal_Animation::phZoom_In, qrn::test::Wait_Limit_Ms));
   ASSERT_TRUE(QTest::qWaitFor([&] { return form->Animation()->Frame() > 5; }, qrn::test::Wait_Limit_Ms));
   QPointer<QTimer> fade_timer = form->Fade_Timer;
-  const TFade_Ticks after;
+  const TEvent_Counter after(Fade_Tick);
   EXPECT_TRUE(form->close());
   EXPECT_EQ(form->Animation(), nullptr);
   EXPECT_FALSE(form->Start_Timer->isActive());
@@ -194,13 +194,13 @@ TEST_F(Informationen_Fixture, CloseBoxDuringTheZoomStopsTheTimersAndFreesTheWind
   EXPECT_TRUE(
       QTest::qWaitFor([&] { return form.isNull() && fade_timer.isNull(); }, qrn::test::Wait_Limit_Ms));
   QTest::qWait(50);  // no tick arrives for the freed window
-  EXPECT_EQ(after.ticks, 0);
+  EXPECT_EQ(after.count, 0);
 }
 
 TEST_F(Informationen_Fixture, EnterAndEscPressOkOnlyWhileItIsShown) {
   QPointer<TInformationen_Form> form = new TInformationen_Form();
   form->show();
-  const TFade_Ticks ticks;
+  const TEvent_Counter ticks(Fade_Tick);
   QTest::keyClick(form, Qt::Key_Escape);
   EXPECT_FALSE(form->Stop_Requested);  // the splash has no OK button
   form->Set_Confirm_Visible(true);
@@ -208,7 +208,7 @@ TEST_F(Informationen_Fixture, EnterAndEscPressOkOnlyWhileItIsShown) {
   EXPECT_TRUE(form->Stop_Requested);
   // OK before the animation began: it starts, ends at its first step and closes the window.
   ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, qrn::test::Wait_Limit_Ms));
-  EXPECT_EQ(ticks.ticks, 1);
+  EXPECT_EQ(ticks.count, 1);
 }
 
 TEST_F(Informationen_Fixture, PictureAndLogoOpenTheProductPage) {
@@ -222,11 +222,11 @@ TEST_F(Informationen_Fixture, PictureAndLogoOpenTheProductPage) {
 }
 
 TEST_F(Informationen_Fixture, SplashAtAPlainStartWithItsOkButtonAfterTheStart) {
-  TShow_Counter counter;
+  const TEvent_Counter shown(Information_Shown);
   TMain_Form main({}, "/opt/qrn/qrn");
   main.show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return main.Started(); }, qrn::test::Wait_Limit_Ms));
-  EXPECT_EQ(counter.shown, 1);
+  EXPECT_EQ(shown.count, 1);
   const auto forms = Information_Windows(main);
   ASSERT_EQ(forms.size(), 1u);
   QPointer<TInformationen_Form> splash = forms[0];
@@ -235,10 +235,10 @@ TEST_F(Informationen_Fixture, SplashAtAPlainStartWithItsOkButtonAfterTheStart) {
   EXPECT_TRUE(splash->Start_Timer->isActive());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   ASSERT_TRUE(Wait_For_Phase(splash, TFractal_Animation::phFade_In, qrn::test::Wait_Limit_Ms));
-  const TFade_Ticks after;
+  const TEvent_Counter after(Fade_Tick);
   QTest::keyClick(splash, Qt::Key_Escape);
   ASSERT_TRUE(QTest::qWaitFor([&] { return splash.isNull(); }, qrn::test::Wait_Limit_Ms));
-  EXPECT_EQ(after.ticks, 1);
+  EXPECT_EQ(after.count, 1);
 }
 
 TEST_F(Informationen_Fixture, NoSplashWithACommandLineFile) {
@@ -246,12 +246,12 @@ TEST_F(Informationen_Fixture, NoSplashWithACommandLineFile) {
   QImage img(8, 8, QImage::Format_RGB32);
   img.fill(Qt::gray);
   ASSERT_TRUE(img.save(QString::fromStdString(picture)));
-  TShow_Counter counter;
+  const TEvent_Counter shown(Information_Shown);
   TMain_Form main({picture}, "/opt/qrn/qrn");
   main.show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return main.Started(); }, qrn::test::Wait_Limit_Ms));
   EXPECT_TRUE(main.Data_Loaded);
-  EXPECT_EQ(counter.shown, 0);
+  EXPECT_EQ(shown.count, 0);
   EXPECT_TRUE(Information_Windows(main).empty());
 }
 

@@ -14,10 +14,11 @@ void TFragment_List::Add(int32_t value_offset, int32_t length, bool starts_image
 namespace {
 
 // The index of the first fragment of each frame by the offset table; empty when the table does not fit
-// the fragments (an entry that names no item start, or entries out of order).
+// the fragments (an entry that names no item start, or entries out of order) or names fewer frames than
+// `most`: the frames it leaves out are found otherwise.
 std::vector<size_t> Starts_By_Table(const TFragment_List& f, const std::vector<uint32_t>& table, size_t most) {
   std::vector<size_t> starts;
-  if (table.empty() || table[0] != 0) return starts;
+  if (table.size() < most || table[0] != 0) return starts;
   const int64_t first_item = int64_t(f.At(0)) - 8;
   size_t k = 0;
   for (size_t e = 0; e < table.size() && starts.size() <= most; ++e) {

@@ -1,7 +1,7 @@
 #pragma once
 // Frames of encapsulated pixel data: which fragments make up each frame. The parser notes every
 // fragment as it walks past it; once the pixel data end, the frames are found from the Basic Offset
-// Table where it is present and sound, else one frame a fragment when the fragments are as many as the
+// Table where it is present, sound and names every frame, else one frame a fragment when the fragments are as many as the
 // frames declared, else a frame starts at each fragment that begins with a JPEG start-of-image marker.
 
 #include <cstdint>

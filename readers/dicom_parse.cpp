@@ -338,28 +338,84 @@ void TDICOM_Parser::Read_Palette(int k) {
     Fail();
     return;
   }
-  if (c_.Read_Palettes && unread_ >= 2 && unread_ <= Palette_Read_Limit) {
-    const int64_t count = unread_ / 2;
-    std::vector<uint8_t> block(static_cast<size_t>(count));
-    for (int64_t i = 0; i < count; ++i) {
-      uint16_t v = 0;
-      if (!w_.Read_U16(Little(), v)) {
-        Fail();
-        return;
-      }
-      block[static_cast<size_t>(count - 1 - i)] = static_cast<uint8_t>(v >> 8);
+  // Kept as stored (at most the 65536 entries of 16 bits a table can hold); Settle_Palette reads them.
+  std::string& data = palette_data_[k];
+  data.clear();
+  if (unread_ <= Palette_Read_Limit + 1) {
+    data.resize(static_cast<size_t>(unread_));
+    if (w_.Read(data.data(), unread_) != unread_) {
+      Fail();
+      return;
     }
-    if (unread_ % 2) w_.Skip(1);
-    TReader_Tables& t = c_.Tables;
-    int32_t* counts[3] = {&t.Palette_Red_Count, &t.Palette_Green_Count, &t.Palette_Blue_Count};
-    std::vector<uint8_t>* tables[3] = {&t.Palette_Red_Table, &t.Palette_Green_Table, &t.Palette_Blue_Table};
-    *counts[k] = Clamp_To_Int32(count);
-    tables[k]->swap(block);
   } else {
     w_.Skip(unread_);
   }
   unread_ = 0;
   Set_Text("Custom");
+}
+
+void TDICOM_Parser::Settle_Palette() {
+  if (photometric_name_ != "PALETTE COLOR") return;
+  const std::string image = "DICOM PALETTE COLOR image";
+  if (palette_segmented_) {
+    Refuse(image + " with segmented colour tables: this software applies colour tables of one entry an index "
+                   "only.");
+    return;
+  }
+  if (h_.Samples_Per_Pixel != 1 || h_.Bits_Allocated != 8 || h_.Signed_Pixels != 0) {
+    Refuse(image + " of " + std::to_string(h_.Bits_Allocated) + "-bit " + (h_.Signed_Pixels ? "signed " : "") +
+           "indices: this software applies colour tables to unsigned 8-bit indices only.");
+    return;
+  }
+  if (h_.JPEG_Lossless || h_.JPEG_Lossy || h_.RLE_Compressed) {
+    Refuse(image + " with compressed pixel data (" + h_.Compression_Name +
+           "): this software applies colour tables to uncompressed indices only.");
+    return;
+  }
+  static const char* const colour[3] = {"red", "green", "blue"};
+  std::vector<uint8_t> tables[3];
+  for (int k = 0; k < 3; ++k) {
+    const int64_t* d = palette_descriptor_[k];
+    const std::string& data = palette_data_[k];
+    if (d[0] < 0 || d[2] < 0 || data.empty()) {
+      Refuse(image + " without its " + colour[k] + " colour table or descriptor: the colours cannot be shown.");
+      return;
+    }
+    // A first value of 0 stands for 65536 entries; their width follows from the data's length (8-bit
+    // entries may also be stored one a 16-bit word).
+    const int64_t entries = d[0] == 0 ? 65536 : d[0], first = d[1], bits = d[2];
+    const int64_t size = static_cast<int64_t>(data.size());
+    const int64_t width = size == entries || (size == entries + 1 && entries % 2) ? 1 : size == 2 * entries ? 2 : 0;
+    if ((bits != 8 && bits != 16) || width == 0) {
+      Refuse(image + " whose " + colour[k] + " colour table descriptor (" + std::to_string(d[0]) + "\\" +
+             std::to_string(first) + "\\" + std::to_string(bits) + ") does not fit its " + std::to_string(size) +
+             " bytes of data: this software applies tables of 8- or 16-bit entries only.");
+      return;
+    }
+    // The colour of each index: indices below the first mapped take the first entry, those past the
+    // last the last one; 16-bit entries are shown by their high byte.
+    tables[k].resize(256);
+    for (int64_t i = 0; i < 256; ++i) {
+      const int64_t e = std::clamp<int64_t>(i - first, 0, entries - 1);
+      uint32_t v = 0;
+      if (width == 1) {
+        v = static_cast<uint8_t>(data[static_cast<size_t>(e)]);
+      } else {
+        const uint8_t lo = static_cast<uint8_t>(data[static_cast<size_t>(2 * e + (Little() ? 0 : 1))]);
+        const uint8_t hi = static_cast<uint8_t>(data[static_cast<size_t>(2 * e + (Little() ? 1 : 0))]);
+        v = bits == 8 ? lo : hi;
+      }
+      tables[k][static_cast<size_t>(i)] = static_cast<uint8_t>(v);
+    }
+  }
+  if (!c_.Read_Palettes) return;
+  h_.Photometric = Photometric_Palette;
+  h_.Planar_Configuration = 0;
+  TReader_Tables& t = c_.Tables;
+  t.Palette_Red_Count = t.Palette_Green_Count = t.Palette_Blue_Count = 256;
+  t.Palette_Red_Table.swap(tables[0]);
+  t.Palette_Green_Table.swap(tables[1]);
+  t.Palette_Blue_Table.swap(tables[2]);
 }
 
 void TDICOM_Parser::Handle_Transfer_Syntax() {
@@ -422,6 +478,10 @@ void TDICOM_Parser::Handle_Item() {
   const int64_t P = w_.Position();
   const int64_t L = length_;
   const int64_t size = w_.Size();
+  if (!in_pixel_data_ && Enter_Defined(true)) {
+    snapshot_ = h_;
+    return;
+  }
   if (in_pixel_data_) {
     const bool fits = P + L <= size;
     const bool compressed = h_.RLE_Compressed || h_.JPEG_Lossy || h_.JPEG_Lossless;
@@ -604,8 +664,8 @@ void TDICOM_Parser::Finish_Element() {
 void TDICOM_Parser::End_Of_Parse() {
   const int64_t pos = w_.Position();
   // A skipped value that passed the end of the file, or pixel data beyond the record's reach.
-  if (pos > w_.Size() || pos > INT32_MAX) return;
-  h_.Data_Offset = static_cast<int32_t>(pos);
+  if (pos > w_.Size()) return;
+  h_.Data_Offset = pos;
   if (syntax_order_seen_) h_.Little_Endian = c_.Syntax_Big_Endian ? 0 : 1;
   c_.Header_OK = true;
   if (swap_at_end_) {
@@ -621,7 +681,12 @@ void TDICOM_Parser::End_Of_Parse() {
     swap16(h_.Bits_Allocated);
     swap16(h_.Sample_Bits);
   }
+  // Overlapping frames of a multi-frame file that gives no position a frame: the spacing is the
+  // distance between their centres.
+  if (h_.Dimension_Z > 1 && !per_frame_positions_ && spacing_between_ > 0.0 && spacing_between_ < thickness_)
+    h_.Voxel_Size_Z = spacing_between_;
   Refuse_Layout();
+  Settle_Palette();
   // Only an image the file calls a mosaic is one: a smaller acquisition matrix alone says nothing.
   const bool mosaic = mosaic_said_ || h_.Mosaic_Slices > 1;
   if (mosaic && tile_edge_ >= 2 && h_.Dimension_X % tile_edge_ == 0 && h_.Dimension_Y % tile_edge_ == 0) {
@@ -647,8 +712,35 @@ void TDICOM_Parser::Refuse_Layout() {
            ": this software converts YBR_FULL colour to RGB, no other YBR form.");
 }
 
+bool TDICOM_Parser::Is_Sequence() const {
+  if (!file_vr_.empty()) return file_vr_ == "SQ";
+  return !explicit_ && DICOM_Element_VR(group_, element_, h_.Signed_Pixels != 0) == "SQ";
+}
+
+bool TDICOM_Parser::Enter_Defined(bool item) {
+  if (undefined_length_ || length_ <= 0 || length_ > w_.Size() - value_start_) return false;
+  if (item ? open_.empty() || !open_.back().sequence : !Is_Sequence()) return false;
+  entered_ = true;
+  unread_ = 0;
+  Set_Text(std::to_string(length_));
+  return true;
+}
+
+void TDICOM_Parser::Close_Ended() {
+  while (!open_.empty() && open_.back().end >= 0 && w_.Position() >= open_.back().end) {
+    open_.pop_back();
+    if (nested_ > 0) --nested_;
+  }
+}
+
 void TDICOM_Parser::Track_Nesting(bool pixel_data_open) {
   const uint32_t key = (uint32_t(group_) << 16) | element_;
+  if (entered_) {
+    entered_ = false;
+    ++nested_;
+    open_.push_back({key, value_start_, value_start_ + length_, key != Tag_Item});
+    return;
+  }
   if (group_ == Group_Items) {
     if (key == Tag_Item) {
       if (undefined_length_ && !pixel_data_open) {
@@ -667,7 +759,7 @@ void TDICOM_Parser::Track_Nesting(bool pixel_data_open) {
     }
   } else if (undefined_length_ && !in_pixel_data_) {
     ++nested_;  // a sequence, or encapsulated data inside an item
-    open_.push_back({key, value_start_});
+    open_.push_back({key, value_start_, -1, Is_Sequence()});
   }
 }
 
@@ -716,6 +808,7 @@ void TDICOM_Parser::Run(int64_t start) {
     if (failed_) return;
     Track_Nesting(pixel_data_open);
     if (failed_) return;
+    Close_Ended();
     if (done_) {
       Find_Frames();
       if (!c_.Image_OK) {

@@ -83,12 +83,17 @@ bool TDICOM_Parser::Damaged_Number(uint32_t key) {
 
 void TDICOM_Parser::Handle() {
   const uint32_t key = (uint32_t(group_) << 16) | element_;
+  if (key == Tag_Image_Position && nested_ > 0 &&
+      std::any_of(open_.begin(), open_.end(), [](const TOpen& o) { return o.key == Tag_Per_Frame_Groups; }))
+    per_frame_positions_ = true;
   if (const TElement_Rule* rule = Rule_For(key)) {
     if (Damaged_Number(key) || !Take_Here(key)) return;  // left to Finish_Element
     (this->*rule->Handle)(*rule);
   } else if (group_ == Group_Skipped) {
     Skip_Value();
     Set_Text(std::to_string(length_));
+  } else {
+    Enter_Defined(false);
   }
 }
 
@@ -142,9 +147,9 @@ const TElement_Rule* TDICOM_Parser::Rule_For(uint32_t key) {
       {.Tag = Tag_Window_Width, .Handle = &P::Window, .Index = 1},
       {.Tag = Tag_Rescale_Intercept, .Handle = &P::Single_Number, .Real = &D::Rescale_Intercept},
       {.Tag = Tag_Rescale_Slope, .Handle = &P::Rescale_Slope},
-      {.Tag = Tag_Red_Palette_Descriptor, .Handle = &P::List},
-      {.Tag = Tag_Green_Palette_Descriptor, .Handle = &P::List},
-      {.Tag = Tag_Blue_Palette_Descriptor, .Handle = &P::List},
+      {.Tag = Tag_Red_Palette_Descriptor, .Handle = &P::Palette_Descriptor, .Index = 0},
+      {.Tag = Tag_Green_Palette_Descriptor, .Handle = &P::Palette_Descriptor, .Index = 1},
+      {.Tag = Tag_Blue_Palette_Descriptor, .Handle = &P::Palette_Descriptor, .Index = 2},
       {.Tag = Tag_Red_Palette_Data, .Handle = &P::Palette, .Index = 0},
       {.Tag = Tag_Green_Palette_Data, .Handle = &P::Palette, .Index = 1},
       {.Tag = Tag_Blue_Palette_Data, .Handle = &P::Palette, .Index = 2},
@@ -209,7 +214,21 @@ void TDICOM_Parser::List(const TElement_Rule& r) {
 
 void TDICOM_Parser::Palette(const TElement_Rule& r) { Read_Palette(r.Index); }
 
+void TDICOM_Parser::Palette_Descriptor(const TElement_Rule& r) {
+  const int64_t value_start = w_.Position();
+  if (w_.Fits(unread_))
+    for (int i = 0; i < 3 && 2 * (i + 1) <= unread_; ++i) {
+      uint16_t v = 0;
+      if (!w_.Read_U16(Little(), v)) break;
+      palette_descriptor_[r.Index][i] = v;
+    }
+  w_.Seek(value_start);
+  int64_t largest = 0;
+  Read_List(false, largest);
+}
+
 void TDICOM_Parser::Segmented_Palette(const TElement_Rule& r) {
+  palette_segmented_ = true;
   h_.Palette_Offset[r.Index] = Clamp_To_Int32(w_.Position());
   h_.Palette_Length[r.Index] = Clamp_To_Int32(length_);
   Skip_Counted(r);
@@ -222,12 +241,16 @@ void TDICOM_Parser::Skip_Counted(const TElement_Rule&) {
 
 void TDICOM_Parser::Slice_Thickness(const TElement_Rule&) {
   double n[6];
-  if (Read_Numbers(n)) h_.Voxel_Size_Z = n[0];
+  if (!Read_Numbers(n)) return;
+  h_.Voxel_Size_Z = n[0];
+  thickness_ = n[0];
 }
 
 void TDICOM_Parser::Spacing_Between_Slices(const TElement_Rule&) {
   double n[6];
-  if (Read_Numbers(n) && (n[0] > h_.Voxel_Size_Z || h_.Voxel_Size_Z == 1.0)) h_.Voxel_Size_Z = n[0];
+  if (!Read_Numbers(n)) return;
+  spacing_between_ = n[0];
+  if (n[0] > h_.Voxel_Size_Z || h_.Voxel_Size_Z == 1.0) h_.Voxel_Size_Z = n[0];
 }
 
 void TDICOM_Parser::Acquisition_Matrix(const TElement_Rule&) {

@@ -64,9 +64,18 @@ class TDICOM_Parser {
   // True (refused, failed) when a number that describes the pixel data is damaged: an undefined length,
   // or Rows or Columns of a length other than 2.
   bool Damaged_Number(uint32_t key);
-  // Counts the sequences and items of undefined length the element opens or closes; `pixel_data_open`
-  // tells whether it was read inside the encapsulated pixel data.
+  // Counts the sequences and items the element opens or closes; `pixel_data_open` tells whether it was
+  // read inside the encapsulated pixel data.
   void Track_Nesting(bool pixel_data_open);
+  // True when the element just read is a sequence (by the VR its header gives, or in implicit-VR data the
+  // name table's).
+  bool Is_Sequence() const;
+  // Walks into the element just read when it is a sequence, or an item of an open sequence, of defined
+  // length that lies inside the file, as into one of undefined length: a data set reads the same
+  // whatever the length encoding of its sequences and items. True when it did.
+  bool Enter_Defined(bool item);
+  // Closes the sequences and items of defined length whose end the walk has reached.
+  void Close_Ended();
   // Refuses the file naming the innermost open sequence, `why` it is not closed.
   void Refuse_Unclosed(const std::string& why);
   void Finish_Element();
@@ -96,6 +105,9 @@ class TDICOM_Parser {
     text_set_ = true;
   }
   void Read_Palette(int k);
+  // Checks a PALETTE COLOR image: its colour tables are made into the palette tables (one entry an 8-bit
+  // index), or the image is refused naming what this software does not apply.
+  void Settle_Palette();
   void Handle_Item();
   // Notes the item at P of length L inside the encapsulated pixel data: the offset table (the first
   // item) or a fragment. The position is left at P.
@@ -118,6 +130,7 @@ class TDICOM_Parser {
   void Unsigned16(const TElement_Rule& r);
   void List(const TElement_Rule& r);
   void Palette(const TElement_Rule& r);
+  void Palette_Descriptor(const TElement_Rule& r);
   void Segmented_Palette(const TElement_Rule& r);
   void Skip_Counted(const TElement_Rule& r);
   void Slice_Thickness(const TElement_Rule& r);
@@ -162,11 +175,15 @@ class TDICOM_Parser {
   bool in_pixel_data_ = false;  // inside an undefined-length Pixel Data element
   bool failed_ = false;
   bool rows_seen_ = false, columns_seen_ = false, pixel_data_seen_ = false;
-  int64_t nested_ = 0;              // open sequences and items of undefined length
-  // The same, innermost last: a sequence by its tag and position, an item as Tag_Item.
+  int64_t nested_ = 0;              // open sequences and items
+  bool entered_ = false;            // the element just read is a container of defined length walked into
+  // The same, innermost last: a sequence by its tag and position, an item as Tag_Item; one of defined
+  // length with the position of its end (else -1). `sequence`: the items in it are data sets.
   struct TOpen {
     uint32_t key;
     int64_t value_start;
+    int64_t end = -1;
+    bool sequence = false;
   };
   std::vector<TOpen> open_;
   std::vector<uint32_t> top_seen_;  // elements with a rule read at the top level
@@ -176,6 +193,15 @@ class TDICOM_Parser {
   TFragment_List fragments_;
   int64_t tile_edge_ = 0;
   bool mosaic_said_ = false;       // the data set's Image Type holds MOSAIC
+  // The last Slice Thickness and Spacing Between Slices read (-1: none), and whether the per-frame
+  // functional groups give frames positions of their own.
+  double thickness_ = -1.0, spacing_between_ = -1.0;
+  bool per_frame_positions_ = false;
+  // Each colour table's descriptor (entries, first index mapped, bits an entry; -1: not given), its data
+  // as stored, and whether a segmented table was given.
+  int64_t palette_descriptor_[3][3] = {{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}};
+  std::string palette_data_[3];
+  bool palette_segmented_ = false;
   std::string photometric_name_;  // the Photometric Interpretation as written, blanks trimmed
   // What the file holds: the first SOP Class UID (the data set's, else the meta group's) and Modality.
   std::string sop_class_, media_sop_class_, modality_;

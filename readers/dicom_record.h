@@ -41,7 +41,7 @@ struct DICOMdata {
   int32_t Photometric = 2;
   int32_t Samples_Per_Pixel = 1;
   int32_t Planar_Configuration = 0;
-  int32_t Data_Offset = 0;
+  int64_t Data_Offset = 0;
   int32_t Little_Endian = 0;
   int32_t Signed_Pixels = 0;
   int32_t Bits_Stored = 16;
@@ -68,6 +68,10 @@ struct DICOMdata {
   // "RLE", ...); empty for uncompressed data.
   std::string Compression_Name;
 };
+
+// The Photometric value of PALETTE COLOR images whose colour tables the reader applies: 8-bit indices,
+// the palette tables then give each index's red, green and blue (256 entries each).
+constexpr int32_t Photometric_Palette = 5;
 
 // Frame and palette tables. A frame entry that no fragment filled holds Frame_Empty_Offset and a
 // length of 0; a caller treats such a frame as unreadable.

@@ -65,6 +65,7 @@ constexpr uint32_t Tag_Private_Sequence_Delimiter = 0x00291010;
 constexpr uint32_t Tag_Papyrus_Icon = 0x00411010;
 constexpr uint32_t Tag_Papyrus_Bizarre_Element = 0x00411050;
 constexpr uint32_t Tag_Slice_Vector = 0x00540080;
+constexpr uint32_t Tag_Per_Frame_Groups = 0x52009230;  // Per-frame Functional Groups Sequence
 constexpr uint32_t Tag_Pixel_Data_Group_Length = 0x7FE00000;
 constexpr uint32_t Tag_Pixel_Data = 0x7FE00010;
 // A sequence delimiter read in the wrong byte order.

@@ -24,6 +24,7 @@ TFrame_Encoding Frame_Encoding_Of(const DICOMdata& h, const TFrame_Format& forma
   if (h.JPEG_Lossless) return TFrame_Encoding::Lossless_JPEG;
   // Other encapsulated data; RLE also when its fragments are too small to be recorded.
   if (h.Fragment_Length > 0 || h.RLE_Compressed) return TFrame_Encoding::Not_Decoded;
+  if (h.Photometric == Photometric_Palette) return TFrame_Encoding::Palette;
   if (format.Bits_Allocated == 12) return TFrame_Encoding::Packed_12_Bit;
   return TFrame_Encoding::Raw;
 }
@@ -58,7 +59,7 @@ TFrame_Source::TFrame_Source(const std::string& file_name, const DICOMdata& head
   // Samples stored as they are end where the Pixel Data element's length says: what follows the element
   // (another element, a second Pixel Data) is no part of the image.
   const int64_t length = header.Pixel_Data_Length;
-  if ((encoding_ == TFrame_Encoding::Raw || encoding_ == TFrame_Encoding::Packed_12_Bit) && length > 0 &&
+  if ((encoding_ == TFrame_Encoding::Raw || Stored_Smaller()) && length > 0 &&
       length < std::numeric_limits<int32_t>::max() && header.Data_Offset >= 0)
     size_ = std::min<int64_t>(size_, int64_t(header.Data_Offset) + length);
 }
@@ -108,13 +109,14 @@ bool TFrame_Source::Read_Frame(int32_t frame, uint8_t* dst, TFrame_Scratch& scra
   using TDecoder = bool (TFrame_Source::*)(int32_t, uint8_t*, TFrame_Scratch&) const;
   // Indexed by TFrame_Encoding.
   static constexpr TDecoder kDecoders[] = {&TFrame_Source::Read_Raw, &TFrame_Source::Read_Packed_12_Bit,
-                                           &TFrame_Source::Read_Lossless_JPEG, &TFrame_Source::Read_Not_Decoded};
+                                           &TFrame_Source::Read_Lossless_JPEG, &TFrame_Source::Read_Not_Decoded,
+                                           &TFrame_Source::Read_Palette};
   scratch.filled = format_.Frame_Bytes;  // a decoder that can stop short says how far it came
   return (this->*kDecoders[size_t(encoding_)])(frame, dst, scratch);
 }
 
 int64_t TFrame_Source::Stored_Offset(int32_t frame) const {
-  const int64_t stride = encoding_ == TFrame_Encoding::Packed_12_Bit ? format_.Slice_Bytes : format_.Frame_Bytes;
+  const int64_t stride = Stored_Smaller() ? format_.Slice_Bytes : format_.Frame_Bytes;
   // A frame recorded at an offset of its own (offset 0 included; Frame_Empty_Offset marks none) starts
   // there; the frames after it follow it.
   const int64_t recorded = std::min<int64_t>(tables_.Frame_Table_Count, int64_t(tables_.Frame_Offset_Table.size()));
@@ -154,7 +156,7 @@ TFrame_Source::TFill TFrame_Source::Frame_Fill(int32_t declared) const {
     if (recorded == 0) {
       // No fragment was recorded: undecoded data may still fill one frame from the bytes after where
       // the pixel data begin; lossless JPEG frames are read from their fragments only.
-      const int64_t start = header_.Fragment_Offset > 0 ? header_.Fragment_Offset : std::max(header_.Data_Offset, 0);
+      const int64_t start = header_.Fragment_Offset > 0 ? header_.Fragment_Offset : std::max<int64_t>(header_.Data_Offset, 0);
       fill.Present_Bytes = std::max<int64_t>(size_ - start, 0);
       const int whole = encoding_ != TFrame_Encoding::Not_Decoded ? 0 : fill.Present_Bytes > 0 ? 2 : 0;
       fill.Frames = whole > 0 ? 1 : 0;
@@ -182,7 +184,7 @@ TFrame_Source::TFill TFrame_Source::Frame_Fill(int32_t declared) const {
     return fill;
   }
   const int64_t stride =
-      std::max<int64_t>(encoding_ == TFrame_Encoding::Packed_12_Bit ? format_.Slice_Bytes : format_.Frame_Bytes, 1);
+      std::max<int64_t>(Stored_Smaller() ? format_.Slice_Bytes : format_.Frame_Bytes, 1);
   if (!Checked_Mul(declared, stride, fill.Declared_Bytes)) fill.Declared_Bytes = std::numeric_limits<int64_t>::max();
   // Frames are taken in order up to the first that is not wholly present (a last one counts when at
   // least half of it is); together they never take more bytes than the file holds, so frames recorded
@@ -275,7 +277,8 @@ bool TFrame_Source::Read_Encoded_Frame(int32_t frame, TFrame_Scratch& scratch, i
   uint8_t* const b = scratch.bytes.data();
   const int64_t end = head + span;
   int64_t in = 0, out = 0;
-  for (int32_t k = 0; k < fragments; ++k) {
+  // Every item up to the frame's end, empty ones (which the fragment count leaves out) included.
+  while (in < end) {
     if (end - in < 8) break;
     const uint8_t* item = b + in;  // group FFFE, element E000, 32-bit length: little endian
     const int64_t n = int64_t(item[4]) | int64_t(item[5]) << 8 | int64_t(item[6]) << 16 | int64_t(item[7]) << 24;
@@ -328,6 +331,24 @@ bool TFrame_Source::Read_Lossless_JPEG(int32_t frame, uint8_t* dst, TFrame_Scrat
 
 // Lossy JPEG and other encapsulated data: the slice stays empty.
 bool TFrame_Source::Read_Not_Decoded(int32_t, uint8_t*, TFrame_Scratch&) const { return true; }
+
+bool TFrame_Source::Read_Palette(int32_t frame, uint8_t* dst, TFrame_Scratch& scratch) const {
+  const int64_t pixels = format_.Slice_Bytes;
+  scratch.bytes.resize(size_t(pixels));
+  const int64_t got = Read_At(Stored_Offset(frame), scratch.bytes.data(), pixels);
+  const std::vector<uint8_t>* tables[3] = {&tables_.Palette_Red_Table, &tables_.Palette_Green_Table,
+                                           &tables_.Palette_Blue_Table};
+  for (const std::vector<uint8_t>* t : tables)
+    if (t->size() < 256) {
+      scratch.filled = 0;
+      return false;
+    }
+  // Red, green and blue, as stored colour is before it is made ready for display.
+  for (int64_t i = 0; i < got; ++i)
+    for (int c = 0; c < 3; ++c) dst[3 * i + c] = (*tables[c])[scratch.bytes[size_t(i)]];
+  scratch.filled = 3 * got;
+  return got == pixels;
+}
 
 void Unpack_12_Bit(const uint8_t* src, int64_t src_bytes, uint8_t* dst, int64_t samples) {
   for (int64_t i = 0; i < samples; ++i) {

@@ -57,7 +57,8 @@ struct TSeries_Order {
   int32_t Gaps = 0;               // other neighbour distances that differ from Spacing by more than a tenth of it
   int32_t Ties = 0;               // neighbours at one position (in thousandths)
   std::pair<size_t, size_t> Tie;  // the first such pair (file indices), when Ties > 0
-  std::vector<int32_t> Slices;    // the slice of each file in Order
+  std::vector<int32_t> Slices;    // the slice of each file in Order (of its first frame)
+  std::vector<int32_t> Frames;    // the frames (slices) of each file in Order; empty: one each
   bool Regular = true;            // the files lie on one grid of Spacing, one file a grid step
 };
 
@@ -98,7 +99,8 @@ struct TFrame_Format {
 };
 
 // How a file's frames are encoded; each has one decoder in the frame source.
-enum class TFrame_Encoding : uint8_t { Raw, Packed_12_Bit, Lossless_JPEG, Not_Decoded };
+// Palette: 8-bit indices as stored, shown as the colours the palette tables give them.
+enum class TFrame_Encoding : uint8_t { Raw, Packed_12_Bit, Lossless_JPEG, Not_Decoded, Palette };
 TFrame_Encoding Frame_Encoding_Of(const DICOMdata& header, const TFrame_Format& format);
 
 // Buffers a frame read needs besides its slice of the voxel buffer; one per thread that reads frames.
@@ -161,6 +163,12 @@ class TFrame_Source {
   bool Read_Encoded_Frame(int32_t frame, TFrame_Scratch& scratch, int64_t& length) const;
   bool Read_Lossless_JPEG(int32_t frame, uint8_t* dst, TFrame_Scratch& scratch) const;
   bool Read_Not_Decoded(int32_t frame, uint8_t* dst, TFrame_Scratch& scratch) const;
+  bool Read_Palette(int32_t frame, uint8_t* dst, TFrame_Scratch& scratch) const;
+  // Whether frames are stored at a stride of Slice_Bytes (packed or indexed samples) rather than
+  // Frame_Bytes.
+  bool Stored_Smaller() const {
+    return encoding_ == TFrame_Encoding::Packed_12_Bit || encoding_ == TFrame_Encoding::Palette;
+  }
 
   const DICOMdata& header_;
   const TReader_Tables& tables_;

@@ -258,7 +258,9 @@ bool T_DICOM_Data::Bring_To_One_Scale(const std::vector<TFile_Read>& reads, cons
     const bool grey = Samples_Per_Pixel == 1 && !Inverted_Data && (Sample_Bytes == 1 || Sample_Bytes == 2);
     const int64_t low = Sample_Bytes == 1 || !Signed_Data ? 0 : -32768;
     const int64_t high = Sample_Bytes == 1 ? 255 : Signed_Data ? 32767 : 65535;
-    const int64_t pixels = int64_t(Dimension_X) * Dimension_Y;
+    // The samples of file i: all its frames, from its first slice on.
+    const int64_t frame_pixels = int64_t(Dimension_X) * Dimension_Y;
+    auto pixels_of = [&](size_t i) { return frame_pixels * (i < series.Frames.size() ? series.Frames[i] : 1); };
     std::vector<std::pair<int64_t, int64_t>> maps(count);
     bool found = false;
     TScale common;
@@ -269,7 +271,7 @@ bool T_DICOM_Data::Bring_To_One_Scale(const std::vector<TFile_Read>& reads, cons
         found = Whole_Map(Scale_Of(reads[series.Order[i]].header), candidates[c], maps[i].first, maps[i].second);
         if (!found || (maps[i].first == 1 && maps[i].second == 0)) continue;
         const uint8_t* slice = Volume_Data + int64_t(series.Slices[i]) * Frame_Bytes;
-        for (int64_t p = 0; p < pixels && found; ++p) {
+        for (int64_t p = 0, pixels = pixels_of(i); p < pixels && found; ++p) {
           const int64_t v = maps[i].first * Sample_At(slice, p, Sample_Bytes, Signed_Data) + maps[i].second;
           found = v >= low && v <= high;
         }
@@ -282,7 +284,7 @@ bool T_DICOM_Data::Bring_To_One_Scale(const std::vector<TFile_Read>& reads, cons
       for (size_t i = 0; i < count; ++i) {
         if (maps[i].first == 1 && maps[i].second == 0) continue;
         uint8_t* slice = Volume_Data + int64_t(series.Slices[i]) * Frame_Bytes;
-        for (int64_t p = 0; p < pixels; ++p) {
+        for (int64_t p = 0, pixels = pixels_of(i); p < pixels; ++p) {
           const int64_t v = maps[i].first * Sample_At(slice, p, Sample_Bytes, Signed_Data) + maps[i].second;
           Put_Sample(slice, p, Sample_Bytes, v);
         }
@@ -292,7 +294,7 @@ bool T_DICOM_Data::Bring_To_One_Scale(const std::vector<TFile_Read>& reads, cons
       Maximum_Value = -65536;
       for (size_t i = 0; i < count; ++i) {
         const uint8_t* slice = Volume_Data + int64_t(series.Slices[i]) * Frame_Bytes;
-        for (int64_t p = 0; p < pixels; ++p) {
+        for (int64_t p = 0, pixels = pixels_of(i); p < pixels; ++p) {
           const int32_t v = int32_t(Sample_At(slice, p, Sample_Bytes, Signed_Data));
           Minimum_Value = std::min(Minimum_Value, v);
           Maximum_Value = std::max(Maximum_Value, v);
@@ -385,7 +387,9 @@ bool T_DICOM_Data::Set_Up_Volume(const TFile_Read& first, size_t file_count, boo
   Spacing_X = h.Voxel_Size_X;
   Spacing_Y = h.Voxel_Size_Y;
   Bits_Allocated = h.Bits_Allocated;
-  Samples_Per_Pixel = h.Samples_Per_Pixel;
+  // Palette indices are shown as the colours of their table: one stored sample, three in the volume.
+  const bool palette = h.Photometric == Photometric_Palette;
+  Samples_Per_Pixel = palette ? 3 : h.Samples_Per_Pixel;
   Bits_Per_Pixel = 0;
   Signed_Data = h.Signed_Pixels == 1;
   if (Dimension_X < 1 || Dimension_Y < 1 || Bits_Allocated < 1 || Samples_Per_Pixel < 1) {
@@ -398,7 +402,7 @@ bool T_DICOM_Data::Set_Up_Volume(const TFile_Read& first, size_t file_count, boo
   const bool fits = Checked_Mul(Bits_Allocated, Samples_Per_Pixel, pixel_bits) &&
                     pixel_bits <= std::numeric_limits<int32_t>::max() &&
                     Checked_Product({Dimension_X, Dimension_Y}, pixels) && Checked_Mul(pixels, Bits_Allocated, bits) &&
-                    Checked_Product({(bits + 7) / 8, Samples_Per_Pixel}, slice) &&
+                    Checked_Product({(bits + 7) / 8, palette ? 1 : Samples_Per_Pixel}, slice) &&
                     Checked_Product({pixels, sample_bytes, Samples_Per_Pixel}, frame) &&
                     frame <= std::numeric_limits<int32_t>::max() && slice <= std::numeric_limits<int32_t>::max();
   if (!fits) {
@@ -444,9 +448,10 @@ void T_DICOM_Data::Bound_Spacings(bool silent) {
 }
 
 bool T_DICOM_Data::Bound_Slices(const std::vector<TFile_Read>& reads, const TSeries_Order& series, size_t count,
-                                bool silent) {
+                                bool silent, std::vector<int32_t>& frames) {
   const TFrame_Format format = Frame_Format();
   const bool one_file = File_List.size() < 2;
+  frames.assign(count, 1);
   const TFile_Read* unopened = nullptr;  // the first file of a series that could not be opened
   size_t opened = 0;
   for (size_t i = 0; i < count; ++i) {
@@ -464,7 +469,7 @@ bool T_DICOM_Data::Bound_Slices(const std::vector<TFile_Read>& reads, const TSer
       return false;
     }
     ++opened;
-    const TFrame_Source::TFill fill = source.Frame_Fill(one_file ? Dimension_Z : 1);
+    const TFrame_Source::TFill fill = source.Frame_Fill(one_file ? Dimension_Z : std::max(r.header.Dimension_Z, 1));
     if (fill.Frames < 1) {
       if (!silent)
         Show_Error_Message("ERROR", "Image data of file \"" + r.file_name +
@@ -473,12 +478,42 @@ bool T_DICOM_Data::Bound_Slices(const std::vector<TFile_Read>& reads, const TSer
       return false;
     }
     if (!fill.Complete) Note_Damaged(r.file_name);
+    frames[i] = fill.Frames;
     if (one_file) Dimension_Z = fill.Frames;
   }
   if (unopened && opened == 0) {
     if (!silent) Show_Error_Message("ERROR", Open_Problem(unopened->file_name));
     return false;
   }
+  return true;
+}
+
+bool T_DICOM_Data::Stack_Series_Frames(const std::vector<TFile_Read>& reads, TSeries_Order& series,
+                                       const std::vector<int32_t>& frames, std::vector<int32_t>& first_slice,
+                                       bool silent) {
+  int64_t slices = 0;
+  bool several = false;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    first_slice[i] = int32_t(slices);
+    slices += frames[i];
+    several = several || frames[i] > 1;
+    if (slices > std::numeric_limits<int32_t>::max()) {
+      if (!silent)
+        Show_Error_Message("ERROR", "The files hold too many frames for one volume, the first is \"" + File_List[0] +
+                                        "\": " + std::to_string(slices) + " frames or more.");
+      return false;
+    }
+  }
+  if (!several) return true;  // one slice a file: the slices and spacing of the series order stand
+  Dimension_Z = int32_t(slices);
+  series.Frames = frames;
+  for (size_t i = 0; i < frames.size(); ++i) series.Slices[i] = first_slice[i];
+  // A file's frames lie its slice spacing apart; without one, its share of the distance between files.
+  const DICOMdata& first = reads[series.Order[0]].header;
+  if (first.Voxel_Size_Z > 0.0 && std::isfinite(first.Voxel_Size_Z))
+    Spacing_Z = first.Voxel_Size_Z;
+  else if (Spacing_Z > 0.0)
+    Spacing_Z /= frames[0];
   return true;
 }
 
@@ -591,7 +626,11 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
     if (i == 0 && !Set_Up_Volume(r, n, silent)) return false;
   }
   // The volume holds what its files can fill, never more than a header declares.
-  if (!Bound_Slices(reads, series, files_read, silent)) return false;
+  std::vector<int32_t> frames;
+  if (!Bound_Slices(reads, series, files_read, silent, frames)) return false;
+  // Every frame of every file of a series is a slice: a file's frames follow one another from its place.
+  std::vector<int32_t> first_slice(files_read, 0);
+  if (n > 1 && !Stack_Series_Frames(reads, series, frames, first_slice, silent)) return false;
   Bound_Spacings(silent);
   if (!Allocate_Volume(true)) throw std::bad_alloc();
 
@@ -600,11 +639,11 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
   for (size_t i = 0; i < files_read; ++i) {
     const TFile_Read& r = reads[n < 2 ? 0 : series.Order[i]];
     if (Frame_Encoding_Of(r.header, Frame_Format()) == TFrame_Encoding::Not_Decoded) not_decoded.push_back(&r);
-    // Slices of this file: all frames of a single file, else the one slice at this file's position.
+    // Slices of this file: all frames of a single file, else its frames from its place in the series.
     int32_t z_first = 0, z_count = Dimension_Z;
     if (n > 1) {
-      z_count = 1;
-      z_first = series.Slices[i];
+      z_count = frames[i];
+      z_first = first_slice[i];
     }
     if (silent) z_count = std::min(z_count, 1);
     load.Reads.Add({&r, 0, z_first}, z_count);

@@ -184,10 +184,16 @@ class T_DICOM_Data {
   bool Check_Series(bool silent, std::vector<TFile_Read>& reads, TSeries_Order& series);
   // The geometry and sizes of the volume from its first file (checked); false (reported) when refused.
   bool Set_Up_Volume(const TFile_Read& first, size_t file_count, bool silent);
-  // Over the first `count` files of the series order: cuts Dimension_Z of a single file to the frames its
-  // bytes can fill; refuses (reported) a file of the series that cannot fill half of its first frame.
-  // Files not wholly present are noted damaged.
-  bool Bound_Slices(const std::vector<TFile_Read>& reads, const TSeries_Order& series, size_t count, bool silent);
+  // Over the first `count` files of the series order: cuts each file's frames to those its bytes can fill
+  // (`frames`, one entry a file in series order; Dimension_Z of a single file); refuses (reported) a file
+  // of the series that cannot fill half of its first frame. Files not wholly present are noted damaged.
+  bool Bound_Slices(const std::vector<TFile_Read>& reads, const TSeries_Order& series, size_t count, bool silent,
+                    std::vector<int32_t>& frames);
+  // For a series whose files hold several frames: the slice of each file's first frame (`first_slice`, in
+  // series order, also into the order's Slices, with its Frames), Dimension_Z the frames of all and
+  // Spacing_Z the frames' spacing; false (reported) when they are too many for one volume.
+  bool Stack_Series_Frames(const std::vector<TFile_Read>& reads, TSeries_Order& series,
+                           const std::vector<int32_t>& frames, std::vector<int32_t>& first_slice, bool silent);
   // Negative and NaN spacings become 1.0; positive spacings of the display axes out of proportion, or one
   // of them infinite, become 1.0 with a warning.
   void Bound_Spacings(bool silent);

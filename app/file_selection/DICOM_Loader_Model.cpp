@@ -119,7 +119,9 @@ bool T_DICOM_Data::Load_Preview_Slice(const std::string& file_name) {
   Dimension_Y = h.Dimension_Y;
   Dimension_Z = h.Dimension_Z;
   Bits_Allocated = h.Bits_Allocated;
-  Samples_Per_Pixel = h.Samples_Per_Pixel;
+  // Palette indices are shown in the colours of their table: one stored sample, three in the buffer.
+  const bool palette = h.Photometric == Photometric_Palette;
+  Samples_Per_Pixel = palette ? 3 : h.Samples_Per_Pixel;
   Bits_Per_Pixel = Samples_Per_Pixel * Bits_Allocated;
   Signed_Data = h.Signed_Pixels == 1;
   Minimum_Value = 65536;
@@ -127,7 +129,7 @@ bool T_DICOM_Data::Load_Preview_Slice(const std::string& file_name) {
   // Sizes in 64 bits; a damaged header with negative or huge sizes gives no thumbnail.
   if (Dimension_X < 1 || Dimension_Y < 1 || Bits_Allocated < 1 || Samples_Per_Pixel < 1) return false;
   const int64_t pixels = int64_t(Dimension_X) * Dimension_Y;
-  const int64_t stored = ((pixels * Bits_Allocated + 7) / 8) * Samples_Per_Pixel;
+  const int64_t stored = ((pixels * Bits_Allocated + 7) / 8) * (palette ? 1 : Samples_Per_Pixel);
   const int64_t sample_bytes = (int64_t(Bits_Allocated) + 7) / 8;
   const int64_t buffer = sample_bytes * pixels * Samples_Per_Pixel;
   if (stored < 1 || buffer > std::numeric_limits<int32_t>::max() - 4) return false;
@@ -148,7 +150,8 @@ bool T_DICOM_Data::Load_Preview_Slice(const std::string& file_name) {
   if (!source.Ok()) return false;
   const int32_t middle = std::max(Dimension_Z, 1) / 2;
   const TFrame_Encoding encoding = source.Encoding();
-  if (encoding == TFrame_Encoding::Raw || encoding == TFrame_Encoding::Packed_12_Bit) {
+  if (encoding == TFrame_Encoding::Raw || encoding == TFrame_Encoding::Packed_12_Bit ||
+      encoding == TFrame_Encoding::Palette) {
     // The slice must lie in the file before its buffer is allocated.
     const int64_t at = source.Stored_Offset(middle);
     if (at < 0 || at + Frame_Bytes > File_Size(pixel_file)) return false;

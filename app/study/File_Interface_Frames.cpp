@@ -334,15 +334,14 @@ bool TFrame_Source::Read_Not_Decoded(int32_t, uint8_t*, TFrame_Scratch&) const {
 
 bool TFrame_Source::Read_Palette(int32_t frame, uint8_t* dst, TFrame_Scratch& scratch) const {
   const int64_t pixels = format_.Slice_Bytes;
+  scratch.filled = 0;
+  if (pixels < 0 || format_.Frame_Bytes < 3 * pixels) return false;  // the buffer holds three samples an index
   scratch.bytes.resize(size_t(pixels));
   const int64_t got = Read_At(Stored_Offset(frame), scratch.bytes.data(), pixels);
   const std::vector<uint8_t>* tables[3] = {&tables_.Palette_Red_Table, &tables_.Palette_Green_Table,
                                            &tables_.Palette_Blue_Table};
   for (const std::vector<uint8_t>* t : tables)
-    if (t->size() < 256) {
-      scratch.filled = 0;
-      return false;
-    }
+    if (t->size() < 256) return false;
   // Red, green and blue, as stored colour is before it is made ready for display.
   for (int64_t i = 0; i < got; ++i)
     for (int c = 0; c < 3; ++c) dst[3 * i + c] = (*tables[c])[scratch.bytes[size_t(i)]];

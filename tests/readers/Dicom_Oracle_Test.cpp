@@ -270,8 +270,8 @@ TEST(Dicom_Oracle, VariantsWrittenByDcmtkAndGdcm) {
   EXPECT_EQ(nj.tables.Frame_Table_Count, 0);
 }
 
-// Element lines against dcmdump: every top-level element that dcmdump lists before the pixel data
-// appears in the information text, in the same order.
+// Element lines against dcmdump: every element that dcmdump lists before the pixel data, those inside the
+// sequence (of defined length here) included, appears in the information text, in the same order.
 TEST(Dicom_Oracle, ElementLinesFollowDcmdump) {
   ASSERT_TRUE(Tool_Present("dcmdump"));
   TScratch s;
@@ -285,8 +285,9 @@ TEST(Dicom_Oracle, ElementLinesFollowDcmdump) {
   std::istringstream in(dump);
   std::string line;
   while (std::getline(in, line)) {
-    if (line.size() < 11 || line[0] != '(') continue;  // top level only
-    std::string tag = line.substr(1, 9);
+    const size_t open = line.find_first_not_of(' ');
+    if (open == std::string::npos || line.size() < open + 11 || line[open] != '(') continue;
+    std::string tag = line.substr(open + 1, 9);
     for (char& ch : tag) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     tags.push_back(tag);
     if (tag == "7FE0,0010") break;
@@ -294,10 +295,9 @@ TEST(Dicom_Oracle, ElementLinesFollowDcmdump) {
   const TRead_Result r = Read_Header(f);
   ASSERT_TRUE(r.header_ok);
   std::vector<std::string> ours;
-  // The sequence in this file has an explicit length: the parser shows its value as one line.
   for (const std::string& l : Info_Lines(r.info)) {
     const std::string tag = l.substr(0, 9);
-    if (tag.compare(0, 4, "0002") == 0) continue;
+    if (tag.compare(0, 4, "0002") == 0 || tag.compare(0, 4, "FFFE") == 0) continue;
     ours.push_back(tag);
   }
   std::vector<std::string> theirs;

@@ -699,24 +699,55 @@ TEST(Dicom_Parser, APositionTooLargeForADoubleIsInfinite) {
   }
 }
 
-TEST(Dicom_Parser, PalettesAreReversedHighBytes) {
+// A PALETTE COLOR image of 8-bit indices: its tables become the colour of each index (16-bit entries by
+// their high byte; indices below the first mapped take the first entry, those past the last the last).
+TEST(Dicom_Parser, PaletteTablesGiveTheColourOfEachIndex) {
   TScratch s;
   const std::string f = s.Write("pal.dcm", Image_File([](TDicom_Writer& w) {
-                                  TDicom_Writer v;
-                                  for (uint16_t x : {0x0100, 0x0200, 0xFF00}) v.U16(x);
-                                  w.Element(0x0028, 0x1201, "OW", v.bytes);
+                                  w.Element(0x0028, 0x0004, "CS", "PALETTE COLOR ");
+                                  w.US(0x0028, 0x0100, 8);
+                                  w.US(0x0028, 0x0101, 8);
+                                  for (uint16_t e : {0x1101, 0x1102, 0x1103}) {
+                                    TDicom_Writer d;
+                                    for (uint16_t x : {3, 2, 16}) d.U16(x);
+                                    w.Element(0x0028, e, "US", d.bytes);
+                                  }
+                                  for (uint16_t e : {0x1201, 0x1202, 0x1203}) {
+                                    TDicom_Writer v;
+                                    for (uint16_t x : {0x0100, 0x0200, 0xFF00}) v.U16(uint16_t(x + 0x33 * (e - 0x1201)));
+                                    w.Element(0x0028, e, "OW", v.bytes);
+                                  }
+                                }));
+  const TRead_Result r = Read_Header(f);
+  ASSERT_TRUE(r.header_ok);
+  ASSERT_TRUE(r.image_ok) << r.tables.Refusal;
+  EXPECT_EQ(r.header.Photometric, Photometric_Palette);
+  ASSERT_EQ(r.tables.Palette_Red_Count, 256);
+  ASSERT_EQ(r.tables.Palette_Red_Table.size(), 256u);
+  EXPECT_EQ(r.tables.Palette_Red_Table[0], 0x01);
+  EXPECT_EQ(r.tables.Palette_Red_Table[2], 0x01);
+  EXPECT_EQ(r.tables.Palette_Red_Table[3], 0x02);
+  EXPECT_EQ(r.tables.Palette_Red_Table[4], 0xFF);
+  EXPECT_EQ(r.tables.Palette_Red_Table[255], 0xFF);
+  EXPECT_EQ(r.tables.Palette_Blue_Table[3], 0x02);  // 0x0266: its low byte is not shown
+  TRead_Options o;
+  o.read_palettes = false;
+  const TRead_Result without = Read_Header(f, o);
+  EXPECT_EQ(without.tables.Palette_Red_Count, 0);
+  EXPECT_NE(without.header.Photometric, Photometric_Palette);
+}
+
+// Segmented tables are not read: their place is recorded.
+TEST(Dicom_Parser, SegmentedPalettesAreRecordedByPlace) {
+  TScratch s;
+  const std::string f = s.Write("seg.dcm", Image_File([](TDicom_Writer& w) {
                                   w.Element(0x0028, 0x1222, "OW", std::string(6, '\0'));
                                 }));
   const TRead_Result r = Read_Header(f);
   ASSERT_TRUE(r.header_ok);
-  ASSERT_EQ(r.tables.Palette_Red_Count, 3);
-  EXPECT_EQ(r.tables.Palette_Red_Table, (std::vector<uint8_t>{0xFF, 0x02, 0x01}));
   EXPECT_EQ(r.tables.Palette_Green_Count, 0);
   EXPECT_EQ(r.header.Palette_Length[1], 6);
   EXPECT_GT(r.header.Palette_Offset[1], 0);
-  TRead_Options o;
-  o.read_palettes = false;
-  EXPECT_EQ(Read_Header(f, o).tables.Palette_Red_Count, 0);
 }
 
 TEST(Dicom_Parser, InformationTextLineByLine) {

@@ -88,6 +88,13 @@ TEST_F(Thumbnail_Fixture, WrittenFixturesMatch) {
   Expect_Like_Oracle(dir / "ct/ct_001.dcm");
 }
 
+// PALETTE COLOR images show the colours of their tables (8- and 16-bit entries, a first mapped index).
+TEST_F(Thumbnail_Fixture, PaletteColourShowsTheColoursOfItsTables) {
+  Run_Command("/usr/bin/python3 " + Quote(kSource + "/tests/app/study/make_frame_files.py") + " " +
+              Quote(dir.Path().string()) + " palettes");
+  for (const char* name : {"palette.dcm", "palette_8bit.dcm", "palette_first_20.dcm"}) Expect_Like_Oracle(dir / name);
+}
+
 TEST_F(Thumbnail_Fixture, AnalyzePairShowsTheMiddleSliceOfTheImageFile) {
   Run_Command(
       "/usr/bin/python3 -c \"import nibabel,numpy; a=(numpy.arange(6*5*4).reshape(6,5,4)*37%1000-300)"

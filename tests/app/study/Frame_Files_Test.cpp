@@ -37,6 +37,15 @@ struct Frame_Files : Study_Fixture {
   }
   std::string At(const std::string& name) const { return dir / name; }
 
+  // The spacings x, y, z pydicom read from the data set, as the script wrote them beside it.
+  std::vector<double> Geometry(const std::string& name) const {
+    std::istringstream in(Read_All(At(name + ".geom")));
+    std::vector<double> v(3, 0.0);
+    in >> v[0] >> v[1] >> v[2];
+    EXPECT_TRUE(in) << "no geometry from pydicom for " << name;
+    return v;
+  }
+
   // Voxels of the loaded grey volume that differ from the little-endian 16-bit samples of `raw`.
   int Grey_Differences(const std::string& raw) const {
     const std::string v = Read_All(raw);
@@ -126,13 +135,10 @@ TEST_F(Frame_Files, SequenceLengthEncodingDoesNotChangeTheGeometry) {
   for (const char* name : {"enhanced_defined", "enhanced_undefined"}) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(study.Open_Files({At(std::string(name) + ".dcm")}, false)) << ::testing::PrintToString(Texts());
-    std::istringstream geometry(Read_All(At(std::string(name) + ".geom")));
-    double x = 0, y = 0, z = 0;
-    geometry >> x >> y >> z;
-    ASSERT_TRUE(geometry) << "no geometry from pydicom";
-    EXPECT_DOUBLE_EQ(study.Spacing_X, x);
-    EXPECT_DOUBLE_EQ(study.Spacing_Y, y);
-    EXPECT_DOUBLE_EQ(study.Spacing_Z, z);
+    const std::vector<double> spacing = Geometry(name);
+    EXPECT_DOUBLE_EQ(study.Spacing_X, spacing[0]);
+    EXPECT_DOUBLE_EQ(study.Spacing_Y, spacing[1]);
+    EXPECT_DOUBLE_EQ(study.Spacing_Z, spacing[2]);
     ASSERT_EQ(study.Dimension_Z, 3);
     EXPECT_EQ(Grey_Differences(At(std::string(name) + ".raw")), 0);
   }
@@ -143,11 +149,7 @@ TEST_F(Frame_Files, SequenceLengthEncodingDoesNotChangeTheGeometry) {
 TEST_F(Frame_Files, OverlappingFramesLieTheirSpacingApart) {
   Make("overlap");
   ASSERT_TRUE(study.Open_Files({At("nm_overlap.dcm")}, false)) << ::testing::PrintToString(Texts());
-  std::istringstream geometry(Read_All(At("nm_overlap.geom")));
-  double x = 0, y = 0, z = 0;
-  geometry >> x >> y >> z;
-  ASSERT_TRUE(geometry);
-  EXPECT_DOUBLE_EQ(study.Spacing_Z, z);
+  EXPECT_DOUBLE_EQ(study.Spacing_Z, Geometry("nm_overlap")[2]);
   EXPECT_EQ(study.Dimension_Z, 4);
   EXPECT_EQ(Grey_Differences(At("nm_overlap.raw")), 0);
 }

@@ -4,11 +4,9 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPushButton>
-#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -19,6 +17,7 @@
 
 #include "base/Beep_Unit.h"
 #include "components/Msgdlgs.h"
+#include "components/Msgdlgs_Scene.h"
 #include "support/Wait_Limit.h"
 #include "support/Window_Manager.h"
 
@@ -82,20 +81,6 @@ std::string Names(const std::vector<WId>& windows, const std::vector<std::pair<c
   return out.str();
 }
 
-// Runs `action` on the message box once it is shown modally.
-void When_Shown(std::function<void(TMessage_Form*)> action) {
-  auto* timer = new QTimer();
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, action] {
-    auto* d = qobject_cast<TMessage_Form*>(QApplication::activeModalWidget());
-    if (!d || !d->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    action(d);
-  });
-  timer->start();
-}
-
 // The program's windows that stay on top: an information window owned by the main window, a parentless
 // status window, both; the active one is the main window or the information window.
 TEST(Msgdlgs_Stacking, TheBoxIsTheTopWindowUnderAWindowManager) {
@@ -106,52 +91,37 @@ TEST(Msgdlgs_Stacking, TheBoxIsTheTopWindowUnderAWindowManager) {
   const TStacking stacking;
   ASSERT_TRUE(stacking.Ok()) << "no X server or no _NET_CLIENT_LIST_STACKING";
   Set_Beep_Sink([](unsigned) {});
-  enum TOn_Top { None, Owned, Parentless, Both };
-  const struct {
-    TOn_Top on_top;
-    bool active_on_top;  // the on-top window, not the main window, is the active one
-  } cases[] = {{None, false}, {Owned, false}, {Owned, true}, {Parentless, false}, {Both, false}, {Both, true}};
-  for (const auto& c : cases) {
+  for (const test::TOn_Top_Case& c : test::On_Top_Cases) {
     SCOPED_TRACE(testing::Message() << "case " << int(c.on_top) << ", active on top " << c.active_on_top);
-    QWidget main_window;
-    main_window.setGeometry(0, 0, 600, 400);
-    main_window.show();
-    std::unique_ptr<QWidget> information, status;
-    if (c.on_top == Owned || c.on_top == Both) {
-      information = std::make_unique<QWidget>(&main_window, Qt::Dialog | Qt::WindowStaysOnTopHint);
-      information->setGeometry(50, 50, 300, 200);
-      information->show();
-    }
-    if (c.on_top == Parentless || c.on_top == Both) {
-      status = std::make_unique<QWidget>(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint);
-      status->setGeometry(100, 100, 200, 100);
-      status->show();
-    }
-    for (QWidget* w : {&main_window, information.get(), status.get()})
+    test::TOn_Top_Windows windows(c.on_top);
+    for (QWidget* w : {&windows.main_window, windows.information.get(), windows.status.get()}) {
       if (w) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return stacking.Manages(*w); }, test::Wait_Limit_Ms));
       }
-    QWidget* active = c.active_on_top ? information.get() : &main_window;
+    }
+    QWidget* active = windows.Active(c);
     active->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(active, test::Wait_Limit_Ms));
 
     std::vector<WId> order;
     std::string names;
     bool managed = false, flag = false;
-    When_Shown([&](TMessage_Form* d) {
-      // Once the window manager lists the box it has put it in its place among the others.
-      managed = QTest::qWaitFor([&] { return stacking.Manages(*d); }, test::Wait_Limit_Ms);
+    test::When_Shown([&](TMessage_Form* d) {
+      // Once the window manager lists the box and has given it the focus, it has raised it as far as it will.
+      managed = QTest::qWaitFor([&] { return stacking.Manages(*d) && d->isActiveWindow(); }, test::Wait_Limit_Ms);
       order = stacking.Windows();
-      names = Names(order, {{&main_window, "main"}, {information.get(), "information"}, {status.get(), "status"},
-                            {d, "box"}});
+      names = Names(order, {{&windows.main_window, "main"},
+                             {windows.information.get(), "information"},
+                             {windows.status.get(), "status"},
+                             {d, "box"}});
       flag = d->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
       EXPECT_TRUE(!order.empty() && order.back() == d->winId()) << "bottom to top: " << names;
       d->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
     });
     Message_Dialog(QStringLiteral("File is refused."), QStringLiteral("ERROR"), mdtInformation, mdbOK, 0);
-    EXPECT_TRUE(managed) << "the window manager never listed the box";
+    EXPECT_TRUE(managed) << "the window manager never listed or focused the box";
     // A box stays on top itself exactly when one of the program's windows does.
-    EXPECT_EQ(flag, c.on_top != None);
+    EXPECT_EQ(flag, c.on_top != test::None);
   }
   Set_Beep_Sink(nullptr);
 }

@@ -19,12 +19,17 @@ constexpr const char* Qt_Settings[] = {
 // Locale variables beside LC_ALL, which overrides them.
 constexpr const char* Locale_Settings[] = {"LANG", "LANGUAGE", "LC_NUMERIC", "LC_CTYPE", "LC_MESSAGES"};
 
+// Names the home of the test program that pinned the environment, for the programs it starts.
+constexpr const char* Pinned_Home = "QRN_TEST_HOME";
+
 // The process's own home; removed when the program ends.
 std::unique_ptr<TScratch_Folder> g_home;
 
 }  // namespace
 
 void Pin_Test_Environment(TTest_Display display) {
+  // A test program started by another one (to watch it hang) keeps the environment it was given.
+  if (const char* pinned = std::getenv(Pinned_Home); pinned && std::filesystem::is_directory(pinned)) return;
   for (const char* name : Qt_Settings) ::unsetenv(name);
   switch (display) {
     case TTest_Display::None:
@@ -41,6 +46,7 @@ void Pin_Test_Environment(TTest_Display display) {
 
   g_home = std::make_unique<TScratch_Folder>("qrn_test_home");
   const std::filesystem::path& home = g_home->Path();
+  ::setenv(Pinned_Home, home.c_str(), 1);
   ::setenv("HOME", home.c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
   ::setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);

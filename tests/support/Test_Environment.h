@@ -22,7 +22,8 @@ enum class TTest_Display {
 };
 
 // Pins the environment above for the rest of the process and the processes it starts; call first in
-// main(), after a child entry had its chance to run (a child keeps the environment its test gave it).
+// main(), after a child entry had its chance to run. A test program started by a pinned one (a child
+// entry, or the program run again to watch it hang) keeps the environment its test gave it.
 void Pin_Test_Environment(TTest_Display display);
 
 }  // namespace qrn::test

@@ -101,7 +101,7 @@ function(qrn_widget_gtest name dir)
   add_executable(${name} ${_src} ${PROJECT_SOURCE_DIR}/tests/support/Qt_Test_Main.cpp)
   target_link_libraries(${name} PRIVATE ${ARGN} qrn_platform Qt6::Widgets Qt6::Test GTest::gtest)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-  target_compile_definitions(${name} PRIVATE QRN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_compile_definitions(${name} PRIVATE QRN_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QRN_TEST_XVFB=0)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS widget
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QRN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
@@ -118,7 +118,7 @@ function(qrn_gl_gtest name dir)
   add_executable(${name} ${_src} ${PROJECT_SOURCE_DIR}/tests/support/Qt_Test_Main.cpp)
   target_link_libraries(${name} PRIVATE ${ARGN} qrn_platform Qt6::Widgets Qt6::OpenGLWidgets Qt6::Test GTest::gtest)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-  target_compile_definitions(${name} PRIVATE QRN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_compile_definitions(${name} PRIVATE QRN_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QRN_TEST_XVFB=1)
   add_test(NAME ${name}
     COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES LABELS gl

@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libqt6sql6-sqlite libgl-dev libglu1-mesa-dev
   libtiff-dev zlib1g-dev libjpeg-dev libssl-dev libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
-  xvfb xauth mesa-utils libgl1-mesa-dri
+  xvfb xauth mesa-utils libgl1-mesa-dri libxcb1-dev
   fonts-dejavu-core fonts-dejavu-extra
   python3 python3-pydicom python3-nibabel python3-numpy
   dcmtk libgdcm-tools libtiff-tools poppler-utils openssl medcon netcdf-bin

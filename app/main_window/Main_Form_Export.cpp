@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <filesystem>
 
 #include "app/study/File_Interface_Unit.h"
@@ -27,6 +28,19 @@ std::unique_ptr<QFileDialog> Make_Save_Image_Dialog(QWidget* parent) {
   dialog->setFileMode(QFileDialog::AnyFile);
   dialog->setNameFilter(QStringLiteral("TIFF File (*.tif)"));
   return dialog;
+}
+
+std::unique_ptr<QPrinter> Make_Printer(const QString& name) {
+  if (name.isEmpty()) throw EPrint_Error("Printing failed: there is no default printer.");
+  const auto gone = [&] {
+    return EPrint_Error("Printing failed: the printer \"" + name.toStdString() + "\" is no longer available.");
+  };
+  const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+  if (info.isNull()) throw gone();
+  auto printer = std::make_unique<QPrinter>(info);
+  // The printer can go between the look-up and here; the toolkit then takes another one or a PDF file.
+  if (printer->outputFormat() != QPrinter::NativeFormat || printer->printerName() != name) throw gone();
+  return printer;
 }
 
 void Print_Picture(QPrinter& printer, const QImage& picture) {
@@ -86,7 +100,8 @@ void TMain_Form::File_Print_AExecute() {
   if (!image) return;
   const QImage picture = image->Paint_To_Bitmap();
   if (picture.isNull()) return;
-  const std::unique_ptr<QPrinter> printer = Create_Printer ? Create_Printer() : std::make_unique<QPrinter>();
+  const std::unique_ptr<QPrinter> printer =
+      Create_Printer ? Create_Printer() : Make_Printer(QPrinterInfo::defaultPrinter().printerName());
   printer->setDocName(QString::fromStdString(DICOM_Data->File_List.empty() ? "" : DICOM_Data->File_List.front()));
   Print_Picture(*printer, picture);
 }

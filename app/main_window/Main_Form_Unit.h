@@ -434,7 +434,7 @@ class TMain_Form : public QWidget, public IViewer_Port {
   std::function<bool(std::vector<std::string>& files, std::string& folder)> Choose_Files;
   // Chooses the file name of File_Save_A (the save dialog by default); false on cancel.
   std::function<bool(std::string& file_name)> Choose_Save_File;
-  // The printer of File_Print_A (the default printer by default).
+  // The printer of File_Print_A (the system's default printer by default, Make_Printer).
   std::function<std::unique_ptr<QPrinter>()> Create_Printer;
   // Called while a study is shown, once its controls are enabled (none by default); what it throws
   // fails the showing as any failure there would.

@@ -23,24 +23,13 @@
 
 #include "base/Message_Sink_Unit.h"
 #include "components/Message_Service.h"
+#include "components/Msgdlgs_Scene.h"
 #include "support/Wait_Limit.h"
 
 namespace qrn {
 namespace {
 
-// Runs `action` on the dialog once it is shown modally.
-void When_Shown(std::function<void(TMessage_Form*)> action) {
-  auto* timer = new QTimer();
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, action] {
-    auto* d = qobject_cast<TMessage_Form*>(QApplication::activeModalWidget());
-    if (!d || !d->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    action(d);
-  });
-  timer->start();
-}
+using test::When_Shown;
 
 QPushButton* Button(QWidget* d, const char* name) { return d->findChild<QPushButton*>(QString::fromLatin1(name)); }
 
@@ -271,34 +260,16 @@ TEST(MsgdlgsRun, PositionAtAndOnForm) {
 // active one when it stays on top); with none on top it is only transient for the active window.
 TEST(MsgdlgsRun, StaysAboveTheProgramsOwnOnTopWindows) {
   Set_Beep_Sink([](unsigned) {});
-  enum TOn_Top { None, Owned, Parentless, Both };
-  const struct {
-    TOn_Top on_top;
-    bool active_on_top;  // the on-top window, not the main window, is the active one
-  } cases[] = {{None, false}, {Owned, false}, {Owned, true}, {Parentless, false}, {Both, false}, {Both, true}};
-  for (const auto& c : cases) {
+  for (const test::TOn_Top_Case& c : test::On_Top_Cases) {
     SCOPED_TRACE(testing::Message() << "case " << int(c.on_top) << ", active on top " << c.active_on_top);
-    QWidget main_window;
-    main_window.setGeometry(0, 0, 600, 400);
-    main_window.show();
-    std::unique_ptr<QWidget> information, status;
-    if (c.on_top == Owned || c.on_top == Both) {
-      information = std::make_unique<QWidget>(&main_window, Qt::Dialog | Qt::WindowStaysOnTopHint);
-      information->setGeometry(50, 50, 300, 200);
-      information->show();
-    }
-    if (c.on_top == Parentless || c.on_top == Both) {
-      status = std::make_unique<QWidget>(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint);
-      status->setGeometry(100, 100, 200, 100);
-      status->show();
-    }
-    QWidget* active = c.active_on_top ? information.get() : &main_window;
+    test::TOn_Top_Windows windows(c.on_top);
+    QWidget* active = windows.Active(c);
     active->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(active, qrn::test::Wait_Limit_Ms));
     // The windows the box may be transient for.
     std::vector<QWindow*> expected;
-    if (c.active_on_top || c.on_top == None) expected = {active->windowHandle()};
-    for (QWidget* w : {information.get(), status.get()})
+    if (c.active_on_top || c.on_top == test::None) expected = {active->windowHandle()};
+    for (QWidget* w : {windows.information.get(), windows.status.get()})
       if (w && !c.active_on_top) expected.push_back(w->windowHandle());
     bool on_top = false;
     QWindow* transient = nullptr;
@@ -308,7 +279,7 @@ TEST(MsgdlgsRun, StaysAboveTheProgramsOwnOnTopWindows) {
       Button(d, "btnOK")->click();
     });
     Message_Dialog(QStringLiteral("File is refused."), QStringLiteral("ERROR"), mdtInformation, mdbOK, 0);
-    EXPECT_EQ(on_top, c.on_top != None);
+    EXPECT_EQ(on_top, c.on_top != test::None);
     ASSERT_NE(transient, nullptr);
     EXPECT_NE(std::find(expected.begin(), expected.end(), transient), expected.end());
   }

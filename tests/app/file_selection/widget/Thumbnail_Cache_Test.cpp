@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
+#include <QSet>
 #include <QTest>
 #include <QThread>
 #include <csignal>
@@ -214,15 +215,22 @@ TEST_F(Thumbnail_Cache_Fixture, MemoryAndPendingRequestsAreBounded) {
   const qint64 one = Make_Thumbnail(many[0].toStdString(), 128, true).sizeInBytes();
   TThumbnail_Provider provider;
   provider.Set_Memory_Budget(10 * one);
+  // The workers deliver in any order; the order of delivery is what the budget keeps to.
+  QStringList delivered;
+  QObject::connect(&provider, &TThumbnail_Provider::Thumbnail_Ready, [&](const QString& path) { delivered << path; });
   provider.Request_Later(many);
   ASSERT_TRUE(QTest::qWaitFor([&] { return provider.Idle(); }, qrn::test::Wait_Limit_Ms));
   EXPECT_EQ(provider.Delivered(), 40);
+  ASSERT_EQ(delivered.size(), 40);
+  EXPECT_EQ(QSet<QString>(delivered.begin(), delivered.end()), QSet<QString>(many.begin(), many.end()));
   EXPECT_EQ(provider.Made(), 10);
   EXPECT_LE(provider.Held_Bytes(), 10 * one);
-  // The first ones went; shown again, they come back.
-  EXPECT_TRUE(provider.Thumbnail(many[0]).isNull());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !provider.Thumbnail(many[0]).isNull(); }, qrn::test::Wait_Limit_Ms));
-  EXPECT_EQ(provider.Thumbnail(many[0]), Make_Thumbnail(many[0].toStdString(), 128, true));
+  // The last ten delivered are held; the first ones went and, shown again, they come back.
+  for (int i = 30; i < 40; ++i) EXPECT_FALSE(provider.Thumbnail(delivered[i]).isNull()) << "delivered " << i;
+  const QString first = delivered[0];
+  EXPECT_TRUE(provider.Thumbnail(first).isNull());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !provider.Thumbnail(first).isNull(); }, qrn::test::Wait_Limit_Ms));
+  EXPECT_EQ(provider.Thumbnail(first), Make_Thumbnail(first.toStdString(), 128, true));
   EXPECT_LE(provider.Made(), 10);
 
   QStringList absent;

@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -16,33 +15,14 @@
 #include "base/Message_Sink_Unit.h"
 #include "support/Scratch_Folder.h"
 #include "support/Wait_Limit.h"
+#include "support/Window_Manager.h"
 
 using namespace qrn;
 namespace fs = std::filesystem;
 
 namespace {
 
-QMargins Frame_Of(const QWidget& w) { return w.windowHandle() ? w.windowHandle()->frameMargins() : QMargins(); }
-
-// A window manager for the length of one test.
-struct TWindow_Manager {
-  QProcess process;
-  TWindow_Manager() {
-    process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    process.waitForStarted(qrn::test::Wait_Limit_Ms);
-  }
-  ~TWindow_Manager() {
-    process.terminate();
-    if (!process.waitForFinished(5000)) process.kill();
-  }
-  // Whether it frames windows: a probe window gets a frame.
-  bool Framing() {
-    QWidget probe;
-    probe.resize(200, 100);
-    probe.show();
-    return QTest::qWaitFor([&] { return !Frame_Of(probe).isNull(); }, qrn::test::Wait_Limit_Ms);
-  }
-};
+using qrn::test::Frame_Of;
 
 TEST(Main_Form_Placement, ScreenFillingPlacementKeepsTheFrameOnTheScreen) {
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
@@ -51,7 +31,7 @@ TEST(Main_Form_Placement, ScreenFillingPlacementKeepsTheFrameOnTheScreen) {
   TScripted_Message_Sink sink;
   sink.default_result = mrNo;
   Set_Message_Sink(&sink);
-  TWindow_Manager wm;
+  qrn::test::TWindow_Manager wm;
   ASSERT_EQ(wm.process.state(), QProcess::Running) << "openbox did not start";
   ASSERT_TRUE(wm.Framing());
 

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPageLayout>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -337,14 +338,43 @@ TEST_F(Export_Fixture, APrinterThatCannotPrintIsReported) {
   ASSERT_TRUE(form->Data_Loaded);
   form->Create_Printer = [this] {
     ++printer_calls;
-    auto printer = std::make_unique<QPrinter>();
-    printer->setPrinterName(QStringLiteral("qrn-no-such-printer"));
-    return printer;
+    QRectF paint;
+    return A4_Pdf_Printer(Path("no/such/folder/page.pdf"), paint);
   };
   Press(Qt::Key_P);
   ASSERT_EQ(printer_calls, 1);
   ASSERT_EQ(sink.shown.size(), 1u);
   EXPECT_NE(sink.shown[0].text.find("Printing failed"), std::string::npos) << sink.shown[0].text;
+  EXPECT_FALSE(form->Busy);
+  EXPECT_FALSE(fs::exists(Path("no")));
+}
+
+// The test programs see none of the machine's printers (support/Test_Environment.h): printing goes to the
+// system's default printer, and there is none.
+TEST_F(Export_Fixture, WithoutADefaultPrinterNothingIsPrinted) {
+  ASSERT_TRUE(QPrinterInfo::availablePrinterNames().isEmpty()) << "the machine's printers are seen";
+  form->Open_Files(Series(3, 16));
+  ASSERT_TRUE(form->Data_Loaded);
+  Press(Qt::Key_P);
+  ASSERT_EQ(sink.shown.size(), 1u);
+  EXPECT_EQ(sink.shown[0].text, "Printing failed: there is no default printer.");
+  EXPECT_FALSE(form->Busy);
+}
+
+// A printer the system no longer has (removed since it was chosen) is named; the toolkit's stand-in (the
+// default printer, the first printer or a PDF file) is not printed on.
+TEST_F(Export_Fixture, APrinterThatIsGoneIsReported) {
+  EXPECT_THROW(Make_Printer(QString()), EPrint_Error);
+  form->Open_Files(Series(3, 16));
+  ASSERT_TRUE(form->Data_Loaded);
+  form->Create_Printer = [this] {
+    ++printer_calls;
+    return Make_Printer(QStringLiteral("qrn-no-such-printer"));
+  };
+  Press(Qt::Key_P);
+  ASSERT_EQ(printer_calls, 1);
+  ASSERT_EQ(sink.shown.size(), 1u);
+  EXPECT_EQ(sink.shown[0].text, "Printing failed: the printer \"qrn-no-such-printer\" is no longer available.");
   EXPECT_FALSE(form->Busy);
 }
 

@@ -41,7 +41,7 @@ struct DICOMdata {
   int32_t Photometric = 2;
   int32_t Samples_Per_Pixel = 1;
   int32_t Planar_Configuration = 0;
-  int32_t Data_Offset = 0;
+  int64_t Data_Offset = 0;
   int32_t Little_Endian = 0;
   int32_t Signed_Pixels = 0;
   int32_t Bits_Stored = 16;
@@ -67,6 +67,9 @@ struct DICOMdata {
   // The compression of the pixel data as its transfer syntax names it ("JPEG", "JPEG-LS", "JPEG 2000",
   // "RLE", ...); empty for uncompressed data.
   std::string Compression_Name;
+  // What of the file is not shown, for a file that holds more than one volume ("the first of 3 time
+  // points"); empty when the file is shown whole.
+  std::string Shown_Part;
 };
 
 // Frame and palette tables. A frame entry that no fragment filled holds Frame_Empty_Offset and a
@@ -75,7 +78,7 @@ constexpr int32_t Frame_Empty_Offset = -1;
 
 struct TReader_Tables {
   int32_t Frame_Table_Count = 0;
-  std::vector<int32_t> Frame_Offset_Table;
+  std::vector<int64_t> Frame_Offset_Table;
   std::vector<int32_t> Frame_Length_Table;
   // Frames stored in strips that do not follow one another (TIFF): the strips of frame k, in the order of
   // its rows, are entries Frame_Strip_Start[k] .. Frame_Strip_Start[k + 1] - 1 of the strip tables. Empty
@@ -110,7 +113,7 @@ struct TReader_Tables {
 // The unit-level tables: the snapshot of the last read through the classic entry points.
 extern TReader_Tables Unit_Reader_Tables;
 inline int32_t& Frame_Table_Count = Unit_Reader_Tables.Frame_Table_Count;
-inline std::vector<int32_t>& Frame_Offset_Table = Unit_Reader_Tables.Frame_Offset_Table;
+inline std::vector<int64_t>& Frame_Offset_Table = Unit_Reader_Tables.Frame_Offset_Table;
 inline std::vector<int32_t>& Frame_Length_Table = Unit_Reader_Tables.Frame_Length_Table;
 inline int32_t& Palette_Red_Count = Unit_Reader_Tables.Palette_Red_Count;
 inline int32_t& Palette_Green_Count = Unit_Reader_Tables.Palette_Green_Count;

@@ -64,6 +64,7 @@ void Put_Number(std::string& out, float v) {
 }
 
 void Put_Number(std::string& out, int32_t v) { out += std::to_string(v); }
+void Put_Number(std::string& out, int64_t v) { out += std::to_string(v); }
 void Put_Number(std::string& out, uint8_t v) { out += std::to_string(v); }
 
 struct TFields {

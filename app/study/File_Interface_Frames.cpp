@@ -154,7 +154,7 @@ TFrame_Source::TFill TFrame_Source::Frame_Fill(int32_t declared) const {
     if (recorded == 0) {
       // No fragment was recorded: undecoded data may still fill one frame from the bytes after where
       // the pixel data begin; lossless JPEG frames are read from their fragments only.
-      const int64_t start = header_.Fragment_Offset > 0 ? header_.Fragment_Offset : std::max(header_.Data_Offset, 0);
+      const int64_t start = header_.Fragment_Offset > 0 ? header_.Fragment_Offset : std::max<int64_t>(header_.Data_Offset, 0);
       fill.Present_Bytes = std::max<int64_t>(size_ - start, 0);
       const int whole = encoding_ != TFrame_Encoding::Not_Decoded ? 0 : fill.Present_Bytes > 0 ? 2 : 0;
       fill.Frames = whole > 0 ? 1 : 0;

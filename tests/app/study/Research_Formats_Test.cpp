@@ -283,3 +283,39 @@ TEST_F(Research_Fixture, FilesWithoutAReadableImageAreRefusedWithAMessage) {
   EXPECT_FALSE(study.Open_Files({kNibabel + "example4d+orig.HEAD"}, false));
   EXPECT_EQ(Texts(), "[File \"" + kNibabel + "example4d+orig.brik\" not found.] ");
 }
+
+TEST_F(Research_Fixture, AfniLinkLoopsAreNamedAndDeltaReadsOnlyItsOwnValues) {
+  const fs::path head = dir / "loop+orig.HEAD", brik = dir / "loop+orig.BRIK";
+  const fs::path head2 = dir / "hloop+orig.HEAD", brik2 = dir / "hloop+orig.BRIK";
+  fs::copy_file(kNibabel + "scaled+tlrc.HEAD", head, fs::copy_options::overwrite_existing);
+  fs::copy_file(kNibabel + "scaled+tlrc.BRIK", brik2, fs::copy_options::overwrite_existing);
+  fs::remove(brik);
+  fs::remove(head2);
+  fs::create_symlink(brik.filename(), brik);  // data file and header: links that lead to themselves
+  fs::create_symlink(head2.filename(), head2);
+  const std::string loop = " cannot be opened: too many levels of symbolic links.";
+  sink.shown.clear();
+  EXPECT_FALSE(study.Open_Files({head.string()}, false));
+  EXPECT_EQ(Texts(), "[File \"" + brik.string() + "\"" + loop + "] ");
+  sink.shown.clear();
+  EXPECT_FALSE(study.Open_Files({brik2.string()}, false));
+  EXPECT_EQ(Texts(), "[File \"" + brik2.string() + "\": File \"" + head2.string() + "\"" + loop + "] ");
+  fs::remove(brik);
+  fs::remove(head2);
+
+  // DELTA = nan nan 1: X and Y are missing sizes (1 mm), and nothing is taken from the attribute after it.
+  std::ifstream in(kNibabel + "scaled+tlrc.HEAD");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string delta = "-3             -3              3";
+  ASSERT_NE(text.find(delta), std::string::npos);
+  text.replace(text.find(delta), delta.size(), "nan nan 1");
+  std::ofstream(dir / "nan+orig.HEAD") << text;
+  fs::copy_file(kNibabel + "scaled+tlrc.BRIK", dir / "nan+orig.BRIK", fs::copy_options::overwrite_existing);
+  sink.shown.clear();
+  ASSERT_TRUE(study.Open_Files({(dir / "nan+orig.HEAD").string()}, false)) << Texts();
+  EXPECT_EQ(study.Dimension_X, 47);
+  EXPECT_EQ(study.Dimension_Z, 43);
+  EXPECT_DOUBLE_EQ(study.Spacing_X, 1.0);
+  EXPECT_DOUBLE_EQ(study.Spacing_Y, 1.0);
+  EXPECT_DOUBLE_EQ(study.Spacing_Z, 1.0);
+}

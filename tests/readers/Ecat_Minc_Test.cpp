@@ -466,6 +466,36 @@ TEST(MINC, TypesSignsAndStepAttributes) {
   }
 }
 
+TEST(MINC, AVectorDimensionIsColourOfThreeBytesOrRefused) {
+  // image(yspace, xspace, vector_dimension): three bytes a voxel are RGB colour; other vectors are named.
+  TScratch s;
+  const struct {
+    uint32_t length, type;
+    std::string message;
+  } cases[] = {
+      {3, 2, ""},
+      {3, 1, ""},
+      {4, 2, "MINC image of vectors of 4 values of 8 bits: this software reads vectors of 3 bytes (RGB colour) only."},
+      {3, 3, "MINC image of vectors of 3 values of 16 bits: this software reads vectors of 3 bytes (RGB colour) only."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.length) + " of type " + std::to_string(c.type));
+    TSink_Guard g;
+    TNetCDF nc;
+    nc.dims = {{"yspace", 4}, {"xspace", 5}, {"vector_dimension", c.length}};
+    nc.vars = {{"image", {0, 1, 2}, {}, c.type}};
+    const TMinc_Read r = Minc(s.Write("rgb.mnc", nc.File()));
+    EXPECT_EQ(r.image_ok, c.message.empty());
+    EXPECT_EQ(g.Texts(), Expected_Messages(c.message));
+    if (!c.message.empty()) continue;
+    EXPECT_EQ(r.header.Dimension_X, 5);
+    EXPECT_EQ(r.header.Dimension_Y, 4);
+    EXPECT_EQ(r.header.Dimension_Z, 1);
+    EXPECT_EQ(r.header.Samples_Per_Pixel, 3);
+    EXPECT_EQ(r.header.Bits_Allocated, 8);
+  }
+}
+
 TEST(MINC, ShortDamagedAndImagelessFiles) {
   TScratch s;
   TNetCDF nc;

@@ -1,6 +1,9 @@
 #include "readers/afni.h"
 
 #include <cmath>
+#include <limits>
+#include <string_view>
+#include <vector>
 
 #include "base/Numeric_Unit.h"
 #include "readers/reader_support.h"
@@ -12,18 +15,29 @@ namespace {
 
 constexpr double Origin_Not_Given = -6666.0;
 
-// The next number from the position, across line ends: number characters are collected and every other
-// character skipped, until a blank or tab follows a collected character or the buffer ends.
-double Next_Number(TText_Header& t) {
-  std::string s;
+bool Is_Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The first `wanted` values of a numeric attribute, from the position at its "count = N" line: the values
+// are the N words that follow it, across line ends. A word that is no number ("nan"), and a value past the
+// attribute's own count, is NaN: the values never run on into the next attribute.
+std::vector<double> Attribute_Numbers(TText_Header& t, size_t wanted) {
+  std::vector<double> values(wanted, std::numeric_limits<double>::quiet_NaN());
+  const std::string_view count_line = t.Next_Line_View();
+  const size_t equals = count_line.find('=');
+  int64_t count = 0;
+  if (equals == std::string_view::npos || !Parse_Int_Prefix(count_line.substr(equals + 1), count)) return values;
   const int64_t size = static_cast<int64_t>(t.Buffer().size());
-  while (t.Position() <= size) {
-    const char c = t.At(t.Position());
-    t.Set_Position(t.Position() + 1);
-    if ((c == ' ' || c == '\t') && !s.empty()) break;
-    if (Is_Number_Char(c)) s.push_back(c);
+  for (size_t i = 0; int64_t(i) < count && i < wanted; ++i) {
+    while (t.Position() <= size && Is_Blank(t.At(t.Position()))) t.Set_Position(t.Position() + 1);
+    std::string word;
+    while (t.Position() <= size && !Is_Blank(t.At(t.Position()))) {
+      if (word.size() < 64) word.push_back(t.At(t.Position()));
+      t.Set_Position(t.Position() + 1);
+    }
+    double v = 0;
+    if (Parse_Real_Prefix(word, v)) values[i] = v;
   }
-  return Text_To_Real(s);
+  return values;
 }
 
 // The data file: the name up to its last "." and ".brik", found without regard to letter case.
@@ -56,20 +70,15 @@ void Read_AFNI_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
     const std::string_view line = t.Next_Line_View();
     const std::string key = Normalise_Key(line, "", TKey_Set::AFNI).Key;
     if (key == "NAME=DATASET_DIMENSIONS") {
-      t.Skip_Line();
       Header_OK = Image_OK = true;
-      Header.Dimension_X = Round_To_Int32(Next_Number(t));
-      Header.Dimension_Y = Round_To_Int32(Next_Number(t));
-      Header.Dimension_Z = Round_To_Int32(Next_Number(t));
+      const std::vector<double> v = Attribute_Numbers(t, 3);
+      Header.Dimension_X = Round_To_Int32(v[0]);
+      Header.Dimension_Y = Round_To_Int32(v[1]);
+      Header.Dimension_Z = Round_To_Int32(v[2]);
     }
-    if (key == "NAME=DATASET_RANK") {
-      t.Skip_Line();
-      Next_Number(t);
-      Header.Volumes = Round_To_Int32(Next_Number(t));
-    }
+    if (key == "NAME=DATASET_RANK") Header.Volumes = Round_To_Int32(Attribute_Numbers(t, 2)[1]);
     if (key == "NAME=BRICK_TYPES") {
-      t.Skip_Line();
-      const int32_t type = Round_To_Int32(Next_Number(t));
+      const int32_t type = Round_To_Int32(Attribute_Numbers(t, 1)[0]);
       if (type == 0) {
         Header.Bits_Allocated = 8;
       } else if (type == 1) {
@@ -94,14 +103,14 @@ void Read_AFNI_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
       }
     }
     if (key == "NAME=ORIGIN") {
-      t.Skip_Line();
-      for (double& o : origin) o = std::fabs(Next_Number(t));
+      const std::vector<double> v = Attribute_Numbers(t, 3);
+      for (int i = 0; i < 3; ++i) origin[i] = std::fabs(v[size_t(i)]);
     }
     if (key == "NAME=DELTA") {
-      t.Skip_Line();
-      Header.Voxel_Size_X = std::fabs(Next_Number(t));
-      Header.Voxel_Size_Y = std::fabs(Next_Number(t));
-      Header.Voxel_Size_Z = std::fabs(Next_Number(t));
+      const std::vector<double> v = Attribute_Numbers(t, 3);
+      Header.Voxel_Size_X = std::fabs(v[0]);
+      Header.Voxel_Size_Y = std::fabs(v[1]);
+      Header.Voxel_Size_Z = std::fabs(v[2]);
     }
     Append_Header_Line(Info_Text, line);
   }

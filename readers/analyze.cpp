@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 
@@ -157,6 +158,15 @@ bool Read_Analyze(bool& Header_OK, bool& Image_OK, std::string& Info_Text, std::
   Header.Dimension_X = int32_t(Field_Int(h, Dim, true, 1));
   Header.Dimension_Y = int32_t(Field_Int(h, Dim, true, 2));
   Header.Dimension_Z = int32_t(Field_Int(h, Dim, true, 3));
+  // Dimensions past the third (dim[4] time points, then others) hold further volumes; the first loads.
+  int64_t volumes = 1;
+  for (int64_t i = 4; i <= std::min<int64_t>(Field_Int(h, Dim, true, 0), 7); ++i)
+    if (!Checked_Mul(volumes, std::max<int64_t>(Field_Int(h, Dim, true, int(i)), 1), volumes)) break;
+  Header.Volumes = Clamp_To_Int32(volumes);
+  Header.Shown_Part.clear();
+  if (volumes > 1)
+    Header.Shown_Part = "the first of " + Format_Int(volumes) +
+                        (volumes == Field_Int(h, Dim, true, 4) ? " time points" : " volumes");
   Header.Voxel_Size_X = Field_Real(h, Pixdim, true, 1);
   Header.Voxel_Size_Y = Field_Real(h, Pixdim, true, 2);
   Header.Voxel_Size_Z = Field_Real(h, Pixdim, true, 3);

@@ -203,6 +203,12 @@ void Dispatch(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allow_TIFF_Pa
     File_Name = companion;
   else if (ext == ".BRIK" && Find_Companion_File(Change_File_Ext(File_Name, ".HEAD"), companion))
     File_Name = companion;
+  // A parameter file or header that is there but cannot be read (a loop of links) is what is reported.
+  if (File_Name == companion && !Is_Regular_File(File_Name)) {
+    Image_OK = false;
+    Tables.Refusal = File_Problem(File_Name);
+    return;
+  }
   // The image file of an Analyze pair is read through its header, as the header would be. Without that
   // header the file is probed quietly: when no reader takes it, the missing header is what is reported.
   if (ext == ".IMG") {
@@ -318,7 +324,7 @@ void Dispatch(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allow_TIFF_Pa
   if ((Bytes_At(c.Window, 96, "SIEMENS")) && Has_Reader(TFormat_Reader::Magnetom))
     return hand_off(TFormat_Reader::Magnetom, false);
   if (Bytes_At(c.Window, 0, "SIEMENS")) return Read_Somatom_Plus(c);
-  if ((Bytes_At(c.Window, 0, "CDF\x01")) && Has_Reader(TFormat_Reader::MINC))
+  if ((Bytes_At(c.Window, 0, "CDF\x01") || Bytes_At(c.Window, 0, "CDF\x02")) && Has_Reader(TFormat_Reader::MINC))
     return hand_off(TFormat_Reader::MINC, false);
   if (Bytes_At(c.Window, 0, HDF5_Signature)) {
     // MINC 2 and other HDF5 files: recognised, not read.

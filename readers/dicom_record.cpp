@@ -12,7 +12,7 @@ const char* const Reader_Message_Caption = "QRN - Orvantis";
 
 void TReader_Tables::Release_Frames() {
   Frame_Table_Count = 0;
-  std::vector<int32_t>().swap(Frame_Offset_Table);
+  std::vector<int64_t>().swap(Frame_Offset_Table);
   std::vector<int32_t>().swap(Frame_Length_Table);
   std::vector<int64_t>().swap(Frame_Strip_Start);
   std::vector<int64_t>().swap(Strip_Offset_Table);

@@ -67,6 +67,9 @@ struct DICOMdata {
   // The compression of the pixel data as its transfer syntax names it ("JPEG", "JPEG-LS", "JPEG 2000",
   // "RLE", ...); empty for uncompressed data.
   std::string Compression_Name;
+  // What of the file is not shown, for a file that holds more than one volume ("the first of 3 time
+  // points"); empty when the file is shown whole.
+  std::string Shown_Part;
 };
 
 // The Photometric value of PALETTE COLOR images whose colour tables the reader applies: 8-bit indices,
@@ -79,7 +82,7 @@ constexpr int32_t Frame_Empty_Offset = -1;
 
 struct TReader_Tables {
   int32_t Frame_Table_Count = 0;
-  std::vector<int32_t> Frame_Offset_Table;
+  std::vector<int64_t> Frame_Offset_Table;
   std::vector<int32_t> Frame_Length_Table;
   // Frames stored in strips that do not follow one another (TIFF): the strips of frame k, in the order of
   // its rows, are entries Frame_Strip_Start[k] .. Frame_Strip_Start[k + 1] - 1 of the strip tables. Empty
@@ -114,7 +117,7 @@ struct TReader_Tables {
 // The unit-level tables: the snapshot of the last read through the classic entry points.
 extern TReader_Tables Unit_Reader_Tables;
 inline int32_t& Frame_Table_Count = Unit_Reader_Tables.Frame_Table_Count;
-inline std::vector<int32_t>& Frame_Offset_Table = Unit_Reader_Tables.Frame_Offset_Table;
+inline std::vector<int64_t>& Frame_Offset_Table = Unit_Reader_Tables.Frame_Offset_Table;
 inline std::vector<int32_t>& Frame_Length_Table = Unit_Reader_Tables.Frame_Length_Table;
 inline int32_t& Palette_Red_Count = Unit_Reader_Tables.Palette_Red_Count;
 inline int32_t& Palette_Green_Count = Unit_Reader_Tables.Palette_Green_Count;

@@ -23,7 +23,10 @@ constexpr uint16_t Tag_Width = 256, Tag_Length = 257, Tag_Bits = 258, Tag_Compre
                    Tag_Strip_Offsets = 273, Tag_Samples = 277, Tag_Strip_Byte_Counts = 279, Tag_X_Resolution = 282,
                    Tag_Y_Resolution = 283, Tag_Planar = 284, Tag_Resolution_Unit = 296, Tag_Tile_Width = 322,
                    Tag_Tile_Length = 323, Tag_Tile_Offsets = 324, Tag_Tile_Byte_Counts = 325,
-                   Tag_Sample_Format = 339, Tag_LSM_Info = 34412;
+                   Tag_Sample_Format = 339, Tag_LSM_Info = 34412, Tag_Image_Description = 270;
+
+// The part of an image description read for ImageJ's hyperstack counts.
+constexpr int64_t ImageJ_Description_Limit = 4096;
 
 // Photometric interpretations read: white is zero, black is zero, RGB; others are refused by name.
 constexpr int64_t Photometric_White_Is_Zero = 0, Photometric_Black_Is_Zero = 1, Photometric_RGB = 2,
@@ -217,6 +220,43 @@ struct TTiff_Walk {
   std::string Pages_Refusal;
   // Strip entries kept for pages whose strips do not follow one another, over the whole walk.
   int64_t Strip_Entries = 0;
+  // An ImageJ hyperstack's counts from the first page's description (0 where it gives none). Its pages run
+  // channels fastest, then slices, then time points.
+  int64_t ImageJ_Channels = 0, ImageJ_Slices = 0, ImageJ_Frames = 0;
+
+  void Read_ImageJ_Description(const TTiff_Entry& e) {
+    const std::string text = Raw_Text_At(r.w_, r.Values_At(e), std::min<int64_t>(e.Count, ImageJ_Description_Limit));
+    if (text.rfind("ImageJ=", 0) != 0) return;
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = std::min(text.find('\n', at), text.size());
+      const std::string_view line(text.data() + at, end - at);
+      at = end + 1;
+      const size_t eq = line.find('=');
+      if (eq == std::string_view::npos) continue;
+      const std::string_view key = line.substr(0, eq);
+      int64_t* count = key == "channels" ? &ImageJ_Channels
+                       : key == "slices" ? &ImageJ_Slices
+                       : key == "frames" ? &ImageJ_Frames
+                                         : nullptr;
+      if (count && (!Parse_Int_Prefix(line.substr(eq + 1), *count) || *count < 1)) *count = 0;
+    }
+  }
+
+  // Of a hyperstack of several channels or time points, the pages of the first channel at the first time
+  // point are kept; the text names what is shown. Empty for any other file.
+  std::string Keep_First_Channel() {
+    const int64_t channels = std::max<int64_t>(ImageJ_Channels, 1), frames = std::max<int64_t>(ImageJ_Frames, 1);
+    if (channels == 1 && frames == 1) return {};
+    const int64_t slices = ImageJ_Slices > 0 ? ImageJ_Slices : std::max<int64_t>(Pages / (channels * frames), 1);
+    std::vector<TPage> kept;
+    for (int64_t z = 0; z < slices && z * channels < Pages; ++z) kept.push_back(Page_List[size_t(z * channels)]);
+    Page_List = std::move(kept);
+    Pages = int32_t(Page_List.size());
+    if (channels > 1) Contiguous = false;
+    const std::string of_channels = "the first of " + Format_Int(channels) + " channels";
+    const std::string of_frames = "the first of " + Format_Int(frames) + " time points";
+    return channels == 1 ? of_frames : frames == 1 ? of_channels : of_channels + " at " + of_frames;
+  }
 
   // The walk's budget over the whole chain: directories whose entries do not overlap hold at most
   // size / 12 entries and strip arrays at most size bytes, so a walk that passes twice that reads bytes
@@ -267,6 +307,9 @@ struct TTiff_Walk {
         Header.Float_Data = format == Sample_Format_Float ? 1 : 0;
         break;
       }
+      case Tag_Image_Description:
+        if (Pages == 0) Read_ImageJ_Description(e);
+        break;
       case Tag_LSM_Info: {
         const int64_t block = r.Values_At(e);
         if (U16_At(r.w_, block + LSM_Magic_At, r.little_) == LSM_Magic) {
@@ -457,6 +500,11 @@ void Read_TIFF_Header(DICOMdata& Header, bool& Allow_TIFF_Pages, bool& Header_OK
     return;
   }
   Header = walk.Reference;
+  Header.Shown_Part = walk.Keep_First_Channel();
+  if (!walk.Contiguous && !Allow_TIFF_Pages) {
+    Refuse_File(Tables, Header_OK, Scattered_Text);
+    return;
+  }
   Header.Dimension_Z = walk.Pages;
   if (!walk.Pages_Refusal.empty()) {
     Refuse_File(Tables, Header_OK, walk.Pages_Refusal);

@@ -31,9 +31,20 @@ constexpr TField Sub_Size_X{"x_pixel_size", 34, TField_Type::F32};
 constexpr TField Sub_Size_Y{"y_pixel_size", 38, TField_Type::F32};
 constexpr TField Sub_Size_Z{"z_pixel_size", 42, TField_Type::F32};
 
-// Subheader data types: 2 and 6 are signed 16-bit integers; 3 to 5 and 7 are 32-bit integers or reals.
+// Subheader data types: 1 is bytes; 2 and 6 are signed 16-bit integers, read in the file's byte order as
+// other readers read them; 3 to 5 and 7 are 32-bit integers or reals.
+constexpr int64_t Byte_Data = 1;
 bool Signed_Data_Type(int64_t t) { return t == 2 || t == 6; }
 bool Wide_Data_Type(int64_t t) { return t == 3 || t == 4 || t == 5 || t == 7; }
+
+// What the study needs alike from every matrix: the planes of all matrices are stacked into one volume.
+struct TMatrix_Kind {
+  int64_t X = 0, Y = 0, Data_Type = 0;
+  bool operator==(const TMatrix_Kind& o) const { return X == o.X && Y == o.Y && Data_Type == o.Data_Type; }
+  std::string Text() const {
+    return Format_Int(X) + " x " + Format_Int(Y) + " pixels of data type " + Format_Int(Data_Type);
+  }
+};
 
 double Field(TRead_Window& w, int64_t base, const TField& f, bool little) {
   double v = 0;
@@ -107,6 +118,7 @@ void Read_ECAT_Header(DICOMdata& Header, bool Verbose, bool Allow_TIFF_Pages, bo
   int64_t plane_bytes = 0;
   bool little = false, signed_data = false;
   int64_t wide_type = 0;  // data type of a matrix of 32-bit samples
+  TMatrix_Kind kind;      // of the first matrix
   TInfo_Lines info(Info_Text);
 
   // 9.-11. The closing steps, reached from every path after the file was opened.
@@ -116,13 +128,13 @@ void Read_ECAT_Header(DICOMdata& Header, bool Verbose, bool Allow_TIFF_Pages, bo
     Header.Volumes = matrices;
     Header.Little_Endian = little ? 1 : 0;
     if (!planes.empty() && Header_OK) {
-      Header.Data_Offset = Clamp_To_Int32(planes[0]);
+      Header.Data_Offset = planes[0];
       bool staggered = false;
       for (size_t i = 1; i < planes.size() && !staggered; ++i)
         staggered = planes[i] != planes[0] + int64_t(i) * plane_bytes;
       if (staggered && Allow_TIFF_Pages) {
         Tables.Allocate_Frames(static_cast<int32_t>(planes.size()));
-        for (size_t i = 0; i < planes.size(); ++i) Tables.Frame_Offset_Table[i] = Clamp_To_Int32(planes[i]);
+        for (size_t i = 0; i < planes.size(); ++i) Tables.Frame_Offset_Table[i] = planes[i];
       } else if (staggered) {
         Image_OK = false;
         Tables.Refusal = "ECAT file whose planes lie at scattered offsets: not read without its plane list.";
@@ -215,7 +227,17 @@ void Read_ECAT_Header(DICOMdata& Header, bool Verbose, bool Allow_TIFF_Pages, bo
         if (Verbose)
           info.Add("Volume: " + Format_Int(matrices + 1) +
                    " Scale Factor: " + Format_General(Field(w, sub, Sub_Scale, little), 15));
-        plane_bytes = x * y * 2;
+        const TMatrix_Kind this_kind{x, y, data_type};
+        if (matrices == 0) {
+          kind = this_kind;
+        } else if (!(this_kind == kind)) {
+          Image_OK = false;
+          Refuse_File(Tables, Header_OK,
+                      "ECAT file whose matrices disagree: matrix " + Format_Int(matrices + 1) + " holds " +
+                          this_kind.Text() + ", matrix 1 " + kind.Text() + ".");
+          return finish();
+        }
+        plane_bytes = x * y * (data_type == Byte_Data ? 1 : 2);
         if (z == 0) {
           Refuse_File(Tables, Header_OK, "ECAT image matrix with no planes: the file holds no image.");
           return finish();
@@ -225,7 +247,7 @@ void Read_ECAT_Header(DICOMdata& Header, bool Verbose, bool Allow_TIFF_Pages, bo
         Header.Voxel_Size_X = Field(w, sub, Sub_Size_X, little) * 10.0;
         Header.Voxel_Size_Y = Field(w, sub, Sub_Size_Y, little) * 10.0;
         Header.Voxel_Size_Z = Field(w, sub, Sub_Size_Z, little) * 10.0;
-        Header.Bits_Allocated = 16;
+        Header.Bits_Allocated = data_type == Byte_Data ? 8 : 16;
         if (Wide_Data_Type(data_type)) wide_type = data_type;
         signed_data = signed_data || Signed_Data_Type(data_type);
         for (int64_t p = 0; p < z; ++p) {

@@ -77,6 +77,8 @@ enum class TKey_Effect {
   Voxel_X,
   Voxel_Y,
   Voxel_Z,
+  Thickness_Pixels,
+  Separation_Pixels,
   End
 };
 
@@ -108,6 +110,8 @@ constexpr TKey_Row Interfile_Keys[] = {
     {"SCALINGFACTOR(MM/PIXEL)[3]", TKey_Effect::Voxel_Z},
     {"SCALINGFACTOR(MM/PIXEL)[Z]", TKey_Effect::Voxel_Z},
     {"SLICETHICKNESS", TKey_Effect::Voxel_Z},
+    {"SLICETHICKNESS(PIXELS)", TKey_Effect::Thickness_Pixels},
+    {"CENTRE-CENTRESLICESEPARATION(PIXELS)", TKey_Effect::Separation_Pixels},
     {"ENDOFINTERFILE", TKey_Effect::End},
 };
 
@@ -122,6 +126,7 @@ void Read_Interfile_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, s
     return;
   }
   bool signed_data = false, float_data = false, end = false, size_x = false, size_y = false;
+  double thickness_pixels = 0, separation_pixels = 0;
   // The data file named last (its value as written), looked up once the header is read: a header may
   // name it on many lines. A name longer than any file's is refused (the sentence is returned).
   std::optional<std::string_view> data_file;
@@ -148,8 +153,8 @@ void Read_Interfile_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, s
           Header_OK = true;
           Header.Little_Endian = 0;
           break;
-        case TKey_Effect::Starting_Block: Header.Data_Offset = Round_To_Int32(Interfile_Number(line, v) * 2048); break;
-        case TKey_Effect::Offset_In_Bytes: Header.Data_Offset = Round_To_Int32(Interfile_Number(line, v)); break;
+        case TKey_Effect::Starting_Block: Header.Data_Offset = Round_To_Int64(Interfile_Number(line, v) * 2048); break;
+        case TKey_Effect::Offset_In_Bytes: Header.Data_Offset = Round_To_Int64(Interfile_Number(line, v)); break;
         case TKey_Effect::Size_X:
           Header.Dimension_X = Round_To_Int32(Interfile_Number(line, v));
           size_x = true;
@@ -181,6 +186,8 @@ void Read_Interfile_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, s
         case TKey_Effect::Voxel_X: Header.Voxel_Size_X = Interfile_Number(line, v); break;
         case TKey_Effect::Voxel_Y: Header.Voxel_Size_Y = Interfile_Number(line, v); break;
         case TKey_Effect::Voxel_Z: Header.Voxel_Size_Z = Interfile_Number(line, v); break;
+        case TKey_Effect::Thickness_Pixels: thickness_pixels = Interfile_Number(line, v); break;
+        case TKey_Effect::Separation_Pixels: separation_pixels = Interfile_Number(line, v); break;
         case TKey_Effect::End: end = true; break;
       }
     }
@@ -196,6 +203,11 @@ void Read_Interfile_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, s
     Refuse_File(Tables, Header_OK, std::move(refusal));
     return;
   }
+  // A slice distance given in pixels only (reconstructed SPECT): the centres' separation, else the thickness,
+  // in the mean of the pixel's width and height.
+  const double slice_pixels = separation_pixels > 0 ? separation_pixels : thickness_pixels;
+  if (!(Header.Voxel_Size_Z > 0) && slice_pixels > 0 && Header.Voxel_Size_X > 0 && Header.Voxel_Size_Y > 0)
+    Header.Voxel_Size_Z = slice_pixels * (Header.Voxel_Size_X + Header.Voxel_Size_Y) / 2;
   Header.Sample_Bits = Header.Bits_Allocated;
   Image_OK = true;
   if (float_data) Header.Float_Data = 1;

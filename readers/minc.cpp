@@ -13,7 +13,8 @@ namespace qrn {
 
 namespace {
 
-constexpr uint32_t MINC_Signature = 0x43444601;  // "CDF" and 1
+constexpr uint32_t MINC_Signature = 0x43444601;         // "CDF" and 1: the classic layout
+constexpr uint32_t MINC_Wide_Signature = 0x43444602;    // "CDF" and 2: the same with 64-bit variable offsets
 constexpr uint32_t Tag_Dimensions = 10, Tag_Variables = 11, Tag_Attributes = 12;
 
 // Bytes of one value of a netCDF type, 0 for a type outside 1 to 6.
@@ -225,7 +226,8 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
   }
   TNetCDF_Walk walk(w, Silent);
   const uint32_t signature = walk.Word();
-  if (signature != MINC_Signature) {
+  const bool wide_offsets = signature == MINC_Wide_Signature;
+  if (signature != MINC_Signature && !wide_offsets) {
     Tables.Refusal = "Problem with MINC signature: " + Format_Int(static_cast<int32_t>(signature));
     return;
   }
@@ -271,6 +273,7 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
       v.Type = walk.Word();
       walk.Word();  // size
       v.Begin = walk.Word();
+      if (wide_offsets) v.Begin = int64_t(uint64_t(uint32_t(v.Begin)) << 32 | walk.Word());
       if (!walk.Ok()) break;
       if (is_image) {
         image = std::move(v);
@@ -313,10 +316,13 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
     Tables.Refusal = "This MINC file holds no image variable.";
     return;
   }
-  // Axes in the image variable's dimension order: the last varies fastest and is X.
+  // Axes in the image variable's dimension order: the last varies fastest and is X, unless it is the
+  // vector dimension of a colour image (the samples of one voxel).
   TAxis axis[3];  // X, Y, Z
   int64_t volumes = 1;
+  std::string volume_axis;  // the name of the one axis past Z, when there is one
   const size_t rank = image.Dimension_Ids.size();
+  size_t samples_axis = 0;
   for (size_t i = 0; i < rank; ++i) {
     const int64_t id = image.Dimension_Ids[rank - 1 - i];
     if (id >= dims_count) {
@@ -326,10 +332,24 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
     }
     const TDimension& dim = dims[Used_Index(id)];
     const int64_t length = dim.Length;
-    if (i < 3) {
-      axis[i].Name = walk.Text_Of(dim.Name);
-      axis[i].Length = length;
+    if (i == 0 && walk.Name_Is(dim.Name, "vector_dimension")) {
+      if (length != 3 || (image.Type != 1 && image.Type != 2)) {
+        Image_OK = false;
+        Tables.Refusal = "MINC image of vectors of " + Format_Int(length) + " values of " +
+                         Format_Int(Type_Size(image.Type) * 8) +
+                         " bits: this software reads vectors of 3 bytes (RGB colour) only.";
+        return;
+      }
+      samples_axis = 1;
+      continue;
     }
+    const size_t a = i - samples_axis;
+    if (a < 3) {
+      axis[a].Name = walk.Text_Of(dim.Name);
+      axis[a].Length = length;
+    }
+    if (a == 3) volume_axis = walk.Text_Of(dim.Name);
+    if (a == 4) volume_axis.clear();
     if (length == 0) {  // no image at all, whatever the other axes hold
       Image_OK = false;
       Tables.Refusal = "MINC header declares an empty image: its dimension \"" + walk.Text_Of(dim.Name) +
@@ -337,7 +357,7 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
       return;
     }
     if (length > std::numeric_limits<int32_t>::max() ||
-        (i >= 3 && !Checked_Mul(volumes, length, volumes))) {
+        (a >= 3 && !Checked_Mul(volumes, length, volumes))) {
       Image_OK = false;
       Tables.Refusal = "MINC image variable with a dimension too large to read.";
       return;
@@ -358,6 +378,9 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
   Header.Dimension_Y = Clamp_To_Int32(axis[1].Length);
   Header.Dimension_Z = Clamp_To_Int32(axis[2].Length);
   Header.Volumes = Clamp_To_Int32(volumes);
+  // The first volume is what loads (the axes past Z vary slowest).
+  if (volumes > 1)
+    Header.Shown_Part = "the first of " + Format_Int(volumes) + (volume_axis == "time" ? " time points" : " volumes");
   double* sizes[3] = {&Header.Voxel_Size_X, &Header.Voxel_Size_Y, &Header.Voxel_Size_Z};
   int32_t* origins[3] = {&Header.Origin_X, &Header.Origin_Y, &Header.Origin_Z};
   for (int i = 0; i < 3; ++i) {
@@ -379,8 +402,12 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
   if (image.Type == 5 || image.Type == 6) Header.Float_Data = 1;
   // Shorts are signed unless the file says otherwise.
   if (image.Type == 3 && image.Sign_Type.rfind("unsigned", 0) != 0) Header.Signed_Pixels = 1;
+  if (samples_axis) {  // red, green and blue bytes of each voxel
+    Header.Samples_Per_Pixel = 3;
+    Header.Planar_Configuration = 0;
+  }
   Header.Sample_Bits = Header.Bits_Allocated;
-  Header.Data_Offset = Clamp_To_Int32(image.Begin);
+  Header.Data_Offset = image.Begin;
 
   Info_Text.clear();
   TInfo_Lines info(Info_Text);

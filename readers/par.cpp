@@ -91,12 +91,12 @@ void Record_First_Volume(const DICOMdata& h, const std::vector<size_t>& lines, T
   bool in_order = true;
   std::vector<int64_t> offsets(lines.size());
   for (size_t k = 0; k < lines.size(); ++k) {
-    if (!Checked_Mul(static_cast<int64_t>(lines[k]), frame, offsets[k]) || offsets[k] > INT32_MAX) return;
+    if (!Checked_Mul(static_cast<int64_t>(lines[k]), frame, offsets[k])) return;
     in_order = in_order && lines[k] == k;
   }
   if (in_order) return;
   tables.Allocate_Frames(static_cast<int32_t>(z));
-  for (size_t k = 0; k < lines.size(); ++k) tables.Frame_Offset_Table[k] = static_cast<int32_t>(offsets[k]);
+  for (size_t k = 0; k < lines.size(); ++k) tables.Frame_Offset_Table[k] = offsets[k];
 }
 
 // A number narrowed to single precision without passing its range.

@@ -3,9 +3,11 @@
 #include <dirent.h>
 #include <limits.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -402,7 +404,9 @@ bool Find_Companion_File(const std::string& Name, std::string& Found) {
   while (const dirent* e = ::readdir(dir)) {
     if (::strcasecmp(e->d_name, base) != 0) continue;
     const std::string candidate = Name.substr(0, start) + e->d_name;
-    if (!File_Exists(candidate)) continue;
+    // A name whose symbolic links run in a loop is there too: opening it reports the loop.
+    struct stat st {};
+    if (!File_Exists(candidate) && !(::stat(candidate.c_str(), &st) != 0 && errno == ELOOP)) continue;
     if (best.empty() || candidate < best) best = candidate;
   }
   ::closedir(dir);

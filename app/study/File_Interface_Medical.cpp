@@ -332,6 +332,24 @@ TFrame_Format T_DICOM_Data::Frame_Format() const {
   return f;
 }
 
+void T_DICOM_Data::Say_Shown_Part(const std::vector<TFile_Read>& reads, const TSeries_Order& series, size_t count,
+                                  size_t file_count) {
+  const TFile_Read* first = nullptr;
+  size_t more = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const TFile_Read& r = reads[file_count < 2 ? 0 : series.Order[i]];
+    if (r.header.Shown_Part.empty()) continue;
+    if (first)
+      ++more;
+    else
+      first = &r;
+  }
+  if (!first) return;
+  std::string text = "File \"" + first->file_name + "\" holds more than one volume: " + first->header.Shown_Part + " is shown";
+  if (more > 0) text += "; " + std::to_string(more) + (more == 1 ? " more file holds" : " more files hold") + " more too";
+  Show_Error_Message("ERROR", text + ".");
+}
+
 bool T_DICOM_Data::Check_Series(bool silent, std::vector<TFile_Read>& reads, TSeries_Order& series) {
   const size_t n = File_List.size();
   reads.resize(n);
@@ -666,6 +684,7 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
   Header_Text = std::move(last->text);  // a long header's text is not copied
   const bool rescaled = n > 1 && Bring_To_One_Scale(reads, series, files_read, silent, Header);
   if (!not_decoded.empty() && !silent) Show_Error_Message("ERROR", Not_Decoded_Text(not_decoded));
+  if (!silent) Say_Shown_Part(reads, series, files_read, n);
   if (!damaged_files_.empty() && !silent) {
     const std::string first = "\"" + damaged_files_.front() + "\"";
     Show_Error_Message("ERROR", damaged_files_.size() == 1

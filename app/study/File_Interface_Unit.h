@@ -204,6 +204,10 @@ class T_DICOM_Data {
   // True when voxels were changed.
   bool Bring_To_One_Scale(const std::vector<TFile_Read>& reads, const TSeries_Order& series, size_t count,
                           bool silent, DICOMdata& scale);
+  // Says once, naming the first such file of the first `count` in series order, that a file holds more than
+  // is shown (further time points, channels or volumes) and which part is shown.
+  void Say_Shown_Part(const std::vector<TFile_Read>& reads, const TSeries_Order& series, size_t count,
+                      size_t file_count);
   // The reading pass of a medical load: the reads of `load` done, shown in order and added to the
   // value range; false when the load ends. Frames after a damaged one of the same file are emptied.
   bool Read_Slices(TSlice_Load& load, bool& frames_emptied);

@@ -196,6 +196,47 @@ TEST(ECAT, ByteOrderFileTypesAndRefusals) {
   }
 }
 
+TEST(ECAT, MatricesThatDisagreeAreRefusedAndBytesAreReadAsBytes) {
+  // The planes of all matrices make one volume: a later matrix of another size or data type is refused,
+  // naming both, in either order.
+  TScratch s;
+  const TMatrix large{3, 3 + 2 * 16, 64, 64, 2};
+  const TMatrix small{36, 36 + 1, 8, 8, 2};
+  const TMatrix large_after{3 + 1 + 1, 3 + 2 + 2 * 16, 64, 64, 2};
+  const TMatrix small_first{3, 4, 8, 8, 2};
+  TMatrix bytes_after = small;
+  bytes_after.data_type = 1;
+  const std::string type6 = "64 x 64 pixels of data type 6";
+  const struct {
+    const char* name;
+    std::vector<TMatrix> matrices;
+    std::string message;
+  } cases[] = {
+      {"large_small.v", {large, small}, "matrix 2 holds 8 x 8 pixels of data type 6, matrix 1 " + type6},
+      {"small_large.v", {small_first, large_after}, "matrix 2 holds " + type6 + ", matrix 1 8 x 8 pixels of data type 6"},
+      {"types.v", {small_first, TMatrix{5, 6, 8, 8, 2, 1}}, "matrix 2 holds 8 x 8 pixels of data type 1, matrix 1 8 x 8 pixels of data type 6"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSink_Guard g;
+    const TEcat_Read r = Ecat(s.Write(c.name, Ecat_File(c.matrices)));
+    EXPECT_FALSE(r.header_ok);
+    EXPECT_FALSE(r.image_ok);
+    EXPECT_EQ(g.Texts(), Expected_Messages("ECAT file whose matrices disagree: " + c.message + "."));
+  }
+  // Data type 1: one byte a sample, the planes one after another.
+  TSink_Guard g;
+  TMatrix one_byte{3, 3 + 1, 16, 16, 2};
+  one_byte.data_type = 1;
+  const TEcat_Read r = Ecat(s.Write("bytes.v", Ecat_File({one_byte})));
+  EXPECT_TRUE(r.header_ok && r.image_ok);
+  EXPECT_EQ(r.header.Bits_Allocated, 8);
+  EXPECT_EQ(r.header.Signed_Pixels, 0);
+  EXPECT_EQ(r.header.Dimension_Z, 2);
+  EXPECT_EQ(r.tables.Frame_Table_Count, 0);  // 256-byte planes that follow one another
+  EXPECT_TRUE(g.Texts().empty());
+}
+
 TEST(ECAT, ThePlausibilityQuestion) {
   TScratch s;
   const std::string file = s.Write("q.v", Ecat_File({One}, false, 7, 0));
@@ -425,6 +466,36 @@ TEST(MINC, TypesSignsAndStepAttributes) {
   }
 }
 
+TEST(MINC, AVectorDimensionIsColourOfThreeBytesOrRefused) {
+  // image(yspace, xspace, vector_dimension): three bytes a voxel are RGB colour; other vectors are named.
+  TScratch s;
+  const struct {
+    uint32_t length, type;
+    std::string message;
+  } cases[] = {
+      {3, 2, ""},
+      {3, 1, ""},
+      {4, 2, "MINC image of vectors of 4 values of 8 bits: this software reads vectors of 3 bytes (RGB colour) only."},
+      {3, 3, "MINC image of vectors of 3 values of 16 bits: this software reads vectors of 3 bytes (RGB colour) only."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.length) + " of type " + std::to_string(c.type));
+    TSink_Guard g;
+    TNetCDF nc;
+    nc.dims = {{"yspace", 4}, {"xspace", 5}, {"vector_dimension", c.length}};
+    nc.vars = {{"image", {0, 1, 2}, {}, c.type}};
+    const TMinc_Read r = Minc(s.Write("rgb.mnc", nc.File()));
+    EXPECT_EQ(r.image_ok, c.message.empty());
+    EXPECT_EQ(g.Texts(), Expected_Messages(c.message));
+    if (!c.message.empty()) continue;
+    EXPECT_EQ(r.header.Dimension_X, 5);
+    EXPECT_EQ(r.header.Dimension_Y, 4);
+    EXPECT_EQ(r.header.Dimension_Z, 1);
+    EXPECT_EQ(r.header.Samples_Per_Pixel, 3);
+    EXPECT_EQ(r.header.Bits_Allocated, 8);
+  }
+}
+
 TEST(MINC, ShortDamagedAndImagelessFiles) {
   TScratch s;
   TNetCDF nc;
@@ -444,10 +515,10 @@ TEST(MINC, ShortDamagedAndImagelessFiles) {
   no_image.dims = {{"xspace", 5}};
   no_image.vars = {Axis("xspace", 1.0, 0.0)};
   std::string bad_signature = good;
-  bad_signature[3] = '\x02';
+  bad_signature[3] = '\x03';  // "CDF" 2 is the 64-bit offset layout
   const TCase cases[] = {
       {"short.mnc", good.substr(0, 76), false, true, "This file is too small to be a MINC image."},
-      {"sig.mnc", bad_signature, false, true, "Problem with MINC signature: 1128547842"},
+      {"sig.mnc", bad_signature, false, true, "Problem with MINC signature: 1128547843"},
       {"huge.mnc", huge, false, true, "Terminal error reading netCDF/MINC header"},
       {"long.mnc", long_name, false, true, "Terminal error reading netCDF/MINC header"},
       {"none.mnc", no_image.File(), false, false, "This MINC file holds no image variable."},

@@ -228,7 +228,7 @@ TEST(Hostile_Headers, SizesTheFilesCanHoldStillRead) {
   // Slices numbered 3, 2, 1: their offsets in the data file, 32 bytes a slice, go to the frame tables.
   const TRead_Result v4 = Read_Header(s.Path("v4ok.PAR"));
   ASSERT_EQ(v4.tables.Frame_Table_Count, 3);
-  EXPECT_EQ(v4.tables.Frame_Offset_Table, (std::vector<int32_t>{64, 32, 0}));
+  EXPECT_EQ(v4.tables.Frame_Offset_Table, (std::vector<int64_t>{64, 32, 0}));
 }
 
 TEST(Hostile_Headers, InterfileUnsignedShortsLoadAsUnsigned) {

@@ -22,7 +22,7 @@ inline void Check_Accepted(const TRead_Result& r, const std::string& path, int64
     size = int64_t(st.st_size);
   }
   for (int32_t k = 0; k < r.tables.Frame_Table_Count; ++k) {
-    const int32_t at = r.tables.Frame_Offset_Table[size_t(k)];
+    const int64_t at = r.tables.Frame_Offset_Table[size_t(k)];
     EXPECT_TRUE(at == Frame_Empty_Offset || (at >= 0 && at < size)) << what << " frame " << k;
   }
 }

@@ -221,7 +221,7 @@ TEST(Study_Frames, EncodedFramesCountByTheirOwnFragments) {
   rle.Fragment_Offset = 100;
   EXPECT_EQ(Decoded_Bytes_Per_Encoded_Byte(lossless, f), 16);  // 8 samples of 2 bytes a byte
   EXPECT_EQ(Decoded_Bytes_Per_Encoded_Byte(rle, f), 64);
-  auto table = [](std::vector<int32_t> offsets, std::vector<int32_t> lengths) {
+  auto table = [](std::vector<int64_t> offsets, std::vector<int32_t> lengths) {
     TReader_Tables t;
     t.Allocate_Frames(int32_t(offsets.size()));
     t.Frame_Offset_Table = offsets;

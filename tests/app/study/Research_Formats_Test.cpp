@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -51,6 +53,7 @@ struct TOracle {
   double spacing[3] = {-1, -1, -1};  // -1: the oracle gives none
   int bits = 0;
   bool is_signed = false;
+  int samples = 1;
   std::vector<char> voxels;
 };
 
@@ -77,6 +80,8 @@ TOracle Ask_Oracle(const std::string& kind, const std::string& file, const std::
       }
     } else if (word == "bits") {
       in >> o.bits;
+    } else if (word == "samples") {
+      in >> o.samples;
     } else if (word == "signed") {
       in >> word;
       o.is_signed = word == "true";
@@ -128,6 +133,22 @@ struct TCase {
 
 }  // namespace
 
+// The study's voxels against the oracle's: colour samples are kept blue first.
+void Expect_Oracle_Voxels(const T_DICOM_Data& study, const TOracle& o) {
+  EXPECT_EQ(study.Dimension_X, o.dims[0]);
+  EXPECT_EQ(study.Dimension_Y, o.dims[1]);
+  EXPECT_EQ(study.Dimension_Z, o.dims[2]);
+  EXPECT_EQ(study.Samples_Per_Pixel, o.samples);
+  const double spacing[3] = {study.Spacing_X, study.Spacing_Y, study.Spacing_Z};
+  for (int i = 0; i < 3; ++i)
+    if (o.spacing[i] >= 0) EXPECT_NEAR(spacing[i], o.spacing[i], 1e-6) << "axis " << i;
+  std::vector<char> want = o.voxels;
+  if (o.samples == 3)
+    for (size_t i = 0; i + 2 < want.size(); i += 3) std::swap(want[i], want[i + 2]);
+  ASSERT_EQ(want.size(), size_t(study.Frame_Bytes) * size_t(study.Dimension_Z));
+  EXPECT_EQ(0, std::memcmp(want.data(), study.Volume_Data, want.size()));
+}
+
 TEST_F(Research_Fixture, RealFilesAgreeWithAnIndependentReaderVoxelForVoxel) {
   // PAR of versions 4 and 4.1 beside the data of the 4.2 file they describe.
   Copy("phantom_fake_v4.PAR", "v4.PAR");
@@ -145,10 +166,13 @@ TEST_F(Research_Fixture, RealFilesAgreeWithAnIndependentReaderVoxelForVoxel) {
       {"par", d + "asl.PAR", d + "asl.PAR"},  // echoes and labels interleaved: the first volume is scattered
       {"minc", kNibabel + "tiny.mnc", kNibabel + "tiny.mnc"},
       {"minc", kNibabel + "minc1_1_scale.mnc", kNibabel + "minc1_1_scale.mnc"},
-      {"minc", kNibabel + "minc1_4d.mnc", kNibabel + "minc1_4d.mnc"},
       {"minc", d + "minc_axes.mnc", d + "minc_axes.mnc"},
       {"ecat", d + "vol.v", d + "vol.v"},
+      // Bytes; VAX shorts in a big-endian file, read in its byte order as nibabel (and medcon) read them.
+      {"ecat", d + "ecat_bytes.v", d + "ecat_bytes.v"},
+      {"ecat", d + "ecat_vax.v", d + "ecat_vax.v"},
       {"interfile", d + "vol.h33", d + "vol.h33"},
+      {"netcdf", d + "minc_wide.mnc", d + "minc_wide.mnc"},  // the 64-bit offset layout
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.file);
@@ -156,25 +180,55 @@ TEST_F(Research_Fixture, RealFilesAgreeWithAnIndependentReaderVoxelForVoxel) {
     const TOracle o = Ask_Oracle(c.kind, c.oracle_file, (dir / "oracle.raw").string());
     ASSERT_TRUE(study.Open_Files({c.file}, false)) << Texts();
     EXPECT_TRUE(sink.shown.empty()) << Texts();
-    EXPECT_EQ(study.Dimension_X, o.dims[0]);
-    EXPECT_EQ(study.Dimension_Y, o.dims[1]);
-    EXPECT_EQ(study.Dimension_Z, o.dims[2]);
-    const double spacing[3] = {study.Spacing_X, study.Spacing_Y, study.Spacing_Z};
-    for (int i = 0; i < 3; ++i)
-      if (o.spacing[i] >= 0) EXPECT_NEAR(spacing[i], o.spacing[i], 1e-6) << "axis " << i;
     EXPECT_EQ(study.Bits_Allocated, o.bits);
     if (o.bits == 16) EXPECT_EQ(study.Signed_Data, o.is_signed);
-    ASSERT_EQ(o.voxels.size(), size_t(study.Frame_Bytes) * size_t(study.Dimension_Z));
-    EXPECT_EQ(0, std::memcmp(o.voxels.data(), study.Volume_Data, o.voxels.size()));
+    Expect_Oracle_Voxels(study, o);
   }
 }
 
+TEST_F(Research_Fixture, FilesHoldingMoreThanOneVolumeShowTheFirstAndSaySoOnce) {
+  // A 4-D Analyze pair (nibabel), a MINC file with a time dimension (ncgen), nibabel's 4-D MINC sample and
+  // an ImageJ hyperstack of 3 slices of 2 channels (tifffile): the first time point, or the first channel,
+  // loads as the independent reader gives it, and one message names the file and the part shown.
+  const std::string d = dir.string() + "/";
+  const struct {
+    const char* kind;
+    std::string file, data_file, part;
+  } cases[] = {
+      {"analyze", d + "time4d.hdr", d + "time4d.img", "the first of 3 time points"},
+      {"netcdf", d + "minc_time.mnc", d + "minc_time.mnc", "the first of 2 time points"},
+      {"minc", kNibabel + "minc1_4d.mnc", kNibabel + "minc1_4d.mnc", "the first of 2 time points"},
+      {"imagej", d + "channels.tif", d + "channels.tif", "the first of 2 channels"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    sink.shown.clear();
+    const TOracle o = Ask_Oracle(c.kind, c.file, (dir / "oracle.raw").string());
+    ASSERT_TRUE(study.Open_Files({c.file}, false)) << Texts();
+    Expect_Oracle_Voxels(study, o);
+    EXPECT_EQ(Texts(), "[File \"" + c.data_file + "\" holds more than one volume: " + c.part + " is shown.] ");
+  }
+}
+
+TEST_F(Research_Fixture, RgbMincLoadsAsColour) {
+  // ncgen's image(zspace, yspace, xspace, vector_dimension) of 3 bytes: 2 slices of 4 x 3 colour voxels,
+  // compared with scipy's netCDF reader.
+  const std::string file = (dir / "minc_rgb.mnc").string();
+  const TOracle o = Ask_Oracle("netcdf", file, (dir / "oracle.raw").string());
+  ASSERT_EQ(o.samples, 3);
+  ASSERT_TRUE(study.Open_Files({file}, false)) << Texts();
+  EXPECT_TRUE(sink.shown.empty()) << Texts();
+  Expect_Oracle_Voxels(study, o);
+}
+
 TEST_F(Research_Fixture, MedconInterfileAndEcatGiveTheWrittenGeometry) {
-  // nibabel wrote 23 x 17 x 6 voxels of 1.5 x 2.0 x 3.25 mm; medcon keeps X and Y in Interfile (its slice
-  // spacing is in pixels there, which the reader does not take) and all three in ECAT (in cm).
+  // nibabel wrote 23 x 17 x 6 voxels of 1.5 x 2.0 x 3.25 mm; medcon keeps X and Y in Interfile and gives
+  // the slice spacing in pixels there (1.857143 of the mean pixel size, 1.75 mm, as medcon reads it back),
+  // and all three in ECAT (in cm).
   ASSERT_TRUE(study.Open_Files({(dir / "vol.h33").string()}, false)) << Texts();
   EXPECT_DOUBLE_EQ(study.Spacing_X, 1.5);
   EXPECT_DOUBLE_EQ(study.Spacing_Y, 2.0);
+  EXPECT_NEAR(study.Spacing_Z, 3.25, 1e-5);
   EXPECT_EQ(study.Header.Little_Endian, 1);
   EXPECT_EQ(study.Minimum_Value, -3000);
   ASSERT_TRUE(study.Open_Files({(dir / "vol.v").string()}, false)) << Texts();
@@ -228,4 +282,40 @@ TEST_F(Research_Fixture, FilesWithoutAReadableImageAreRefusedWithAMessage) {
   sink.shown.clear();
   EXPECT_FALSE(study.Open_Files({kNibabel + "example4d+orig.HEAD"}, false));
   EXPECT_EQ(Texts(), "[File \"" + kNibabel + "example4d+orig.brik\" not found.] ");
+}
+
+TEST_F(Research_Fixture, AfniLinkLoopsAreNamedAndDeltaReadsOnlyItsOwnValues) {
+  const fs::path head = dir / "loop+orig.HEAD", brik = dir / "loop+orig.BRIK";
+  const fs::path head2 = dir / "hloop+orig.HEAD", brik2 = dir / "hloop+orig.BRIK";
+  fs::copy_file(kNibabel + "scaled+tlrc.HEAD", head, fs::copy_options::overwrite_existing);
+  fs::copy_file(kNibabel + "scaled+tlrc.BRIK", brik2, fs::copy_options::overwrite_existing);
+  fs::remove(brik);
+  fs::remove(head2);
+  fs::create_symlink(brik.filename(), brik);  // data file and header: links that lead to themselves
+  fs::create_symlink(head2.filename(), head2);
+  const std::string loop = " cannot be opened: too many levels of symbolic links.";
+  sink.shown.clear();
+  EXPECT_FALSE(study.Open_Files({head.string()}, false));
+  EXPECT_EQ(Texts(), "[File \"" + brik.string() + "\"" + loop + "] ");
+  sink.shown.clear();
+  EXPECT_FALSE(study.Open_Files({brik2.string()}, false));
+  EXPECT_EQ(Texts(), "[File \"" + brik2.string() + "\": File \"" + head2.string() + "\"" + loop + "] ");
+  fs::remove(brik);
+  fs::remove(head2);
+
+  // DELTA = nan nan 1: X and Y are missing sizes (1 mm), and nothing is taken from the attribute after it.
+  std::ifstream in(kNibabel + "scaled+tlrc.HEAD");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string delta = "-3             -3              3";
+  ASSERT_NE(text.find(delta), std::string::npos);
+  text.replace(text.find(delta), delta.size(), "nan nan 1");
+  std::ofstream(dir / "nan+orig.HEAD") << text;
+  fs::copy_file(kNibabel + "scaled+tlrc.BRIK", dir / "nan+orig.BRIK", fs::copy_options::overwrite_existing);
+  sink.shown.clear();
+  ASSERT_TRUE(study.Open_Files({(dir / "nan+orig.HEAD").string()}, false)) << Texts();
+  EXPECT_EQ(study.Dimension_X, 47);
+  EXPECT_EQ(study.Dimension_Z, 43);
+  EXPECT_DOUBLE_EQ(study.Spacing_X, 1.0);
+  EXPECT_DOUBLE_EQ(study.Spacing_Y, 1.0);
+  EXPECT_DOUBLE_EQ(study.Spacing_Z, 1.0);
 }

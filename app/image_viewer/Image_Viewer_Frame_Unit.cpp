@@ -189,6 +189,8 @@ void TImage_Viewer_Frame::Set_Active_Cell(int32_t index) {
     cell.View = Cells[size_t(previous)].View;
     Render_Active_Cell();
   }
+  // The status bar names the slice of the cell now chosen.
+  if (study_) Port().Show_Current_Index();
 }
 
 TImage_Canvas* TImage_Viewer_Frame::Get_Active_Image() const { return Active() ? Active()->Image : nullptr; }

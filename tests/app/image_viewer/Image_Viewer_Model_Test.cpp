@@ -253,6 +253,34 @@ TEST(Image_Viewer_Model, TurnRemembersAnySequenceOfRotationsAndFlips) {
   EXPECT_EQ(t, TImage_Turn{});
 }
 
+// Every turned picture's pixel leads back to the pixel of the slice it shows, for sequences of rotations and
+// flips applied step by step to a slice whose pixels carry their own coordinates.
+TEST(Image_Viewer_Model, UnturnedFindsThePixelOfTheSlice) {
+  const int w = 5, h = 3;
+  TBitmap32 slice(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) slice.Set_Pixel(x, y, TColor32(100 * y + x));
+  for (int code = 0; code < 256; ++code) {
+    TBitmap32 stepped = slice;
+    TImage_Turn turn;
+    for (int k = 0; k < 4; ++k) {
+      const int step = (code >> (2 * k)) & 3;
+      if (step < 2) {
+        Rotate_Bitmap(stepped, step);
+        turn.Rotate(step);
+      } else {
+        Flip_Bitmap(stepped, step - 2);
+        turn.Flip(step - 2);
+      }
+    }
+    for (int y = 0; y < stepped.Height(); ++y)
+      for (int x = 0; x < stepped.Width(); ++x) {
+        const auto [u, v] = turn.Unturned(x, y, stepped.Width(), stepped.Height());
+        ASSERT_EQ(TColor32(100 * v + u), stepped.Pixel(x, y)) << code << " at " << x << "," << y;
+      }
+  }
+}
+
 TEST(Image_Viewer_Model, LinesAndBlending) {
   TBitmap32 b(10, 10);
   Draw_Line(b, 1, 1, 8, 4, 0x80FFFF00, true);

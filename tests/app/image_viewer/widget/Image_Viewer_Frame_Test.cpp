@@ -444,6 +444,36 @@ TEST(Image_Viewer_Frame, ReadOutWithYFlippedInPixelsAndMillimetres) {
   EXPECT_EQ(f.host.Pos_X_mm, -1.0);
 }
 
+// Turned or mirrored, the picture still reads out the voxel under the mouse: the slice's own column and
+// row (from the bottom), whatever the screen shows where.
+TEST(Image_Viewer_Frame, ReadOutNamesTheVoxelWhateverTheTurn) {
+  const struct {
+    const char* what;
+    void (TImage_Viewer_Frame::*step)(int);
+    int direction;
+    int32_t x, y;  // slice column and row from the bottom under control point (7, 3): turned pixel (3, 1)
+  } cases[] = {
+      {"rotated clockwise", &TImage_Viewer_Frame::Rotate, 1, 1, 3},
+      {"rotated counterclockwise", &TImage_Viewer_Frame::Rotate, 0, 18, 6},
+      {"flipped left-right", &TImage_Viewer_Frame::Flip, 0, 16, 8},
+      {"flipped top-bottom", &TImage_Viewer_Frame::Flip, 1, 3, 1},
+  };
+  for (const auto& c : cases) {
+    Frame_Fixture f(20, 10, 3);
+    f.host.Set_Spacing(0.5);
+    f.frame->Set_Zoom_Factor(200);
+    (f.frame.get()->*c.step)(c.direction);
+    QApplication::processEvents();
+    // From elsewhere first: a move to where the pointer already is (the last case's place) is no move.
+    QTest::mouseMove(f.Image(), QPoint(0, 0));
+    QTest::mouseMove(f.Image(), QPoint(7, 3));
+    EXPECT_EQ(f.host.Pos_X, c.x) << c.what;
+    EXPECT_EQ(f.host.Pos_Y, c.y) << c.what;
+    EXPECT_DOUBLE_EQ(f.host.Pos_X_mm, 0.5 * c.x) << c.what;
+    EXPECT_DOUBLE_EQ(f.host.Pos_Y_mm, 0.5 * c.y) << c.what;
+  }
+}
+
 TEST(Image_Viewer_Frame, LeftDragWindowsRightDragPages) {
   Frame_Fixture f(200, 100, 9);
   f.frame->Set_Zoom_Factor(100);

@@ -166,6 +166,45 @@ TEST_F(Main_Form_Fixture, MainFormEachSliderEditMovesItsSlider) {
   form.Busy = false;
 }
 
+// A value typed that the slider cannot take (a window of 0 or less, an edge beyond the other) becomes the
+// nearest one it can, and every edit, the typed one too, shows what the picture is drawn with.
+TEST_F(Main_Form_Fixture, MainFormTypedLevelWindowKeepsTheNearestSensibleValue) {
+  TMain_Form form({}, "/opt/qrn/qrn");
+  Start(form);
+  form.Open_Files({Dicom("ct.dcm", "rows=30 cols=40 frames=5 intercept=-1024 centers=40 widths=400")});
+  ASSERT_TRUE(form.Data_Loaded);
+  const struct {
+    const char* what;
+    TOXT_Spin_Edit* edit;
+    const char* typed;
+    int32_t level, window, left, right;
+  } cases[] = {
+      {"window -50", form.Level_Window_Window_E, "-50", 1064, 1, 1064, 1064},
+      {"window 0", form.Level_Window_Window_E, "0", 1064, 1, 1064, 1064},
+      {"left above right", form.Level_Window_Left_E, "2000", 1263, 1, 1263, 1263},
+      {"right below left", form.Level_Window_Right_E, "500", 864, 1, 864, 864},
+  };
+  for (const auto& c : cases) {
+    form.Level_Window_S->Set_Level_Window(1064, 400);
+    ASSERT_EQ(form.Level_Window_Left_E->Value(), 864);
+    c.edit->setFocus();
+    c.edit->selectAll();
+    QTest::keyClicks(c.edit, QString::fromLatin1(c.typed));
+    QTest::keyClick(c.edit, Qt::Key_Return);
+    const TOXT_Level_Window_Slider& s = *form.Level_Window_S;
+    EXPECT_EQ(s.Level(), c.level) << c.what;
+    EXPECT_EQ(s.Window(), c.window) << c.what;
+    EXPECT_EQ(s.Left_Value(), c.left) << c.what;
+    EXPECT_EQ(s.Right_Value(), c.right) << c.what;
+    EXPECT_EQ(form.Level_Window_Level_E->Value(), c.level) << c.what;
+    EXPECT_EQ(form.Level_Window_Window_E->Value(), c.window) << c.what;
+    EXPECT_EQ(form.Level_Window_Left_E->Value(), c.left) << c.what;
+    EXPECT_EQ(form.Level_Window_Right_E->Value(), c.right) << c.what;
+    EXPECT_EQ(form.Image_Viewer_Frame->Level(), c.level) << c.what;
+    EXPECT_EQ(form.Image_Viewer_Frame->Window(), c.window) << c.what;
+  }
+}
+
 TEST_F(Main_Form_Fixture, MainFormPresetsWithoutStoredWindowsKeepTheWholeRange) {
   TMain_Form form({}, "/opt/qrn/qrn");
   Start(form);

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -287,6 +289,53 @@ TEST(Image_Viewer_Frame, HighZoomPaintsOnlyTheVisiblePart) {
   const TColor_LUT lut = Lut_Of(f.Active(), f.host);
   EXPECT_EQ(end.pixel(view->width() - 1, view->height() - 1),
             lut[size_t(f.host.Slice_Value(0, f.frame->Position(), 63, 63) + LUT_Offset)] | 0xFF000000u);
+}
+
+// A zoomed cell's scroll bars tell where the shown part lies and how much of the picture it is: each
+// handle is the shown part over the whole picture, at the shown part's place, and reads as the handle
+// (darker than the track on either side of it).
+TEST(Image_Viewer_Frame, ZoomedScrollBarsShowTheShownPart) {
+  Frame_Fixture f(256, 256, 2);
+  f.frame->Set_Zoom_Factor(416);  // 1064 x 1064
+  QApplication::processEvents();
+  QScrollArea* box = f.Active().Scroll_Box;
+  const QSize view = box->viewport()->size();
+  box->horizontalScrollBar()->setValue(50);
+  box->verticalScrollBar()->setValue(60);
+  QApplication::processEvents();
+  EXPECT_EQ(f.Image()->pos(), QPoint(-50, -60));
+  for (QScrollBar* bar : {box->horizontalScrollBar(), box->verticalScrollBar()}) {
+    const bool across = bar->orientation() == Qt::Horizontal;
+    const int shown = across ? view.width() : view.height();
+    SCOPED_TRACE(across ? "horizontal" : "vertical");
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->maximum(), 1064 - shown);
+    EXPECT_EQ(bar->pageStep(), shown);
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.pageStep = bar->pageStep();
+    option.singleStep = bar->singleStep();
+    option.sliderPosition = option.sliderValue = bar->value();
+    option.subControls = QStyle::SC_All;
+    auto rect = [&](QStyle::SubControl part) {
+      return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
+    };
+    const QRect handle = rect(QStyle::SC_ScrollBarSlider), groove = rect(QStyle::SC_ScrollBarGroove);
+    // Most of the track: the shown part over the whole picture, where the shown part starts.
+    const int length = across ? handle.width() : handle.height(), track = across ? groove.width() : groove.height();
+    EXPECT_NEAR(double(length) / track, double(shown) / 1064, 0.05);
+    EXPECT_NEAR(double(across ? handle.left() - groove.left() : handle.top() - groove.top()) / track,
+                double(across ? 50 : 60) / 1064, 0.03);
+    const QImage shot = bar->grab().toImage();
+    const int handle_grey = qGray(shot.pixel(handle.center()));
+    for (const QRect& part : {rect(QStyle::SC_ScrollBarSubPage), rect(QStyle::SC_ScrollBarAddPage)}) {
+      ASSERT_FALSE(part.isEmpty());
+      EXPECT_GE(qGray(shot.pixel(part.center())) - handle_grey, 40) << part.x() << "," << part.y();
+    }
+  }
 }
 
 TEST(Image_Viewer_Frame, InterpolationSmoothsAndKeepsFlatAreas) {

@@ -553,3 +553,29 @@ TEST_F(Main_Form_Fixture, MainFormHintTimingsOfTheApplication) {
   EXPECT_EQ(style->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, form.Level_Window_S), 10);
   QToolTip::hideText();
 }
+
+// The status bar's index names the slice of the cell chosen last: a click on another cell shows its slice
+// there, as its slider does.
+TEST_F(Main_Form_Fixture, MainFormCurrentIndexFollowsTheChosenCell) {
+  TMain_Form form({}, "/opt/qrn/qrn");
+  Start(form);
+  form.Open_Files({Dicom("ct.dcm", "rows=8 cols=10 frames=9")});
+  ASSERT_TRUE(form.Data_Loaded);
+  form.Layout_4_A->trigger();
+  QApplication::processEvents();
+  TImage_Viewer_Frame* f = form.Image_Viewer_Frame;
+  auto click = [&](int cell) {
+    QTest::mouseClick(f->Cells[size_t(cell)].Scroll_Box->viewport(), Qt::LeftButton, {}, QPoint(1, 1));
+    QApplication::processEvents();
+  };
+  click(1);
+  ASSERT_EQ(f->Get_Active_Cell(), 1);
+  form.Image_Selection_BSE->Set_Value(8);
+  ASSERT_EQ(f->Position(), 7);
+  EXPECT_EQ(Panel(form, 6), QStringLiteral("8 : Current index"));
+  click(0);
+  ASSERT_EQ(f->Get_Active_Cell(), 0);
+  EXPECT_EQ(form.Image_Selection_BSE->Value(), f->Position() + 1);
+  EXPECT_EQ(Panel(form, 6), QString::number(f->Position() + 1) + QStringLiteral(" : Current index"));
+  EXPECT_NE(f->Position(), 7);
+}

@@ -579,3 +579,16 @@ TEST_F(Main_Form_Fixture, MainFormCurrentIndexFollowsTheChosenCell) {
   EXPECT_EQ(Panel(form, 6), QString::number(f->Position() + 1) + QStringLiteral(" : Current index"));
   EXPECT_NE(f->Position(), 7);
 }
+
+// Every button of the volume viewer's tools shows its glyph: the frames-per-second button draws its "fps"
+// as the others draw theirs (dark pixels on the button face).
+TEST_F(Main_Form_Fixture, MainFormVolumeToolButtonsShowTheirGlyphs) {
+  TMain_Form form({}, "/opt/qrn/qrn");
+  for (TOXT_Speed_Button* b : {form.Tools_Frame_Visible_B, form.Tools_FPS_Visible_B, form.Tools_Volume_MIP_B}) {
+    const QImage shot = b->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) dark += qGray(shot.pixel(x, y)) < 90;
+    EXPECT_GE(dark, 10) << b->objectName().toStdString();
+  }
+}

@@ -24,7 +24,8 @@ int64_t TLevel_Window_Slider_Model::Clamp_Value(int64_t v) const {
 
 void TLevel_Window_Slider_Model::Store_Level_Window(int64_t level, int64_t window) {
   level_ = Clamp_To_Int32(level);
-  window_ = Clamp_To_Int32(window);
+  // A window is at least one value wide: left never passes right.
+  window_ = Clamp_To_Int32(std::max<int64_t>(window, 1));
   const int64_t left = int64_t(level_) - window_ / 2;
   left_value_ = Clamp_To_Int32(left);
   right_value_ = Clamp_To_Int32(left + window_ - 1);
@@ -64,6 +65,7 @@ void TLevel_Window_Slider_Model::Set_Level(int32_t value) {
 }
 
 void TLevel_Window_Slider_Model::Set_Window(int32_t value) {
+  value = std::max(value, 1);
   if (changing_ || value == window_) return;
   Begin_Set();
   Store_Level_Window(level_, value);

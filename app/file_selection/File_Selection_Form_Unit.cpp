@@ -330,6 +330,13 @@ void TFile_Selection_Form::Create_Controls() {
   File_LV->Details->setModel(thumb_model_);
   selection_ = File_LV->Thumbnails->selectionModel();
   File_LV->Details->setSelectionModel(selection_);
+  {
+    // The names take the room the other columns leave; those are as wide as their texts.
+    QHeaderView* header = File_LV->Details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+  }
 
   auto* buttons = Panel(Bottom_P, "Buttons_P", alRight);
   buttons->setGeometry(662, 0, 170, 41);

@@ -81,10 +81,10 @@ bool Build_Export_Picture(const T_DICOM_Data& study, uint8_t orientation, int32_
           out += 2;
           break;
         }
-        default:  // packed 0x00BBGGRR
-          *out++ = uint8_t(value);
-          *out++ = uint8_t(value >> 8);
+        default:  // packed 0x00RRGGBB, as the viewer shows it
           *out++ = uint8_t(value >> 16);
+          *out++ = uint8_t(value >> 8);
+          *out++ = uint8_t(value);
           break;
       }
     }

@@ -121,12 +121,18 @@ void TImage_Viewer_Frame::Image_Mouse_Move(TImage_Canvas* image, Qt::MouseButton
   TImage_Viewer_Cell* cell = Active();
   if (cell && image == cell->Image) {
     const QPoint b = Get_Mouse_Bitmap_Position(image);
-    const int32_t x = b.x(), y = image->Bitmap().Height() - 1 - b.y();
+    const TBitmap32& bmp = image->Bitmap();
+    const int32_t x = b.x(), y = bmp.Height() - 1 - b.y();
+    // The read-out names the voxel: the pixel of the unturned slice, its row counted from the bottom.
+    const TImage_Turn& turn = cell->View.Turn;
+    const auto [u, v] = turn.Unturned(b.x(), b.y(), bmp.Width(), bmp.Height());
+    const int32_t slice_height = turn.Transposed() ? bmp.Width() : bmp.Height();
+    const int32_t vx = u, vy = slice_height - 1 - v;
     const auto axes = Get_Plane_Axes(cell->View.Slice_Kind);
     const double hx = study_ ? study_->Iso_Spacing[axes.first] : 0.0;
     const double hy = study_ ? study_->Iso_Spacing[axes.second] : 0.0;
     // Without a spacing there are no millimetres to show.
-    port.Show_Position(x, y, hx > 0.0 ? x * hx : -1.0, hy > 0.0 ? y * hy : -1.0);
+    port.Show_Position(vx, vy, hx > 0.0 ? vx * hx : -1.0, hy > 0.0 ? vy * hy : -1.0);
     if ((buttons & Qt::LeftButton) && port.Level_Window_Enabled() && !port.Is_Measuring()) {
       const int32_t dx = x - Last_Mouse.x(), dy = y - Last_Mouse.y();
       port.Set_Level_Window_Level(port.Level_Window_Level() - dy);

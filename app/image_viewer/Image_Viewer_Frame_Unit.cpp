@@ -3,7 +3,11 @@
 
 #include "app/image_viewer/Image_Viewer_Frame_Unit.h"
 
+#include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <algorithm>
 
 #include "app/study/File_Interface_Unit.h"
@@ -13,6 +17,32 @@
 #include "platform/System_Colors.h"
 
 namespace qrn {
+
+namespace {
+
+// A cell's scroll bar: a dark handle on a light track, so that the handle reads as the shown part of the
+// picture (the style's light handle beside its darker track reads the other way round).
+class TCell_Scroll_Bar : public QScrollBar {
+ public:
+  explicit TCell_Scroll_Bar(Qt::Orientation orientation) : QScrollBar(orientation) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QScrollBar::paintEvent(event);  // the arrows
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const QRect groove = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, this);
+    const QRect handle = style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+    QPainter p(this);
+    p.fillRect(groove, palette().color(QPalette::Base));
+    if (!isEnabled() || handle.isEmpty()) return;
+    p.fillRect(handle, palette().color(QPalette::Dark));
+    p.setPen(palette().color(QPalette::Shadow));
+    p.drawRect(handle.adjusted(0, 0, -1, -1));
+  }
+};
+
+}  // namespace
 
 namespace {
 
@@ -75,6 +105,8 @@ TImage_Viewer_Frame::TImage_Viewer_Frame(QWidget* parent) : QWidget(parent) {
     box->setWidgetResizable(false);
     Set_Control_Color(box, clBtnShadow);
     Set_Control_Color(box->viewport(), clBtnShadow);
+    box->setHorizontalScrollBar(new TCell_Scroll_Bar(Qt::Horizontal));
+    box->setVerticalScrollBar(new TCell_Scroll_Bar(Qt::Vertical));
     box->viewport()->setAutoFillBackground(true);
     Set_Align(box, alClient);
 
@@ -189,6 +221,8 @@ void TImage_Viewer_Frame::Set_Active_Cell(int32_t index) {
     cell.View = Cells[size_t(previous)].View;
     Render_Active_Cell();
   }
+  // The status bar names the slice of the cell now chosen.
+  if (study_) Port().Show_Current_Index();
 }
 
 TImage_Canvas* TImage_Viewer_Frame::Get_Active_Image() const { return Active() ? Active()->Image : nullptr; }

@@ -194,6 +194,19 @@ void TImage_Turn::Apply(TBitmap32& bitmap) const {
     for (int k = 0; k < Quarter_Turns; ++k) Rotate_Bitmap(bitmap, 1);
 }
 
+std::pair<int32_t, int32_t> TImage_Turn::Unturned(int32_t x, int32_t y, int32_t width, int32_t height) const {
+  // Each clockwise quarter turn is undone by a counterclockwise one, then the mirror.
+  int64_t px = x, py = y, w = width, h = height;
+  for (int k = 0; k < Quarter_Turns; ++k) {
+    const int64_t nx = py, ny = w - 1 - px;
+    px = nx;
+    py = ny;
+    std::swap(w, h);
+  }
+  if (Mirrored()) px = w - 1 - px;
+  return {int32_t(px), int32_t(py)};
+}
+
 void Flip_Bitmap(TBitmap32& bitmap, int direction) {
   const int w = bitmap.Width(), h = bitmap.Height();
   if (direction == 0) {

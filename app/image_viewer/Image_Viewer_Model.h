@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <cstddef>  // size_t for the bitmap header
@@ -31,6 +32,8 @@ struct TImage_Turn {
   void Flip(int direction);
   // Turns a freshly drawn slice.
   void Apply(TBitmap32& bitmap) const;
+  // The pixel of the unturned slice that pixel (x, y) of the turned picture of width x height shows.
+  std::pair<int32_t, int32_t> Unturned(int32_t x, int32_t y, int32_t width, int32_t height) const;
   // The picture's axes are exchanged.
   bool Transposed() const { return Quarter_Turns % 2 == 1; }
   bool Mirrored() const { return Flipped[0] != Flipped[1]; }

@@ -284,8 +284,9 @@ void TMain_Form::Slider_Edit_Final_Change(const TSlider_Edits& group, TSlider_Va
   if (Busy || value == Slider_Value(*group.Slider, which)) return;
   const TBusy_Guard guard(Busy);
   Set_Slider_Value(*group.Slider, which, value);
-  const bool ends = which == svLevel || which == svWindow;
-  Write_Slider_Edits(group, !ends, !ends, which != svLeft, which != svRight);
+  // Every edit shows what the slider took, the typed one too (a window below 1 is 1, an edge stops at
+  // the other).
+  Write_Slider_Edits(group, true, true, true, true);
   (this->*apply)();
 }
 

@@ -102,6 +102,10 @@ void TMain_Form::Open_Files(const std::vector<std::string>& files) {
         Report_Failure(failure);
         success = false;
       }
+      if (success) {
+        kept_files_ = files;
+        study_shown_ = true;
+      }
     } else if (Data_Loaded) {
       Volume_Textures_Ready = textures_ready;  // the shown study's textures are untouched
     } else {

@@ -77,13 +77,16 @@ TVolume_Viewer_Settings TMain_Form::Volume_Viewer_Settings_Now() const {
 }
 
 void TMain_Form::Write_Settings() {
+  // A run that showed no study and keeps the stored list leaves every stored value of the main window as
+  // it was: the view belongs to that list, and a failed reopen is no reason to forget it.
+  if (!study_shown_ && !stored_files_.empty() && kept_files_ == stored_files_) return;
   TImage_Viewer_Settings im;
   if (Image_Viewer_Frame && Image_Viewer_Frame->Get_Active_Cell() >= 0) {
     im.View = Image_Viewer_Frame->View();
     im.Layout_Kind = Image_Viewer_Frame->Layout_Kind();
   }
   const bool adjust = Level_Window_S->Options().Contains(soAdjustMainThumb);
-  const auto texts = Settings_Texts(Open_Dialog.Files, Active_Viewer, adjust, im, Volume_Viewer_Settings_Now(),
+  const auto texts = Settings_Texts(kept_files_, Active_Viewer, adjust, im, Volume_Viewer_Settings_Now(),
                                     Information_Viewer_Frame ? Information_Viewer_Frame->Text_Width() : 0);
   try {
     for (const auto& [key, value] : texts) Write_Ini_String(Settings_Section, key, value);

@@ -245,6 +245,7 @@ void TMain_Form::Start_TimerTimer() {
   if (argument.empty() && !Open_Dialog.Files.empty()) {
     if (!Ask_Yes_No("Open last medical file", "Do you want to open the last medical file?")) Open_Dialog.Files.clear();
   }
+  kept_files_ = Open_Dialog.Files;
   // 7. The command line: every argument is an item of the file list.
   std::string problem;
   if (!argument.empty()) {

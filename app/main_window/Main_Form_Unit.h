@@ -515,6 +515,10 @@ class TMain_Form : public QWidget, public IViewer_Port {
   std::vector<std::string> arguments_;
   std::string program_path_;
   std::vector<std::string> stored_files_;  // the file list of the settings file
+  // The file list written at shut-down: the stored one (none after No to the reopen question) until a
+  // study is shown, then that study's list. A refused or failed open leaves it.
+  std::vector<std::string> kept_files_;
+  bool study_shown_ = false;  // a study was shown in this run
   std::string settings_file_;              // held from creation to shut-down: written once, whole
   bool started_ = false;
   bool start_over_ = false;

@@ -357,7 +357,17 @@ bool T_DICOM_Data::Check_Series(bool silent, std::vector<TFile_Read>& reads, TSe
     bool refused = silent && (Is_Analyze_Header_File(File_List[i]) || !Analyze_Header_Beside(File_List[i]).empty());
     if (!refused) {
       Read_Header(File_List[i], false, silent, reads[i]);
-      refused = Refusal(reads[i]) != nullptr;
+      // A header whose image data lie in a file of their own that cannot be read (an Analyze .img) is the
+      // file that breaks the set, before any series comparison names another one.
+      TFile_Read& r = reads[i];
+      if (Refusal(r) == nullptr && r.file_name != File_List[i]) {
+        const std::string problem = File_Problem(r.file_name);
+        if (!problem.empty()) {
+          r.tables.Refusal = problem;
+          r.image_ok = false;
+        }
+      }
+      refused = Refusal(r) != nullptr;
     }
     if (refused) {
       // The first file that breaks the set is named: an earlier one of another volume, else this one.

@@ -79,6 +79,9 @@ TEST(OXT_Level_Window_Slider_Model, Setter_Table) {
   const std::vector<TSetter_Case> cases = {
       {"Window 30", plain, [](auto& s) { s.Set_Window(30); }, {50, 30, 35, 64}, 1},
       {"Window unchanged", plain, [](auto& s) { s.Set_Window(20); }, {50, 20, 40, 59}, 0},
+      {"Window 0 is 1", plain, [](auto& s) { s.Set_Window(0); }, {50, 1, 50, 50}, 1},
+      {"Window -50 is 1", plain, [](auto& s) { s.Set_Window(-50); }, {50, 1, 50, 50}, 1},
+      {"Level/window 10, -8 is 10, 1", plain, [](auto& s) { s.Set_Level_Window(10, -8); }, {10, 1, 10, 10}, 1},
       {"Level 70", plain, [](auto& s) { s.Set_Level(70); }, {70, 20, 60, 79}, 1},
       {"Level unchanged", plain, [](auto& s) { s.Set_Level(50); }, {50, 20, 40, 59}, 0},
       {"Left 30", plain, [](auto& s) { s.Set_Left_Value(30); }, {45, 30, 30, 59}, 1},
@@ -95,9 +98,9 @@ TEST(OXT_Level_Window_Slider_Model, Setter_Table) {
       {"Range inside keeps edges", plain, [](auto& s) { s.Set_Range(-10, 300); }, {50, 20, 40, 59}, 1},
       {"Level off the range (no limit)", plain, [](auto& s) { s.Set_Level(0); }, {0, 20, -10, 9}, 1},
       // With the range limit.
-      {"Limit: level at minimum shrinks the window to 0", limit, [](auto& s) { s.Set_Level(0); }, {0, 0, 0, -1}, 1},
+      {"Limit: level at minimum shrinks the window to 1", limit, [](auto& s) { s.Set_Level(0); }, {0, 1, 0, 0}, 1},
       {"Limit: level near maximum", limit, [](auto& s) { s.Set_Level(95); }, {95, 10, 90, 99}, 1},
-      {"Limit: level clamped", limit, [](auto& s) { s.Set_Level(500); }, {100, 0, 100, 99}, 1},
+      {"Limit: level clamped", limit, [](auto& s) { s.Set_Level(500); }, {100, 1, 100, 100}, 1},
       {"Limit: window is not clamped", limit, [](auto& s) { s.Set_Window(300); }, {50, 300, -100, 199}, 1},
       {"Limit: left clamped", limit, [](auto& s) { s.Set_Left_Value(-20); }, {30, 60, 0, 59}, 1},
       {"Limit: right clamped", limit, [](auto& s) { s.Set_Right_Value(900); }, {70, 61, 40, 100}, 1},

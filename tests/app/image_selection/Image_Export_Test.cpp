@@ -270,9 +270,10 @@ TEST(Image_Export, EightBitAndRgbReadBackWithTheTiffTools) {
   for (uint32_t row = 0; row < 2; ++row)
     for (uint32_t x = 0; x < 3; ++x) {
       const uint8_t* px = r.data.data() + (row * 3 + x) * 3;
-      EXPECT_EQ(px[0], x * 80);
+      // A colour voxel is 0x00RRGGBB; the file holds red, green, blue.
+      EXPECT_EQ(px[0], (1 - row) * 200);
       EXPECT_EQ(px[1], 100);  // y = 1
-      EXPECT_EQ(px[2], (1 - row) * 200);
+      EXPECT_EQ(px[2], x * 80);
     }
 }
 

@@ -209,6 +209,22 @@ TEST(Image_Viewer_Model, RotateAndFlipMapPixels) {
     for (int x = 0; x < 5; ++x) EXPECT_EQ(r.Pixel(x, y), o.Pixel(x, y));
 }
 
+// Applies the four steps coded in `code` (two bits each: 0 rotate counterclockwise, 1 clockwise, 2 flip
+// left-right, 3 top-bottom) to `bitmap` one after the other and adds them to `turn`, counting the flips.
+static void Apply_Steps(int code, TBitmap32& bitmap, TImage_Turn& turn, int flips[2]) {
+  for (int k = 0; k < 4; ++k) {
+    const int step = (code >> (2 * k)) & 3;
+    if (step < 2) {
+      Rotate_Bitmap(bitmap, step);
+      turn.Rotate(step);
+    } else {
+      Flip_Bitmap(bitmap, step - 2);
+      turn.Flip(step - 2);
+      ++flips[step - 2];
+    }
+  }
+}
+
 // Every sequence of turns and flips, kept as one turn and applied to a fresh slice, shows what the
 // steps applied one after the other show.
 TEST(Image_Viewer_Model, TurnRemembersAnySequenceOfRotationsAndFlips) {
@@ -225,17 +241,7 @@ TEST(Image_Viewer_Model, TurnRemembersAnySequenceOfRotationsAndFlips) {
     TBitmap32 stepped = slice;
     TImage_Turn turn;
     int flips[2] = {0, 0};
-    for (int k = 0; k < 4; ++k) {
-      const int step = (code >> (2 * k)) & 3;
-      if (step < 2) {
-        Rotate_Bitmap(stepped, step);
-        turn.Rotate(step);
-      } else {
-        Flip_Bitmap(stepped, step - 2);
-        turn.Flip(step - 2);
-        ++flips[step - 2];
-      }
-    }
+    Apply_Steps(code, stepped, turn, flips);
     // Each flip button is down after an odd number of its presses, whatever turns came between.
     EXPECT_EQ(turn.Flipped[0], flips[0] % 2 == 1) << code;
     EXPECT_EQ(turn.Flipped[1], flips[1] % 2 == 1) << code;
@@ -251,6 +257,26 @@ TEST(Image_Viewer_Model, TurnRemembersAnySequenceOfRotationsAndFlips) {
   t.Rotate(0);
   t.Rotate(1);
   EXPECT_EQ(t, TImage_Turn{});
+}
+
+// Every turned picture's pixel leads back to the pixel of the slice it shows, for sequences of rotations and
+// flips applied step by step to a slice whose pixels carry their own coordinates.
+TEST(Image_Viewer_Model, UnturnedFindsThePixelOfTheSlice) {
+  const int w = 5, h = 3;
+  TBitmap32 slice(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) slice.Set_Pixel(x, y, TColor32(100 * y + x));
+  for (int code = 0; code < 256; ++code) {
+    TBitmap32 stepped = slice;
+    TImage_Turn turn;
+    int flips[2] = {0, 0};
+    Apply_Steps(code, stepped, turn, flips);
+    for (int y = 0; y < stepped.Height(); ++y)
+      for (int x = 0; x < stepped.Width(); ++x) {
+        const auto [u, v] = turn.Unturned(x, y, stepped.Width(), stepped.Height());
+        ASSERT_EQ(TColor32(100 * v + u), stepped.Pixel(x, y)) << code << " at " << x << "," << y;
+      }
+  }
 }
 
 TEST(Image_Viewer_Model, LinesAndBlending) {

@@ -224,6 +224,12 @@ TEST_F(Study_Fixture, Refusals) {
                     report = Copy_Pydicom_Sample("test-SR.dcm", dir / "report.dcm"),
                     plan = Copy_Pydicom_Sample("rtplan.dcm", dir / "plan.dcm");
   ASSERT_FALSE(dicomdir.empty() || report.empty() || plan.empty());
+  // An Analyze header written by nibabel whose image file is gone.
+  const std::string analyze = dir / "analyze.hdr", analyze_image = dir / "analyze.img";
+  Run_Command("/usr/bin/python3 -c \"import sys, nibabel, numpy; nibabel.save(nibabel.AnalyzeImage("
+              "numpy.arange(60, dtype=numpy.int16).reshape(5, 4, 3), numpy.eye(4)), sys.argv[1])\" " +
+              Quote(analyze));
+  ASSERT_TRUE(std::filesystem::remove(analyze_image));
   auto q = [](const std::string& name) { return "\"" + name + "\""; };
   const std::string set = "File integrity failed. Files do not belong to one volume.\n",
                     no_image = ": it holds no image (no pixel data with rows and columns).",
@@ -262,6 +268,13 @@ TEST_F(Study_Fixture, Refusals) {
       {"another series before a DICOMDIR",
        {a, other, dicomdir},
        set + "File " + q(other) + " belongs to another series than " + q(a) + "."},
+      // A header whose image file cannot be read breaks the set itself, before or after other files.
+      {"an Analyze header without its image first",
+       {analyze, a, b},
+       set + "File " + q(analyze) + ": File " + q(analyze_image) + " not found."},
+      {"an Analyze header without its image after a file",
+       {a, analyze, b},
+       set + "File " + q(analyze) + ": File " + q(analyze_image) + " not found."},
       {"an RT Plan alone", {plan}, "File " + q(plan) + ": This DICOM file is an RT Plan" + no_image},
       {"a file that is no image alone", {text}, "File " + q(text) + ": File has wrong DICOM format."},
   };

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QHeaderView>
 #include <QTreeView>
 #include <algorithm>
 #include <cstdio>
@@ -528,4 +529,33 @@ TEST_F(File_Selection_Fixture, DetailsViewShowsThumbnailsAsSmallIcons) {
     ++checked;
   }
   EXPECT_EQ(checked, 6);  // five slices and the picture
+}
+
+// The details view gives the names the room the other columns leave: a long name shows whole and no
+// room stands empty beside the columns.
+TEST_F(File_Selection_Fixture, DetailsViewShowsLongNamesWhole) {
+  const QString name = QStringLiteral("a_long_name_of_a_slice_file_0001.txt");
+  std::ofstream(series + "/" + name.toStdString()) << "notes\n";
+  TFile_Selection_Form form(target);
+  Show_And_Wait(form, 9);
+  Key(form, Qt::Key_T);
+  ASSERT_EQ(form.File_LV->ViewStyle(), TFile_List_View::vsReport);
+  QTreeView* view = form.File_LV->Details;
+  QApplication::processEvents();
+  const QHeaderView* header = view->header();
+  int total = 0;
+  for (int c = 0; c < header->count(); ++c)
+    if (!header->isSectionHidden(c)) total += header->sectionSize(c);
+  EXPECT_EQ(total, view->viewport()->width());
+  const int needed = view->fontMetrics().horizontalAdvance(name) + view->iconSize().width() + 12;
+  EXPECT_GE(header->sectionSize(0), needed);
+  // The other columns show their texts whole.
+  const QModelIndex root = view->rootIndex();
+  for (int c = 1; c < header->count(); ++c) {
+    if (header->isSectionHidden(c)) continue;
+    for (int r = 0; r < view->model()->rowCount(root); ++r) {
+      const QString text = view->model()->index(r, c, root).data().toString();
+      EXPECT_GE(header->sectionSize(c), view->fontMetrics().horizontalAdvance(text)) << text.toStdString();
+    }
+  }
 }

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -289,6 +291,53 @@ TEST(Image_Viewer_Frame, HighZoomPaintsOnlyTheVisiblePart) {
             lut[size_t(f.host.Slice_Value(0, f.frame->Position(), 63, 63) + LUT_Offset)] | 0xFF000000u);
 }
 
+// A zoomed cell's scroll bars tell where the shown part lies and how much of the picture it is: each
+// handle is the shown part over the whole picture, at the shown part's place, and reads as the handle
+// (darker than the track on either side of it).
+TEST(Image_Viewer_Frame, ZoomedScrollBarsShowTheShownPart) {
+  Frame_Fixture f(256, 256, 2);
+  f.frame->Set_Zoom_Factor(416);  // 1064 x 1064
+  QApplication::processEvents();
+  QScrollArea* box = f.Active().Scroll_Box;
+  const QSize view = box->viewport()->size();
+  box->horizontalScrollBar()->setValue(50);
+  box->verticalScrollBar()->setValue(60);
+  QApplication::processEvents();
+  EXPECT_EQ(f.Image()->pos(), QPoint(-50, -60));
+  for (QScrollBar* bar : {box->horizontalScrollBar(), box->verticalScrollBar()}) {
+    const bool across = bar->orientation() == Qt::Horizontal;
+    const int shown = across ? view.width() : view.height();
+    SCOPED_TRACE(across ? "horizontal" : "vertical");
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->maximum(), 1064 - shown);
+    EXPECT_EQ(bar->pageStep(), shown);
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.pageStep = bar->pageStep();
+    option.singleStep = bar->singleStep();
+    option.sliderPosition = option.sliderValue = bar->value();
+    option.subControls = QStyle::SC_All;
+    auto rect = [&](QStyle::SubControl part) {
+      return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar);
+    };
+    const QRect handle = rect(QStyle::SC_ScrollBarSlider), groove = rect(QStyle::SC_ScrollBarGroove);
+    // Most of the track: the shown part over the whole picture, where the shown part starts.
+    const int length = across ? handle.width() : handle.height(), track = across ? groove.width() : groove.height();
+    EXPECT_NEAR(double(length) / track, double(shown) / 1064, 0.05);
+    EXPECT_NEAR(double(across ? handle.left() - groove.left() : handle.top() - groove.top()) / track,
+                double(across ? 50 : 60) / 1064, 0.03);
+    const QImage shot = bar->grab().toImage();
+    const int handle_grey = qGray(shot.pixel(handle.center()));
+    for (const QRect& part : {rect(QStyle::SC_ScrollBarSubPage), rect(QStyle::SC_ScrollBarAddPage)}) {
+      ASSERT_FALSE(part.isEmpty());
+      EXPECT_GE(qGray(shot.pixel(part.center())) - handle_grey, 40) << part.x() << "," << part.y();
+    }
+  }
+}
+
 TEST(Image_Viewer_Frame, InterpolationSmoothsAndKeepsFlatAreas) {
   Frame_Fixture f(8, 8, 2, [](int x, int, int) { return x < 4 ? 0 : 255; });
   f.frame->Set_Level(128);
@@ -442,6 +491,36 @@ TEST(Image_Viewer_Frame, ReadOutWithYFlippedInPixelsAndMillimetres) {
   QTest::mouseMove(f.Image(), QPoint(9, 3));
   EXPECT_EQ(f.host.Pos_X, 4);
   EXPECT_EQ(f.host.Pos_X_mm, -1.0);
+}
+
+// Turned or mirrored, the picture still reads out the voxel under the mouse: the slice's own column and
+// row (from the bottom), whatever the screen shows where.
+TEST(Image_Viewer_Frame, ReadOutNamesTheVoxelWhateverTheTurn) {
+  const struct {
+    const char* what;
+    void (TImage_Viewer_Frame::*step)(int);
+    int direction;
+    int32_t x, y;  // slice column and row from the bottom under control point (7, 3): turned pixel (3, 1)
+  } cases[] = {
+      {"rotated clockwise", &TImage_Viewer_Frame::Rotate, 1, 1, 3},
+      {"rotated counterclockwise", &TImage_Viewer_Frame::Rotate, 0, 18, 6},
+      {"flipped left-right", &TImage_Viewer_Frame::Flip, 0, 16, 8},
+      {"flipped top-bottom", &TImage_Viewer_Frame::Flip, 1, 3, 1},
+  };
+  for (const auto& c : cases) {
+    Frame_Fixture f(20, 10, 3);
+    f.host.Set_Spacing(0.5);
+    f.frame->Set_Zoom_Factor(200);
+    (f.frame.get()->*c.step)(c.direction);
+    QApplication::processEvents();
+    // From elsewhere first: a move to where the pointer already is (the last case's place) is no move.
+    QTest::mouseMove(f.Image(), QPoint(0, 0));
+    QTest::mouseMove(f.Image(), QPoint(7, 3));
+    EXPECT_EQ(f.host.Pos_X, c.x) << c.what;
+    EXPECT_EQ(f.host.Pos_Y, c.y) << c.what;
+    EXPECT_DOUBLE_EQ(f.host.Pos_X_mm, 0.5 * c.x) << c.what;
+    EXPECT_DOUBLE_EQ(f.host.Pos_Y_mm, 0.5 * c.y) << c.what;
+  }
 }
 
 TEST(Image_Viewer_Frame, LeftDragWindowsRightDragPages) {

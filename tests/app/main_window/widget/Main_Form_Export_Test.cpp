@@ -169,6 +169,30 @@ TEST_F(Export_Fixture, CtrlSWritesTheActiveCellsSliceFromTheRawVoxels) {
   EXPECT_TRUE(sink.shown.empty());
 }
 
+// A colour picture, opened from a PNG written by PIL and from an RGB DICOM written by pydicom, is saved
+// with its colours: tifffile reads each quarter as the file that was opened holds it.
+TEST_F(Export_Fixture, CtrlSKeepsTheColoursOfAColourPicture) {
+  const std::string script = std::string("/usr/bin/python3 ") + QRN_SOURCE_DIR + "/tests/app/fixtures/colour_quarters.py ";
+  ASSERT_EQ(std::system((script + "write " + Path("colour")).c_str()), 0) << "PIL and pydicom are needed";
+  const std::string expected = "64 48\n255 0 0\n255 255 0\n0 0 255\n20 140 230\n";
+  for (const std::string name : {"quarters.png", "quarters.dcm"}) {
+    SCOPED_TRACE(name);
+    form->Open_Files({Path("colour/" + name)});
+    ASSERT_TRUE(form->Data_Loaded);
+    ASSERT_EQ(form->DICOM_Data->Samples_Per_Pixel, 3);
+    const std::string tif = Path(name + ".tif");
+    Choose(tif);
+    Press(Qt::Key_S);
+    ASSERT_TRUE(fs::exists(tif));
+    const std::string listing = Path(name + ".txt");
+    ASSERT_EQ(std::system((script + "read " + tif + " > " + listing).c_str()), 0) << "tifffile is needed";
+    std::ifstream in(listing);
+    const std::string read((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(read, expected);
+  }
+  EXPECT_TRUE(sink.shown.empty());
+}
+
 TEST_F(Export_Fixture, NothingOutsideTheImageViewerOrWithoutAStudy) {
   Choose(Path("x.tif"));
   form->Create_Printer = [this] {

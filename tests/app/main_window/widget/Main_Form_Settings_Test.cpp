@@ -30,16 +30,16 @@ TEST_F(Main_Form_Fixture, MainFormSettingsKeepForeignKeysAndFallBack) {
 }
 
 TEST_F(Main_Form_Fixture, MainFormSettingsRoundTripFileListAndImageViewer) {
-  const std::string a = Picture("dir with blank/one.png");
+  // The stored list is that of the study shown: names with a blank, a quote and a comma come back whole.
+  const std::string a = Picture("dir with blank/q\"uote,one.png");
   {
     TMain_Form form({a}, "/opt/qrn/qrn");
     Start(form);
     ASSERT_TRUE(form.Data_Loaded);
-    form.Open_Dialog.Files = {a, Path("q\"uote.png")};
     form.Layout_4_A->trigger();
     form.Image_Viewer_Frame->Set_Grid_Enabled(true);
   }
-  EXPECT_EQ(Settings().Read_String("TMain_Form", "Files_ID"), "\"" + a + "\",\"" + Path("q\"\"uote.png") + "\"");
+  EXPECT_EQ(Settings().Read_String("TMain_Form", "Files_ID"), "\"" + Path("dir with blank/q\"\"uote,one.png") + "\"");
   EXPECT_EQ(Settings().Read_String("TMain_Form", "Image_Viewer_Layout_Kind_ID"), "3");
   TMain_Form again({}, "/opt/qrn/qrn");
   sink.answers = {mrNo};
@@ -50,7 +50,7 @@ TEST_F(Main_Form_Fixture, MainFormSettingsRoundTripFileListAndImageViewer) {
     sink.answers = {mrYes};
     // The list read back is the list written.
     third.Read_Start_Settings();
-    EXPECT_EQ(third.Open_Dialog.Files, (std::vector<std::string>{a, Path("q\"uote.png")}));
+    EXPECT_EQ(third.Open_Dialog.Files, (std::vector<std::string>{a}));
   }
 }
 

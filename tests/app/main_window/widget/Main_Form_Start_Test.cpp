@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "base/Comma_Text_Unit.h"
@@ -391,4 +392,97 @@ TEST_F(Main_Form_Fixture, MainFormOneSliceIsShownAxialWhateverWasStored) {
   EXPECT_EQ(form.Image_Viewer_Frame->Slice_Kind(), 0);
   EXPECT_EQ(form.Image_Viewer_Frame->Get_Active_Image()->Bitmap().Height(), 30);
   EXPECT_EQ(form.Image_Selection_TC->TabIndex(), 0);
+}
+
+// ---- the remembered file list ----
+
+namespace {
+
+// A CT series of `slices` files written by pydicom into `folder`, sorted by name.
+std::vector<std::string> Ct_Series(const std::string& folder, int slices, int size) {
+  const std::string cmd = std::string("/usr/bin/python3 ") + QRN_SOURCE_DIR + "/tests/app/fixtures/make_ct_phantom.py '" +
+                          folder + "' " + std::to_string(slices) + " " + std::to_string(size) + " > /dev/null";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+}  // namespace
+
+// The list written at shut-down is the list of the last study shown: an open refused from the file window
+// or from the command line leaves it, and the next start reopens that study.
+TEST_F(Main_Form_Fixture, MainFormRefusedOpenKeepsTheRememberedList) {
+  const std::vector<std::string> ct = Ct_Series(Path("ct"), 3, 32);
+  const std::string text = Path("notes.txt");
+  std::ofstream(text) << "this is not an image";
+  const std::string refusal = "File \"" + text + "\": File has wrong DICOM format.";
+  {
+    TMain_Form form({}, "/opt/qrn/qrn");
+    Start(form);
+    std::vector<std::string> chosen;
+    form.Choose_Files = [&](std::vector<std::string>& files, std::string&) {
+      files = chosen;
+      return true;
+    };
+    chosen = ct;
+    form.File_Open_A->trigger();
+    ASSERT_TRUE(form.Data_Loaded);
+    chosen = {text};
+    form.File_Open_A->trigger();
+    ASSERT_EQ(sink.shown.size(), 1u);
+    EXPECT_EQ(sink.shown[0].text, refusal);
+    ASSERT_TRUE(form.Data_Loaded);
+    EXPECT_EQ(form.DICOM_Data->File_List, ct);
+  }
+  EXPECT_EQ(Settings().Read_String("TMain_Form", "Files_ID"), Join_Comma_Text(ct));
+  {
+    sink.shown.clear();
+    TMain_Form form({text}, "/opt/qrn/qrn");
+    Start(form);
+    ASSERT_EQ(sink.shown.size(), 1u);
+    EXPECT_EQ(sink.shown[0].text, refusal);
+    EXPECT_FALSE(form.Data_Loaded);
+  }
+  EXPECT_EQ(Settings().Read_String("TMain_Form", "Files_ID"), Join_Comma_Text(ct));
+  sink.shown.clear();
+  sink.answers = {mrYes};
+  TMain_Form form({}, "/opt/qrn/qrn");
+  Start(form);
+  ASSERT_EQ(sink.shown.size(), 1u);
+  EXPECT_EQ(sink.shown[0].caption, "Open last medical file");
+  ASSERT_TRUE(form.Data_Loaded);
+  EXPECT_EQ(form.DICOM_Data->File_List, ct);
+}
+
+// A stored list that fails to reopen (its last name a FIFO) changes nothing stored: the list and the view
+// it was stored with stay as they were.
+TEST_F(Main_Form_Fixture, MainFormFailedReopenKeepsTheStoredView) {
+  std::vector<std::string> list = Ct_Series(Path("ct"), 4, 32);
+  const std::string fifo = Path("ct/fifo.dcm");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  list.push_back(fifo);
+  const std::string stored_view =
+      "Active_Viewer_ID=2\nImage_Viewer_Slice_Kind_ID=0\nImage_Viewer_Position_ID=1\nImage_Viewer_Zoom_Factor_ID=1197\n"
+      "Image_Viewer_Level_ID=1064\nImage_Viewer_Window_ID=400\nImage_Viewer_Layout_Kind_ID=2\n";
+  Write_Settings_File("[TMain_Form]\nFiles_ID=" + Join_Comma_Text(list) + "\n" + stored_view);
+  {
+    TMain_Form form({}, "/opt/qrn/qrn");
+    sink.answers = {mrYes};
+    Start(form);
+    ASSERT_EQ(sink.shown.size(), 2u);
+    EXPECT_EQ(sink.shown[0].caption, "Open last medical file");
+    EXPECT_NE(sink.shown[1].text.find(fifo), std::string::npos) << sink.shown[1].text;
+    EXPECT_FALSE(form.Data_Loaded);
+  }
+  const TIni_File ini = Settings();
+  EXPECT_EQ(ini.Read_String("TMain_Form", "Files_ID"), Join_Comma_Text(list));
+  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{{"Active_Viewer_ID", "2"},
+                                                                                    {"Image_Viewer_Position_ID", "1"},
+                                                                                    {"Image_Viewer_Zoom_Factor_ID", "1197"},
+                                                                                    {"Image_Viewer_Level_ID", "1064"},
+                                                                                    {"Image_Viewer_Window_ID", "400"},
+                                                                                    {"Image_Viewer_Layout_Kind_ID", "2"}})
+    EXPECT_EQ(ini.Read_String("TMain_Form", key), value) << key;
 }

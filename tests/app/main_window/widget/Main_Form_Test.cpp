@@ -166,6 +166,45 @@ TEST_F(Main_Form_Fixture, MainFormEachSliderEditMovesItsSlider) {
   form.Busy = false;
 }
 
+// A value typed that the slider cannot take (a window of 0 or less, an edge beyond the other) becomes the
+// nearest one it can, and every edit, the typed one too, shows what the picture is drawn with.
+TEST_F(Main_Form_Fixture, MainFormTypedLevelWindowKeepsTheNearestSensibleValue) {
+  TMain_Form form({}, "/opt/qrn/qrn");
+  Start(form);
+  form.Open_Files({Dicom("ct.dcm", "rows=30 cols=40 frames=5 intercept=-1024 centers=40 widths=400")});
+  ASSERT_TRUE(form.Data_Loaded);
+  const struct {
+    const char* what;
+    TOXT_Spin_Edit* edit;
+    const char* typed;
+    int32_t level, window, left, right;
+  } cases[] = {
+      {"window -50", form.Level_Window_Window_E, "-50", 1064, 1, 1064, 1064},
+      {"window 0", form.Level_Window_Window_E, "0", 1064, 1, 1064, 1064},
+      {"left above right", form.Level_Window_Left_E, "2000", 1263, 1, 1263, 1263},
+      {"right below left", form.Level_Window_Right_E, "500", 864, 1, 864, 864},
+  };
+  for (const auto& c : cases) {
+    form.Level_Window_S->Set_Level_Window(1064, 400);
+    ASSERT_EQ(form.Level_Window_Left_E->Value(), 864);
+    c.edit->setFocus();
+    c.edit->selectAll();
+    QTest::keyClicks(c.edit, QString::fromLatin1(c.typed));
+    QTest::keyClick(c.edit, Qt::Key_Return);
+    const TOXT_Level_Window_Slider& s = *form.Level_Window_S;
+    EXPECT_EQ(s.Level(), c.level) << c.what;
+    EXPECT_EQ(s.Window(), c.window) << c.what;
+    EXPECT_EQ(s.Left_Value(), c.left) << c.what;
+    EXPECT_EQ(s.Right_Value(), c.right) << c.what;
+    EXPECT_EQ(form.Level_Window_Level_E->Value(), c.level) << c.what;
+    EXPECT_EQ(form.Level_Window_Window_E->Value(), c.window) << c.what;
+    EXPECT_EQ(form.Level_Window_Left_E->Value(), c.left) << c.what;
+    EXPECT_EQ(form.Level_Window_Right_E->Value(), c.right) << c.what;
+    EXPECT_EQ(form.Image_Viewer_Frame->Level(), c.level) << c.what;
+    EXPECT_EQ(form.Image_Viewer_Frame->Window(), c.window) << c.what;
+  }
+}
+
 TEST_F(Main_Form_Fixture, MainFormPresetsWithoutStoredWindowsKeepTheWholeRange) {
   TMain_Form form({}, "/opt/qrn/qrn");
   Start(form);
@@ -513,4 +552,43 @@ TEST_F(Main_Form_Fixture, MainFormHintTimingsOfTheApplication) {
   ASSERT_TRUE(QToolTip::isVisible());
   EXPECT_EQ(style->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, form.Level_Window_S), 10);
   QToolTip::hideText();
+}
+
+// The status bar's index names the slice of the cell chosen last: a click on another cell shows its slice
+// there, as its slider does.
+TEST_F(Main_Form_Fixture, MainFormCurrentIndexFollowsTheChosenCell) {
+  TMain_Form form({}, "/opt/qrn/qrn");
+  Start(form);
+  form.Open_Files({Dicom("ct.dcm", "rows=8 cols=10 frames=9")});
+  ASSERT_TRUE(form.Data_Loaded);
+  form.Layout_4_A->trigger();
+  QApplication::processEvents();
+  TImage_Viewer_Frame* f = form.Image_Viewer_Frame;
+  auto click = [&](int cell) {
+    QTest::mouseClick(f->Cells[size_t(cell)].Scroll_Box->viewport(), Qt::LeftButton, {}, QPoint(1, 1));
+    QApplication::processEvents();
+  };
+  click(1);
+  ASSERT_EQ(f->Get_Active_Cell(), 1);
+  form.Image_Selection_BSE->Set_Value(8);
+  ASSERT_EQ(f->Position(), 7);
+  EXPECT_EQ(Panel(form, 6), QStringLiteral("8 : Current index"));
+  click(0);
+  ASSERT_EQ(f->Get_Active_Cell(), 0);
+  EXPECT_EQ(form.Image_Selection_BSE->Value(), f->Position() + 1);
+  EXPECT_EQ(Panel(form, 6), QString::number(f->Position() + 1) + QStringLiteral(" : Current index"));
+  EXPECT_NE(f->Position(), 7);
+}
+
+// Every button of the volume viewer's tools shows its glyph: the frames-per-second button draws its "fps"
+// as the others draw theirs (dark pixels on the button face).
+TEST_F(Main_Form_Fixture, MainFormVolumeToolButtonsShowTheirGlyphs) {
+  TMain_Form form({}, "/opt/qrn/qrn");
+  for (TOXT_Speed_Button* b : {form.Tools_Frame_Visible_B, form.Tools_FPS_Visible_B, form.Tools_Volume_MIP_B}) {
+    const QImage shot = b->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) dark += qGray(shot.pixel(x, y)) < 90;
+    EXPECT_GE(dark, 10) << b->objectName().toStdString();
+  }
 }

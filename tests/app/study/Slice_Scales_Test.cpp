@@ -138,6 +138,11 @@ TEST_F(Slice_Scales, ANegativeSlopeKeepsItsSignInValuesAndWindow) {
   // The file's window 200 / 400 in real values is the preset, in the study's scale.
   EXPECT_DOUBLE_EQ(study.Level_Presets[0] * double(study.Header.Rescale_Slope) + study.Header.Rescale_Intercept, 200.0);
   EXPECT_DOUBLE_EQ(study.Window_Presets[0] * double(study.Header.Rescale_Slope), 400.0);
+  // Values that fit the samples as pydicom gives them are kept so: the level and window controls show 200
+  // and 400, and no part of the window lies below the samples' range.
+  EXPECT_EQ(study.Header.Rescale_Slope, 1.0f);
+  EXPECT_EQ(study.Header.Rescale_Intercept, 0.0f);
+  EXPECT_EQ(study.Level_Presets[0], 200);
 }
 
 TEST_F(Slice_Scales, ASeriesWhoseSamplesTurnSignedIsRefusedNamingTheFile) {

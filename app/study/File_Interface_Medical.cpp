@@ -222,22 +222,29 @@ std::string Spacing_Text(const std::vector<TFile_Read>& reads, size_t count) {
 bool T_DICOM_Data::Bring_To_One_Scale(const TSlice_Load& load, std::string& text, DICOMdata& scale) {
   text.clear();
   if (load.Reads.empty() || Dimension_Z < 1) return false;
-  // Each slice's scale; a slice no read fills keeps the first read's.
   const TSlice_Read first = load.Reads[0];
-  std::vector<TScale> scales(size_t(Dimension_Z), Frame_Scale_Of(*first.File, first.Frame));
+  const TScale first_scale = Frame_Scale_Of(*first.File, first.Frame);
   const TFile_Read* other_file = nullptr;  // the first file (in the order read) whose scale is not the first's
   TSlice_Read other_frame{};               // the first frame whose scale is not its file's first frame's
   bool negative = false;
   for (size_t k = 0; k < load.Reads.size(); ++k) {
     const TSlice_Read r = load.Reads[k];
-    if (r.Slice < 0 || r.Slice >= Dimension_Z) continue;
     const TScale s = Frame_Scale_Of(*r.File, r.Frame);
-    scales[size_t(r.Slice)] = s;
     negative = negative || s.slope < 0.0;
     if (!other_file && Frame_Scale_Of(*r.File, 0) != Frame_Scale_Of(*first.File, 0)) other_file = r.File;
     if (!other_frame.File && s != Frame_Scale_Of(*r.File, 0)) other_frame = r;
   }
   if (!other_file && !other_frame.File && !negative) return false;
+  // One scale for all, or each slice's (a slice no read fills keeps the first read's): a list of slices
+  // costs no more than the frame tables or files that give them their scales.
+  std::vector<TScale> scales(1, first_scale);
+  if (other_file || other_frame.File) {
+    scales.assign(size_t(Dimension_Z), first_scale);
+    for (size_t k = 0; k < load.Reads.size(); ++k) {
+      const TSlice_Read r = load.Reads[k];
+      if (r.Slice >= 0 && r.Slice < Dimension_Z) scales[size_t(r.Slice)] = Frame_Scale_Of(*r.File, r.Frame);
+    }
+  }
   TScale common;
   bool rounded = false;
   const bool brought = Rescale_Voxels(scales, !other_file, common, rounded);
@@ -259,6 +266,13 @@ bool T_DICOM_Data::Bring_To_One_Scale(const TSlice_Load& load, std::string& text
            " than for its first (" + Scale_Text(Frame_Scale_Of(*f.File, f.Frame)) + ", not " +
            Scale_Text(Frame_Scale_Of(*f.File, 0)) + "); no whole factor joins them: every slice's values are "
            "brought to one scale (" + Scale_Text(common) + "), rounded to its steps.";
+  } else if (!brought) {
+    // Samples that are not rescaled here (colour, MONOCHROME1).
+    const TSlice_Read& f = other_frame.File ? other_frame : first;
+    text = "File \"" + f.File->file_name + "\" has " +
+           (other_frame.File ? "another rescale for frame " + std::to_string(f.Frame + 1) + " than for its first ("
+                             : std::string("a negative rescale slope (")) +
+           Scale_Text(Frame_Scale_Of(*f.File, f.Frame)) + "); its values are shown as stored.";
   }
   return brought;
 }

@@ -200,7 +200,8 @@ class T_DICOM_Data {
   // which file differs from the first, or which file's frames were rounded; empty when nothing is to be
   // said. True when voxels were changed.
   bool Bring_To_One_Scale(const TSlice_Load& load, std::string& text, DICOMdata& scale);
-  // Brings slice z's voxels from scales[z] to one scale of positive slope (`common`) to which every slice
+  // Brings slice z's voxels from scales[z] (or every slice's from scales[0], when it holds one) to one
+  // scale of positive slope (`common`) to which every slice
   // maps by whole factors and whose values fit the samples; where there is none and `round` is set, to the
   // scale whose steps span the volume's values from the lowest to the highest sample, each value rounded to
   // the nearest step (`rounded` set). False (voxels unchanged) when nothing was brought.

@@ -204,31 +204,36 @@ void Put_Sample(uint8_t* slice, int64_t p, int32_t bytes, int64_t v) {
 bool T_DICOM_Data::Rescale_Voxels(const std::vector<TScale>& scales, bool round, TScale& common, bool& rounded) {
   rounded = false;
   const bool grey = Samples_Per_Pixel == 1 && !Inverted_Data && (Sample_Bytes == 1 || Sample_Bytes == 2);
-  if (!grey || scales.empty() || scales.size() != size_t(Dimension_Z)) return false;
+  if (!grey || Dimension_Z < 1 || !(scales.size() == 1 || scales.size() == size_t(Dimension_Z))) return false;
   const int64_t low = Sample_Bytes == 1 || !Signed_Data ? 0 : -32768;
   const int64_t high = Sample_Bytes == 1 ? 255 : Signed_Data ? 32767 : 65535;
   const int64_t pixels = int64_t(Dimension_X) * Dimension_Y;
-  const size_t n = scales.size();
+  // One scale for every slice, or one a slice: entry i(z) of `scales`, and of the ranges and maps below.
+  const size_t n = scales.size(), slices = size_t(Dimension_Z);
+  auto i = [n](size_t z) { return n == 1 ? 0 : z; };
   auto slice_of = [&](size_t z) { return Volume_Data + int64_t(z) * Frame_Bytes; };
-  // Each slice's stored range.
+  // The stored range of the slices of each entry.
   std::vector<std::pair<int64_t, int64_t>> range(n, {high, low});
-  for (size_t z = 0; z < n; ++z)
+  for (size_t z = 0; z < slices; ++z)
     for (int64_t p = 0; p < pixels; ++p) {
       const int64_t v = Sample_At(slice_of(z), p, Sample_Bytes, Signed_Data);
-      range[z].first = std::min(range[z].first, v);
-      range[z].second = std::max(range[z].second, v);
+      range[i(z)].first = std::min(range[i(z)].first, v);
+      range[i(z)].second = std::max(range[i(z)].second, v);
     }
-  // The candidates: the slices' scales with a positive slope, finest first. A candidate holds the volume
-  // when every slice maps to it whole and the mapped values span no more than the samples do; they are
-  // then moved by a whole number of steps (the candidate's intercept with them) only when they would not
-  // fit as they are.
+  // The candidates: the slices' slopes made positive, finest first, each with the intercept of its first
+  // slice (other intercepts of one slope differ from it by whole steps or not at all). A candidate holds the
+  // volume when every slice maps to it whole and the mapped values span no more than the samples do; they
+  // are then moved by a whole number of steps (the candidate's intercept with them) only when they would
+  // not fit as they are.
   std::vector<TScale> candidates;
   for (const TScale& s : scales) candidates.push_back({std::fabs(s.slope), s.intercept});
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const TScale& a, const TScale& b) { return a.slope < b.slope; });
+  candidates.erase(std::unique(candidates.begin(), candidates.end(),
+                               [](const TScale& a, const TScale& b) { return a.slope == b.slope; }),
+                   candidates.end());
   std::vector<std::pair<int64_t, int64_t>> maps(n);
   for (size_t c = 0; c < candidates.size(); ++c) {
-    if (c > 0 && candidates[c] == candidates[c - 1]) continue;
     bool whole = true;
     int64_t lowest = std::numeric_limits<int64_t>::max(), highest = std::numeric_limits<int64_t>::min();
     for (size_t z = 0; z < n && whole; ++z) {
@@ -249,9 +254,9 @@ bool T_DICOM_Data::Rescale_Voxels(const std::vector<TScale>& scales, bool round,
     common = {candidates[c].slope, candidates[c].intercept - double(shift) * candidates[c].slope};
     Minimum_Value = 65536;
     Maximum_Value = -65536;
-    for (size_t z = 0; z < n; ++z) {
+    for (size_t z = 0; z < slices; ++z) {
       uint8_t* slice = slice_of(z);
-      const int64_t k = maps[z].first, m = maps[z].second + shift;
+      const int64_t k = maps[i(z)].first, m = maps[i(z)].second + shift;
       for (int64_t p = 0; p < pixels; ++p) {
         int64_t v = Sample_At(slice, p, Sample_Bytes, Signed_Data);
         if (k != 1 || m != 0) {
@@ -279,10 +284,11 @@ bool T_DICOM_Data::Rescale_Voxels(const std::vector<TScale>& scales, bool round,
   common = {step, lowest - double(low) * step};
   Minimum_Value = 65536;
   Maximum_Value = -65536;
-  for (size_t z = 0; z < n; ++z) {
+  for (size_t z = 0; z < slices; ++z) {
     uint8_t* slice = slice_of(z);
+    const TScale& own = scales[i(z)];
     for (int64_t p = 0; p < pixels; ++p) {
-      const double r = scales[z].slope * double(Sample_At(slice, p, Sample_Bytes, Signed_Data)) + scales[z].intercept;
+      const double r = own.slope * double(Sample_At(slice, p, Sample_Bytes, Signed_Data)) + own.intercept;
       const int64_t v = std::clamp<int64_t>(std::llround((r - common.intercept) / step), low, high);
       Put_Sample(slice, p, Sample_Bytes, v);
       Minimum_Value = std::min(Minimum_Value, int32_t(v));

@@ -143,6 +143,16 @@ TEST_F(Slice_Scales, ANegativeSlopeKeepsItsSignInValuesAndWindow) {
   EXPECT_EQ(study.Header.Rescale_Slope, 1.0f);
   EXPECT_EQ(study.Header.Rescale_Intercept, 0.0f);
   EXPECT_EQ(study.Level_Presets[0], 200);
+
+  // MONOCHROME1 samples are inverted as they are read and not rescaled: the slope is named.
+  const std::string inverted = dir / "inverted.dcm";
+  Make_Dicom(inverted, "photometric=MONOCHROME1 slope=-1 intercept=1000");
+  Write_Files();
+  sink.shown.clear();
+  ASSERT_TRUE(study.Open_Files({inverted}, false));
+  EXPECT_EQ(Texts(), std::vector<std::string>{"File \"" + inverted +
+                                              "\" has a negative rescale slope (slope -1, intercept 1000); its values "
+                                              "are shown as stored."});
 }
 
 TEST_F(Slice_Scales, ASeriesWhoseSamplesTurnSignedIsRefusedNamingTheFile) {

@@ -687,6 +687,7 @@ void TDICOM_Parser::End_Of_Parse() {
     h_.Voxel_Size_Z = spacing_between_;
   Refuse_Layout();
   Settle_Palette();
+  Note_Frame_Scales();
   // Only an image the file calls a mosaic is one: a smaller acquisition matrix alone says nothing.
   const bool mosaic = mosaic_said_ || h_.Mosaic_Slices > 1;
   if (mosaic && tile_edge_ >= 2 && h_.Dimension_X % tile_edge_ == 0 && h_.Dimension_Y % tile_edge_ == 0) {

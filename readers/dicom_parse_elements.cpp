@@ -1,6 +1,7 @@
 // The DICOM parser's element handlers: the rule table that picks one by tag, and the handlers.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <vector>
@@ -84,7 +85,7 @@ bool TDICOM_Parser::Damaged_Number(uint32_t key) {
 void TDICOM_Parser::Handle() {
   const uint32_t key = (uint32_t(group_) << 16) | element_;
   if (key == Tag_Image_Position && nested_ > 0 &&
-      std::any_of(open_.begin(), open_.end(), [](const TOpen& o) { return o.key == Tag_Per_Frame_Groups; }))
+      std::any_of(open_.begin(), open_.end(), [](const TOpen& o) { return o.key == Tag_Per_Frame_Functional_Groups; }))
     per_frame_positions_ = true;
   if (const TElement_Rule* rule = Rule_For(key)) {
     if (Damaged_Number(key) || !Take_Here(key)) return;  // left to Finish_Element
@@ -145,7 +146,9 @@ const TElement_Rule* TDICOM_Parser::Rule_For(uint32_t key) {
       {.Tag = Tag_Largest_Pixel_Value, .Handle = &P::Largest_Pixel},
       {.Tag = Tag_Window_Center, .Handle = &P::Window, .Index = 0},
       {.Tag = Tag_Window_Width, .Handle = &P::Window, .Index = 1},
-      {.Tag = Tag_Rescale_Intercept, .Handle = &P::Single_Number, .Real = &D::Rescale_Intercept},
+      {.Tag = Tag_Rescale_Intercept, .Handle = &P::Rescale_Intercept},
+      {.Tag = Tag_Pixel_Value_Transformation, .Handle = &P::Pixel_Value_Transformation},
+      {.Tag = Tag_Per_Frame_Functional_Groups, .Handle = &P::Per_Frame_Groups},
       {.Tag = Tag_Rescale_Slope, .Handle = &P::Rescale_Slope},
       {.Tag = Tag_Red_Palette_Descriptor, .Handle = &P::Palette_Descriptor, .Index = 0},
       {.Tag = Tag_Green_Palette_Descriptor, .Handle = &P::Palette_Descriptor, .Index = 1},
@@ -423,7 +426,56 @@ void TDICOM_Parser::Window(const TElement_Rule& r) {
 
 void TDICOM_Parser::Rescale_Slope(const TElement_Rule&) {
   double n[6];
-  if (Read_Numbers(n)) h_.Rescale_Slope = static_cast<float>(n[0] < 0.0001 ? 1.0 : n[0]);
+  if (!Read_Numbers(n)) return;
+  // A slope of (nearly) 0 would map every value to one: taken as 1. A negative slope keeps its sign.
+  const float slope = static_cast<float>(std::fabs(n[0]) < 0.0001 ? 1.0 : n[0]);
+  if (!frame_slopes_.empty() && In_Per_Frame_Groups())
+    frame_slopes_.back() = slope;
+  else
+    h_.Rescale_Slope = slope;
+}
+
+void TDICOM_Parser::Rescale_Intercept(const TElement_Rule&) {
+  double n[6];
+  if (!Read_Numbers(n)) return;
+  if (!frame_intercepts_.empty() && In_Per_Frame_Groups())
+    frame_intercepts_.back() = static_cast<float>(n[0]);
+  else
+    h_.Rescale_Intercept = static_cast<float>(n[0]);
+}
+
+void TDICOM_Parser::Per_Frame_Groups(const TElement_Rule&) {
+  if (!undefined_length_) per_frame_end_ = value_start_ + length_;
+}
+
+void TDICOM_Parser::Pixel_Value_Transformation(const TElement_Rule&) {
+  if (!In_Per_Frame_Groups()) return;
+  frame_slopes_.push_back(std::nan(""));
+  frame_intercepts_.push_back(std::nan(""));
+}
+
+bool TDICOM_Parser::In_Per_Frame_Groups() const {
+  return element_start_ < per_frame_end_ ||
+         std::any_of(open_.begin(), open_.end(), [](const TOpen& o) { return o.key == Tag_Per_Frame_Functional_Groups; });
+}
+
+void TDICOM_Parser::Note_Frame_Scales() {
+  if (frame_slopes_.empty()) return;
+  // A frame whose item gives no slope or intercept takes the data set's (the shared groups').
+  for (double& s : frame_slopes_)
+    if (std::isnan(s)) s = h_.Rescale_Slope;
+  for (double& i : frame_intercepts_)
+    if (std::isnan(i)) i = h_.Rescale_Intercept;
+  auto same = [](const std::vector<double>& v) {
+    return std::all_of(v.begin(), v.end(), [&](double x) { return x == v[0]; });
+  };
+  if (same(frame_slopes_) && same(frame_intercepts_)) {
+    h_.Rescale_Slope = static_cast<float>(frame_slopes_[0]);
+    h_.Rescale_Intercept = static_cast<float>(frame_intercepts_[0]);
+    return;
+  }
+  c_.Tables.Frame_Slope_Table = frame_slopes_;
+  c_.Tables.Frame_Intercept_Table = frame_intercepts_;
 }
 
 void TDICOM_Parser::Private_Sequence_Delimiter(const TElement_Rule& r) {

@@ -151,6 +151,13 @@ class TDICOM_Parser {
   void Largest_Pixel(const TElement_Rule& r);
   void Window(const TElement_Rule& r);
   void Rescale_Slope(const TElement_Rule& r);
+  void Rescale_Intercept(const TElement_Rule& r);
+  void Per_Frame_Groups(const TElement_Rule& r);
+  void Pixel_Value_Transformation(const TElement_Rule& r);
+  // True inside the Per-frame Functional Groups Sequence.
+  bool In_Per_Frame_Groups() const;
+  // The frames' own rescales into the frame scale tables (or the header, where they all agree).
+  void Note_Frame_Scales();
   void Private_Sequence_Delimiter(const TElement_Rule& r);
   void Papyrus_Bizarre_Element(const TElement_Rule& r);
   void Pixel_Data_Group_Length(const TElement_Rule& r);
@@ -187,6 +194,11 @@ class TDICOM_Parser {
   };
   std::vector<TOpen> open_;
   std::vector<uint32_t> top_seen_;  // elements with a rule read at the top level
+  // The Per-frame Functional Groups Sequence: where it ends when its length is defined (one of undefined
+  // length is in open_), and the rescale of each Pixel Value Transformation met inside it, one a frame
+  // (NaN where the item gives none).
+  int64_t per_frame_end_ = -1;
+  std::vector<double> frame_slopes_, frame_intercepts_;
   int64_t idle_run_ = 0;            // consecutive zero-length elements of one tag
   uint32_t idle_key_ = 0;
   std::vector<uint32_t> offset_table_;  // the Basic Offset Table's entries

@@ -18,6 +18,8 @@ void TReader_Tables::Release_Frames() {
   std::vector<int64_t>().swap(Strip_Offset_Table);
   std::vector<int64_t>().swap(Strip_Length_Table);
   std::vector<int32_t>().swap(Frame_Fragment_Count);
+  std::vector<double>().swap(Frame_Slope_Table);
+  std::vector<double>().swap(Frame_Intercept_Table);
 }
 
 void TReader_Tables::Allocate_Frames(int32_t count) {
@@ -29,6 +31,12 @@ void TReader_Tables::Allocate_Frames(int32_t count) {
   Frame_Strip_Start.clear();
   Strip_Offset_Table.clear();
   Strip_Length_Table.clear();
+}
+
+void TReader_Tables::Frame_Scale(int32_t k, const DICOMdata& header, double& slope, double& intercept) const {
+  const bool own = k >= 0 && size_t(k) < Frame_Slope_Table.size() && size_t(k) < Frame_Intercept_Table.size();
+  slope = own ? Frame_Slope_Table[size_t(k)] : header.Rescale_Slope;
+  intercept = own ? Frame_Intercept_Table[size_t(k)] : header.Rescale_Intercept;
 }
 
 int32_t TReader_Tables::Frame_Fragments(int32_t k) const {
@@ -52,6 +60,8 @@ void Clear_DICOM_Data(DICOMdata& Header, TReader_Tables& Tables) {
   Header = DICOMdata();
   Header.Pixel_Data_Length = kept;
   Tables.Release_Palettes();
+  Tables.Frame_Slope_Table.clear();
+  Tables.Frame_Intercept_Table.clear();
   Tables.Refusal.clear();
 }
 

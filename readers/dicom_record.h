@@ -93,6 +93,9 @@ struct TReader_Tables {
   // first fragment's value to the end of the last, the item headers between included. Empty when every
   // frame is one fragment (or the frames are no fragments).
   std::vector<int32_t> Frame_Fragment_Count;
+  // The rescale of each frame (value = slope x stored + intercept), where the file gives one per frame,
+  // slice or matrix; empty when the header's Rescale_Slope and Rescale_Intercept hold for every frame.
+  std::vector<double> Frame_Slope_Table, Frame_Intercept_Table;
   int32_t Palette_Red_Count = 0, Palette_Green_Count = 0, Palette_Blue_Count = 0;
   std::vector<uint8_t> Palette_Red_Table, Palette_Green_Table, Palette_Blue_Table;
   // Set by a reader that recognised its format and refused the file: one sentence naming the format and
@@ -110,6 +113,8 @@ struct TReader_Tables {
   bool Frame_Has_Strips(int32_t k) const { return k >= 0 && size_t(k) + 1 < Frame_Strip_Start.size(); }
   // The fragments frame k is made of (1 unless the tables say more).
   int32_t Frame_Fragments(int32_t k) const;
+  // The rescale of frame k: its own where the tables give one, else the header's.
+  void Frame_Scale(int32_t k, const DICOMdata& header, double& slope, double& intercept) const;
   // Drops the palette tables (counts 0).
   void Release_Palettes();
 };

@@ -51,6 +51,7 @@ constexpr uint32_t Tag_Window_Center = 0x00281050;
 constexpr uint32_t Tag_Window_Width = 0x00281051;
 constexpr uint32_t Tag_Rescale_Intercept = 0x00281052;
 constexpr uint32_t Tag_Rescale_Slope = 0x00281053;
+constexpr uint32_t Tag_Pixel_Value_Transformation = 0x00289145;
 // Red, green and blue follow each other in each of the three palette families.
 constexpr uint32_t Tag_Red_Palette_Descriptor = 0x00281101;
 constexpr uint32_t Tag_Green_Palette_Descriptor = 0x00281102;
@@ -65,7 +66,7 @@ constexpr uint32_t Tag_Private_Sequence_Delimiter = 0x00291010;
 constexpr uint32_t Tag_Papyrus_Icon = 0x00411010;
 constexpr uint32_t Tag_Papyrus_Bizarre_Element = 0x00411050;
 constexpr uint32_t Tag_Slice_Vector = 0x00540080;
-constexpr uint32_t Tag_Per_Frame_Groups = 0x52009230;  // Per-frame Functional Groups Sequence
+constexpr uint32_t Tag_Per_Frame_Functional_Groups = 0x52009230;
 constexpr uint32_t Tag_Pixel_Data_Group_Length = 0x7FE00000;
 constexpr uint32_t Tag_Pixel_Data = 0x7FE00010;
 // A sequence delimiter read in the wrong byte order.

@@ -188,6 +188,12 @@ bool Same_Page_Kind(const DICOMdata& a, const DICOMdata& b) {
          a.Samples_Per_Pixel == b.Samples_Per_Pixel && a.Planar_Configuration == b.Planar_Configuration;
 }
 
+// How a page's samples stand for values: their polarity and sign.
+std::string Representation_Text(const DICOMdata& h) {
+  return std::string(h.Photometric == 1 ? "white is zero" : "black is zero") + ", " +
+         (h.Float_Data ? "floating-point" : h.Signed_Pixels ? "signed" : "unsigned") + " samples";
+}
+
 // One walk of the directory chain.
 struct TTiff_Walk {
   enum class TEnd { Done, Damaged, Compressed, Scattered, Overlapping };
@@ -387,6 +393,8 @@ struct TTiff_Walk {
     // What a directory does not name takes TIFF's default: one 1-bit sample, resolution in inches.
     Header.Bits_Allocated = Header.Sample_Bits = 1;
     Header.Samples_Per_Pixel = 1;
+    Header.Photometric = DICOMdata().Photometric;
+    Header.Signed_Pixels = Header.Float_Data = 0;
     Resolution_Unit = Unit_Inch;
     Size_In_Unit[0] = Size_In_Unit[1] = false;
     Layout_Refusal.clear();
@@ -418,6 +426,10 @@ struct TTiff_Walk {
     } else if (Same_Page_Kind(Header, Reference)) {
       ++Pages;
       if (Pages_Refusal.empty()) Pages_Refusal = Layout_Refusal;
+      if (Pages_Refusal.empty() && Representation_Text(Header) != Representation_Text(Reference))
+        Pages_Refusal = "TIFF file whose page " + Format_Int(Pages) + " stores its samples otherwise than its first (" +
+                        Representation_Text(Header) + ", not " + Representation_Text(Reference) +
+                        "): the pages are not one volume.";
     } else {
       counted = false;  // a thumbnail
     }

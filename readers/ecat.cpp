@@ -1,5 +1,7 @@
 #include "readers/ecat.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "base/Message_Sink_Unit.h"
@@ -119,6 +121,7 @@ void Read_ECAT_Header(DICOMdata& Header, bool Verbose, bool Allow_TIFF_Pages, bo
   bool little = false, signed_data = false;
   int64_t wide_type = 0;  // data type of a matrix of 32-bit samples
   TMatrix_Kind kind;      // of the first matrix
+  std::vector<double> plane_slopes;  // each plane's matrix scale factor times the calibration factor
   TInfo_Lines info(Info_Text);
 
   // 9.-11. The closing steps, reached from every path after the file was opened.
@@ -149,6 +152,11 @@ void Read_ECAT_Header(DICOMdata& Header, bool Verbose, bool Allow_TIFF_Pages, bo
         if (staggered) info.Add("Note: staggered slice offsets");
       }
       if (signed_data) Header.Signed_Pixels = 1;
+      // Matrices of other scale factors: each plane's value is its stored value times its own.
+      if (std::any_of(plane_slopes.begin(), plane_slopes.end(), [&](double f) { return f != plane_slopes[0]; })) {
+        Tables.Frame_Slope_Table = plane_slopes;
+        Tables.Frame_Intercept_Table.assign(plane_slopes.size(), 0.0);
+      }
       if (wide_type != 0) Refuse_Wide_Samples("ECAT", 32, wide_type == 4 || wide_type == 5, Image_OK, Tables);
       if (Image_OK) Refuse_Declared_Size("ECAT", Header, Header_OK, Image_OK, Tables);
     } else if (planes.empty() && Header_OK) {
@@ -174,6 +182,8 @@ void Read_ECAT_Header(DICOMdata& Header, bool Verbose, bool Allow_TIFF_Pages, bo
   const int64_t frame_count = static_cast<int64_t>(Field(w, 0, Main_Frames, little));
   const int64_t gate_count = static_cast<int64_t>(Field(w, 0, Main_Gates, little));
   const double calibration = Field(w, 0, Main_Calibration, little);
+  // A factor of 0 (or none that is a number) scales nothing.
+  auto factor = [](double f) { return std::isfinite(f) && f != 0.0 ? f : 1.0; };
   // 5.
   if ((plane_count == 0 || frame_count == 0 || gate_count == 0) &&
       !Confirm_Odd_Counts(plane_count, frame_count, gate_count, Silent)) {
@@ -250,12 +260,14 @@ void Read_ECAT_Header(DICOMdata& Header, bool Verbose, bool Allow_TIFF_Pages, bo
         Header.Bits_Allocated = data_type == Byte_Data ? 8 : 16;
         if (Wide_Data_Type(data_type)) wide_type = data_type;
         signed_data = signed_data || Signed_Data_Type(data_type);
+        const double slope = factor(Field(w, sub, Sub_Scale, little)) * factor(calibration);
         for (int64_t p = 0; p < z; ++p) {
           if (planes.size() >= Max_Planes) {
             Refuse_File(Tables, Header_OK, "ECAT file with more than " + Format_Int(Max_Planes) + " planes: not read.");
             return finish();
           }
           planes.push_back(first * Block + p * plane_bytes);
+          plane_slopes.push_back(slope);
         }
         ++matrices;
       }

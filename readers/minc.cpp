@@ -121,6 +121,39 @@ class TNetCDF_Walk {
   // The first value of an attribute as a double; `type` must be 6.
   double Double_At(int64_t at) { return F64_At(w_, at, false); }
 
+  // A number of netCDF type `type` (1 and 3 to 6) at `at`; false when it lies past the file's end or the
+  // type holds no number.
+  bool Number_At(int64_t at, uint32_t type, double& v) {
+    switch (type) {
+      case 1: {
+        uint8_t b = 0;
+        if (!Read_U8_At(w_, at, b)) return false;
+        v = int8_t(b);
+        return true;
+      }
+      case 3: {
+        int16_t i = 0;
+        if (!Read_I16_At(w_, at, false, i)) return false;
+        v = i;
+        return true;
+      }
+      case 4: {
+        int32_t i = 0;
+        if (!Read_I32_At(w_, at, false, i)) return false;
+        v = i;
+        return true;
+      }
+      case 5: {
+        float f = 0;
+        if (!Read_F32_At(w_, at, false, f)) return false;
+        v = f;
+        return true;
+      }
+      case 6: return Read_F64_At(w_, at, false, v);
+      default: return false;
+    }
+  }
+
   std::string Text_At_Pos(int64_t at, int64_t n) {
     std::string s(static_cast<size_t>(n), '\0');
     if (!Read_Bytes_At(w_, at, s.data(), n)) return std::string();
@@ -149,6 +182,9 @@ struct TVariable {
   double Step = 0, Start = 0;
   bool Has_Step = false, Has_Start = false;
   std::string Sign_Type;
+  // The image's valid range: the stored values its image-min and image-max stand for.
+  double Valid_Min = 0, Valid_Max = 0;
+  bool Has_Valid_Min = false, Has_Valid_Max = false;
 };
 
 // An attribute list (tag 12, or absent: two zero words). Step, start and sign type go to `var`.
@@ -189,6 +225,13 @@ void Read_Attributes(TNetCDF_Walk& walk, TVariable* var) {
       }
     } else if (type == 2 && walk.Name_Is(name, "signtype")) {
       var->Sign_Type = walk.Text_At_Pos(values, n);
+    } else if (walk.Name_Is(name, "valid_range") && n >= 2) {
+      var->Has_Valid_Min = walk.Number_At(values, type, var->Valid_Min);
+      var->Has_Valid_Max = walk.Number_At(values + Type_Size(type), type, var->Valid_Max);
+    } else if (walk.Name_Is(name, "valid_min") && n >= 1) {
+      var->Has_Valid_Min = walk.Number_At(values, type, var->Valid_Min);
+    } else if (walk.Name_Is(name, "valid_max") && n >= 1) {
+      var->Has_Valid_Max = walk.Number_At(values, type, var->Valid_Max);
     }
   }
 }
@@ -203,6 +246,62 @@ struct TStepped {
 template <typename T>
 int64_t Held_Bytes(const std::vector<T>& v) {
   return int64_t(v.capacity() * sizeof(T));
+}
+
+// The image's values are real = (stored - valid min) / (valid max - valid min) x (image-max - image-min) +
+// image-min, with image-max and image-min given for all slices or per entry of the image's leading
+// dimensions. Fills the header's rescale (one scale) or the frame scale tables (the first volume's
+// slices); refuses a file whose scales vary within a slice.
+void Read_MINC_Scales(TNetCDF_Walk& walk, const TVariable& image, const TVariable& image_max,
+                      const TVariable& image_min, const std::vector<TDimension>& dims, const std::vector<uint32_t>& used,
+                      DICOMdata& Header, bool& Header_OK, bool& Image_OK, TReader_Tables& Tables) {
+  const size_t rank = image.Dimension_Ids.size(), p = image_max.Dimension_Ids.size();
+  const bool leading = image_max.Dimension_Ids == image_min.Dimension_Ids && p + 2 <= rank &&
+                       std::equal(image_max.Dimension_Ids.begin(), image_max.Dimension_Ids.end(), image.Dimension_Ids.begin());
+  if (!leading) {
+    Refuse_File(Tables, Header_OK, "MINC file whose image-max and image-min do not vary by slice: not read.");
+    Image_OK = false;
+    return;
+  }
+  // The valid range: the file's, else the whole range of the stored type.
+  const bool is_signed = Header.Signed_Pixels == 1;
+  double low = Header.Bits_Allocated == 8 ? 0.0 : is_signed ? -32768.0 : 0.0;
+  double high = Header.Bits_Allocated == 8 ? 255.0 : is_signed ? 32767.0 : 65535.0;
+  if (image.Has_Valid_Min) low = image.Valid_Min;
+  if (image.Has_Valid_Max) high = image.Valid_Max;
+  if (low > high) std::swap(low, high);
+  // Slices of the first volume: frame k takes scale entry k / step, step the frames one entry covers.
+  auto length_of = [&](uint32_t id) {
+    const size_t k = size_t(std::lower_bound(used.begin(), used.end(), id) - used.begin());
+    return k < dims.size() ? int64_t(dims[k].Length) : int64_t(1);
+  };
+  int64_t step = 1;
+  for (size_t i = p; i + 2 < rank; ++i) step *= std::max<int64_t>(length_of(image.Dimension_Ids[i]), 1);
+  const int64_t frames = p == 0 ? 1 : (int64_t(Header.Dimension_Z) + step - 1) / step;
+  const int64_t max_size = Type_Size(image_max.Type), min_size = Type_Size(image_min.Type);
+  std::vector<double> slopes, intercepts;
+  for (int64_t e = 0; e < frames; ++e) {
+    double top = 0, bottom = 0;
+    // Entries past the file's end are those of slices the file does not hold either: they keep the
+    // header's scale.
+    if (!walk.Number_At(image_max.Begin + e * max_size, image_max.Type, top) ||
+        !walk.Number_At(image_min.Begin + e * min_size, image_min.Type, bottom))
+      break;
+    const double slope = high > low ? (top - bottom) / (high - low) : 1.0;
+    for (int64_t k = 0; k < (p == 0 ? 1 : step) && int64_t(slopes.size()) < Header.Dimension_Z; ++k) {
+      slopes.push_back(slope);
+      intercepts.push_back(bottom - low * slope);
+    }
+  }
+  if (slopes.empty()) return;
+  if (std::all_of(slopes.begin(), slopes.end(), [&](double v) { return v == slopes[0]; }) &&
+      std::all_of(intercepts.begin(), intercepts.end(), [&](double v) { return v == intercepts[0]; })) {
+    Header.Rescale_Slope = float(slopes[0]);
+    Header.Rescale_Intercept = float(intercepts[0]);
+    return;
+  }
+  Tables.Frame_Slope_Table = std::move(slopes);
+  Tables.Frame_Intercept_Table = std::move(intercepts);
 }
 
 }  // namespace
@@ -254,6 +353,8 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
   }
   if (walk.Ok()) Read_Attributes(walk, nullptr);
   TVariable image;  // no dimension ids when the file has no image variable
+  TVariable image_max, image_min;  // the real values of the valid range's ends, per slice or for all
+  bool has_max = false, has_min = false;
   std::vector<TStepped> stepped;
   tag = walk.Ok() ? walk.Word() : 0;
   count = walk.Count(24);
@@ -262,8 +363,9 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
       TVariable v;
       v.Name = walk.Name_At();
       const bool is_image = walk.Name_Is(v.Name, "image");
+      const bool is_max = walk.Name_Is(v.Name, "image-max"), is_min = walk.Name_Is(v.Name, "image-min");
       const int64_t rank = walk.Count(4);
-      if (is_image && walk.Ok()) {
+      if ((is_image || is_max || is_min) && walk.Ok()) {
         v.Dimension_Ids.reserve(size_t(rank));
         for (int64_t d = 0; d < rank && walk.Ok(); ++d) v.Dimension_Ids.push_back(walk.Word());
       } else {
@@ -277,6 +379,12 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
       if (!walk.Ok()) break;
       if (is_image) {
         image = std::move(v);
+      } else if (is_max) {
+        image_max = std::move(v);
+        has_max = true;
+      } else if (is_min) {
+        image_min = std::move(v);
+        has_min = true;
       } else if (v.Has_Step || v.Has_Start) {
         stepped.push_back({v.Name, v.Step, v.Start, v.Has_Step, v.Has_Start});
       }
@@ -305,7 +413,8 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
     walk.Seek(end);
   }
   MINC_Header_Bytes_Held = Held_Bytes(dims) + Held_Bytes(used) + Held_Bytes(stepped) + Held_Bytes(image.Dimension_Ids) +
-                           int64_t(sizeof image);
+                           Held_Bytes(image_max.Dimension_Ids) + Held_Bytes(image_min.Dimension_Ids) +
+                           int64_t(3 * sizeof image);
   if (!walk.Ok()) {
     Tables.Refusal = Terminal_Error_Text;
     return;
@@ -419,8 +528,9 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
            Format_Int(Header.Bits_Allocated) + "/" + Format_Int(Header.Samples_Per_Pixel));
   info.Add("Data offset:", Format_Int(Header.Data_Offset));
   Header_OK = Image_OK = true;
-  if (!Refuse_Wide_Samples("MINC", Header.Bits_Allocated, Header.Float_Data != 0, Image_OK, Tables))
-    Refuse_Declared_Size("MINC", Header, Header_OK, Image_OK, Tables);
+  if (!Refuse_Wide_Samples("MINC", Header.Bits_Allocated, Header.Float_Data != 0, Image_OK, Tables) &&
+      !Refuse_Declared_Size("MINC", Header, Header_OK, Image_OK, Tables) && has_max && has_min)
+    Read_MINC_Scales(walk, image, image_max, image_min, dims, used, Header, Header_OK, Image_OK, Tables);
 }
 
 void Read_MINC_Entry(TFormat_Reader_Call& Call) {

@@ -166,6 +166,8 @@ int main(int argc, char** argv) {
   field("Samples_Per_Pixel", std::to_string(study.Samples_Per_Pixel));
   field("Signed_Data", boolean(study.Signed_Data));
   field("Inverted_Data", boolean(study.Inverted_Data));
+  // The scale of the voxels: value = voxel x slope + intercept.
+  field("rescale", "[" + num(study.Header.Rescale_Slope) + ", " + num(study.Header.Rescale_Intercept) + "]");
   field("Minimum_Value", std::to_string(study.Minimum_Value));
   field("Maximum_Value", std::to_string(study.Maximum_Value));
   field("Level_Presets", list(study.Level_Presets, 10));

@@ -62,7 +62,7 @@ struct TSeries_Order {
   bool Regular = true;            // the files lie on one grid of Spacing, one file a grid step
 };
 
-// Checks that the headers form one volume (series, rows, columns, bits, samples and unit slice normal of
+// Checks that the headers form one volume (series, rows, columns, bits, samples, their sign and unit slice normal of
 // the first; finite positions) and orders them along the slice normal: by position in thousandths (single precision), ties in
 // list order. One header gives the order {0}. On a regular grid each file takes the slice of its position;
 // otherwise (a scout, a missing or repeated position) each file takes its rank, so that no file overwrites
@@ -81,6 +81,15 @@ void Window_In_Stored_Values(int32_t& centre, int32_t& width, double slope, doub
 // A stored window of the file whose header is `h` in the values its voxels hold: in stored values, and
 // for MONOCHROME1 data (inverted as they are read) mirrored with them, so it shows the same range.
 void Window_In_Voxel_Values(int32_t& centre, int32_t& width, const DICOMdata& h, int32_t bits_allocated);
+// A rescale: value = slope x stored + intercept.
+struct TScale {
+  double slope = 1.0, intercept = 0.0;
+  bool operator==(const TScale& o) const { return slope == o.slope && intercept == o.intercept; }
+  bool operator!=(const TScale& o) const { return !(*this == o); }
+};
+// Stored value v of scale `from` is k v + m in scale `to` (positive slope); false unless k and m are whole
+// (k is 0 only for a slope of 0).
+bool Whole_Map(const TScale& from, const TScale& to, int64_t& k, int64_t& m);
 // The value l of the MONOCHROME1 inversion v -> l - v: 2^bits stored - 1 (bits allocated when the bits
 // stored are not 1..16).
 int32_t Inversion_Top(const DICOMdata& h, int32_t bits_allocated);

@@ -65,8 +65,8 @@ bool Names(const std::string& text, const std::string& name) {
 std::string Set_Refusal(const std::string& why) { return std::string(Integrity_Text) + "\n" + why; }
 
 std::string Pixels_Text(const DICOMdata& h) {
-  return std::to_string(h.Samples_Per_Pixel) + (h.Samples_Per_Pixel == 1 ? " sample" : " samples") + " of " +
-         std::to_string(h.Bits_Allocated) + " bits";
+  return std::to_string(h.Samples_Per_Pixel) + (h.Signed_Pixels == 1 ? " signed" : "") +
+         (h.Samples_Per_Pixel == 1 ? " sample" : " samples") + " of " + std::to_string(h.Bits_Allocated) + " bits";
 }
 
 // Why file `broken` of `names` does not belong to the volume of the first file.
@@ -191,132 +191,90 @@ std::vector<const DICOMdata*> Headers_Of(const std::vector<TFile_Read>& reads, s
   return headers;
 }
 
-// A rescale: value = slope x stored + intercept.
-struct TScale {
-  double slope = 1.0, intercept = 0.0;
-  bool operator==(const TScale& o) const { return slope == o.slope && intercept == o.intercept; }
-};
-
-TScale Scale_Of(const DICOMdata& h) { return {h.Rescale_Slope, h.Rescale_Intercept}; }
-
 std::string Scale_Text(const TScale& s) {
   return "slope " + Format_General(s.slope, 6) + ", intercept " + Format_General(s.intercept, 6);
 }
 
-// The stored value v of scale `from` is k v + m in scale `to`; false unless k and m are whole (k >= 1).
-bool Whole_Map(const TScale& from, const TScale& to, int64_t& k, int64_t& m) {
-  if (!(to.slope > 0.0)) return false;
-  const double kk = from.slope / to.slope, mm = (from.intercept - to.intercept) / to.slope;
-  if (!std::isfinite(kk) || !std::isfinite(mm) || kk < 0.5 || std::fabs(kk) > 65536.0 || std::fabs(mm) > 65536.0)
-    return false;
-  k = std::llround(kk);
-  m = std::llround(mm);
-  const double tolerance = 1e-6;
-  return std::fabs(kk - double(k)) <= tolerance * double(k) && std::fabs(mm - double(m)) <= tolerance * (1.0 + std::fabs(mm));
+// The scale frame `frame` of file `r` was stored in: its own, else the file's.
+TScale Frame_Scale_Of(const TFile_Read& r, int32_t frame) {
+  TScale s;
+  r.tables.Frame_Scale(frame, r.header, s.slope, s.intercept);
+  return s;
 }
 
-// Grey sample `p` of a slice as the volume keeps it (little-endian words), and its replacement.
-int64_t Sample_At(const uint8_t* slice, int64_t p, int32_t bytes, bool is_signed) {
-  if (bytes == 1) return slice[p];
-  const uint16_t w = uint16_t(slice[2 * p] | (slice[2 * p + 1] << 8));
-  return is_signed ? int64_t(int16_t(w)) : int64_t(w);
-}
-
-void Put_Sample(uint8_t* slice, int64_t p, int32_t bytes, int64_t v) {
-  if (bytes == 1) {
-    slice[p] = uint8_t(v);
-    return;
+// What the user is told of files of other pixel spacings than the first (in the order given): the first
+// such file; empty when they all agree.
+std::string Spacing_Text(const std::vector<TFile_Read>& reads, size_t count) {
+  const DICOMdata& first = reads[0].header;
+  for (size_t i = 1; i < count && i < reads.size(); ++i) {
+    const DICOMdata& h = reads[i].header;
+    if (h.Voxel_Size_X == first.Voxel_Size_X && h.Voxel_Size_Y == first.Voxel_Size_Y) continue;
+    return "File \"" + reads[i].file_name + "\" has another pixel spacing than \"" + reads[0].file_name + "\" (" +
+           Format_General(h.Voxel_Size_Y, 6) + " x " + Format_General(h.Voxel_Size_X, 6) + " mm, not " +
+           Format_General(first.Voxel_Size_Y, 6) + " x " + Format_General(first.Voxel_Size_X, 6) +
+           " mm); the first file's is used.";
   }
-  slice[2 * p] = uint8_t(uint64_t(v));
-  slice[2 * p + 1] = uint8_t(uint64_t(v) >> 8);
+  return std::string();
 }
 
 }  // namespace
 
-bool T_DICOM_Data::Bring_To_One_Scale(const std::vector<TFile_Read>& reads, const TSeries_Order& series, size_t count,
-                                      bool silent, DICOMdata& scale) {
-  if (File_List.size() < 2 || count < 2) return false;
-  // The first file (in the order given) whose scale, and whose pixel spacing, differ from the first file's.
-  const DICOMdata& first = reads[0].header;
-  const TFile_Read* other_scale = nullptr;
-  const TFile_Read* other_spacing = nullptr;
-  for (const TFile_Read& r : reads) {
-    if (!other_scale && !(Scale_Of(r.header) == Scale_Of(first))) other_scale = &r;
-    if (!other_spacing && (r.header.Voxel_Size_X != first.Voxel_Size_X || r.header.Voxel_Size_Y != first.Voxel_Size_Y))
-      other_spacing = &r;
+bool T_DICOM_Data::Bring_To_One_Scale(const TSlice_Load& load, std::string& text, DICOMdata& scale) {
+  text.clear();
+  if (load.Reads.empty() || Dimension_Z < 1) return false;
+  const TSlice_Read first = load.Reads[0];
+  const TScale first_scale = Frame_Scale_Of(*first.File, first.Frame);
+  const TFile_Read* other_file = nullptr;  // the first file (in the order read) whose scale is not the first's
+  TSlice_Read other_frame{};               // the first frame whose scale is not its file's first frame's
+  bool negative = false;
+  for (size_t k = 0; k < load.Reads.size(); ++k) {
+    const TSlice_Read r = load.Reads[k];
+    const TScale s = Frame_Scale_Of(*r.File, r.Frame);
+    negative = negative || s.slope < 0.0;
+    if (!other_file && Frame_Scale_Of(*r.File, 0) != Frame_Scale_Of(*first.File, 0)) other_file = r.File;
+    if (!other_frame.File && s != Frame_Scale_Of(*r.File, 0)) other_frame = r;
   }
-  if (!other_scale && !other_spacing) return false;
-  std::string text;
-  bool changed = false;
-  if (other_scale) {
-    // The study's scale: the finest of the files' scales to which every slice maps whole; its voxels must
-    // then fit their samples.
-    std::vector<TScale> candidates;
-    for (size_t i = 0; i < count; ++i) candidates.push_back(Scale_Of(reads[series.Order[i]].header));
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const TScale& a, const TScale& b) { return a.slope < b.slope; });
-    const bool grey = Samples_Per_Pixel == 1 && !Inverted_Data && (Sample_Bytes == 1 || Sample_Bytes == 2);
-    const int64_t low = Sample_Bytes == 1 || !Signed_Data ? 0 : -32768;
-    const int64_t high = Sample_Bytes == 1 ? 255 : Signed_Data ? 32767 : 65535;
-    // The samples of file i: all its frames, from its first slice on.
-    const int64_t frame_pixels = int64_t(Dimension_X) * Dimension_Y;
-    auto pixels_of = [&](size_t i) { return frame_pixels * (i < series.Frames.size() ? series.Frames[i] : 1); };
-    std::vector<std::pair<int64_t, int64_t>> maps(count);
-    bool found = false;
-    TScale common;
-    for (size_t c = 0; grey && c < candidates.size() && !found; ++c) {
-      if (c > 0 && candidates[c] == candidates[c - 1]) continue;
-      found = true;
-      for (size_t i = 0; i < count && found; ++i) {
-        found = Whole_Map(Scale_Of(reads[series.Order[i]].header), candidates[c], maps[i].first, maps[i].second);
-        if (!found || (maps[i].first == 1 && maps[i].second == 0)) continue;
-        const uint8_t* slice = Volume_Data + int64_t(series.Slices[i]) * Frame_Bytes;
-        for (int64_t p = 0, pixels = pixels_of(i); p < pixels && found; ++p) {
-          const int64_t v = maps[i].first * Sample_At(slice, p, Sample_Bytes, Signed_Data) + maps[i].second;
-          found = v >= low && v <= high;
-        }
-      }
-      if (found) common = candidates[c];
-    }
-    text = "File \"" + other_scale->file_name + "\" has another rescale than \"" + reads[0].file_name + "\" (" +
-           Scale_Text(Scale_Of(other_scale->header)) + ", not " + Scale_Text(Scale_Of(first)) + "); ";
-    if (found) {
-      for (size_t i = 0; i < count; ++i) {
-        if (maps[i].first == 1 && maps[i].second == 0) continue;
-        uint8_t* slice = Volume_Data + int64_t(series.Slices[i]) * Frame_Bytes;
-        for (int64_t p = 0, pixels = pixels_of(i); p < pixels; ++p) {
-          const int64_t v = maps[i].first * Sample_At(slice, p, Sample_Bytes, Signed_Data) + maps[i].second;
-          Put_Sample(slice, p, Sample_Bytes, v);
-        }
-      }
-      // The value range of the slices as they now are.
-      Minimum_Value = 65536;
-      Maximum_Value = -65536;
-      for (size_t i = 0; i < count; ++i) {
-        const uint8_t* slice = Volume_Data + int64_t(series.Slices[i]) * Frame_Bytes;
-        for (int64_t p = 0, pixels = pixels_of(i); p < pixels; ++p) {
-          const int32_t v = int32_t(Sample_At(slice, p, Sample_Bytes, Signed_Data));
-          Minimum_Value = std::min(Minimum_Value, v);
-          Maximum_Value = std::max(Maximum_Value, v);
-        }
-      }
-      changed = true;
-      scale.Rescale_Slope = float(common.slope);
-      scale.Rescale_Intercept = float(common.intercept);
-      text += "every slice's values are brought to one scale (" + Scale_Text(common) + ").";
-    } else {
-      text += "the values cannot be brought to one scale without loss and are shown as stored.";
+  if (!other_file && !other_frame.File && !negative) return false;
+  // One scale for all, or each slice's (a slice no read fills keeps the first read's): a list of slices
+  // costs no more than the frame tables or files that give them their scales.
+  std::vector<TScale> scales(1, first_scale);
+  if (other_file || other_frame.File) {
+    scales.assign(size_t(Dimension_Z), first_scale);
+    for (size_t k = 0; k < load.Reads.size(); ++k) {
+      const TSlice_Read r = load.Reads[k];
+      if (r.Slice >= 0 && r.Slice < Dimension_Z) scales[size_t(r.Slice)] = Frame_Scale_Of(*r.File, r.Frame);
     }
   }
-  if (other_spacing) {
-    const DICOMdata& h = other_spacing->header;
-    text += std::string(text.empty() ? "" : " ") + "File \"" + other_spacing->file_name +
-            "\" has another pixel spacing than \"" + reads[0].file_name + "\" (" + Format_General(h.Voxel_Size_Y, 6) +
-            " x " + Format_General(h.Voxel_Size_X, 6) + " mm, not " + Format_General(first.Voxel_Size_Y, 6) + " x " +
-            Format_General(first.Voxel_Size_X, 6) + " mm); the first file's is used.";
+  TScale common;
+  bool rounded = false;
+  const bool brought = Rescale_Voxels(scales, !other_file, common, rounded);
+  if (brought) {
+    scale.Rescale_Slope = float(common.slope);
+    scale.Rescale_Intercept = float(common.intercept);
   }
-  if (!silent) Show_Error_Message("ERROR", text);
-  return changed;
+  if (other_file) {
+    text = "File \"" + other_file->file_name + "\" has another rescale than \"" + first.File->file_name + "\" (" +
+           Scale_Text(Frame_Scale_Of(*other_file, 0)) + ", not " + Scale_Text(Frame_Scale_Of(*first.File, 0)) +
+           "); " +
+           (brought ? "every slice's values are brought to one scale (" + Scale_Text(common) + ")."
+                    : "the values cannot be brought to one scale without loss and are shown as stored.");
+  } else if (rounded) {
+    // Frames of one file in scales of their own are the rule in some formats: said only when they lose
+    // something on one scale.
+    const TSlice_Read& f = other_frame.File ? other_frame : first;
+    text = "File \"" + f.File->file_name + "\" has another rescale for frame " + std::to_string(f.Frame + 1) +
+           " than for its first (" + Scale_Text(Frame_Scale_Of(*f.File, f.Frame)) + ", not " +
+           Scale_Text(Frame_Scale_Of(*f.File, 0)) + "); no whole factor joins them: every slice's values are "
+           "brought to one scale (" + Scale_Text(common) + "), rounded to its steps.";
+  } else if (!brought) {
+    // Samples that are not rescaled here (colour, MONOCHROME1).
+    const TSlice_Read& f = other_frame.File ? other_frame : first;
+    text = "File \"" + f.File->file_name + "\" has " +
+           (other_frame.File ? "another rescale for frame " + std::to_string(f.Frame + 1) + " than for its first ("
+                             : std::string("a negative rescale slope (")) +
+           Scale_Text(Frame_Scale_Of(*f.File, f.Frame)) + "); its values are shown as stored.";
+  }
+  return brought;
 }
 
 TFrame_Format T_DICOM_Data::Frame_Format() const {
@@ -692,7 +650,12 @@ bool T_DICOM_Data::Load_Medical_Files(bool silent) {
   }
   Header = last->header;
   Header_Text = std::move(last->text);  // a long header's text is not copied
-  const bool rescaled = n > 1 && Bring_To_One_Scale(reads, series, files_read, silent, Header);
+  // Slices of other scales, and files of other pixel spacings, are told in one message.
+  std::string scale_text;
+  const bool rescaled = Bring_To_One_Scale(load, scale_text, Header);
+  const std::string spacing_text = n > 1 ? Spacing_Text(reads, files_read) : std::string();
+  if (!silent && !(scale_text.empty() && spacing_text.empty()))
+    Show_Error_Message("ERROR", scale_text + (scale_text.empty() || spacing_text.empty() ? "" : " ") + spacing_text);
   if (!not_decoded.empty() && !silent) Show_Error_Message("ERROR", Not_Decoded_Text(not_decoded));
   if (!silent) Say_Shown_Part(reads, series, files_read, n);
   if (!damaged_files_.empty() && !silent) {

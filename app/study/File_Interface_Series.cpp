@@ -48,7 +48,8 @@ bool Slice_Normal(const DICOMdata& h, double normal[3]) {
 TSeries_Break Break_Of(const DICOMdata& h, const DICOMdata& first, const double normal[3]) {
   if (h.Series_Instance_UID != first.Series_Instance_UID) return TSeries_Break::Series;
   if (h.Dimension_X != first.Dimension_X || h.Dimension_Y != first.Dimension_Y) return TSeries_Break::Image_Size;
-  if (h.Bits_Allocated != first.Bits_Allocated || h.Samples_Per_Pixel != first.Samples_Per_Pixel)
+  if (h.Bits_Allocated != first.Bits_Allocated || h.Samples_Per_Pixel != first.Samples_Per_Pixel ||
+      (h.Signed_Pixels == 1) != (first.Signed_Pixels == 1))
     return TSeries_Break::Sample_Layout;
   double nv[3];
   Slice_Normal(h, nv);

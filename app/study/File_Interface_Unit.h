@@ -20,6 +20,7 @@ struct TFile_Read;
 struct TFrame_Format;
 struct TSeries_Order;
 struct TSlice_Load;
+struct TScale;
 class TSlice_Outcomes;
 struct TSlice_Read_Outcome;
 
@@ -198,12 +199,19 @@ class T_DICOM_Data {
   // of them infinite, become 1.0 with a warning.
   void Bound_Spacings(bool silent);
   void Note_Damaged(const std::string& file_name);
-  // Over the first `count` files of the series order, read into the volume: where their rescale slopes and
-  // intercepts differ, brings every slice's voxels to one scale when that loses nothing (`scale` receives
-  // it, as slope and intercept); says once which file differs from the first in scale or pixel spacing.
-  // True when voxels were changed.
-  bool Bring_To_One_Scale(const std::vector<TFile_Read>& reads, const TSeries_Order& series, size_t count,
-                          bool silent, DICOMdata& scale);
+  // Where the slices of `load` were stored in rescales that differ (a file's, or a frame's own), or in one
+  // of negative slope: brings every slice's voxels to one scale of positive slope (`scale` receives it, as
+  // slope and intercept): without loss where it can; files of other scales are otherwise shown as stored,
+  // and the frames of one file brought to one scale with rounding. `text` receives what the user is told:
+  // which file differs from the first, or which file's frames were rounded; empty when nothing is to be
+  // said. True when voxels were changed.
+  bool Bring_To_One_Scale(const TSlice_Load& load, std::string& text, DICOMdata& scale);
+  // Brings slice z's voxels from scales[z] (or every slice's from scales[0], when it holds one) to one
+  // scale of positive slope (`common`) to which every slice
+  // maps by whole factors and whose values fit the samples; where there is none and `round` is set, to the
+  // scale whose steps span the volume's values from the lowest to the highest sample, each value rounded to
+  // the nearest step (`rounded` set). False (voxels unchanged) when nothing was brought.
+  bool Rescale_Voxels(const std::vector<TScale>& scales, bool round, TScale& common, bool& rounded);
   // Says once, naming the first such file of the first `count` in series order, that a file holds more than
   // is shown (further time points, channels or volumes) and which part is shown.
   void Say_Shown_Part(const std::vector<TFile_Read>& reads, const TSeries_Order& series, size_t count,

@@ -165,6 +165,140 @@ TColor32 T_DICOM_Data::Get_LUT_Color(const TColor_LUT& lut, int32_t value) const
 }
 
 // ---------------------------------------------------------------------------------------------------
+// Rescaling
+
+bool Whole_Map(const TScale& from, const TScale& to, int64_t& k, int64_t& m) {
+  if (!(to.slope > 0.0)) return false;
+  const double kk = from.slope / to.slope, mm = (from.intercept - to.intercept) / to.slope;
+  // A slope of 0 (a blank slice: every value is the intercept) maps to k = 0.
+  if (!std::isfinite(kk) || !std::isfinite(mm) || (kk != 0.0 && std::fabs(kk) < 0.5) || std::fabs(kk) > 65536.0 ||
+      std::fabs(mm) > 65536.0)
+    return false;
+  k = std::llround(kk);
+  m = std::llround(mm);
+  const double tolerance = 1e-6;
+  return std::fabs(kk - double(k)) <= tolerance * std::fabs(double(k)) &&
+         std::fabs(mm - double(m)) <= tolerance * (1.0 + std::fabs(mm));
+}
+
+namespace {
+
+// Grey sample `p` of a slice as the volume keeps it (little-endian words), and its replacement.
+int64_t Sample_At(const uint8_t* slice, int64_t p, int32_t bytes, bool is_signed) {
+  if (bytes == 1) return slice[p];
+  const uint16_t w = uint16_t(slice[2 * p] | (slice[2 * p + 1] << 8));
+  return is_signed ? int64_t(int16_t(w)) : int64_t(w);
+}
+
+void Put_Sample(uint8_t* slice, int64_t p, int32_t bytes, int64_t v) {
+  if (bytes == 1) {
+    slice[p] = uint8_t(v);
+    return;
+  }
+  slice[2 * p] = uint8_t(uint64_t(v));
+  slice[2 * p + 1] = uint8_t(uint64_t(v) >> 8);
+}
+
+}  // namespace
+
+bool T_DICOM_Data::Rescale_Voxels(const std::vector<TScale>& scales, bool round, TScale& common, bool& rounded) {
+  rounded = false;
+  const bool grey = Samples_Per_Pixel == 1 && !Inverted_Data && (Sample_Bytes == 1 || Sample_Bytes == 2);
+  if (!grey || Dimension_Z < 1 || !(scales.size() == 1 || scales.size() == size_t(Dimension_Z))) return false;
+  const int64_t low = Sample_Bytes == 1 || !Signed_Data ? 0 : -32768;
+  const int64_t high = Sample_Bytes == 1 ? 255 : Signed_Data ? 32767 : 65535;
+  const int64_t pixels = int64_t(Dimension_X) * Dimension_Y;
+  // One scale for every slice, or one a slice: entry i(z) of `scales`, and of the ranges and maps below.
+  const size_t n = scales.size(), slices = size_t(Dimension_Z);
+  auto i = [n](size_t z) { return n == 1 ? 0 : z; };
+  auto slice_of = [&](size_t z) { return Volume_Data + int64_t(z) * Frame_Bytes; };
+  // The stored range of the slices of each entry.
+  std::vector<std::pair<int64_t, int64_t>> range(n, {high, low});
+  for (size_t z = 0; z < slices; ++z)
+    for (int64_t p = 0; p < pixels; ++p) {
+      const int64_t v = Sample_At(slice_of(z), p, Sample_Bytes, Signed_Data);
+      range[i(z)].first = std::min(range[i(z)].first, v);
+      range[i(z)].second = std::max(range[i(z)].second, v);
+    }
+  // The candidates: the slices' slopes made positive, finest first, each with the intercept of its first
+  // slice (other intercepts of one slope differ from it by whole steps or not at all). A candidate holds the
+  // volume when every slice maps to it whole and the mapped values span no more than the samples do; they
+  // are then moved by a whole number of steps (the candidate's intercept with them) only when they would
+  // not fit as they are.
+  std::vector<TScale> candidates;
+  for (const TScale& s : scales) candidates.push_back({std::fabs(s.slope), s.intercept});
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const TScale& a, const TScale& b) { return a.slope < b.slope; });
+  candidates.erase(std::unique(candidates.begin(), candidates.end(),
+                               [](const TScale& a, const TScale& b) { return a.slope == b.slope; }),
+                   candidates.end());
+  std::vector<std::pair<int64_t, int64_t>> maps(n);
+  for (size_t c = 0; c < candidates.size(); ++c) {
+    bool whole = true;
+    int64_t lowest = std::numeric_limits<int64_t>::max(), highest = std::numeric_limits<int64_t>::min();
+    for (size_t z = 0; z < n && whole; ++z) {
+      whole = Whole_Map(scales[z], candidates[c], maps[z].first, maps[z].second);
+      const int64_t a = maps[z].first * range[z].first + maps[z].second;
+      const int64_t b = maps[z].first * range[z].second + maps[z].second;
+      lowest = std::min({lowest, a, b});
+      highest = std::max({highest, a, b});
+    }
+    if (!whole || highest - lowest > high - low) continue;
+    // Values that do not fit as they are move to where the scale's intercept comes nearest 0.
+    int64_t shift = 0;
+    if (lowest < low || highest > high) {
+      const double to_zero = candidates[c].intercept / candidates[c].slope;
+      shift = std::isfinite(to_zero) && std::fabs(to_zero) < 1e9 ? std::llround(to_zero) : 0;
+      shift = std::clamp(shift, low - lowest, high - highest);
+    }
+    common = {candidates[c].slope, candidates[c].intercept - double(shift) * candidates[c].slope};
+    Minimum_Value = 65536;
+    Maximum_Value = -65536;
+    for (size_t z = 0; z < slices; ++z) {
+      uint8_t* slice = slice_of(z);
+      const int64_t k = maps[i(z)].first, m = maps[i(z)].second + shift;
+      for (int64_t p = 0; p < pixels; ++p) {
+        int64_t v = Sample_At(slice, p, Sample_Bytes, Signed_Data);
+        if (k != 1 || m != 0) {
+          v = k * v + m;
+          Put_Sample(slice, p, Sample_Bytes, v);
+        }
+        Minimum_Value = std::min(Minimum_Value, int32_t(v));
+        Maximum_Value = std::max(Maximum_Value, int32_t(v));
+      }
+    }
+    return true;
+  }
+  if (!round) return false;
+  rounded = true;
+  // No whole map: every value goes to the nearest step of a scale over the volume's whole value range.
+  double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
+  for (size_t z = 0; z < n; ++z)
+    for (const int64_t v : {range[z].first, range[z].second}) {
+      const double r = scales[z].slope * double(v) + scales[z].intercept;
+      lowest = std::min(lowest, r);
+      highest = std::max(highest, r);
+    }
+  if (!std::isfinite(lowest) || !std::isfinite(highest)) return false;
+  const double step = highest > lowest ? (highest - lowest) / double(high - low) : 1.0;
+  common = {step, lowest - double(low) * step};
+  Minimum_Value = 65536;
+  Maximum_Value = -65536;
+  for (size_t z = 0; z < slices; ++z) {
+    uint8_t* slice = slice_of(z);
+    const TScale& own = scales[i(z)];
+    for (int64_t p = 0; p < pixels; ++p) {
+      const double r = own.slope * double(Sample_At(slice, p, Sample_Bytes, Signed_Data)) + own.intercept;
+      const int64_t v = std::clamp<int64_t>(std::llround((r - common.intercept) / step), low, high);
+      Put_Sample(slice, p, Sample_Bytes, v);
+      Minimum_Value = std::min(Minimum_Value, int32_t(v));
+      Maximum_Value = std::max(Maximum_Value, int32_t(v));
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
 // Slice and preview bitmaps
 
 namespace {

@@ -167,6 +167,12 @@ TEST(Tiff_Reader, RefusedFilesSayWhy) {
       {files.scratch.Path("pil_bit1.tif"), wide + " This file has 1 bits per sample."},
       {files.scratch.Path("tf_bigtiff.tif"),
        "TIFF Read Error: This is a BigTIFF file (64-bit offsets). Currently only classic TIFF files are supported."},
+      {files.scratch.Path("tf_polarity_pages.tif"),
+       "TIFF file whose page 3 stores its samples otherwise than its first (white is zero, unsigned samples, not "
+       "black is zero, unsigned samples): the pages are not one volume."},
+      {files.scratch.Path("tf_sign_pages.tif"),
+       "TIFF file whose page 3 stores its samples otherwise than its first (black is zero, signed samples, not "
+       "black is zero, unsigned samples): the pages are not one volume."},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.file);

@@ -105,6 +105,14 @@ def write(out):
     tifffile.imwrite(path('tf_bit1.tif'), pattern((64, 64), np.uint8, 11) > 100, photometric='minisblack')
     Image.fromarray(pattern((40, 48), np.uint8, 12) > 100).save(path('pil_bit1.tif'))
     tifffile.imwrite(path('tf_bigtiff.tif'), grey, bigtiff=True, photometric='minisblack')
+    # Pages whose polarity, or sign, changes at the third page.
+    with tifffile.TiffWriter(path('tf_polarity_pages.tif')) as w:
+        for k in range(3):
+            w.write(pattern((8, 8), np.uint16, k), photometric='minisblack' if k < 2 else 'miniswhite',
+                    contiguous=False)
+    with tifffile.TiffWriter(path('tf_sign_pages.tif')) as w:
+        for k in range(3):
+            w.write(pattern((8, 8), np.uint16 if k < 2 else np.int16, k), photometric='minisblack', contiguous=False)
     for s in singles:
         os.remove(s)
 

@@ -42,6 +42,15 @@ struct TDamaged_Case {
 const char* const kIncomplete = "Image data of file \"{dir}/%s\" are incomplete; the missing part stays empty.";
 
 std::string Incomplete(const std::string& file) { return Replace_All(kIncomplete, "%s", file); }
+
+// nibabel's tiny.mnc scales each slice of its own: what the study says of its slices brought to one scale
+// (the scale spans the values of the slices loaded).
+std::string Minc_Rounded(const std::string& file, const std::string& scale) {
+  return "File \"{dir}/" + file +
+         "\" has another rescale for frame 2 than for its first (slope 0.00170704, intercept 0.27451, not slope "
+         "0.00161476, intercept 0.298039); no whole factor joins them: every slice's values are brought to one "
+         "scale (" + scale + "), rounded to its steps.";
+}
 std::string Too_Short(const std::string& file, const std::string& declared, const std::string& present) {
   return "Image data of file \"{dir}/" + file + "\" are too short: " + declared + " bytes declared, " + present +
          " bytes present.";
@@ -91,6 +100,9 @@ TEST_F(Study_Fixture, DamagedFilesLoadWhatTheyHoldAndTheRestIsRefusedWithAMessag
                     par_tiny = Too_Short("par_tiny.REC", "73728", "100"),
                     par_empty = Too_Short("par_empty.REC", "73728", "0"), minc_short = Incomplete("minc_short.mnc"),
                     minc_slices = Incomplete("minc_slices.mnc"),
+                    minc_ok_scale = Minc_Rounded("minc_ok.mnc", "slope 0.00212226, intercept 0.207843"),
+                    minc_short_scale = Minc_Rounded("minc_short.mnc", "slope 0.0020915, intercept 0.215686"),
+                    minc_slices_scale = Minc_Rounded("minc_slices.mnc", "slope 0.00212226, intercept 0.207843"),
                     cub_huge = Too_Large("cub_huge.cub", "100000 x 100000 pixels of 1 x 16 bits"),
                     cub_short_half = Incomplete("cub_short_half.cub"),
                     vff_huge = Too_Large("vff_huge.vff", "65535 x 65535 pixels of 1 x 16 bits");
@@ -219,10 +231,10 @@ TEST_F(Study_Fixture, DamagedFilesLoadWhatTheyHoldAndTheRestIsRefusedWithAMessag
       {"par_short_half", "par_short_half.PAR", true, 9, {par_short_half.c_str()}},
       {"par_tiny", "par_tiny.PAR", false, 0, {par_tiny.c_str()}},
       {"par_empty", "par_empty.PAR", false, 0, {par_empty.c_str()}},
-      {"minc_ok", "minc_ok.mnc", true, 10, {}},
-      {"minc_short", "minc_short.mnc", true, 8, {minc_short.c_str()}},
+      {"minc_ok", "minc_ok.mnc", true, 10, {minc_ok_scale.c_str()}},
+      {"minc_short", "minc_short.mnc", true, 8, {minc_short_scale.c_str(), minc_short.c_str()}},
       // 2,961,676 slices declared, 10 present.
-      {"minc_slices", "minc_slices.mnc", true, 10, {minc_slices.c_str()}},
+      {"minc_slices", "minc_slices.mnc", true, 10, {minc_slices_scale.c_str(), minc_slices.c_str()}},
       {"cub_ok", "cub_ok.cub", true, 47, {}},
       {"cub_huge", "cub_huge.cub", false, 0, {cub_huge.c_str()}},
       {"cub_short_half", "cub_short_half.cub", true, 47, {cub_short_half.c_str()}},

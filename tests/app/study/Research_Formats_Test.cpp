@@ -164,7 +164,8 @@ TEST_F(Research_Fixture, RealFilesAgreeWithAnIndependentReaderVoxelForVoxel) {
       {"par", d + "v4.PAR", d + "v4.PAR"},
       {"par", d + "v41.REC", d + "v41.PAR"},
       {"par", d + "asl.PAR", d + "asl.PAR"},  // echoes and labels interleaved: the first volume is scattered
-      {"minc", kNibabel + "tiny.mnc", kNibabel + "tiny.mnc"},
+      // One scale for all slices (tiny.mnc and minc1_4d.mnc scale each slice: their real values are
+      // compared in Slice_Scales_Test).
       {"minc", kNibabel + "minc1_1_scale.mnc", kNibabel + "minc1_1_scale.mnc"},
       {"minc", d + "minc_axes.mnc", d + "minc_axes.mnc"},
       {"ecat", d + "vol.v", d + "vol.v"},

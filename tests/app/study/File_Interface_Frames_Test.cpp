@@ -252,10 +252,60 @@ TEST(Study_Frames, EncodedFramesCountByTheirOwnFragments) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const TFrame_Source source(file, c.header, c.tables, f, true);
-    const TFrame_Source::TFill fill = source.Frame_Fill(c.declared);
+    const TFrame_Source::TFill fill = source.Frame_Fill(c.declared, Undecoded_Allowance);
     EXPECT_EQ(fill.Frames, c.frames);
     EXPECT_EQ(fill.Complete, c.complete);
     EXPECT_EQ(fill.Present_Bytes, c.present);
     EXPECT_EQ(fill.Declared_Bytes, int64_t(c.declared) * 8192);
+  }
+}
+
+// Data that are not decoded: a file's first frame counts beyond what its fragment can decode to (a few
+// bytes of JPEG 2000 can show a whole frame) only while the frame fits into the room the load has left,
+// and says how much of the room it took; later frames count by their bytes alone.
+TEST(Study_Frames, UndecodedFirstFramesCountWithinTheLoadsRoom) {
+  TScratch_Folder dir("qrn_frames");
+  const std::string file = Write_File(dir, "u.dcm", 10000);
+  TFrame_Format f = Format();
+  f.Dimension_X = f.Dimension_Y = 64;
+  f.Frame_Bytes = f.Slice_Bytes = 8192;
+  DICOMdata lossy = Header(100);
+  lossy.JPEG_Lossy = 1;
+  ASSERT_EQ(Decoded_Bytes_Per_Encoded_Byte(lossy, f), 1024);
+  auto table = [](std::vector<int32_t> offsets, std::vector<int32_t> lengths) {
+    TReader_Tables t;
+    t.Allocate_Frames(int32_t(offsets.size()));
+    t.Frame_Offset_Table = offsets;
+    t.Frame_Length_Table = lengths;
+    return t;
+  };
+  const struct {
+    const char* name;
+    TReader_Tables tables;
+    int32_t declared;
+    int64_t room;
+    int32_t frames;
+    bool complete;
+    int64_t taken;
+  } cases[] = {
+      // 2 bytes decode to at most 2048 of 8192.
+      {"a tiny fragment within the room", table({100}, {2}), 1, 8192, 1, true, 8192},
+      {"a tiny fragment past the room", table({100}, {2}), 1, 8191, 0, false, 0},
+      // 6 bytes reach half the frame: it counts whatever the room, whole only from the room.
+      {"half a frame within the room", table({100}, {6}), 1, 8192, 1, true, 8192},
+      {"half a frame past the room", table({100}, {6}), 1, 0, 1, false, 0},
+      {"a frame its bytes fill takes no room", table({100}, {8}), 1, 0, 1, true, 0},
+      // Only the first frame: the second counts by its bytes.
+      {"the second frame by its bytes", table({100, 200}, {2, 2}), 2, 1 << 20, 1, false, 8192},
+      // No fragment recorded: the bytes after where the pixel data begin.
+      {"no fragment recorded", TReader_Tables(), 1, 8192, 1, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TFrame_Source source(file, lossy, c.tables, f, true);
+    const TFrame_Source::TFill fill = source.Frame_Fill(c.declared, c.room);
+    EXPECT_EQ(fill.Frames, c.frames);
+    EXPECT_EQ(fill.Complete, c.complete);
+    EXPECT_EQ(fill.Undecoded_Bytes, c.taken);
   }
 }

@@ -122,5 +122,23 @@ TEST_F(Declared_Giants, ASeriesOfUndecodedFilesWithinTheAllowanceLoads) {
   EXPECT_EQ(study.Maximum_Value, 0);
 }
 
+// A VoxBo header whose DataType line holds 64 KB, opening with the escape sequences that retitle a
+// terminal and clear its screen: qrn-load's message on the terminal quotes a line's worth of it without
+// a control character, and the load peaks within 1.1 x the file's bytes + 64 MB.
+TEST_F(Declared_Giants, ARefusalQuotingAHeaderLineReachesTheTerminalAsOneShortLine) {
+  const fs::path file = dir.Path() / "cub_type_line.cub";
+  const TLoad_Run run = Run_Load({file.string()}, dir.Path());
+  EXPECT_EQ(run.status, 1);
+  const std::string refusal = "[ERROR] File \"" + file.string() +
+                              "\": Unknown VoxBo data format: ]0;OWNED[2J[HBOGUSTYPE" + std::string(42, 'T') +
+                              "...\n";
+  EXPECT_NE(run.errors.find(refusal), std::string::npos) << run.errors.substr(0, 400);
+  for (const char c : run.errors) ASSERT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+  if (qrn::test::kAddress_Sanitizer) GTEST_SKIP() << "the resident peak is measured in the builds without it";
+  const int64_t peak = Peak_Bytes(run);
+  ASSERT_GT(peak, 0) << run.json;
+  EXPECT_LE(double(peak), 1.1 * double(fs::file_size(file)) + 64.0 * 1048576) << peak / 1048576 << " MB";
+}
+
 }  // namespace
 }  // namespace qrn_study_test

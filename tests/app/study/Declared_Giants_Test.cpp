@@ -21,13 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Tool(const char* name) {
-  char self[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self);
-  return (fs::path(std::string(self, size_t(std::max<ssize_t>(n, 0)))).parent_path().parent_path() / "tools" / name)
-      .string();
-}
-
 // What qrn-load --time printed (standard output) and wrote to standard error, and its exit status.
 struct TLoad_Run {
   int status = -1;

@@ -22,9 +22,9 @@ import os
 import struct
 import sys
 
-from pydicom import encaps
-from pydicom.dataset import Dataset, FileMetaDataset
-from pydicom.uid import SecondaryCaptureImageStorage
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_damaged_files import encapsulated  # noqa: E402
 
 JPEG2000 = "1.2.840.10008.1.2.4.90"
 LOSSY = "1.2.840.10008.1.2.4.50"
@@ -33,34 +33,6 @@ RLE = "1.2.840.10008.1.2.5"
 
 # The escape sequences that reached the terminal: a window title change, then a screen clear.
 ESCAPES = b"\x1b]0;owned\x07\x1b[2J\x1b[H"
-
-
-def encapsulated(path, rows, cols, bits, fragments, syntax, position=0.0):
-    meta = FileMetaDataset()
-    meta.MediaStorageSOPClassUID = SecondaryCaptureImageStorage
-    meta.MediaStorageSOPInstanceUID = "1.2.3.4.5.6"
-    meta.TransferSyntaxUID = syntax
-    ds = Dataset()
-    ds.file_meta = meta
-    ds.SOPClassUID = SecondaryCaptureImageStorage
-    ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
-    ds.SeriesInstanceUID = "1.2.3.4"
-    ds.Modality = "CT"
-    ds.Rows, ds.Columns = rows, cols
-    ds.PixelSpacing = [1, 1]
-    ds.SliceThickness = 1
-    ds.ImagePositionPatient = [0, 0, position]
-    ds.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
-    ds.SamplesPerPixel = 1
-    ds.PhotometricInterpretation = "MONOCHROME2"
-    ds.BitsAllocated = ds.BitsStored = bits
-    ds.HighBit = bits - 1
-    ds.PixelRepresentation = 0
-    ds.PixelData = encaps.encapsulate(fragments)
-    ds["PixelData"].is_undefined_length = True
-    ds.is_little_endian = True
-    ds.is_implicit_VR = False
-    ds.save_as(path, write_like_original=False)
 
 
 def fragment(n=100):

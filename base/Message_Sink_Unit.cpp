@@ -1,5 +1,6 @@
 #include "base/Message_Sink_Unit.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qrn {
@@ -13,10 +14,33 @@ int Default_Answer(TMsg_Dlg_Buttons buttons) {
   return mrCancel;
 }
 
+// The length of the UTF-8 character that starts `s` (at most `n` bytes), 0 when none starts there.
+size_t UTF8_Length(const unsigned char* s, size_t n) {
+  const unsigned char c = s[0];
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    length = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3;
+    if (c == 0xE0) low = 0xA0;   // no overlong form
+    if (c == 0xED) high = 0x9F;  // no surrogate
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+  }
+  if (length == 0 || length > n || s[1] < low || s[1] > high) return 0;
+  for (size_t k = 2; k < length; ++k)
+    if (s[k] < 0x80 || s[k] > 0xBF) return 0;
+  return length;
+}
+
 class TStderr_Message_Sink : public IMessage_Sink {
  public:
   int Message(const TMessage_Request& r) override {
-    std::fprintf(stderr, "%s: %s\n", r.caption.c_str(), r.text.c_str());
+    std::fprintf(stderr, "%s: %s\n", Printable_Text(r.caption, Message_Text_Limit).c_str(),
+                 Printable_Text(r.text, Message_Text_Limit).c_str());
     return Default_Answer(r.buttons);
   }
 };
@@ -52,6 +76,32 @@ void Show_Captured(const std::vector<TMessage_Request>& requests) {
 }
 
 void Set_Message_Sink(IMessage_Sink* sink) { g_sink = sink; }
+
+std::string Printable_Text(std::string_view text, size_t max_chars, bool line_feeds) {
+  std::string out;
+  out.reserve(std::min(text.size(), max_chars) + 3);
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  size_t chars = 0;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = s[i];
+    size_t length = 1;
+    std::string_view shown = text.substr(i, 1);
+    if (c < 0x80) {
+      if (c == 0x7F || (c < 0x20 && !(c == '\n' && line_feeds))) shown = {};
+    } else if ((length = UTF8_Length(s + i, text.size() - i)) == 0) {
+      length = 1;
+      shown = "?";
+    } else {
+      shown = c == 0xC2 && s[i + 1] < 0xA0 ? std::string_view() : text.substr(i, length);  // U+0080 to U+009F
+    }
+    i += length;
+    if (shown.empty()) continue;
+    if (chars == max_chars) return out + "...";
+    out += shown;
+    ++chars;
+  }
+  return out;
+}
 
 void Show_Plain_Message(const std::string& caption, const std::string& text, bool silent) {
   if (silent) return;

@@ -4,7 +4,9 @@
 // scripted one. Without a sink, messages go to standard error and questions are answered with the
 // default result.
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qrn {
@@ -77,6 +79,14 @@ class TMessage_Capture : public IMessage_Sink {
 
 // Shows recorded requests through the sink of the calling thread, in order.
 void Show_Captured(const std::vector<TMessage_Request>& requests);
+
+// `text` as it may reach a terminal or a message box: control characters dropped (C0 ones but the line
+// feed when `line_feeds` is set, DEL, and C1 ones written in UTF-8), every byte that is no part of a UTF-8
+// character shown as "?", and cut after `max_chars` characters, with "..." after the cut.
+std::string Printable_Text(std::string_view text, size_t max_chars, bool line_feeds = true);
+
+// The most characters of a message the sinks that show messages pass on.
+constexpr size_t Message_Text_Limit = 16384;
 
 // Shows `text` with only an OK button, unless `silent`.
 void Show_Plain_Message(const std::string& caption, const std::string& text, bool silent = false);

@@ -19,8 +19,8 @@ uint16_t Message_Dialog_Buttons_Of(TMsg_Dlg_Buttons buttons) {
 }
 
 int TQt_Message_Service::Message(const TMessage_Request& r) {
-  const QString text = QString::fromStdString(r.text);
-  const QString caption = QString::fromStdString(r.caption);
+  const QString text = QString::fromStdString(Printable_Text(r.text, Message_Text_Limit));
+  const QString caption = QString::fromStdString(Printable_Text(r.caption, Message_Text_Limit, false));
   const auto type = TMessage_Dialog_Type(r.kind);
   const TMessage_Dialog_Buttons buttons = Message_Dialog_Buttons_Of(r.buttons);
   if (r.centre_on_main_window)

@@ -65,6 +65,12 @@ QRect Screen_Rect() {
   return screen ? screen->geometry() : QRect(0, 0, 640, 480);
 }
 
+// The room a message box may take: the screen without its panels.
+QRect Available_Rect() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect(0, 0, 640, 480);
+}
+
 QPushButton* Cancel_Button(QWidget* form) {
   for (QPushButton* b : form->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
     if (b->property(kCancel_Property).toBool()) return b;
@@ -127,18 +133,35 @@ TMessage_Form* Create_Message_Dialog(const QString& message, const QString& capt
   const QFontMetrics fm(font);
   const QRect screen = Screen_Rect();
 
-  // The whole message is measured, however long. A word longer than the line (a long file name) breaks
-  // anywhere, so that the text stays inside the box.
+  // The whole message is measured. A word longer than the line (a long file name) breaks anywhere, so
+  // that the text stays inside the box.
   const QRect limit(0, 0, screen.width() / 2, 0);
   int flags = int(Qt::TextWordWrap | Qt::AlignHCenter);
-  QRect text_rect = fm.boundingRect(limit, flags, message);
+  QString text = message;
+  QRect text_rect = fm.boundingRect(limit, flags, text);
   if (text_rect.width() > limit.width()) {
     flags |= Qt::TextWrapAnywhere;
-    text_rect = fm.boundingRect(limit, flags, message);
+    text_rect = fm.boundingRect(limit, flags, text);
+  }
+  // The box never grows past the screen: a text too tall for it is cut where it fills the room left
+  // beside the buttons and the window's frame, and "..." ends it.
+  const int room = std::max(fm.height(), Available_Rect().height() - kMsg_Button_Height - kMsg_Button_Top_Gap -
+                                             kMsg_Button_Gap - 2 * kMsg_Margin - 4 * fm.height());
+  if (text_rect.height() > room) {
+    qsizetype fits = 0, over = message.size();
+    while (over - fits > 1) {
+      const qsizetype mid = fits + (over - fits) / 2;
+      if (fm.boundingRect(limit, flags, message.left(mid) + QStringLiteral("...")).height() <= room)
+        fits = mid;
+      else
+        over = mid;
+    }
+    text = message.left(fits) + QStringLiteral("...");
+    text_rect = fm.boundingRect(limit, flags, text);
   }
   const int tw = text_rect.width();
   const int th = text_rect.height();
-  auto* label = new TMessage_Label(message, flags, form);
+  auto* label = new TMessage_Label(text, flags, form);
   label->setObjectName(QStringLiteral("Message"));
   label->setGeometry(0, 0, tw, th);
 

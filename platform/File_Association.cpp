@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include "base/Ini_File_Unit.h"
+#include "base/Kept_File_Unit.h"
 #include "platform/Xdg_Paths.h"
 
 extern char** environ;
@@ -107,8 +108,9 @@ bool Register_File_Type_Xdg(const std::string& extension, const std::string& pro
     return false;
   }
   const std::string apps_dir = Data_Home() + "/applications";
-  if (!Make_Dirs(apps_dir)) {
-    error = "Unable to create " + apps_dir;
+  std::string reason;
+  if (!Make_Folders(apps_dir, reason)) {
+    error = "Unable to create " + apps_dir + ": " + reason;
     return false;
   }
   const std::string entry =
@@ -127,8 +129,8 @@ bool Register_File_Type_Xdg(const std::string& extension, const std::string& pro
 
   if (mime.rfind("application/x-qrn-", 0) == 0) {
     const std::string pkg_dir = Data_Home() + "/mime/packages";
-    if (!Make_Dirs(pkg_dir)) {
-      error = "Unable to create " + pkg_dir;
+    if (!Make_Folders(pkg_dir, reason)) {
+      error = "Unable to create " + pkg_dir + ": " + reason;
       return false;
     }
     std::string ext = Lower(extension);
@@ -148,8 +150,8 @@ bool Register_File_Type_Xdg(const std::string& extension, const std::string& pro
     Run_If_Present("update-mime-database", Data_Home() + "/mime");
   }
 
-  if (!Make_Dirs(Config_Home())) {
-    error = "Unable to create " + Config_Home();
+  if (!Make_Folders(Config_Home(), reason)) {
+    error = "Unable to create " + Config_Home() + ": " + reason;
     return false;
   }
   list.Write_String("Default Applications", mime, "qrn.desktop");

@@ -124,7 +124,8 @@ enum class TTake { Held, Taken, Failed };
 TTake Take_Texture_Dir(const std::string& folder) {
   const std::string path = folder + "/lock";
   for (int attempt = 0; attempt < 5; ++attempt) {
-    if (!Make_Dirs(folder)) return TTake::Failed;
+    std::string reason;
+    if (!Make_Folders(folder, reason)) return TTake::Failed;
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return TTake::Failed;
     const TLock lock = Try_Lock(fd);
@@ -207,12 +208,6 @@ int Remove_Stale_Texture_Dirs() {
     if (lock >= 0) ::close(lock);
   }
   return removed;
-}
-
-bool Make_Dirs(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::create_directories(path, ec);
-  return !ec && std::filesystem::is_directory(path, ec);
 }
 
 }  // namespace qrn

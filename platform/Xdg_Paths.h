@@ -39,7 +39,4 @@ int Remove_Stale_Texture_Dirs();
 using TTexture_Lock_Function = int (*)(int fd, int operation);
 void Set_Texture_Lock_Function(TTexture_Lock_Function lock_function);
 
-// Creates a folder and its parents; returns false on failure.
-bool Make_Dirs(const std::string& path);
-
 }  // namespace qrn

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/Message_Sink_Unit.h"
 #include "base/Numeric_Unit.h"
 #include "readers/analyze.h"
 #include "readers/dicom.h"
@@ -395,6 +396,8 @@ void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allo
   // An ".img" file that no reader took is the image file of an Analyze pair without its header.
   if (!(Header_OK && Image_OK) && Tables.Refusal.empty() && File_Exists(opened))
     Tables.Refusal = Analyze_Missing_Header_Text(opened);
+  // Whatever a reader quoted of its file, the refusal stays one sentence of printable text.
+  if (!Tables.Refusal.empty()) Tables.Refusal = Printable_Text(Tables.Refusal, Message_Text_Limit, false);
 }
 
 void Read_Image_Header(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allow_TIFF_Pages, bool Detect_TIFF,

@@ -109,7 +109,8 @@ void Read_Genesis_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std
     const std::string modality = Raw_Text_At(w, DAT_Modality_At, 3);
     const bool mr = modality.compare(0, 2, "MR") == 0;
     if (!mr && modality.compare(0, 2, "CT") != 0) {
-      Tables.Refusal = "Is this a Genesis DAT image? The modality is " + modality + ". Expected 'MR' or 'CT'.";
+      Tables.Refusal = "Is this a Genesis DAT image? The modality is " + Header_Quote(modality) +
+                       ". Expected 'MR' or 'CT'.";
       return;
     }
     h = mr ? DAT_MR_Label : DAT_CT_Label;

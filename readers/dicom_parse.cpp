@@ -709,7 +709,7 @@ void TDICOM_Parser::Refuse_Layout() {
     Refuse("DICOM image with signed 8-bit samples (Pixel Representation 1): this software reads 8-bit samples "
            "as unsigned values only.");
   else if (decoded && h_.Photometric == 4 && photometric_name_ != "YBR_FULL")
-    Refuse("DICOM colour image of photometric interpretation " + photometric_name_ +
+    Refuse("DICOM colour image of photometric interpretation " + Header_Quote(photometric_name_) +
            ": this software converts YBR_FULL colour to RGB, no other YBR form.");
 }
 

@@ -172,7 +172,7 @@ void Read_Interfile_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, s
           const std::string value = Interfile_Value(line, v);
           const std::string format = Without_Blanks(value);
           if (format == "ASCII" || format == "BIT") {
-            Refuse_File(Tables, Header_OK, "This software can not convert Interfile " + value + " data type.");
+            Refuse_File(Tables, Header_OK, "This software can not convert Interfile " + Header_Quote(value) + " data type.");
             resolve_data_file();  // this refusal stands whatever the name
             return;
           }

@@ -461,7 +461,7 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
     if (a == 4) volume_axis.clear();
     if (length == 0) {  // no image at all, whatever the other axes hold
       Image_OK = false;
-      Tables.Refusal = "MINC header declares an empty image: its dimension \"" + walk.Text_Of(dim.Name) +
+      Tables.Refusal = "MINC header declares an empty image: its dimension \"" + Header_Quote(walk.Text_Of(dim.Name)) +
                        "\" has a length of 0.";
       return;
     }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/Message_Sink_Unit.h"
 #include "base/Numeric_Unit.h"
 #include "base/Text_Case_Unit.h"
 
@@ -421,6 +422,8 @@ void Refuse_File(TReader_Tables& Tables, bool& Header_OK, std::string Sentence) 
   Header_OK = false;
   Tables.Refusal = std::move(Sentence);
 }
+
+std::string Header_Quote(std::string_view Text) { return Printable_Text(Text, Header_Quote_Chars, false); }
 
 bool Refuse_Wide_Samples(std::string_view Format, int32_t Bits, bool Is_Float, bool& Image_OK, TReader_Tables& Tables) {
   if (!Is_Float && Bits <= 16) return false;

@@ -206,6 +206,11 @@ int64_t Companion_Lookups();
 // Header_OK cleared (Image_OK as the reader's rules say) and the sentence kept.
 void Refuse_File(TReader_Tables& Tables, bool& Header_OK, std::string Sentence);
 
+// Header text quoted in a refusal: at most a line's worth (Header_Quote_Chars characters, then "..."),
+// without control characters. Read_Image_Header passes every refusal through Printable_Text as well.
+constexpr size_t Header_Quote_Chars = 64;
+std::string Header_Quote(std::string_view Text);
+
 // The study shows 8- and 16-bit integer samples only: for wider or floating-point samples this clears
 // Image_OK, keeps the refusal naming the format and the samples met, and returns true.
 bool Refuse_Wide_Samples(std::string_view Format, int32_t Bits, bool Is_Float, bool& Image_OK, TReader_Tables& Tables);

@@ -93,7 +93,7 @@ void Read_VoxBo_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::
       if (k.Key == "CUB1") {
         type_seen = true;
       } else {
-        Refuse_File(Tables, Header_OK, "This software can not read this kind of VoxBo image. (Type:\"" + k.Key + "\")");
+        Refuse_File(Tables, Header_OK, "This software can not read this kind of VoxBo image. (Type:\"" + Header_Quote(k.Key) + "\")");
         stop = true;
       }
     }
@@ -124,7 +124,7 @@ void Read_VoxBo_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::
         Header.Signed_Pixels = type->Signed ? 1 : 0;
         known_type = true;
       } else {
-        Tables.Refusal = "Unknown VoxBo data format: " + value;
+        Tables.Refusal = "Unknown VoxBo data format: " + Header_Quote(value);
         known_type = false;
       }
     } else if (k.Key == "VOXDIMS(XYZ)") {

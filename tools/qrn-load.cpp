@@ -30,7 +30,9 @@ namespace {
 class Text_Sink : public IMessage_Sink {
  public:
   int Message(const TMessage_Request& r) override {
-    std::fprintf(stderr, "[%s] %s\n", r.caption.c_str(), r.text.c_str());
+    // Never a control character to the terminal, whatever a file's name or header holds.
+    std::fprintf(stderr, "[%s] %s\n", Printable_Text(r.caption, Message_Text_Limit).c_str(),
+                 Printable_Text(r.text, Message_Text_Limit).c_str());
     shown.push_back(r.text);
     return (r.buttons & mbOK) ? mrOk : mrYes;
   }

@@ -1,7 +1,7 @@
 // qrn-thumb [--overlay] EDGE FILE OUT.png: writes the thumbnail the file selection window shows for FILE.
-// Exit status 1 when the file gives no thumbnail (nothing is written), 2 on a usage or write error. On
-// success it prints "peak_kib N": its own largest resident size (VmHWM), without what the process that
-// started it held.
+// Exit status 1 when the file gives no thumbnail (nothing is written), 2 on a usage or write error. Once
+// the file was tried it prints "peak_kib N": its own largest resident size (VmHWM), without what the
+// process that started it held.
 
 #include <QGuiApplication>
 #include <QImage>
@@ -28,16 +28,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QImage thumb = qrn::Make_Thumbnail(argv[i + 1], edge, overlay);
+  int status = 0;
   if (thumb.isNull()) {
     std::fprintf(stderr, "qrn-thumb: %s gives no thumbnail\n", argv[i + 1]);
-    return 1;
-  }
-  if (!thumb.save(QString::fromLocal8Bit(argv[i + 2]), "PNG")) {
+    status = 1;
+  } else if (!thumb.save(QString::fromLocal8Bit(argv[i + 2]), "PNG")) {
     std::fprintf(stderr, "qrn-thumb: cannot write %s\n", argv[i + 2]);
     return 2;
   }
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
+  std::ifstream own("/proc/self/status");
+  for (std::string line; std::getline(own, line);)
     if (line.rfind("VmHWM:", 0) == 0) std::printf("peak_kib %ld\n", std::atol(line.c_str() + 6));
-  return 0;
+  return status;
 }

@@ -155,12 +155,20 @@ bool T_DICOM_Data::Load_Preview_Slice(const std::string& file_name) {
     // The slice must lie in the file before its buffer is allocated.
     const int64_t at = source.Stored_Offset(middle);
     if (at < 0 || at + Frame_Bytes > File_Size(pixel_file)) return false;
+  } else if (source.Frame_Fill(middle + 1, Undecoded_Allowance).Frames <= middle) {
+    // A compressed frame counts as the study counts it: its fragment is there and can decode to it.
+    return false;
+  }
+  Compute_Display_Size();
+  if (encoding == TFrame_Encoding::Not_Decoded) {
+    // Never decoded: the slice is all 0, as the study shows it, and needs no buffer.
+    Minimum_Value = Maximum_Value = 0;
+    return true;
   }
   Pixel_Buffer.assign(size_t(Slice_Bytes) + 4, 0);
   TFrame_Scratch scratch;
   if (!source.Read_Frame(middle, Pixel_Buffer.data(), scratch)) return false;
   Post_Process_Frame(Pixel_Buffer.data(), h, format, Minimum_Value, Maximum_Value);
-  Compute_Display_Size();
   return true;
 }
 
@@ -222,6 +230,15 @@ bool Render_Thumbnail_Pixels(const std::string& file_name, TThumbnail_Pixels& ou
   out.Display_Width = w;
   out.Display_Height = h;
   out.Pixels.resize(size_t(int64_t(ow) * oh));
+  out.Patient_Name = d.Header.Patient_Name;
+  out.Study_Date_Text = Study_Date_Text(d.Header.Study_Date);
+  out.Study_Description = d.Header.Study_Description;
+  if (d.Pixel_Buffer.empty()) {
+    // A slice that holds no samples (data that are not decoded) is 0 throughout: no pixel to visit.
+    const uint32_t c = colour ? 0u : grey.Colour(0);
+    std::fill(out.Pixels.begin(), out.Pixels.end(), 0xFF000000u | (c & 0xFFFFFFu));
+    return true;
+  }
   // Each display pixel shows its nearest voxel (display and voxel sizes may differ) and falls into one
   // output pixel; a row of sums is all that is kept beside the slice.
   std::vector<int32_t> vx(size_t(w), 0), cell(size_t(w), 0);
@@ -261,9 +278,6 @@ bool Render_Thumbnail_Pixels(const std::string& file_name, TThumbnail_Pixels& ou
     }
   }
   flush(out_row);
-  out.Patient_Name = d.Header.Patient_Name;
-  out.Study_Date_Text = Study_Date_Text(d.Header.Study_Date);
-  out.Study_Description = d.Header.Study_Description;
   return true;
 }
 

@@ -91,7 +91,8 @@ TThumbnail_Provider::TThumbnail_Provider(QObject* parent)
   pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
   pool_.setThreadPriority(QThread::LowPriority);  // the GUI thread comes first
   const std::string dir = Thumbnail_Cache_Dir();
-  if (Make_Dirs(dir)) {
+  std::string reason;  // thumbnails go without the cache, silently
+  if (Make_Folders(dir, reason)) {
     shared_->cache_dir = dir;
     Remove_Stale_Temporaries(dir);  // of sessions that died while writing a thumbnail
   }

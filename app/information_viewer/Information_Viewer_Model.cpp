@@ -4,6 +4,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "readers/dicom_record.h"
+
 namespace qrn {
 
 namespace {
@@ -21,6 +23,11 @@ size_t Find_Or_End(std::string_view line, char c, size_t start) {
   if (start >= line.size()) return line.size();
   const size_t p = line.find(c, start);
   return p == std::string_view::npos ? line.size() : p;
+}
+
+// The line that ends free text cut at the limit.
+std::string Free_Text_Note() {
+  return "Only showing the first " + std::to_string(Info_Text_Limit) + " characters of this LARGE header";
 }
 
 // An empty value, or one of blanks only (a padded empty element).
@@ -73,7 +80,10 @@ void Fill_Information(bool data_loaded, const std::string& header_text, TMem_Tab
     TMem_Table& t;
     ~TEnable() { t.Enable_Controls(); }
   } enable{table};
-  // 3.
+  // 3. Free text is shown up to the information text's limit, a line cut where the limit falls, then one
+  // note: a text box past a few hundred thousand lines lays itself out for minutes.
+  size_t free_room = size_t(Info_Text_Limit);
+  bool free_cut = false;
   std::unordered_set<std::string> seen;
   const std::string_view all(header_text);
   size_t start = 0;
@@ -92,9 +102,16 @@ void Fill_Information(bool data_loaded, const std::string& header_text, TMem_Tab
       const std::string_view value = eq < line.size() ? line.substr(eq + 1) : std::string_view();
       table.Append_Record(
           {std::move(id), std::string(group), std::string(element), std::string(name), std::string(value)});
-    } else {
+    } else if (!free_cut) {
       if (text.empty()) text.push_back({false, ""});
-      text.push_back({false, std::string(line)});
+      if (line.size() < free_room) {
+        text.push_back({false, std::string(line)});
+        free_room -= line.size() + 1;  // and its line end
+      } else {
+        if (free_room > 1) text.push_back({false, std::string(line.substr(0, free_room - 1))});
+        text.push_back({false, Free_Text_Note()});
+        free_cut = true;
+      }
     }
   }
   // 4.

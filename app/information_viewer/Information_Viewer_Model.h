@@ -33,8 +33,10 @@ std::string Format_DICOM_Time(const std::string& text);
 
 // Fills `table` (opened and emptied first) and `text` from the header text. Without data the text is an
 // empty line and "No data available" (heading style) and the table stays empty. Element lines become
-// records (the first occurrence of an element wins), sorted on ID; other lines are free text; then the
-// summary sections with the elements found. The table's current record is the first.
+// records (the first occurrence of an element wins), sorted on ID; other lines are free text, shown up to
+// Info_Text_Limit characters (line ends included; the line the limit falls in is cut there) and then
+// one line "Only showing the first 50000 characters of this LARGE header"; then the summary sections
+// with the elements found. The table's current record is the first.
 void Fill_Information(bool data_loaded, const std::string& header_text, TMem_Table& table,
                       std::vector<TInformation_Line>& text);
 

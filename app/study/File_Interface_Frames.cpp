@@ -136,7 +136,7 @@ int64_t Decoded_Bytes_Per_Encoded_Byte(const DICOMdata& h, const TFrame_Format& 
   return 512 * sample_bytes;
 }
 
-TFrame_Source::TFill TFrame_Source::Frame_Fill(int32_t declared) const {
+TFrame_Source::TFill TFrame_Source::Frame_Fill(int32_t declared, int64_t undecoded_room) const {
   TFill fill;
   if (fd_ < 0 || declared < 1) return fill;
   if (encoding_ == TFrame_Encoding::Lossless_JPEG || encoding_ == TFrame_Encoding::Not_Decoded) {
@@ -150,6 +150,12 @@ TFrame_Source::TFill TFrame_Source::Frame_Fill(int32_t declared) const {
       if (!Checked_Mul(encoded, ceiling, most)) return 2;
       return most >= frame ? 2 : 2 * most >= frame ? 1 : 0;
     };
+    // The first frame of data that are not decoded, from its room when its bytes cannot decode to it.
+    auto first_undecoded = [&](int64_t encoded, int part) {
+      if (part == 2 || encoding_ != TFrame_Encoding::Not_Decoded || encoded <= 0 || frame > undecoded_room) return part;
+      fill.Undecoded_Bytes = frame;
+      return 2;
+    };
     const int64_t recorded =
         std::min<int64_t>(std::max(tables_.Frame_Table_Count, 0),
                           int64_t(std::min(tables_.Frame_Offset_Table.size(), tables_.Frame_Length_Table.size())));
@@ -158,7 +164,9 @@ TFrame_Source::TFill TFrame_Source::Frame_Fill(int32_t declared) const {
       // the pixel data begin; lossless JPEG frames are read from their fragments only.
       const int64_t start = header_.Fragment_Offset > 0 ? header_.Fragment_Offset : std::max<int64_t>(header_.Data_Offset, 0);
       fill.Present_Bytes = std::max<int64_t>(size_ - start, 0);
-      const int whole = encoding_ != TFrame_Encoding::Not_Decoded ? 0 : fill.Present_Bytes > 0 ? 2 : 0;
+      const int whole = encoding_ != TFrame_Encoding::Not_Decoded
+                            ? 0
+                            : first_undecoded(fill.Present_Bytes, share(fill.Present_Bytes));
       fill.Frames = whole > 0 ? 1 : 0;
       fill.Complete = declared == 1 && whole == 2;
       return fill;
@@ -170,9 +178,8 @@ TFrame_Source::TFill TFrame_Source::Frame_Fill(int32_t declared) const {
       const int64_t at = tables_.Frame_Offset_Table[size_t(k)], length = tables_.Frame_Length_Table[size_t(k)];
       if (!tables_.Frame_Valid(k) || at + length > size_) break;
       fill.Present_Bytes += length;
-      // Data that are not decoded stay black whatever they hold: a file's first frame counts when its
-      // fragment is there, so the file loads with the message that names its compression.
-      const int part = encoding_ == TFrame_Encoding::Not_Decoded && k == 0 && length > 0 ? 2 : share(length);
+      // A file's first frame of data that are not decoded loads with the message naming its compression.
+      const int part = k == 0 ? first_undecoded(length, share(length)) : share(length);
       if (part == 0) break;
       ++fill.Frames;
       if (part == 1) {

@@ -152,8 +152,13 @@ class TFrame_Source {
     bool Complete = false;       // every declared frame is wholly present
     int64_t Declared_Bytes = 0;  // the bytes the declared frames take as stored (saturated at int64)
     int64_t Present_Bytes = 0;   // the bytes of them the file holds (encoded: the encoded bytes)
+    int64_t Undecoded_Bytes = 0;  // the bytes of a frame counted from `undecoded_room` (see Frame_Fill)
   };
-  TFill Frame_Fill(int32_t declared) const;
+  // Data that are not decoded stay black whatever they hold, and some encodings (JPEG 2000) can show a
+  // whole frame in a few bytes: the file's first frame counts when its fragment is there, even where
+  // its bytes cannot decode to half of it, while the frame fits into `undecoded_room` bytes. A load
+  // gives its files Undecoded_Allowance in all, so a series of such files never claims a slice each.
+  TFill Frame_Fill(int32_t declared, int64_t undecoded_room) const;
 
  private:
   // Reads up to `n` bytes at `offset`, bounded by the file size; returns the count read.
@@ -188,6 +193,9 @@ class TFrame_Source {
   int64_t size_ = 0;
   uint64_t id_;  // unique among the sources of the process: a scratch's window names its source by it
 };
+
+// The bytes of frames that are not decoded, and could not be decoded from their bytes, a load may hold.
+constexpr int64_t Undecoded_Allowance = int64_t{64} << 20;
 
 // The most frame bytes one encoded byte can decode to, by the encoding's own bound: lossless JPEG spends
 // at least one bit a sample, RLE at least two bytes for 128, other encapsulated data (not decoded) are

@@ -440,6 +440,7 @@ bool T_DICOM_Data::Bound_Slices(const std::vector<TFile_Read>& reads, const TSer
   frames.assign(count, 1);
   const TFile_Read* unopened = nullptr;  // the first file of a series that could not be opened
   size_t opened = 0;
+  int64_t undecoded_room = Undecoded_Allowance;  // shared by the files of the load
   for (size_t i = 0; i < count; ++i) {
     const TFile_Read& r = reads[one_file ? 0 : series.Order[i]];
     const TFrame_Source source(r.file_name, r.header, r.tables, format, silent);
@@ -455,7 +456,9 @@ bool T_DICOM_Data::Bound_Slices(const std::vector<TFile_Read>& reads, const TSer
       return false;
     }
     ++opened;
-    const TFrame_Source::TFill fill = source.Frame_Fill(one_file ? Dimension_Z : std::max(r.header.Dimension_Z, 1));
+    const TFrame_Source::TFill fill =
+        source.Frame_Fill(one_file ? Dimension_Z : std::max(r.header.Dimension_Z, 1), undecoded_room);
+    undecoded_room -= fill.Undecoded_Bytes;
     if (fill.Frames < 1) {
       if (!silent)
         Show_Error_Message("ERROR", "Image data of file \"" + r.file_name +

@@ -205,6 +205,35 @@ TEST(Hostile_Headers, RefusedWithTheirFormatAndReason) {
   }
 }
 
+// A refusal that quotes header text quotes a line's worth of it (64 characters, then "..."), without the
+// control characters: a 64 KB VoxBo data type opening with the escape sequences that retitle a terminal
+// and clear its screen, a VoxBo type line of 100,000 characters, an Interfile number format padded with
+// 100,000 blanks. (The whole line went into the refusal, and from there to the terminal and a message box
+// taller than the screen.)
+TEST(Hostile_Headers, RefusalsQuoteALinesWorthOfHeaderText) {
+  const std::string escapes = "\x1b]0;owned\x07\x1b[2J\x1b[H";
+  const std::string voxbo_end = "\nVoxDims(XYZ): 4 4 2\nVoxSizes(XYZ): 1 1 2\n\f\n" + std::string(64, '\0');
+  const std::vector<THostile> cases = {
+      {"type.cub", "VB98\nCUB1\nDataType: " + escapes + "Bogus\x07\bType" + std::string(65536, 't') + voxbo_end,
+       "Unknown VoxBo data format: ]0;OWNED[2J[HBOGUSTYPE" + std::string(42, 'T') + "..."},
+      {"kind.cub", "VB98\n" + escapes + std::string(100000, 'x') + "\nDataType: Integer" + voxbo_end,
+       "This software can not read this kind of VoxBo image. (Type:\"]0OWNED[2J[H" + std::string(52, 'X') +
+           "...\")"},
+      {"format.h33",
+       Crlf({"!INTERFILE :=", "matrix size [1] := 4", "matrix size [2] := 4",
+             "number format := A" + std::string(100000, ' ') + "SCII"}),
+       "This software can not convert Interfile A" + std::string(63, ' ') + "... data type."},
+  };
+  TScratch s;
+  for (const THostile& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSink_Guard g;
+    const TRead_Result r = Read_Header(s.Write(c.name, c.bytes));
+    EXPECT_FALSE(r.header_ok && r.image_ok);
+    EXPECT_EQ(r.tables.Refusal, c.refusal);
+  }
+}
+
 TEST(Hostile_Headers, SizesTheFilesCanHoldStillRead) {
   // The same layouts with sizes that fit: read as images (the checks refuse only what they must).
   TScratch s;

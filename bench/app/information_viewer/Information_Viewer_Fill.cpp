@@ -2,12 +2,21 @@
 // after the usual elements) and to sort its table by each column: the toolkit-free content alone, and
 // the frame with its grid and text box (offscreen). Goal: fill <= 50 ms, a sort <= 20 ms on one core.
 //
+// With --file, the header text of FILE as the study reads it instead (e.g. an Interfile header of 800,000
+// comment lines): the wall-clock seconds of the content fill, of the frame's Show_Data and of its first
+// paint, and the process's own peak resident size, once.
+//
 // usage: bench_Information_Viewer_Fill [repetitions]   (run under taskset -c 0 for one core)
+//        bench_Information_Viewer_Fill --file FILE
 
 #include <QApplication>
+#include <QTextEdit>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -61,11 +70,54 @@ std::string Header_Of_10000_Elements() {
   return text;
 }
 
+double Seconds_Since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+long Own_Peak_Kib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+int Show_File(const char* file) {
+  T_DICOM_Data study;
+  if (!study.Open_Files({file}, true)) {
+    std::fprintf(stderr, "%s does not load\n", file);
+    return 1;
+  }
+  std::printf("header text: %zu bytes\n", study.Header_Text.size());
+  TMem_Table table;
+  Define_Information_Fields(table);
+  std::vector<TInformation_Line> text;
+  auto start = std::chrono::steady_clock::now();
+  Fill_Information(true, study.Header_Text, table, text);
+  std::printf("content fill        %8.3f s (%zu text lines, %zu elements)\n", Seconds_Since(start), text.size(),
+              table.Record_Count());
+  TInformation_Viewer_Frame frame;
+  frame.Set_Study(&study);
+  frame.resize(1200, 800);
+  frame.show();
+  QApplication::processEvents();
+  start = std::chrono::steady_clock::now();
+  frame.Show_Data();
+  std::printf("frame Show_Data     %8.3f s\n", Seconds_Since(start));
+  start = std::chrono::steady_clock::now();
+  frame.Text_RE->viewport()->repaint();
+  frame.Mem_Grid->viewport()->repaint();
+  QApplication::processEvents();
+  std::printf("first paint         %8.3f s\n", Seconds_Since(start));
+  std::printf("peak_kib %ld\n", Own_Peak_Kib());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
+  if (argc == 3 && std::strcmp(argv[1], "--file") == 0) return Show_File(argv[2]);
   const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
   const std::string header = Header_Of_10000_Elements();
   const char* columns[] = {"GROUP", "ELEMENT", "NAME", "VALUE", "ID"};

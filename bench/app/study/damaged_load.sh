@@ -15,8 +15,12 @@
 # damaged Rows, a deflated data set, a PAR slice number past 32 bits, and thin volumes at full size
 # (Interfile 1 x 1 x 20,000,000 8-bit, DICOM 1 x 1 x 2,857,142 frames), and a 4096 x 4096 lossless JPEG
 # frame with a restart marker after every pixel (16.7 million markers in 50 MB; goal 1.1 x its bytes).
-# Last, the file selection window's thumbnail of a 4096 x 4096 16-bit slice (thumb_*, through qrn-thumb at
-# edge 128).
+# Then the file selection window's thumbnail of a 4096 x 4096 16-bit slice (thumb_*, through qrn-thumb at
+# edge 128). Last, small files that declare far more than they hold (make_declared_giants.py --full):
+# thumbnails of 700-byte files declaring 32,000 x 32,000 (lossy JPEG 46,000 x 46,000) 16-bit pixels in one
+# 100-byte fragment, a series of 40 such JPEG 2000 files of 8,000 x 8,000, the information tab over an
+# Interfile header of 800,000 comment lines (bench_Information_Viewer_Fill --file) and a VoxBo refusal
+# quoting a 15 MB DataType line; goal 1.1 x their bytes + 64 MB, under one second.
 #   bash bench/app/study/damaged_load.sh [BUILD_DIR] [GIANT_BYTES]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
@@ -69,4 +73,33 @@ while read -r name file; do
     "$(awk -v k="$peak_kb" 'BEGIN {print k / 1024}')" "$(awk -v d="$data" 'BEGIN {print d / 1048576}')" \
     "$(awk -v g="$goal" 'BEGIN {print g / 1048576}')" "$verdict"
 done <"$dir/files/cases.txt"
+
+giants="$dir/giants"
+/usr/bin/python3 "$root/tests/app/study/make_declared_giants.py" "$giants" --full
+info_fill="$build/bench/bench_Information_Viewer_Fill"
+while read -r name file; do
+  case "$name" in
+    thumb_*) command=("$thumb" 128 "$giants/$file" "$dir/thumb.png"); files=("$giants/$file") ;;
+    series) files=("$giants"/series_*.dcm); command=("$load" --no-checksum "${files[@]}") ;;
+    intf_*) files=("$giants/$name".*); command=("$info_fill" --file "$giants/$file") ;;
+    *) files=("$giants/$file"); command=("$load" --no-checksum "$giants/$file") ;;
+  esac
+  if [[ ! -x ${command[0]} ]]; then
+    echo "no ${command[0]}" >&2
+    failed=$((failed + 1))
+    continue
+  fi
+  data=$(stat -c %s "${files[@]}" | awk '{s += $1} END {print s + 0}')
+  outcome=ok
+  QT_QPA_PLATFORM=offscreen /usr/bin/time -v -o "$dir/time.txt" "${command[@]}" >/dev/null 2>&1 || outcome=refused
+  seconds=$(awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; print s}' "$dir/time.txt")
+  peak_kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$dir/time.txt")
+  goal=$(awk -v d="$data" 'BEGIN {print 1.1 * d + 64 * 1048576}')
+  verdict=$(awk -v s="$seconds" -v p="$peak_kb" -v g="$goal" \
+    'BEGIN {if (s < 1 && p * 1024 <= g) print "met"; else print "MISSED"}')
+  [ "$verdict" = met ] || failed=$((failed + 1))
+  printf '%-28s %-6s %9.2f %10.1f %12.1f %10.1f %s\n' "giant_$name" "$outcome" "$seconds" \
+    "$(awk -v k="$peak_kb" 'BEGIN {print k / 1024}')" "$(awk -v d="$data" 'BEGIN {print d / 1048576}')" \
+    "$(awk -v g="$goal" 'BEGIN {print g / 1048576}')" "$verdict"
+done <"$giants/cases.txt"
 echo "$failed case(s) missed the goal"

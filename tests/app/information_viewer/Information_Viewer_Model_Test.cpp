@@ -168,6 +168,47 @@ TEST(InformationViewerModel, BrokenHeaderTextNeverCrashes) {
   EXPECT_EQ(v.table.Value(0, "VALUE"), "C\x01T\x7f");
 }
 
+// A text header of 800,000 comment lines (an Interfile header of 3.2 MB): the free text handed on stays
+// within the information text's limit of 50,000 characters (line ends counted), as many of the first
+// lines as fit and a piece of the one the limit falls in, then one note; the element after the comments
+// still reaches the table and the summary. (All 800,000 lines went to the text box, which lays out so
+// many lines for many minutes.)
+TEST(InformationViewerModel, FreeTextStopsAtTheInformationTextLimit) {
+  std::string header = "!INTERFILE :=\r";
+  for (int i = 0; i < 800000; ++i) header += "; comment " + std::to_string(i) + "\r";
+  header += "0010,0010,Patient's Name=Doe^Jane\r";
+  Viewer_Content v;
+  v.Fill(header);
+  ASSERT_GT(v.text.size(), 3u);
+  EXPECT_EQ(v.text[0].Text, "");
+  const std::string note = "Only showing the first 50000 characters of this LARGE header";
+  size_t free_chars = 0, last_free = 0;
+  for (size_t i = 1; i < v.text.size(); ++i) {
+    if (v.text[i].Text == note) {
+      last_free = i;
+      break;
+    }
+    free_chars += v.text[i].Text.size() + 1;
+  }
+  ASSERT_GT(last_free, 1u) << "no note";
+  EXPECT_LE(free_chars, 50000u);
+  EXPECT_GT(free_chars, 50000u - 20);  // the room is used up to the line the limit falls in
+  // The lines shown are the header's first lines, in order; the last one cut where the limit falls.
+  size_t at = 0;
+  for (size_t i = 1; i + 1 < last_free; ++i) {
+    const std::string line = v.text[i].Text + "\r";
+    ASSERT_EQ(header.compare(at, line.size(), line), 0) << i;
+    at += line.size();
+  }
+  EXPECT_EQ(header.compare(at, v.text[last_free - 1].Text.size(), v.text[last_free - 1].Text), 0);
+  // After the note only the summary: no more free text.
+  const std::vector<std::string> lines = v.Lines();
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + long(last_free) + 1, lines.end()),
+            (std::vector<std::string>{"# ", "# Patient", "Patient's Name\t : Doe^Jane"}));
+  ASSERT_EQ(v.table.Record_Count(), 1u);
+  EXPECT_EQ(v.table.Value(0, "VALUE"), "Doe^Jane");
+}
+
 struct Study_Content : ::testing::Test {
   TScripted_Message_Sink sink;
   T_DICOM_Data study;

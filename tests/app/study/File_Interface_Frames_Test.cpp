@@ -206,6 +206,15 @@ TEST(Study_Frames, ShortMissingAndUndecodedFrames) {
   EXPECT_FALSE(TFrame_Source(dir / "missing", raw, none, Format(), true).Ok());
 }
 
+// Frame tables of one fragment a frame at `offsets`, of `lengths` bytes.
+static TReader_Tables Fragment_Table(std::vector<int64_t> offsets, std::vector<int32_t> lengths) {
+  TReader_Tables t;
+  t.Allocate_Frames(int32_t(offsets.size()));
+  t.Frame_Offset_Table = std::move(offsets);
+  t.Frame_Length_Table = std::move(lengths);
+  return t;
+}
+
 // Encoded frames count only where their own fragment lies in the file and can decode to at least half
 // of the frame by the encoding's bound, in order from frame 0.
 TEST(Study_Frames, EncodedFramesCountByTheirOwnFragments) {
@@ -221,13 +230,6 @@ TEST(Study_Frames, EncodedFramesCountByTheirOwnFragments) {
   rle.Fragment_Offset = 100;
   EXPECT_EQ(Decoded_Bytes_Per_Encoded_Byte(lossless, f), 16);  // 8 samples of 2 bytes a byte
   EXPECT_EQ(Decoded_Bytes_Per_Encoded_Byte(rle, f), 64);
-  auto table = [](std::vector<int64_t> offsets, std::vector<int32_t> lengths) {
-    TReader_Tables t;
-    t.Allocate_Frames(int32_t(offsets.size()));
-    t.Frame_Offset_Table = offsets;
-    t.Frame_Length_Table = lengths;
-    return t;
-  };
   const TReader_Tables none;
   const struct {
     const char* name;
@@ -238,24 +240,67 @@ TEST(Study_Frames, EncodedFramesCountByTheirOwnFragments) {
     int64_t present;
   } cases[] = {
       // 512 bytes of lossless JPEG fill a frame (16 x 512 = 8192), 300 half of one, 200 less.
-      {"whole frames", lossless, table({100, 700, 1300}, {600, 512, 512}), 3, 3, true, 1624},
-      {"fewer declared", lossless, table({100, 700, 1300}, {600, 512, 512}), 2, 2, true, 1112},
-      {"declared past the fragments", lossless, table({100, 700}, {600, 512}), 4000, 2, false, 1112},
-      {"a half frame ends the count", lossless, table({100, 700, 1300}, {600, 300, 600}), 3, 2, false, 900},
-      {"too little ends it before", lossless, table({100, 700, 1300}, {600, 200, 600}), 3, 1, false, 800},
-      {"a fragment past the end of the file", lossless, table({100, 9900}, {600, 600}), 2, 1, false, 600},
+      {"whole frames", lossless, Fragment_Table({100, 700, 1300}, {600, 512, 512}), 3, 3, true, 1624},
+      {"fewer declared", lossless, Fragment_Table({100, 700, 1300}, {600, 512, 512}), 2, 2, true, 1112},
+      {"declared past the fragments", lossless, Fragment_Table({100, 700}, {600, 512}), 4000, 2, false, 1112},
+      {"a half frame ends the count", lossless, Fragment_Table({100, 700, 1300}, {600, 300, 600}), 3, 2, false, 900},
+      {"too little ends it before", lossless, Fragment_Table({100, 700, 1300}, {600, 200, 600}), 3, 1, false, 800},
+      {"a fragment past the end of the file", lossless, Fragment_Table({100, 9900}, {600, 600}), 2, 1, false, 600},
       {"no fragment recorded", lossless, none, 5, 0, false, 9900},
       // RLE: 128 bytes fill a frame; without a table one frame from the bytes after the pixel data start.
-      {"RLE frames", rle, table({100, 300, 500}, {128, 128, 64}), 3, 3, false, 320},
+      {"RLE frames", rle, Fragment_Table({100, 300, 500}, {128, 128, 64}), 3, 3, false, 320},
       {"RLE without fragments", rle, none, 1000, 1, false, 9900},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const TFrame_Source source(file, c.header, c.tables, f, true);
-    const TFrame_Source::TFill fill = source.Frame_Fill(c.declared);
+    const TFrame_Source::TFill fill = source.Frame_Fill(c.declared, Undecoded_Allowance);
     EXPECT_EQ(fill.Frames, c.frames);
     EXPECT_EQ(fill.Complete, c.complete);
     EXPECT_EQ(fill.Present_Bytes, c.present);
     EXPECT_EQ(fill.Declared_Bytes, int64_t(c.declared) * 8192);
+  }
+}
+
+// Data that are not decoded: a file's first frame counts beyond what its fragment can decode to (a few
+// bytes of JPEG 2000 can show a whole frame) only while the frame fits into the room the load has left,
+// and says how much of the room it took; later frames count by their bytes alone.
+TEST(Study_Frames, UndecodedFirstFramesCountWithinTheLoadsRoom) {
+  TScratch_Folder dir("qrn_frames");
+  const std::string file = Write_File(dir, "u.dcm", 10000);
+  TFrame_Format f = Format();
+  f.Dimension_X = f.Dimension_Y = 64;
+  f.Frame_Bytes = f.Slice_Bytes = 8192;
+  DICOMdata lossy = Header(100);
+  lossy.JPEG_Lossy = 1;
+  ASSERT_EQ(Decoded_Bytes_Per_Encoded_Byte(lossy, f), 1024);
+  const struct {
+    const char* name;
+    TReader_Tables tables;
+    int32_t declared;
+    int64_t room;
+    int32_t frames;
+    bool complete;
+    int64_t taken;
+  } cases[] = {
+      // 2 bytes decode to at most 2048 of 8192.
+      {"a tiny fragment within the room", Fragment_Table({100}, {2}), 1, 8192, 1, true, 8192},
+      {"a tiny fragment past the room", Fragment_Table({100}, {2}), 1, 8191, 0, false, 0},
+      // 6 bytes reach half the frame: it counts whatever the room, whole only from the room.
+      {"half a frame within the room", Fragment_Table({100}, {6}), 1, 8192, 1, true, 8192},
+      {"half a frame past the room", Fragment_Table({100}, {6}), 1, 0, 1, false, 0},
+      {"a frame its bytes fill takes no room", Fragment_Table({100}, {8}), 1, 0, 1, true, 0},
+      // Only the first frame: the second counts by its bytes.
+      {"the second frame by its bytes", Fragment_Table({100, 200}, {2, 2}), 2, 1 << 20, 1, false, 8192},
+      // No fragment recorded: the bytes after where the pixel data begin.
+      {"no fragment recorded", TReader_Tables(), 1, 8192, 1, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TFrame_Source source(file, lossy, c.tables, f, true);
+    const TFrame_Source::TFill fill = source.Frame_Fill(c.declared, c.room);
+    EXPECT_EQ(fill.Frames, c.frames);
+    EXPECT_EQ(fill.Complete, c.complete);
+    EXPECT_EQ(fill.Undecoded_Bytes, c.taken);
   }
 }

@@ -129,13 +129,6 @@ TEST_F(Study_Fixture, HostileFilesLoadWhatTheyHoldOrSayWhatIsWrong) {
 
 // ---- Memory of thin volumes, measured in qrn-load ----
 
-std::string Tool(const char* name) {
-  char self[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self);
-  return (fs::path(std::string(self, size_t(std::max<ssize_t>(n, 0)))).parent_path().parent_path() / "tools" / name)
-      .string();
-}
-
 // The peak resident memory (bytes) of qrn-load opening `file`, as the tool reads it of itself; fails the
 // test when the load fails. (The figure wait4 gives also holds this test program's resident size when it
 // started the tool.)

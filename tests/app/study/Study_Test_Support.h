@@ -2,10 +2,12 @@
 // What the study's tests share: DICOM fixtures written by pydicom, the generator's sample values and a
 // fixture with a scripted message sink.
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -13,6 +15,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +38,15 @@ inline void Run_Command(const std::string& command) {
 }
 
 inline std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+// The path of tool `name` of the build tree that holds the running test program.
+inline std::string Tool(const char* name) {
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self);
+  return (std::filesystem::path(std::string(self, size_t(std::max<ssize_t>(n, 0)))).parent_path().parent_path() /
+          "tools" / name)
+      .string();
+}
 
 // Collects DICOM files to write and writes them through pydicom in one interpreter run
 // (see tests/app/fixtures/make_dicom.py for the keys; values hold no blanks).

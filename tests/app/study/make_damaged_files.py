@@ -853,4 +853,5 @@ def main():
             f.write(f"{name} {open_name}\n")
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -133,6 +133,27 @@ TEST(MsgdlgsLayout, ALongFileNameStaysInsideTheBox) {
   EXPECT_GT(label->height(), 3 * fm.lineSpacing());  // the name is broken over lines
 }
 
+// A refusal quoting 64 KB of one header line (no blank to break at) made a box of 701 x 10,723 pixels
+// whose file name and OK button lay off the screen: the box stays within the screen's room, the text
+// cut where it fills the room and ended by "...", the button inside the box.
+TEST(MsgdlgsLayout, AMessageTallerThanTheScreenIsCutToIt) {
+  const QString text = QStringLiteral("File \"/tmp/type.cub\": Unknown VoxBo data format: ") + QString(65536, QChar('T'));
+  auto d = Make(mdtInformation, mdbOK, text);
+  const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_LE(d->height() + 40, room.height());  // with room for the window's title bar
+  EXPECT_LE(d->width(), room.width());
+  auto* label = d->findChild<QWidget*>(QStringLiteral("Message"));
+  QPushButton* ok = Button(d.get(), "btnOK");
+  EXPECT_LE(ok->y() + ok->height(), d->height());
+  EXPECT_EQ(ok->y(), label->y() + label->height() + 20);
+  EXPECT_GT(label->height(), room.height() / 2);  // the room is used
+  // The whole message would need far more than the label has: it was cut.
+  const QFontMetrics fm(d->font());
+  const QRect whole = fm.boundingRect(QRect(0, 0, label->width(), 0),
+                                      int(Qt::TextWordWrap | Qt::TextWrapAnywhere | Qt::AlignHCenter), text);
+  EXPECT_GT(whole.height(), 2 * label->height());
+}
+
 TEST(MsgdlgsLayout, NoButtons) {
   auto d = Make(mdtCustom, 0);
   EXPECT_TRUE(d->findChildren<QPushButton*>().isEmpty());

@@ -53,6 +53,37 @@ int Yellow_Pixels(const QImage& image) {
   return n;
 }
 
+// What qrn-thumb made of a file: its exit status and its own peak resident size (0 when not told).
+struct TThumb_Run {
+  int status = -1;
+  long peak_kib = 0;
+};
+
+TThumb_Run Run_Thumb(const std::string& file, const std::string& out, const std::string& report) {
+  const std::string tool = Tool("qrn-thumb");
+  std::vector<std::string> args = {tool, "128", file, out};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  TThumb_Run run;
+  EXPECT_EQ(spawned, 0) << tool;
+  if (spawned != 0) return run;
+  int status = 0;
+  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  // The tool's own figure: wait4's would also hold this test program's resident size at the start.
+  std::ifstream in(report);
+  std::string word;
+  if (in >> word >> run.peak_kib && word != "peak_kib") run.peak_kib = 0;
+  return run;
+}
+
 struct Thumb_Fixture : ::testing::Test {
   TScratch_Folder dir{"qrn_thumb_qt"};
   std::string ct;
@@ -230,34 +261,50 @@ TEST_F(Thumb_Fixture, LargeSliceIsScaledWhileRead) {
                          "' rows=4096 cols=4096 bits=16 mod=4000")
                             .c_str()),
             0);
-  const std::string tool = Tool("qrn-thumb"), out = dir / "big.png", report = dir / "thumb.txt";
-  std::vector<std::string> args = {tool, "128", big, out};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ASSERT_EQ(spawned, 0) << tool;
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string out = dir / "big.png";
+  const TThumb_Run run = Run_Thumb(big, out, dir / "thumb.txt");
+  ASSERT_EQ(run.status, 0);
   const QImage thumb(QString::fromStdString(out));
   EXPECT_EQ(thumb.size(), QSize(128, 128));
   if (qrn::test::kAddress_Sanitizer)
     GTEST_SKIP() << "the resident peak is measured in the builds without AddressSanitizer";
   const double bytes = double(fs::file_size(big));
   EXPECT_GT(bytes, 32e6);
-  // The tool's own figure: wait4's would also hold this test program's resident size at the start.
-  std::ifstream in(report);
-  std::string word;
-  long peak_kib = 0;
-  in >> word >> peak_kib;
-  ASSERT_EQ(word, "peak_kib");
+  const long peak_kib = run.peak_kib;
   ASSERT_GT(peak_kib, 0);
   const double peak = double(peak_kib) * 1024;
   EXPECT_LE(peak, 1.1 * bytes + 64.0 * 1048576) << peak / 1048576 << " MB";
+}
+
+// Files of 700 bytes whose one 100-byte fragment declares 8,000 x 8,000 pixels of 16 bits (JPEG 2000,
+// baseline JPEG, lossless JPEG, RLE in a file without an extension) give no thumbnail, and qrn-thumb
+// peaks within their bytes x 1.1 + 64 MB: the frame is judged by what its bytes can decode to before
+// anything is allocated for it (the 128 MB slice buffer was sized from the header first). A real RLE
+// frame of 64 x 64 zeros, which the program does not decode, gives a black thumbnail.
+TEST_F(Thumb_Fixture, TinyCompressedFilesCostTheirBytesNotTheirDeclaredSize) {
+  ASSERT_EQ(std::system(("/usr/bin/python3 '" + kSource + "/tests/app/study/make_declared_giants.py' '" + (dir / "giants") +
+                         "'")
+                            .c_str()),
+            0);
+  for (const char* name : {"thumb_jpeg2000.dcm", "thumb_lossy.dcm", "thumb_lossless.dcm", "thumb_rle"}) {
+    SCOPED_TRACE(name);
+    const std::string file = dir / ("giants/" + std::string(name));
+    TThumbnail_Pixels pixels;
+    EXPECT_FALSE(Render_Thumbnail_Pixels(file, pixels, 128));
+    const TThumb_Run run = Run_Thumb(file, dir / "giant.png", dir / "giant.txt");
+    EXPECT_EQ(run.status, 1) << "1: no thumbnail";
+    if (qrn::test::kAddress_Sanitizer) continue;  // the resident peak is measured in the other builds
+    const double bytes = double(fs::file_size(file));
+    EXPECT_LT(bytes, 1000);
+    ASSERT_GT(run.peak_kib, 0);
+    const double peak = double(run.peak_kib) * 1024;
+    EXPECT_LE(peak, 1.1 * bytes + 64.0 * 1048576) << peak / 1048576 << " MB";
+  }
+  const std::string rle = dir / "giants/thumb_rle_ok";
+  const TThumb_Run run = Run_Thumb(rle, dir / "rle.png", dir / "rle.txt");
+  ASSERT_EQ(run.status, 0);
+  const QImage thumb(QString::fromStdString(dir / "rle.png"));
+  ASSERT_EQ(thumb.size(), QSize(64, 64));
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) ASSERT_EQ(thumb.pixel(x, y) & 0xFFFFFFu, 0u) << x << ", " << y;
 }

@@ -243,3 +243,17 @@ TEST_F(Info_Viewer, ValueColumnTakesTheRoomLeftUntilTheUserSetsIt) {
   EXPECT_FALSE(again.Mem_Grid->Filling());
   EXPECT_EQ(again.Mem_Grid->columnWidth(3), 321);
 }
+
+// The text box of a header of 800,000 comment lines holds the lines up to the information text's limit
+// and the note, not 800,000 blocks (which it laid out for many minutes, the window not repainting).
+TEST_F(Info_Viewer, ALongTextHeaderFillsTheTextBoxUpToTheLimit) {
+  std::string header = "!INTERFILE :=\r";
+  for (int i = 0; i < 800000; ++i) header += ";c\r";
+  TInformation_Viewer_Frame f;
+  Show(f, header);
+  const QString text = f.Text_RE->toPlainText();
+  EXPECT_LE(text.size(), 50000 + 100);
+  EXPECT_LE(f.Text_RE->document()->blockCount(), 50000 / 3 + 3);
+  EXPECT_TRUE(text.endsWith(QStringLiteral("Only showing the first 50000 characters of this LARGE header")));
+  EXPECT_TRUE(text.startsWith(QStringLiteral("\n!INTERFILE :=\n;c\n;c\n")));
+}

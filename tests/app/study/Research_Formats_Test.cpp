@@ -188,9 +188,10 @@ TEST_F(Research_Fixture, RealFilesAgreeWithAnIndependentReaderVoxelForVoxel) {
 }
 
 TEST_F(Research_Fixture, FilesHoldingMoreThanOneVolumeShowTheFirstAndSaySoOnce) {
-  // A 4-D Analyze pair (nibabel), a MINC file with a time dimension (ncgen), nibabel's 4-D MINC sample and
-  // an ImageJ hyperstack of 3 slices of 2 channels (tifffile): the first time point, or the first channel,
-  // loads as the independent reader gives it, and one message names the file and the part shown.
+  // A 4-D Analyze pair (nibabel), a MINC file with a time dimension (ncgen) and an ImageJ hyperstack of 3
+  // slices of 2 channels (tifffile): the first time point, or the first channel, loads as the independent
+  // reader gives it, and one message names the file and the part shown. nibabel's 4-D MINC sample scales
+  // each slice: its real values and both its messages are checked in Slice_Scales_Test.
   const std::string d = dir.string() + "/";
   const struct {
     const char* kind;
@@ -198,7 +199,6 @@ TEST_F(Research_Fixture, FilesHoldingMoreThanOneVolumeShowTheFirstAndSaySoOnce) 
   } cases[] = {
       {"analyze", d + "time4d.hdr", d + "time4d.img", "the first of 3 time points"},
       {"netcdf", d + "minc_time.mnc", d + "minc_time.mnc", "the first of 2 time points"},
-      {"minc", kNibabel + "minc1_4d.mnc", kNibabel + "minc1_4d.mnc", "the first of 2 time points"},
       {"imagej", d + "channels.tif", d + "channels.tif", "the first of 2 channels"},
   };
   for (const auto& c : cases) {

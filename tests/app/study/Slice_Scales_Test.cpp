@@ -96,21 +96,27 @@ TEST_F(Slice_Scales, FramesThatNoWholeFactorJoinsAreRoundedToOneScaleAndNamed) {
     std::string file;
     int32_t frame;           // the first frame whose scale differs from the first's
     const char* its_scale;   // that frame's and the first's, as the message gives them
+    const char* shown_part;  // of a file holding more than one volume, the part shown; else empty
   } cases[] = {
       // MINC slices of image-max 500, 700, 900 and 1100 over one valid range.
-      {"minc_lossy", File("minc_lossy.mnc"), 2, "slope 0.0427246, intercept 0, not slope 0.0305176, intercept 0"},
+      {"minc_lossy", File("minc_lossy.mnc"), 2, "slope 0.0427246, intercept 0, not slope 0.0305176, intercept 0", ""},
       // nibabel's samples: 8-bit slices, each of its own image-min and image-max.
-      {"tiny", kNibabel + "tiny.mnc", 2, "slope 0.00170704, intercept 0.27451, not slope 0.00161476, intercept 0.298039"},
+      {"tiny", kNibabel + "tiny.mnc", 2, "slope 0.00170704, intercept 0.27451, not slope 0.00161476, intercept 0.298039",
+       ""},
       {"minc1_4d", kNibabel + "minc1_4d.mnc", 2,
-       "slope 0.00170704, intercept 0.27451, not slope 0.00161476, intercept 0.298039"},
+       "slope 0.00170704, intercept 0.27451, not slope 0.00161476, intercept 0.298039", "the first of 2 time points"},
       // ECAT matrices written by medcon with quantification: scale factors 574/32766 and 1.
-      {"matrices", File("matrices.v"), 3, "slope 1, intercept 0, not slope 0.0175182, intercept 0"},
+      {"matrices", File("matrices.v"), 3, "slope 1, intercept 0, not slope 0.0175182, intercept 0", ""},
   };
   for (const auto& c : cases) {
     sink.shown.clear();
     ASSERT_TRUE(study.Open_Files({c.file}, false)) << c.name;
     const double step = study.Header.Rescale_Slope;
-    ASSERT_EQ(sink.shown.size(), 1u) << c.name;
+    const bool more = *c.shown_part != 0;
+    ASSERT_EQ(sink.shown.size(), more ? 2u : 1u) << c.name;
+    if (more)
+      EXPECT_EQ(sink.shown[1].text,
+                "File \"" + c.file + "\" holds more than one volume: " + c.shown_part + " is shown.");
     EXPECT_EQ(sink.shown[0].text, "File \"" + c.file + "\" has another rescale for frame " + std::to_string(c.frame) +
                                       " than for its first (" + c.its_scale +
                                       "); no whole factor joins them: every slice's values are brought to one scale "

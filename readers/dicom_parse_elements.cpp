@@ -446,10 +446,13 @@ void TDICOM_Parser::Rescale_Intercept(const TElement_Rule&) {
 
 void TDICOM_Parser::Per_Frame_Groups(const TElement_Rule&) {
   if (!undefined_length_) per_frame_end_ = value_start_ + length_;
+  Enter_Defined(false);  // its items are walked whatever the length encoding
 }
 
 void TDICOM_Parser::Pixel_Value_Transformation(const TElement_Rule&) {
-  if (!In_Per_Frame_Groups()) return;
+  const bool per_frame = In_Per_Frame_Groups();
+  Enter_Defined(false);
+  if (!per_frame) return;
   frame_slopes_.push_back(std::nan(""));
   frame_intercepts_.push_back(std::nan(""));
 }

@@ -74,6 +74,7 @@ TEST_F(Slice_Scales, FramesOfOwnScalesThatJoinWholeAreBroughtToOneWithoutAWord) 
   } cases[] = {
       {"minc_bands", "minc_bands.mnc", 4},          // image-max per zspace slice
       {"enhanced", "enhanced.dcm", 5},              // per-frame Pixel Value Transformation
+      {"enhanced_defined", "enhanced_defined.dcm", 5},  // the same in sequences of defined length
       {"matrices_whole", "matrices_whole.v", 4},    // ECAT matrices of scale factors 1 and 2
   };
   for (const auto& c : cases) {

@@ -11,6 +11,7 @@ then y, then slice) and one JSON line per file on stdout (name, dimensions [x, y
   enhanced.dcm       pydicom: an Enhanced MR image of 5 frames whose Pixel Value Transformation gives
                      slopes 1, 2, 4, 8, 16 on stored values 1000 / slope (the rule of the standard on the
                      file's own per-frame elements, read back by pydicom)
+  enhanced_defined.dcm  the same by dcmconv: sequences and items of defined length
   negative.dcm       pydicom: Rescale Slope -1, Intercept 1000, window 200/400 (pydicom's
                      apply_modality_lut)
   matrices.v         ECAT 7 by medcon -qs -stack4d from two NM files written by pydicom, rescale 0.5 and
@@ -153,12 +154,16 @@ def enhanced():
         undefined_lengths(ds[key])
     ds.PixelData = stored.tobytes()
     ds.save_as(path('enhanced.dcm'), write_like_original=False)
-    back = pydicom.dcmread(path('enhanced.dcm'))
-    pixels = back.pixel_array.astype(float)
-    out = np.stack([pixels[k] * float(g.PixelValueTransformationSequence[0].RescaleSlope) +
-                    float(g.PixelValueTransformationSequence[0].RescaleIntercept)
-                    for k, g in enumerate(back.PerFrameFunctionalGroupsSequence)])
-    report('enhanced', out)
+    # The same data set with sequences and items of defined length, as dcmconv writes them by default.
+    subprocess.run(['dcmconv', path('enhanced.dcm'), path('enhanced_defined.dcm')], check=True)
+    for name in ('enhanced', 'enhanced_defined'):
+        back = pydicom.dcmread(path(name + '.dcm'))
+        assert back['PerFrameFunctionalGroupsSequence'].is_undefined_length == (name == 'enhanced')
+        pixels = back.pixel_array.astype(float)
+        out = np.stack([pixels[k] * float(g.PixelValueTransformationSequence[0].RescaleSlope) +
+                        float(g.PixelValueTransformationSequence[0].RescaleIntercept)
+                        for k, g in enumerate(back.PerFrameFunctionalGroupsSequence)])
+        report(name, out)
 
 
 def negative():

@@ -107,9 +107,15 @@ TEST(Msgdlgs_Stacking, TheBoxIsTheTopWindowUnderAWindowManager) {
     std::string names;
     bool managed = false, flag = false;
     test::When_Shown([&](TMessage_Form* d) {
-      // Once the window manager lists the box and has given it the focus, it has raised it as far as it will.
       managed = QTest::qWaitFor([&] { return stacking.Manages(*d) && d->isActiveWindow(); }, test::Wait_Limit_Ms);
-      order = stacking.Windows();
+      // On a loaded machine the window manager may still restack the windows after it focused the box: the
+      // box must come out on top (a box below an on-top window stays there and fails at the limit).
+      QTest::qWaitFor(
+          [&] {
+            order = stacking.Windows();
+            return !order.empty() && order.back() == d->winId();
+          },
+          test::Wait_Limit_Ms);
       names = Names(order, {{&windows.main_window, "main"},
                              {windows.information.get(), "information"},
                              {windows.status.get(), "status"},

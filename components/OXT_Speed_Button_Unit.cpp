@@ -135,13 +135,14 @@ void TOXT_Speed_Button::Action_Change() {
   if (images && index >= 0 && index < images->Count()) Copy_Action_Image();
 }
 
-void TOXT_Speed_Button::Copy_Action_Image() {
-  const TImage_List* images = Action_Images(action_);
-  QImage img(images->Width(), images->Height(), QImage::Format_ARGB32);
+void TOXT_Speed_Button::Copy_Action_Image() { Set_Glyph(*Action_Images(action_), Action_Image_Index(action_)); }
+
+void TOXT_Speed_Button::Set_Glyph(const TImage_List& images, int index) {
+  QImage img(images.Width(), images.Height(), QImage::Format_ARGB32);
   img.fill(Color_To_Color32(0xFF00FF));
   {
     QPainter p(&img);
-    images->Draw(p, 0, 0, Action_Image_Index(action_), true);
+    images.Draw(p, 0, 0, index, true);
   }
   Set_Glyph(img);
 }

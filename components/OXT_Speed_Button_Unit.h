@@ -15,6 +15,8 @@ class QAction;
 
 namespace qrn {
 
+class TImage_List;
+
 class TOXT_Speed_Button : public QWidget, public TComponent_State {
  public:
   explicit TOXT_Speed_Button(QWidget* parent = nullptr);
@@ -34,6 +36,9 @@ class TOXT_Speed_Button : public QWidget, public TComponent_State {
   void Set_Flat(bool v);
   const QImage& Glyph() const { return glyph_.Glyph_Bitmap().Image; }
   void Set_Glyph(const QImage& image);
+  // Image `index` of `images` as the glyph, drawn on the colour the button keys out (as an action gives
+  // its glyph), so that no pixel of the picture itself is taken for the transparent one.
+  void Set_Glyph(const TImage_List& images, int index);
   TButtonLayout Layout() const { return layout_; }
   void Set_Layout(TButtonLayout v);
   int32_t Margin_X() const { return margin_x_; }

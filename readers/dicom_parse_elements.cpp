@@ -84,9 +84,7 @@ bool TDICOM_Parser::Damaged_Number(uint32_t key) {
 
 void TDICOM_Parser::Handle() {
   const uint32_t key = (uint32_t(group_) << 16) | element_;
-  if (key == Tag_Image_Position && nested_ > 0 &&
-      std::any_of(open_.begin(), open_.end(), [](const TOpen& o) { return o.key == Tag_Per_Frame_Functional_Groups; }))
-    per_frame_positions_ = true;
+  if (key == Tag_Image_Position && In_Per_Frame_Groups()) per_frame_positions_ = true;
   if (const TElement_Rule* rule = Rule_For(key)) {
     if (Damaged_Number(key) || !Take_Here(key)) return;  // left to Finish_Element
     (this->*rule->Handle)(*rule);
@@ -445,7 +443,6 @@ void TDICOM_Parser::Rescale_Intercept(const TElement_Rule&) {
 }
 
 void TDICOM_Parser::Per_Frame_Groups(const TElement_Rule&) {
-  if (!undefined_length_) per_frame_end_ = value_start_ + length_;
   Enter_Defined(false);  // its items are walked whatever the length encoding
 }
 
@@ -458,8 +455,7 @@ void TDICOM_Parser::Pixel_Value_Transformation(const TElement_Rule&) {
 }
 
 bool TDICOM_Parser::In_Per_Frame_Groups() const {
-  return element_start_ < per_frame_end_ ||
-         std::any_of(open_.begin(), open_.end(), [](const TOpen& o) { return o.key == Tag_Per_Frame_Functional_Groups; });
+  return std::any_of(open_.begin(), open_.end(), [](const TOpen& o) { return o.key == Tag_Per_Frame_Functional_Groups; });
 }
 
 void TDICOM_Parser::Note_Frame_Scales() {

@@ -197,7 +197,6 @@ class TDICOM_Parser {
   // The Per-frame Functional Groups Sequence: where it ends when its length is defined (one of undefined
   // length is in open_), and the rescale of each Pixel Value Transformation met inside it, one a frame
   // (NaN where the item gives none).
-  int64_t per_frame_end_ = -1;
   std::vector<double> frame_slopes_, frame_intercepts_;
   int64_t idle_run_ = 0;            // consecutive zero-length elements of one tag
   uint32_t idle_key_ = 0;

@@ -3,9 +3,7 @@
 
 #include <QComboBox>
 #include <QEvent>
-#include <QImage>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -362,16 +360,7 @@ void TMain_Form::Create_Image_Viewer_Controls(TControl_Builder& b) {
     b.Button(row, Tools_Frame_Visible_B, "Tools_Frame_Visible_B", Tools_Frame_Visible_A, shared, true);
     Tools_Frame_Visible_B->Set_Down(true);
     b.Button(row, Tools_FPS_Visible_B, "Tools_FPS_Visible_B", nullptr, b.Next_Group(), true);
-    {
-      // As an action gives its buttons their glyph: on the colour the button keys out, so that no pixel of
-      // the picture itself (its black text) is taken for the transparent one.
-      QImage glyph(Image_List.Width(), Image_List.Height(), QImage::Format_ARGB32);
-      glyph.fill(QColor(255, 0, 255));
-      QPainter p(&glyph);
-      Image_List.Draw(p, 0, 0, gFPS, true);
-      p.end();
-      Tools_FPS_Visible_B->Set_Glyph(glyph);
-    }
+    Tools_FPS_Visible_B->Set_Glyph(Image_List, gFPS);
     Tools_FPS_Visible_B->setToolTip(QStringLiteral("Display frames/second"));
     b.Button(row, Tools_Volume_MIP_B, "Tools_Volume_MIP_B", Tools_Volume_MIP_A, b.Next_Group(), true);
   }

@@ -57,8 +57,7 @@ struct TSeries_Order {
   int32_t Gaps = 0;               // other neighbour distances that differ from Spacing by more than a tenth of it
   int32_t Ties = 0;               // neighbours at one position (in thousandths)
   std::pair<size_t, size_t> Tie;  // the first such pair (file indices), when Ties > 0
-  std::vector<int32_t> Slices;    // the slice of each file in Order (of its first frame)
-  std::vector<int32_t> Frames;    // the frames (slices) of each file in Order; empty: one each
+  std::vector<int32_t> Slices;    // the slice of each file in Order
   bool Regular = true;            // the files lie on one grid of Spacing, one file a grid step
 };
 

@@ -477,7 +477,7 @@ bool T_DICOM_Data::Bound_Slices(const std::vector<TFile_Read>& reads, const TSer
   return true;
 }
 
-bool T_DICOM_Data::Stack_Series_Frames(const std::vector<TFile_Read>& reads, TSeries_Order& series,
+bool T_DICOM_Data::Stack_Series_Frames(const std::vector<TFile_Read>& reads, const TSeries_Order& series,
                                        const std::vector<int32_t>& frames, std::vector<int32_t>& first_slice,
                                        bool silent) {
   int64_t slices = 0;
@@ -495,8 +495,6 @@ bool T_DICOM_Data::Stack_Series_Frames(const std::vector<TFile_Read>& reads, TSe
   }
   if (!several) return true;  // one slice a file: the slices and spacing of the series order stand
   Dimension_Z = int32_t(slices);
-  series.Frames = frames;
-  for (size_t i = 0; i < frames.size(); ++i) series.Slices[i] = first_slice[i];
   // A file's frames lie its slice spacing apart; without one, its share of the distance between files.
   const DICOMdata& first = reads[series.Order[0]].header;
   if (first.Voxel_Size_Z > 0.0 && std::isfinite(first.Voxel_Size_Z))

@@ -190,10 +190,10 @@ class T_DICOM_Data {
   // of the series that cannot fill half of its first frame. Files not wholly present are noted damaged.
   bool Bound_Slices(const std::vector<TFile_Read>& reads, const TSeries_Order& series, size_t count, bool silent,
                     std::vector<int32_t>& frames);
-  // For a series whose files hold several frames: the slice of each file's first frame (`first_slice`, in
-  // series order, also into the order's Slices, with its Frames), Dimension_Z the frames of all and
-  // Spacing_Z the frames' spacing; false (reported) when they are too many for one volume.
-  bool Stack_Series_Frames(const std::vector<TFile_Read>& reads, TSeries_Order& series,
+  // The slice of each file's first frame (`first_slice`, in series order); for a series whose files hold
+  // several frames also Dimension_Z the frames of all and Spacing_Z the frames' spacing; false (reported)
+  // when they are too many for one volume.
+  bool Stack_Series_Frames(const std::vector<TFile_Read>& reads, const TSeries_Order& series,
                            const std::vector<int32_t>& frames, std::vector<int32_t>& first_slice, bool silent);
   // Negative and NaN spacings become 1.0; positive spacings of the display axes out of proportion, or one
   // of them infinite, become 1.0 with a warning.

@@ -1,7 +1,8 @@
 #pragma once
 // The status bar of the main window: a row of sunken text panels, each as wide as its share of the bar in
 // percent and, where there is room, as wide as the widest text it has shown; a panel that shortens its text
-// with an ellipsis gives up room for the others' texts and takes it from the room they keep.
+// with an ellipsis gives up room for the others' texts and takes it from the room they keep. Where one row
+// cannot hold every text whole, the panels stand in two rows.
 
 #include <QString>
 #include <QWidget>
@@ -24,8 +25,21 @@ struct TStatus_Panel_Claim {
 // more than they keep, then from the room panels keep for a wider text than they show now, then from the
 // ellipsis panels (down to `least_ellipsis` each): so the ellipsis panel's text shows whole wherever the
 // others' texts leave room for it.
+// A panel's share is its percent of the claims' total percent.
 std::vector<int> Status_Bar_Panel_Widths(int bar_width, const std::vector<TStatus_Panel_Claim>& claims,
                                          int least_ellipsis);
+
+// The panels in rows: the first `First_Of_Row_2` panels in the first row, the rest (if any) in the second,
+// each row laid out as Status_Bar_Panel_Widths does.
+struct TStatus_Bar_Layout {
+  int Rows = 1;
+  size_t First_Of_Row_2 = 0;
+  std::vector<int> Widths;
+};
+
+// One row when it holds every panel's kept text (an ellipsis panel's whole text); otherwise two, split where
+// both rows hold their texts and the wider row is narrowest (where no split holds them, the narrowest).
+TStatus_Bar_Layout Status_Bar_Rows(int bar_width, const std::vector<TStatus_Panel_Claim>& claims, int least_ellipsis);
 
 class TStatus_Bar : public QWidget {
  public:
@@ -44,6 +58,10 @@ class TStatus_Bar : public QWidget {
   QString Text(int index) const;
   // Repaints that panel at once (the whole bar when the panels' widths change).
   void Set_Text(int index, const QString& text);
+  // From now on the panel keeps room for `text` and for what it shows, no longer for wider texts shown
+  // before: so a panel whose texts are known in advance takes its room at once.
+  void Keep_Room(int index, const QString& text);
+  int Rows() const;
   // The panel's rectangle in the bar, and the part of it that shows the text.
   QRect Panel_Rect(int index) const;
   QRect Text_Rect(int index) const;
@@ -53,10 +71,15 @@ class TStatus_Bar : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
-  std::vector<int> Widths() const;
+  TStatus_Bar_Layout Layout() const;
+  int Row_Height() const;
+  // Makes the bar as high as its rows (after the container's layout pass when one is running).
+  void Fit_Height();
   std::vector<TPanel> panels_;
+  bool fit_queued_ = false;
 };
 
 }  // namespace qrn

@@ -1,6 +1,7 @@
 // Opening a study and bringing the controls, the viewers and the status bar into line with it.
 
 #include <QLocale>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -222,10 +223,25 @@ void TMain_Form::Write_Status_Panels() {
   Status_Bar->Set_Text(4, QString::fromStdString(Bits_Panel_Text(d.Bits_Per_Pixel)));
   Status_Bar->Set_Text(
       5, QString::fromStdString(File_Name_Panel_Text(d.File_List.empty() ? std::string() : d.File_List.front())));
+  for (int i = 2; i <= 5; ++i) Status_Bar->Keep_Room(i, QString());
+
+  // The read-outs keep room for their widest text in this study, so the bar does not change its rows under
+  // the mouse: the last pixel and millimetre of the longest axis, the last slice of the longest stack.
+  int32_t last_pixel = 0;
+  double last_mm = -1.0;
+  for (int a = 0; a < 3; ++a) {
+    last_pixel = std::max(last_pixel, display[a] - 1);
+    if (d.Iso_Spacing[a] > 0.0) last_mm = std::max(last_mm, (display[a] - 1) * d.Iso_Spacing[a]);
+  }
+  const int32_t last_slice = std::max({d.Slice_Count_Axial, d.Slice_Count_Coronal, d.Slice_Count_Sagittal}) - 1;
+  Status_Bar->Keep_Room(0, QString::fromStdString(Pixel_Position_Text(last_pixel, last_pixel)));
+  Status_Bar->Keep_Room(1, QString::fromStdString(MM_Position_Text(last_pixel, last_mm, last_mm, f)));
+  Status_Bar->Keep_Room(6, QString::fromStdString(Current_Index_Text(std::max(0, last_slice))));
 }
 
 void TMain_Form::Clear_Status_Panels() {
   for (int i = 2; i <= 5; ++i) Status_Bar->Set_Text(i, QString());
+  for (int i = 0; i < Status_Bar->Panel_Count(); ++i) Status_Bar->Keep_Room(i, QString());
 }
 
 }  // namespace qrn

@@ -1,5 +1,5 @@
 // The status bar's panel widths: shares of the bar, widened to the texts, the file name's ellipsis panel
-// whole wherever the others' texts leave room.
+// whole wherever the others' texts leave room; two rows where one cannot hold every text.
 
 #include "platform/Status_Bar_Unit.h"
 
@@ -38,6 +38,47 @@ TEST(Status_Bar_Panel_Widths, FileNameWholeWhereTheOthersLeaveRoom) {
     const std::vector<int> widths = Status_Bar_Panel_Widths(c.bar, c.claims, 20);
     EXPECT_EQ(widths, c.widths) << c.name;
     EXPECT_EQ(std::accumulate(widths.begin(), widths.end(), 0), c.bar) << c.name;
+  }
+}
+
+// The main window's panels as a 512 x 512 CT at 1000 pixels has them, each text in pixels with its frame:
+// positions 131 and 147, size 204, voxel size 277, bits 77, the file name 122, the index 106.
+std::vector<TStatus_Panel_Claim> Ct_Claims() {
+  return {{10, 131, 131, false}, {15, 147, 147, false}, {15, 204, 204, false}, {20, 277, 277, false},
+          {10, 77, 77, false},   {20, 0, 122, true},    {10, 106, 106, false}};
+}
+
+TEST(Status_Bar_Rows, TwoRowsWhereOneCannotHoldEveryText) {
+  const struct {
+    const char* name;
+    int bar;
+    std::vector<TStatus_Panel_Claim> claims;
+    int rows;
+    size_t first_of_row_2;
+    std::vector<int> widths;
+  } cases[] = {
+      // 1064 pixels of text: one row at 1100 (what the texts leave goes to the file name), two at 1000,
+      // split after the size panel (482 and 582 pixels of text), each row sharing out its bar.
+      {"wide enough", 1100, Ct_Claims(), 1, 7, {131, 147, 204, 277, 77, 158, 106}},
+      {"default size", 1000, Ct_Claims(), 2, 3, {250, 375, 375, 333, 166, 333, 168}},
+      // The index panel keeps room it does not show now: it counts, so the rows stay when it is emptied.
+      {"index kept", 1000, Main_Window_Claims(9), 2, 3, {250, 375, 375, 333, 166, 333, 168}},
+      // Two rows cannot hold the texts either: the most even split, each row giving way as one row does.
+      {"narrow", 500, Ct_Claims(), 2, 3, {131, 165, 204, 277, 77, 40, 106}},
+  };
+  for (const auto& c : cases) {
+    const TStatus_Bar_Layout layout = Status_Bar_Rows(c.bar, c.claims, 20);
+    EXPECT_EQ(layout.Rows, c.rows) << c.name;
+    if (layout.Rows > 1) {
+      EXPECT_EQ(layout.First_Of_Row_2, c.first_of_row_2) << c.name;
+    }
+    EXPECT_EQ(layout.Widths, c.widths) << c.name;
+    // Every row fills the bar.
+    const auto split = layout.Widths.begin() + std::ptrdiff_t(layout.Rows > 1 ? layout.First_Of_Row_2 : 7);
+    EXPECT_EQ(std::accumulate(layout.Widths.begin(), split, 0), c.bar) << c.name;
+    if (layout.Rows > 1) {
+      EXPECT_EQ(std::accumulate(split, layout.Widths.end(), 0), c.bar) << c.name;
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QRegion>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/image_viewer/Image_Viewer_Frame_Unit.h"
 #include "app/information_viewer/Information_Viewer_Frame_Unit.h"
 #include "app/main_window/LUT_Kind_Combo_Box.h"
 #include "app/main_window/Main_Form_Unit.h"
@@ -206,8 +208,8 @@ struct TDefault_Size_Start {
 }  // namespace
 
 // At the default size, with a CT series loaded, every text of the main window is whole: the labels, the
-// status panels (the file name panel shortens its name with an ellipsis by design), the closed combo boxes
-// and the names of the information viewer's summary.
+// status panels (in two rows where one cannot hold them), the closed combo boxes and the names of the
+// information viewer's summary.
 TEST_F(Interface_Font_Fixture, EveryTextIsWholeAtTheDefaultSize) {
   TDefault_Size_Start start(Series(scratch / "ct", "make_ct_phantom.py", "60 512"));
   TMain_Form& form = *start.form;
@@ -220,19 +222,29 @@ TEST_F(Interface_Font_Fixture, EveryTextIsWholeAtTheDefaultSize) {
     EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), Label_Room(l)) << l->objectName().toStdString();
   }
 
-  // Status panels, with the longest texts of this study: the mouse over its last pixel, slice 512.
+  // Status panels, with the longest texts of this study: the mouse over its last pixel, slice 512. The bar
+  // took its rows with the study, not once the mouse came over the picture.
+  TStatus_Bar& bar = *form.Status_Bar;
+  const QRect bar_at_load = bar.geometry();
   form.Show_Position(511, 511, 357.7, 357.7);
-  form.Status_Bar->Set_Text(6, QStringLiteral("512 : Current index"));
-  const QFontMetrics m(form.Status_Bar->font());
-  for (int i = 0; i < form.Status_Bar->Panel_Count(); ++i) {
-    const QString text = form.Status_Bar->Text(i);
-    if (i == 5) {  // the file name: at least the ellipsis and a few letters
-      EXPECT_GE(form.Status_Bar->Text_Rect(i).width(), m.horizontalAdvance(QStringLiteral("c\u2026name"))) << "file name";
-      continue;
-    }
-    EXPECT_LE(m.horizontalAdvance(text), form.Status_Bar->Text_Rect(i).width()) << text.toStdString();
+  bar.Set_Text(6, QStringLiteral("512 : Current index"));
+  QApplication::processEvents();
+  EXPECT_EQ(bar.geometry(), bar_at_load);
+  const QFontMetrics m(bar.font());
+  QRegion panels;
+  for (int i = 0; i < bar.Panel_Count(); ++i) {
+    const QString text = bar.Text(i);
+    EXPECT_LE(m.horizontalAdvance(text), bar.Text_Rect(i).width()) << text.toStdString();
+    EXPECT_TRUE(bar.rect().contains(bar.Panel_Rect(i))) << text.toStdString();
+    EXPECT_FALSE(panels.intersects(bar.Panel_Rect(i))) << text.toStdString();
+    panels += bar.Panel_Rect(i);
   }
-  EXPECT_EQ(form.Status_Bar->Panel_Rect(6).right(), form.Status_Bar->width() - 1);  // the panels fill the bar
+  EXPECT_EQ(panels, QRegion(bar.rect()));  // the panels fill the bar
+  // The bar stands at the window's bottom, below the viewer.
+  EXPECT_EQ(bar.geometry().bottom(), form.height() - 1);
+  EXPECT_EQ(bar.width(), form.width());
+  const QWidget* viewer = form.Image_Viewer_Frame;
+  EXPECT_LE(viewer->mapTo(&form, QPoint(0, viewer->height())).y(), bar.y());
 
   // The closed colour table box shows each kind's name whole; its list shows the whole names.
   for (QComboBox* c : form.findChildren<QComboBox*>()) {

@@ -327,6 +327,14 @@ void Dispatch(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allow_TIFF_Pa
   if (Bytes_At(c.Window, 0, "SIEMENS")) return Read_Somatom_Plus(c);
   if ((Bytes_At(c.Window, 0, "CDF\x01") || Bytes_At(c.Window, 0, "CDF\x02")) && Has_Reader(TFormat_Reader::MINC))
     return hand_off(TFormat_Reader::MINC, false);
+  if (Bytes_At(c.Window, 0, "CDF\x05")) {
+    // The netCDF layout with 64-bit dimensions and counts: recognised, not read.
+    Image_OK = false;
+    Refuse_File(Tables, Header_OK,
+                "netCDF file in the 64-bit data layout (CDF-5): this software reads MINC 1 files in the classic "
+                "and 64-bit offset layouts only.");
+    return;
+  }
   if (Bytes_At(c.Window, 0, HDF5_Signature)) {
     // MINC 2 and other HDF5 files: recognised, not read.
     Image_OK = false;

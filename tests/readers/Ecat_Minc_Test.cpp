@@ -666,6 +666,22 @@ TEST(MINC, OriginsFarOutsideAndSizesPastSixtyFourBits) {
   EXPECT_EQ(g.Texts(), std::vector<std::string>{"MINC image variable with a dimension too large to read."});
 }
 
+TEST(MINC, TheSixtyFourBitDataLayoutIsRefusedByName) {
+  // ncgen's CDF-5 file of a MINC image: the layout is named, not "wrong DICOM format".
+  ASSERT_TRUE(Tool_Present("ncgen"));
+  TScratch s;
+  const std::string cdl = s.Write("cdf5.cdl",
+                                  "netcdf cdf5 {\ndimensions:\n  zspace = 2 ;\n  yspace = 16 ;\n  xspace = 16 ;\n"
+                                  "variables:\n  short image(zspace, yspace, xspace) ;\n}\n");
+  int status = 0;
+  Run_Command("ncgen -b -k cdf5 -o '" + s.Path("cdf5.mnc") + "' '" + cdl + "' 2>&1", &status);
+  ASSERT_EQ(status, 0);
+  const TRead_Result r = Read_Header(s.Path("cdf5.mnc"));
+  EXPECT_FALSE(r.image_ok);
+  EXPECT_EQ(r.tables.Refusal, "netCDF file in the 64-bit data layout (CDF-5): this software reads MINC 1 files in the "
+                              "classic and 64-bit offset layouts only.");
+}
+
 TEST(MINC, MincTwoFilesSayWhatTheyAre) {
   // nibabel's MINC 2 samples are HDF5: recognised and refused with their format named.
   for (const char* name : {"minc2_1_scale.mnc", "minc2_4d.mnc", "small.mnc"}) {

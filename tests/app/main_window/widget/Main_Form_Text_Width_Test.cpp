@@ -275,8 +275,8 @@ TEST_F(Interface_Font_Fixture, EveryTextIsWholeAtTheDefaultSize) {
   EXPECT_GE(names, 10);
 }
 
-// At the default size with a CT series open and the mouse over its picture, the file name panel shows the
-// name whole: the room the index panel keeps for a text it does not show now is the name's.
+// At the default size with a CT head series open and the mouse over its picture, every panel shows its text
+// whole, the file name's too, while the index panel stands empty.
 TEST_F(Interface_Font_Fixture, FileNameWholeAtTheDefaultSize) {
   TDefault_Size_Start start(Series(scratch / "head", "make_ct_head.py", "32 24"));
   TMain_Form& form = *start.form;

@@ -537,18 +537,27 @@ TEST(MINC, ShortDamagedAndImagelessFiles) {
   EXPECT_FALSE(missing.header_ok || missing.image_ok);
 }
 
+// A file `name` of the netCDF layout `kind` that ncgen writes from `cdl` in `s`: its path, or "" when ncgen
+// fails (a test failure).
+std::string Ncgen(const TScratch& s, const std::string& name, const std::string& kind, const std::string& cdl) {
+  EXPECT_TRUE(Tool_Present("ncgen"));
+  const std::string source = s.Write(name + ".cdl", cdl);
+  int status = 0;
+  const std::string out = Run_Command("ncgen -b -k " + kind + " -o '" + s.Path(name) + "' '" + source + "' 2>&1", &status);
+  EXPECT_EQ(status, 0) << out;
+  return status == 0 ? s.Path(name) : std::string();
+}
+
 TEST(MINC, ADimensionOfLengthZeroIsAnEmptyImage) {
   // ncgen writes the record dimension of a file without records with a length of 0.
-  ASSERT_TRUE(Tool_Present("ncgen"));
   TScratch s;
-  const std::string cdl = s.Write("empty.cdl",
-                                  "netcdf empty {\ndimensions:\n  zspace = UNLIMITED ;\n  yspace = 4 ;\n  xspace = 5 ;\n"
-                                  "variables:\n  short image(zspace, yspace, xspace) ;\n}\n");
-  int status = 0;
-  Run_Command("ncgen -b -k classic -o '" + s.Path("empty.mnc") + "' '" + cdl + "' 2>&1", &status);
-  ASSERT_EQ(status, 0);
+  const std::string file =
+      Ncgen(s, "empty.mnc", "classic",
+            "netcdf empty {\ndimensions:\n  zspace = UNLIMITED ;\n  yspace = 4 ;\n  xspace = 5 ;\n"
+            "variables:\n  short image(zspace, yspace, xspace) ;\n}\n");
+  ASSERT_FALSE(file.empty());
   TSink_Guard g;
-  const TMinc_Read r = Minc(s.Path("empty.mnc"));
+  const TMinc_Read r = Minc(file);
   EXPECT_FALSE(r.image_ok);
   EXPECT_EQ(g.Texts(), Expected_Messages("MINC header declares an empty image: its dimension \"zspace\" has a length of 0."));
 }
@@ -668,15 +677,12 @@ TEST(MINC, OriginsFarOutsideAndSizesPastSixtyFourBits) {
 
 TEST(MINC, TheSixtyFourBitDataLayoutIsRefusedByName) {
   // ncgen's CDF-5 file of a MINC image: the layout is named, not "wrong DICOM format".
-  ASSERT_TRUE(Tool_Present("ncgen"));
   TScratch s;
-  const std::string cdl = s.Write("cdf5.cdl",
-                                  "netcdf cdf5 {\ndimensions:\n  zspace = 2 ;\n  yspace = 16 ;\n  xspace = 16 ;\n"
-                                  "variables:\n  short image(zspace, yspace, xspace) ;\n}\n");
-  int status = 0;
-  Run_Command("ncgen -b -k cdf5 -o '" + s.Path("cdf5.mnc") + "' '" + cdl + "' 2>&1", &status);
-  ASSERT_EQ(status, 0);
-  const TRead_Result r = Read_Header(s.Path("cdf5.mnc"));
+  const std::string file = Ncgen(s, "cdf5.mnc", "cdf5",
+                                 "netcdf cdf5 {\ndimensions:\n  zspace = 2 ;\n  yspace = 16 ;\n  xspace = 16 ;\n"
+                                 "variables:\n  short image(zspace, yspace, xspace) ;\n}\n");
+  ASSERT_FALSE(file.empty());
+  const TRead_Result r = Read_Header(file);
   EXPECT_FALSE(r.image_ok);
   EXPECT_EQ(r.tables.Refusal, "netCDF file in the 64-bit data layout (CDF-5): this software reads MINC 1 files in the "
                               "classic and 64-bit offset layouts only.");

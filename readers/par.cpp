@@ -69,7 +69,8 @@ constexpr TImage_Key Image_Keys[] = {{2, "echoes"},
 constexpr size_t Key_Count = sizeof Image_Keys / sizeof Image_Keys[0];
 
 // The image keys of every image line: each key's distinct values (up to a bound), its lowest, and for
-// each line which keys hold the value they hold on the first line (one bit a key).
+// each line which keys hold the value they hold on the first line (one bit a key). The number reader
+// gives no NaN, so the values order.
 class TImage_Kinds {
  public:
   void Add(const double* columns) {

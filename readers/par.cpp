@@ -198,10 +198,10 @@ void Read_PAR_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::st
   TText_Header t;
   if (!Load_Text_Header(t, "PAR", File_Name, Silent, Header_OK, Image_OK, Tables)) return;
   bool recon_found = false;
-  std::vector<int32_t> slice_numbers;  // of the image lines, in file order (= order in the data file)
+  std::vector<int32_t> slice_numbers;     // of the image lines, in file order (= order in the data file)
   std::vector<float> slopes, intercepts;  // of the image lines
   TImage_Kinds kinds;
-  size_t bad_line = 0;                 // the first image line whose slice number passes 32 bits (from 1)
+  size_t bad_line = 0;  // the first image line whose slice number passes 32 bits (from 1)
   double bad_number = 0.0;
   float thickness = 1.0f, gap = 0.0f;
   const TImage_Columns* columns = &Columns_V3;

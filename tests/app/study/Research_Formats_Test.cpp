@@ -62,10 +62,10 @@ TOracle Ask_Oracle(const std::string& kind, const std::string& file, const std::
                    const std::string& real = "") {
   TOracle o;
   int status = 0;
-  const std::string json = Run_Shell("/usr/bin/python3 " + Quote(kSource + "/tests/app/fixtures/research_oracle.py") +
-                                         " " + kind + " " + Quote(file) + " " + Quote(raw) +
-                                         (real.empty() ? "" : " " + Quote(real)),
-                                     status);
+  const std::string json =
+      Run_Shell("/usr/bin/python3 " + Quote(kSource + "/tests/app/fixtures/research_oracle.py") + " " + kind + " " +
+                    Quote(file) + " " + Quote(raw) + (real.empty() ? "" : " " + Quote(real)),
+                status);
   EXPECT_EQ(status, 0) << file << ": " << json;
   std::string s = json;
   for (char& c : s)
@@ -168,7 +168,8 @@ void Expect_Oracle_Real(const T_DICOM_Data& study, const std::string& real) {
         const double got = product + double(study.Header.Rescale_Intercept);
         if (std::fabs(got - want[i]) <= 1e-6 * (std::fabs(product) + std::fabs(study.Header.Rescale_Intercept)) + 1e-12)
           continue;
-        if (++wrong <= 3) ADD_FAILURE() << "voxel " << x << ", " << y << ", " << z << ": " << got << ", not " << want[i];
+        if (++wrong <= 3)
+          ADD_FAILURE() << "voxel " << x << ", " << y << ", " << z << ": " << got << ", not " << want[i];
       }
   EXPECT_EQ(wrong, 0u);
 }
@@ -220,8 +221,9 @@ TEST_F(Research_Fixture, FilesHoldingMoreThanOneVolumeShowTheFirstAndSaySoOnce) 
   // nibabel ships the AFNI series' data compressed.
   Copy("example4d+orig.HEAD", "example4d+orig.HEAD");
   int status = 0;
-  Run_Shell("gzip -dc " + Quote(kNibabel + "example4d+orig.BRIK.gz") + " > " + Quote((dir / "example4d+orig.BRIK").string()),
-            status);
+  Run_Shell(
+      "gzip -dc " + Quote(kNibabel + "example4d+orig.BRIK.gz") + " > " + Quote((dir / "example4d+orig.BRIK").string()),
+      status);
   ASSERT_EQ(status, 0);
   const std::string d = dir.string() + "/", phantom = kNibabel + "phantom_EPI_asc_CLEAR_2_1";
   const char* const dynamics = "the first of 3 dynamics";

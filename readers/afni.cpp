@@ -61,6 +61,7 @@ void Read_AFNI_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
   Start_Text_Read(Header, Header_OK, Image_OK, Info_Text, Tables);
   if (Upper(Extract_File_Ext(File_Name)) != ".HEAD") return;
   double origin[3] = {Origin_Not_Given, Origin_Not_Given, Origin_Not_Given};
+  bool time_axis = false;
   TText_Header t;
   if (!Load_Text_Header(t, "AFNI", File_Name, Silent, Header_OK, Image_OK, Tables)) return;
   const int64_t size = static_cast<int64_t>(t.Buffer().size());
@@ -77,6 +78,14 @@ void Read_AFNI_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
       Header.Dimension_Z = Round_To_Int32(v[2]);
     }
     if (key == "NAME=DATASET_RANK") Header.Volumes = Round_To_Int32(Attribute_Numbers(t, 2)[1]);
+    // The sub-bricks are the time points of a time series.
+    if (key == "NAME=TAXIS_NUMS") time_axis = true;
+    if (key == "NAME=BRICK_FLOAT_FACS") {
+      // Each sub-brick's values are its stored values times its factor; 0 (or none that is a number)
+      // scales nothing. The first sub-brick is the one loaded.
+      const double factor = Attribute_Numbers(t, 1)[0];
+      Header.Rescale_Slope = std::isfinite(factor) && factor != 0.0 ? float(factor) : 1.0f;
+    }
     if (key == "NAME=BRICK_TYPES") {
       const int32_t type = Round_To_Int32(Attribute_Numbers(t, 1)[0]);
       if (type == 0) {
@@ -123,6 +132,9 @@ void Read_AFNI_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
   if (Header_OK && Image_OK && Header.Float_Data)
     Refuse_Wide_Samples("AFNI", Header.Bits_Allocated, true, Image_OK, Tables);
   if (Header_OK && Image_OK) Refuse_Declared_Size("AFNI", Header, Header_OK, Image_OK, Tables);
+  // The first sub-brick is what loads.
+  if (Header.Volumes > 1)
+    Header.Shown_Part = "the first of " + Format_Int(Header.Volumes) + (time_axis ? " time points" : " sub-bricks");
   if (!Header_OK && Tables.Refusal.empty())
     Tables.Refusal = "AFNI header without DATASET_DIMENSIONS: the file holds no image.";
 }

@@ -1,6 +1,9 @@
 // The text header scanner and the readers built on it: Interfile, AFNI, VoxBo, Sun VFF and PAR, with
 // headers written in the tests.
 
+#include <algorithm>
+#include <sstream>
+
 #include "readers/afni.h"
 #include "readers/interfile.h"
 #include "readers/par.h"
@@ -272,6 +275,7 @@ TEST(AFNI, TheHeaderOfTheExample) {
   EXPECT_EQ(r.header.Origin_Y, 32);
   EXPECT_EQ(r.header.Origin_Z, 15);
   EXPECT_EQ(r.header.Volumes, 12);
+  EXPECT_EQ(r.header.Shown_Part, "the first of 12 sub-bricks");
   EXPECT_EQ(r.file_name, s.Path("anat+orig.brik"));
   const std::vector<std::string> lines = Lines(r.info);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "SB_FIRST~"), lines.end());
@@ -321,6 +325,38 @@ TEST(AFNI, OriginsByteOrderTypesAndRefusals) {
     EXPECT_TRUE(r.image_ok);
     EXPECT_EQ(r.file_name, not_head);
     EXPECT_TRUE(r.info.empty());
+  }
+}
+
+TEST(AFNI, TheFirstSubBricksFactorAndTimeAxis) {
+  // The first sub-brick loads: its factor (0 or none that is a number: none) scales the values, and the
+  // part shown names time points where the header gives a time axis.
+  TScratch s;
+  const std::string dims = Attribute("integer-attribute", "DATASET_DIMENSIONS", " 4 4 2 0 0");
+  const struct {
+    std::string attributes;
+    float slope;
+    const char* part;
+  } cases[] = {
+      {"", 1.0f, ""},
+      {Attribute("integer-attribute", "DATASET_RANK", " 3 3 0 0 0") +
+           Attribute("float-attribute", "BRICK_FLOAT_FACS", " 0.5 2 0"),
+       0.5f, "the first of 3 sub-bricks"},
+      {Attribute("integer-attribute", "DATASET_RANK", " 3 3 0 0 0") +
+           Attribute("integer-attribute", "TAXIS_NUMS", " 3 2 77002 -999 -999") +
+           Attribute("float-attribute", "BRICK_FLOAT_FACS", " 0 2 0"),
+       1.0f, "the first of 3 time points"},
+      {Attribute("float-attribute", "BRICK_FLOAT_FACS", " -3.883363e-08"), -3.883363e-08f, ""},
+      {Attribute("float-attribute", "BRICK_FLOAT_FACS", " nan"), 1.0f, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    TSink_Guard g;
+    const TText_Read r = Afni(s.Write("f+orig.HEAD", dims + c.attributes));
+    EXPECT_TRUE(r.header_ok && r.image_ok);
+    EXPECT_EQ(r.header.Rescale_Slope, c.slope);
+    EXPECT_EQ(r.header.Rescale_Intercept, 0.0f);
+    EXPECT_EQ(r.header.Shown_Part, c.part);
   }
 }
 
@@ -546,6 +582,8 @@ TEST(PAR, TheExampleOfTheOldLayout) {
   EXPECT_EQ(r.header.Voxel_Size_X, 0.9375);
   EXPECT_EQ(r.header.Voxel_Size_Z, 6.0);
   EXPECT_EQ(r.header.Rescale_Slope, 1.0f);
+  EXPECT_EQ(r.header.Rescale_Intercept, 8.0f);  // the column before the slope
+  EXPECT_EQ(r.header.Shown_Part, "");
   EXPECT_EQ(r.header.Little_Endian, 1);
   EXPECT_EQ(r.file_name, s.Path("scan.rec"));
   EXPECT_EQ(r.info, "PAR/REC Format\rXYZ dim: 256/256/20\rVolumes: 1\rXYZ mm: 0.94/0.94/6.00");
@@ -586,6 +624,69 @@ TEST(PAR, EdgesAndRefusals) {
     EXPECT_EQ(r.file_name, s.Path("t.par"));
     EXPECT_EQ(g.Texts(), std::vector<std::string>{"PAR header does not begin with its DATA DESCRIPTION FILE line."});
   }
+}
+
+// nibabel's phantom parameter file (9 slices x 3 dynamics, dynamic after dynamic) with its image lines
+// passed through `edit`.
+std::string Phantom_With(void (*edit)(std::vector<std::string>&)) {
+  const std::string text = Read_File("/usr/lib/python3/dist-packages/nibabel/tests/data/phantom_EPI_asc_CLEAR_2_1.PAR");
+  std::string before, after;
+  std::vector<std::string> images;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+    const std::string line = text.substr(at, end - at);
+    const size_t first = line.find_first_not_of(' ');
+    if (first != std::string::npos && line[first] >= '0' && line[first] <= '9')
+      images.push_back(line);
+    else
+      (images.empty() ? before : after) += line;
+    at = end;
+  }
+  edit(images);
+  std::string out = before;
+  for (const std::string& line : images) out += line;
+  return out + after;
+}
+
+TEST(PAR, FilesOfMoreImagesThanSlicesSayWhichAreShown) {
+  TScratch s;
+  TSink_Guard g;
+  // The old layout: the first Z images are the volume.
+  std::string images;
+  for (int i = 0; i < 40; ++i) images += Image_Line(1.0);
+  EXPECT_EQ(PAR(s.Write("old.par", PAR_Text(General_Lines, images))).header.Shown_Part,
+            "the volume of its first 20 images (of 40)");
+  // Later layouts: the first image of each slice, named by the one key that tells a slice's images apart.
+  const struct {
+    const char* name;
+    void (*edit)(std::vector<std::string>&);
+    const char* part;
+  } cases[] = {
+      {"as written", [](std::vector<std::string>&) {}, "the first of 3 dynamics"},
+      // Slice 9 lacks its last dynamic.
+      {"one short", [](std::vector<std::string>& l) { l.pop_back(); }, "the first image of each slice"},
+      // The first image of each slice is its last dynamic.
+      {"reversed", [](std::vector<std::string>& l) { std::reverse(l.begin(), l.end()); },
+       "the first of 3 images of each slice"},
+      // Echo 2 for dynamic 2: two keys vary.
+      {"two keys",
+       [](std::vector<std::string>& l) {
+         for (size_t i = 9; i < 18; ++i) {
+           std::istringstream in(l[i]);
+           std::string word, line;
+           for (int column = 1; in >> word; ++column) line += " " + (column == 2 ? "2" : word);
+           l[i] = line + "\n";
+         }
+       },
+       "the first of 3 images of each slice"},
+  };
+  for (const auto& c : cases) {
+    const TText_Read r = PAR(s.Write("phantom.PAR", Phantom_With(c.edit)));
+    EXPECT_TRUE(r.header_ok && r.image_ok) << c.name;
+    EXPECT_EQ(r.header.Dimension_Z, 9) << c.name;
+    EXPECT_EQ(r.header.Shown_Part, c.part) << c.name;
+  }
+  EXPECT_TRUE(g.sink.shown.empty());
 }
 
 TEST(PAR, NibabelFilesOfVersionsFourToFourTwo) {

@@ -42,6 +42,10 @@ struct TDamaged_Case {
 const char* const kIncomplete = "Image data of file \"{dir}/%s\" are incomplete; the missing part stays empty.";
 
 std::string Incomplete(const std::string& file) { return Replace_All(kIncomplete, "%s", file); }
+// nibabel's phantom PAR file lists 3 dynamics of each slice.
+std::string Dynamics(const std::string& file) {
+  return "File \"{dir}/" + file + "\" holds more than one volume: the first of 3 dynamics is shown.";
+}
 
 // nibabel's tiny.mnc scales each slice of its own: what the study says of its slices brought to one scale
 // (the scale spans the values of the slices loaded).
@@ -97,6 +101,8 @@ TEST_F(Study_Fixture, DamagedFilesLoadWhatTheyHoldAndTheRestIsRefusedWithAMessag
                     tiff_short_half = Incomplete("tiff_short_half.tif"),
                     tiff_short_less = Too_Short("tiff_short_less_than_half.tif", "4096", "2047"),
                     par_short = Incomplete("par_short.REC"), par_short_half = Incomplete("par_short_half.REC"),
+                    par_ok_shown = Dynamics("par_ok.REC"), par_short_shown = Dynamics("par_short.REC"),
+                    par_short_half_shown = Dynamics("par_short_half.REC"),
                     par_tiny = Too_Short("par_tiny.REC", "73728", "100"),
                     par_empty = Too_Short("par_empty.REC", "73728", "0"), minc_short = Incomplete("minc_short.mnc"),
                     minc_slices = Incomplete("minc_slices.mnc"),
@@ -226,9 +232,9 @@ TEST_F(Study_Fixture, DamagedFilesLoadWhatTheyHoldAndTheRestIsRefusedWithAMessag
       {"tiff_short_half", "tiff_short_half.tif", true, 1, {tiff_short_half.c_str()}},
       {"tiff_short_less_than_half", "tiff_short_less_than_half.tif", false, 0, {tiff_short_less.c_str()}},
       {"tiff_zero", "tiff_zero.tif", false, 0, {tiff_zero}},
-      {"par_ok", "par_ok.PAR", true, 9, {}},
-      {"par_short", "par_short.PAR", true, 6, {par_short.c_str()}},
-      {"par_short_half", "par_short_half.PAR", true, 9, {par_short_half.c_str()}},
+      {"par_ok", "par_ok.PAR", true, 9, {par_ok_shown.c_str()}},
+      {"par_short", "par_short.PAR", true, 6, {par_short_shown.c_str(), par_short.c_str()}},
+      {"par_short_half", "par_short_half.PAR", true, 9, {par_short_half_shown.c_str(), par_short_half.c_str()}},
       {"par_tiny", "par_tiny.PAR", false, 0, {par_tiny.c_str()}},
       {"par_empty", "par_empty.PAR", false, 0, {par_empty.c_str()}},
       {"minc_ok", "minc_ok.mnc", true, 10, {minc_ok_scale.c_str()}},

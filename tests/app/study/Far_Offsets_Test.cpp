@@ -23,14 +23,24 @@ TEST_F(Study_Fixture, ImageDataPastTwoGigabytesAreReadFromTheirPlace) {
   const struct {
     const char* open;
     int32_t x, y, z;
-  } cases[] = {{"far.mnc", 5, 4, 3}, {"far_bytes.h33", 6, 5, 2}, {"far_block.h33", 6, 5, 2}, {"far.v", 8, 6, 2},
-               {"far.PAR", 512, 512, 9}};
+    // For a file of more than one volume: its data file and the part shown.
+    const char* data_file = nullptr;
+    const char* part = nullptr;
+  } cases[] = {{"far.mnc", 5, 4, 3},
+               {"far_bytes.h33", 6, 5, 2},
+               {"far_block.h33", 6, 5, 2},
+               {"far.v", 8, 6, 2},
+               {"far.PAR", 512, 512, 9, "far.REC", "the first of 520 dynamics"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.open);
     sink.shown.clear();
     const std::string file = (dir.Path() / c.open).string();
     ASSERT_TRUE(study.Open_Files({file}, false)) << testing::PrintToString(Texts());
-    EXPECT_TRUE(sink.shown.empty()) << testing::PrintToString(Texts());
+    std::vector<std::string> messages;
+    if (c.part)
+      messages.push_back("File \"" + (dir.Path() / c.data_file).string() + "\" holds more than one volume: " + c.part +
+                         " is shown.");
+    EXPECT_EQ(Texts(), messages);
     EXPECT_EQ(study.Dimension_X, c.x);
     EXPECT_EQ(study.Dimension_Y, c.y);
     ASSERT_EQ(study.Dimension_Z, c.z);

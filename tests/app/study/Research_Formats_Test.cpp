@@ -57,12 +57,15 @@ struct TOracle {
   std::vector<char> voxels;
 };
 
-TOracle Ask_Oracle(const std::string& kind, const std::string& file, const std::string& raw) {
+// `real` (AFNI and PAR only): where the oracle writes the first volume's values in the file's scale.
+TOracle Ask_Oracle(const std::string& kind, const std::string& file, const std::string& raw,
+                   const std::string& real = "") {
   TOracle o;
   int status = 0;
-  const std::string json = Run_Shell("/usr/bin/python3 " + Quote(kSource + "/tests/app/fixtures/research_oracle.py") +
-                                         " " + kind + " " + Quote(file) + " " + Quote(raw),
-                                     status);
+  const std::string json =
+      Run_Shell("/usr/bin/python3 " + Quote(kSource + "/tests/app/fixtures/research_oracle.py") + " " + kind + " " +
+                    Quote(file) + " " + Quote(raw) + (real.empty() ? "" : " " + Quote(real)),
+                status);
   EXPECT_EQ(status, 0) << file << ": " << json;
   std::string s = json;
   for (char& c : s)
@@ -149,21 +152,34 @@ void Expect_Oracle_Voxels(const T_DICOM_Data& study, const TOracle& o) {
   EXPECT_EQ(0, std::memcmp(want.data(), study.Volume_Data, want.size()));
 }
 
+// The study's values in its scale (voxel x slope + intercept) against the oracle's values in the file's
+// scale, written to `real`, to the precision of the study's single-precision slope and intercept.
+void Expect_Oracle_Real(const T_DICOM_Data& study, const std::string& real) {
+  std::vector<double> want;
+  std::ifstream in(real, std::ios::binary);
+  double v;
+  while (in.read(reinterpret_cast<char*>(&v), sizeof v)) want.push_back(v);
+  ASSERT_EQ(want.size(), size_t(study.Dimension_X) * size_t(study.Dimension_Y) * size_t(study.Dimension_Z));
+  size_t i = 0, wrong = 0;
+  for (int z = 0; z < study.Dimension_Z; ++z)
+    for (int y = 0; y < study.Dimension_Y; ++y)
+      for (int x = 0; x < study.Dimension_X; ++x, ++i) {
+        const double product = study.Get_Voxel(x, y, z) * double(study.Header.Rescale_Slope);
+        const double got = product + double(study.Header.Rescale_Intercept);
+        if (std::fabs(got - want[i]) <= 1e-6 * (std::fabs(product) + std::fabs(study.Header.Rescale_Intercept)) + 1e-12)
+          continue;
+        if (++wrong <= 3)
+          ADD_FAILURE() << "voxel " << x << ", " << y << ", " << z << ": " << got << ", not " << want[i];
+      }
+  EXPECT_EQ(wrong, 0u);
+}
+
 TEST_F(Research_Fixture, RealFilesAgreeWithAnIndependentReaderVoxelForVoxel) {
-  // PAR of versions 4 and 4.1 beside the data of the 4.2 file they describe.
-  Copy("phantom_fake_v4.PAR", "v4.PAR");
-  Copy("phantom_fake_v4_1.PAR", "v41.PAR");
-  Copy("phantom_EPI_asc_CLEAR_2_1.REC", "v4.REC");
-  Copy("phantom_EPI_asc_CLEAR_2_1.REC", "v41.REC");
   const std::string d = dir.string() + "/";
   const std::vector<TCase> cases = {
+      // Its one sub-brick scaled by a tiny factor.
       {"afni", kNibabel + "scaled+tlrc.HEAD", kNibabel + "scaled+tlrc.HEAD"},
       {"afni", kNibabel + "scaled+tlrc.BRIK", kNibabel + "scaled+tlrc.HEAD"},  // the data file's name
-      {"par", kNibabel + "phantom_EPI_asc_CLEAR_2_1.PAR", kNibabel + "phantom_EPI_asc_CLEAR_2_1.PAR"},
-      {"par", kNibabel + "phantom_EPI_asc_CLEAR_2_1.REC", kNibabel + "phantom_EPI_asc_CLEAR_2_1.PAR"},
-      {"par", d + "v4.PAR", d + "v4.PAR"},
-      {"par", d + "v41.REC", d + "v41.PAR"},
-      {"par", d + "asl.PAR", d + "asl.PAR"},  // echoes and labels interleaved: the first volume is scattered
       // One scale for all slices (tiny.mnc and minc1_4d.mnc scale each slice: their real values are
       // compared in Slice_Scales_Test).
       {"minc", kNibabel + "minc1_1_scale.mnc", kNibabel + "minc1_1_scale.mnc"},
@@ -178,35 +194,73 @@ TEST_F(Research_Fixture, RealFilesAgreeWithAnIndependentReaderVoxelForVoxel) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.file);
     sink.shown.clear();
-    const TOracle o = Ask_Oracle(c.kind, c.oracle_file, (dir / "oracle.raw").string());
+    const bool scaled = std::string(c.kind) == "afni";
+    const std::string real = scaled ? (dir / "oracle.real").string() : "";
+    const TOracle o = Ask_Oracle(c.kind, c.oracle_file, (dir / "oracle.raw").string(), real);
     ASSERT_TRUE(study.Open_Files({c.file}, false)) << Texts();
     EXPECT_TRUE(sink.shown.empty()) << Texts();
     EXPECT_EQ(study.Bits_Allocated, o.bits);
     if (o.bits == 16) EXPECT_EQ(study.Signed_Data, o.is_signed);
     Expect_Oracle_Voxels(study, o);
+    if (scaled) Expect_Oracle_Real(study, real);
   }
 }
 
 TEST_F(Research_Fixture, FilesHoldingMoreThanOneVolumeShowTheFirstAndSaySoOnce) {
-  // A 4-D Analyze pair (nibabel), a MINC file with a time dimension (ncgen) and an ImageJ hyperstack of 3
-  // slices of 2 channels (tifffile): the first time point, or the first channel, loads as the independent
-  // reader gives it, and one message names the file and the part shown. nibabel's 4-D MINC sample scales
-  // each slice: its real values and both its messages are checked in Slice_Scales_Test.
-  const std::string d = dir.string() + "/";
+  // A 4-D Analyze pair (nibabel), a MINC file with a time dimension (ncgen), an ImageJ hyperstack of 3
+  // slices of 2 channels (tifffile), PAR files of several images a slice and an AFNI time series of 3
+  // sub-bricks: the first time point, channel or image of each slice loads as the independent reader
+  // gives it, and one message names the data file and the part shown. PAR and AFNI values are compared in
+  // the file's scale too (PAR: stored value x rescale slope + rescale intercept). nibabel's 4-D MINC
+  // sample scales each slice: its real values and both its messages are checked in Slice_Scales_Test.
+  // PAR of versions 4 and 4.1 beside the data of the 4.2 file they describe.
+  Copy("phantom_fake_v4.PAR", "v4.PAR");
+  Copy("phantom_fake_v4_1.PAR", "v41.PAR");
+  Copy("phantom_EPI_asc_CLEAR_2_1.REC", "v4.REC");
+  Copy("phantom_EPI_asc_CLEAR_2_1.REC", "v41.REC");
+  // nibabel ships the AFNI series' data compressed.
+  Copy("example4d+orig.HEAD", "example4d+orig.HEAD");
+  int status = 0;
+  Run_Shell(
+      "gzip -dc " + Quote(kNibabel + "example4d+orig.BRIK.gz") + " > " + Quote((dir / "example4d+orig.BRIK").string()),
+      status);
+  ASSERT_EQ(status, 0);
+  const std::string d = dir.string() + "/", phantom = kNibabel + "phantom_EPI_asc_CLEAR_2_1";
+  const char* const dynamics = "the first of 3 dynamics";
   const struct {
     const char* kind;
-    std::string file, data_file, part;
+    std::string file, oracle_file, data_file, part;
+    bool stored = true;  // false: the slices' values are brought to one scale, compared in the file's only
   } cases[] = {
-      {"analyze", d + "time4d.hdr", d + "time4d.img", "the first of 3 time points"},
-      {"netcdf", d + "minc_time.mnc", d + "minc_time.mnc", "the first of 2 time points"},
-      {"imagej", d + "channels.tif", d + "channels.tif", "the first of 2 channels"},
+      {"analyze", d + "time4d.hdr", d + "time4d.hdr", d + "time4d.img", "the first of 3 time points"},
+      {"netcdf", d + "minc_time.mnc", d + "minc_time.mnc", d + "minc_time.mnc", "the first of 2 time points"},
+      {"imagej", d + "channels.tif", d + "channels.tif", d + "channels.tif", "the first of 2 channels"},
+      {"afni", d + "example4d+orig.HEAD", d + "example4d+orig.HEAD", d + "example4d+orig.BRIK",
+       "the first of 3 time points"},
+      {"par", phantom + ".PAR", phantom + ".PAR", phantom + ".REC", dynamics},
+      {"par", phantom + ".REC", phantom + ".PAR", phantom + ".REC", dynamics},
+      {"par", d + "v4.PAR", d + "v4.PAR", d + "v4.REC", dynamics},
+      {"par", d + "v41.REC", d + "v41.PAR", d + "v41.REC", dynamics},
+      // 3 echoes x 2 dynamics x 2 label types, interleaved: the first volume is scattered.
+      {"par", d + "asl.PAR", d + "asl.PAR", d + "asl.REC", "the first of 12 images of each slice"},
+      // 3 echoes x 4 image types, on scales of their own with intercepts (-5272 for the first).
+      {"par", d + "echoes.PAR", d + "echoes.PAR", d + "echoes.REC", "the first of 12 images of each slice"},
+      // The phantom with an intercept of its own for each slice.
+      {"par", d + "intercepts.PAR", d + "intercepts.PAR", d + "intercepts.REC", dynamics, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     sink.shown.clear();
-    const TOracle o = Ask_Oracle(c.kind, c.file, (dir / "oracle.raw").string());
+    const bool scaled = std::string(c.kind) == "afni" || std::string(c.kind) == "par";
+    const std::string real = scaled ? (dir / "oracle.real").string() : "";
+    const TOracle o = Ask_Oracle(c.kind, c.oracle_file, (dir / "oracle.raw").string(), real);
     ASSERT_TRUE(study.Open_Files({c.file}, false)) << Texts();
-    Expect_Oracle_Voxels(study, o);
+    EXPECT_EQ(study.Bits_Allocated, o.bits);
+    if (o.bits == 16) {
+      EXPECT_EQ(study.Signed_Data, o.is_signed);
+    }
+    if (c.stored) Expect_Oracle_Voxels(study, o);
+    if (scaled) Expect_Oracle_Real(study, real);
     EXPECT_EQ(Texts(), "[File \"" + c.data_file + "\" holds more than one volume: " + c.part + " is shown.] ");
   }
 }
@@ -275,10 +329,6 @@ TEST_F(Research_Fixture, FilesWithoutAReadableImageAreRefusedWithAMessage) {
     ASSERT_EQ(sink.shown.size(), 1u) << Texts();
     EXPECT_EQ(sink.shown.front().text, "File \"" + file + "\": " + message);
   }
-  // Magnitude, real, imaginary and phase images on their own scales: the first volume, which is what
-  // loads, keeps one slope.
-  sink.shown.clear();
-  EXPECT_TRUE(study.Open_Files({(dir / "echoes.PAR").string()}, false)) << Texts();
   // A header whose data file is missing (nibabel ships this AFNI data set compressed, as ".BRIK.gz").
   sink.shown.clear();
   EXPECT_FALSE(study.Open_Files({kNibabel + "example4d+orig.HEAD"}, false));

@@ -45,6 +45,9 @@ constexpr TField Analyze_Fields[] = {Sizeof_Hdr, Extents,    Session_Error, Dim,
 
 constexpr int32_t Orient_Offset = 252;
 
+// The NIfTI-1 data type of signed bytes (Analyze 7.5 has none).
+constexpr int64_t Signed_Byte_Type = 256;
+
 }  // namespace
 
 bool Is_Analyze_Header_File(const std::string& File_Name) {
@@ -186,6 +189,11 @@ bool Read_Analyze(bool& Header_OK, bool& Image_OK, std::string& Info_Text, std::
   if (bits > 16) {
     Image_OK = false;
     refuse("This software can only read 8/16-bit Analyze images.");
+  } else if (bits == 8 && data_type == Signed_Byte_Type) {
+    // A NIfTI-1 pair's signed bytes would read as 0..255.
+    Image_OK = false;
+    refuse("Analyze image with signed 8-bit samples (NIfTI data type 256): this software reads 8-bit samples as "
+           "unsigned values only.");
   }
   // The voxel offset is a float: one that is not a finite number inside the 32-bit range locates nothing.
   const double vox_offset = Field_Real(h, Vox_Offset, true);

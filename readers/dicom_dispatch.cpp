@@ -70,6 +70,24 @@ uint16_t U16_At(TRead_Context& c, int64_t offset) { return U16_At(c.Window, offs
 uint32_t U32_At(TRead_Context& c, int64_t offset) { return U32_At(c.Window, offset, c.Little()); }
 double F64_At(TRead_Context& c, int64_t offset) { return F64_At(c.Window, offset, c.Little()); }
 
+// The refusal of a layout recognised by its first bytes that no reader here reads; empty for any other file.
+std::string Unread_Layout_Text(TRead_Window& w, const std::string& name_ext) {
+  const auto header_size = [&](uint32_t size) { return U32_At(w, 0, true) == size || U32_At(w, 0, false) == size; };
+  const char* const pairs_only = "this software reads Analyze 7.5 header and image pairs (.hdr and .img) only.";
+  if (Bytes_At(w, 0, "CDF\x05"))  // netCDF with 64-bit dimensions and counts
+    return "netCDF file in the 64-bit data layout (CDF-5): this software reads MINC 1 files in the classic and "
+           "64-bit offset layouts only.";
+  if (Bytes_At(w, 0, HDF5_Signature))
+    return name_ext == ".MNC" ? "MINC 2 file (HDF5): this software reads MINC 1 (netCDF) files only."
+                              : "HDF5 file: this software does not read HDF5 files.";
+  if (header_size(348) && Bytes_At(w, 344, std::string_view("n+1\0", 4)))
+    return std::string("NIfTI-1 file holding header and image in one (.nii): ") + pairs_only;
+  if (header_size(540) && Bytes_At(w, 4, std::string_view("n+2\0\r\n\x1a\n", 8)))
+    return std::string("NIfTI-2 file: ") + pairs_only;
+  if (Bytes_At(w, 0, "\x1f\x8b\x08")) return "gzip-compressed file: this software reads uncompressed files only.";
+  return {};
+}
+
 void Add_Dims_And_Sizes(TInfo_Lines& info, const DICOMdata& h) {
   info.Add("XYZ dim:", Slash_Ints(h.Dimension_X, h.Dimension_Y, h.Dimension_Z))
       .Add("XYZ mm:", Slash_Fixed(h.Voxel_Size_X, h.Voxel_Size_Y, h.Voxel_Size_Z, 2));
@@ -327,20 +345,9 @@ void Dispatch(bool Allow_JPEG, bool Verbose, bool Allow_ECAT, bool Allow_TIFF_Pa
   if (Bytes_At(c.Window, 0, "SIEMENS")) return Read_Somatom_Plus(c);
   if ((Bytes_At(c.Window, 0, "CDF\x01") || Bytes_At(c.Window, 0, "CDF\x02")) && Has_Reader(TFormat_Reader::MINC))
     return hand_off(TFormat_Reader::MINC, false);
-  if (Bytes_At(c.Window, 0, "CDF\x05")) {
-    // The netCDF layout with 64-bit dimensions and counts: recognised, not read.
+  if (const std::string unread = Unread_Layout_Text(c.Window, name_ext); !unread.empty()) {
     Image_OK = false;
-    Refuse_File(Tables, Header_OK,
-                "netCDF file in the 64-bit data layout (CDF-5): this software reads MINC 1 files in the classic "
-                "and 64-bit offset layouts only.");
-    return;
-  }
-  if (Bytes_At(c.Window, 0, HDF5_Signature)) {
-    // MINC 2 and other HDF5 files: recognised, not read.
-    Image_OK = false;
-    Refuse_File(Tables, Header_OK,
-                name_ext == ".MNC" ? "MINC 2 file (HDF5): this software reads MINC 1 (netCDF) files only."
-                                   : "HDF5 file: this software does not read HDF5 files.");
+    Refuse_File(Tables, Header_OK, unread);
     return;
   }
   if ((Allow_ECAT && Bytes_At(c.Window, 0, "MATRIX")) && Has_Reader(TFormat_Reader::ECAT))

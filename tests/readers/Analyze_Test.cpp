@@ -97,12 +97,16 @@ TEST_F(Analyze_Fixture, RefusalsAndTheirMessages) {
   };
   std::vector<uint8_t> short_file(347, 0);
   std::vector<uint8_t> not_analyze(348, 0x11);
+  const std::string signed_bytes = "Analyze image with signed 8-bit samples (NIfTI data type 256): this software reads "
+                                   "8-bit samples as unsigned values only.";
   const Case cases[] = {
       {short_file, "This header file is the wrong size to be in Analyze format. Required: 348  Selected:347", false,
        false},
       {not_analyze, "This software can not read this header file.The header file is not in Analyze format.", false,
        false},
       {Header(false, 4, 4, 4, 1, 1, 1, 32, 0, 1), "This software can only read 8/16-bit Analyze images.", true, false},
+      // A NIfTI-1 pair of signed bytes: -12 would show as 244.
+      {Header(false, 4, 4, 4, 1, 1, 1, 8, 0, 1, 256), signed_bytes, true, false},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -175,6 +179,32 @@ TEST_F(Analyze_Fixture, CompanionNames) {
   name = hdr;
   ASSERT_TRUE(Read_Analyze_Header(header_ok, image_ok, text, name, d, false));
   EXPECT_EQ(name, Path("brain.t1.img"));  // none exists: the lower-case name
+}
+
+TEST_F(Analyze_Fixture, NibabelsPairsOfSignedAndUnsignedBytes) {
+  // nibabel's NIfTI-1 pairs of int8 and uint8 voxels: the signed one is refused by name, the other read.
+  const std::string cmd = "cd '" + dir.string() +
+                          "' && /usr/bin/python3 -c \"import nibabel as nb, numpy as np; "
+                          "[nb.save(nb.Nifti1Pair((np.arange(24) - 12).astype(t).reshape(4, 3, 2), np.eye(4)), n) "
+                          "for t, n in (('int8', 's8.img'), ('uint8', 'u8.img'))]\"";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const struct {
+    const char* name;
+    bool image_ok;
+    size_t messages;
+  } cases[] = {{"s8.hdr", false, 1}, {"u8.hdr", true, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sink.shown.clear();
+    DICOMdata d;
+    bool header_ok = false, image_ok = false;
+    std::string text, name = Path(c.name);
+    EXPECT_TRUE(Read_Analyze_Header(header_ok, image_ok, text, name, d, false));
+    EXPECT_EQ(image_ok, c.image_ok);
+    EXPECT_EQ(d.Bits_Allocated, 8);
+    ASSERT_EQ(sink.shown.size(), c.messages);
+    if (c.messages > 0) EXPECT_NE(sink.shown[0].text.find("signed 8-bit samples"), std::string::npos);
+  }
 }
 
 TEST_F(Analyze_Fixture, RealBigEndianHeaderAgreesWithNibabel) {

@@ -22,6 +22,7 @@ namespace qrn::test {
 namespace fs = std::filesystem;
 
 inline const std::string Pydicom_Files = "/usr/lib/python3/dist-packages/pydicom/data/test_files";
+inline const std::string Nibabel_Files = "/usr/lib/python3/dist-packages/nibabel/tests/data";
 
 // A scratch folder, removed with the object.
 class TScratch {

@@ -186,6 +186,14 @@ TEST(Hostile_Headers, RefusedWithTheirFormatAndReason) {
        "Warning: PAR file conversion is being aborted: scaling slope varies between slices."},
       {"brain.mnc", hdf5, "MINC 2 file (HDF5): this software reads MINC 1 (netCDF) files only."},
       {"data.h5", hdf5, "HDF5 file: this software does not read HDF5 files."},
+      // nibabel's NIfTI files of one file, and compressed ones.
+      {"anatomical.nii", Read_File(Nibabel_Files + "/anatomical.nii"),
+       "NIfTI-1 file holding header and image in one (.nii): this software reads Analyze 7.5 header and image "
+       "pairs (.hdr and .img) only."},
+      {"example_nifti2.nii", Run_Command("gzip -dc '" + Nibabel_Files + "/example_nifti2.nii.gz'"),
+       "NIfTI-2 file: this software reads Analyze 7.5 header and image pairs (.hdr and .img) only."},
+      {"example4d.nii.gz", Read_File(Nibabel_Files + "/example4d.nii.gz"),
+       "gzip-compressed file: this software reads uncompressed files only."},
       {"nested_priv_SQ.dcm", Read_File(Pydicom_Files + "/nested_priv_SQ.dcm"),
        "This DICOM file holds no image: it has no pixel data with rows and columns."},
       {"meta_missing_tsyntax.dcm", Read_File(Pydicom_Files + "/meta_missing_tsyntax.dcm"),

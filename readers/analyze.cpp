@@ -174,9 +174,9 @@ bool Read_Analyze(bool& Header_OK, bool& Image_OK, std::string& Info_Text, std::
   Header.Voxel_Size_Y = Field_Real(h, Pixdim, true, 2);
   Header.Voxel_Size_Z = Field_Real(h, Pixdim, true, 3);
   Header.Rescale_Slope = float(Field_Real(h, Funused1, true));
-  // Signed 16- and 32-bit data types; the others are unsigned.
+  // Signed 16- and 32-bit data types, and a NIfTI-1 pair's signed bytes; the others are unsigned.
   const int64_t data_type = Field_Int(h, Datatype, true);
-  Header.Signed_Pixels = (data_type == 4 || data_type == 8) ? 1 : 0;
+  Header.Signed_Pixels = (data_type == 4 || data_type == 8 || data_type == Signed_Byte_Type) ? 1 : 0;
   const int32_t bits = int32_t(Field_Int(h, Bitpix, true));
 
   TInfo_Lines(Info_Text)
@@ -189,11 +189,6 @@ bool Read_Analyze(bool& Header_OK, bool& Image_OK, std::string& Info_Text, std::
   if (bits > 16) {
     Image_OK = false;
     refuse("This software can only read 8/16-bit Analyze images.");
-  } else if (bits == 8 && data_type == Signed_Byte_Type) {
-    // A NIfTI-1 pair's signed bytes would read as 0..255.
-    Image_OK = false;
-    refuse("Analyze image with signed 8-bit samples (NIfTI data type 256): this software reads 8-bit samples as "
-           "unsigned values only.");
   }
   // The voxel offset is a float: one that is not a finite number inside the 32-bit range locates nothing.
   const double vox_offset = Field_Real(h, Vox_Offset, true);

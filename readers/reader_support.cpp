@@ -450,6 +450,8 @@ bool Refuse_Sample_Layout(std::string_view Format, const DICOMdata& h, bool Head
   else if (samples > 1 && bits != 8)
     reason = " colour image with " + Format_Int(bits) +
              "-bit samples: this software reads colour images with 8-bit samples only.";
+  else if (bits == 8 && h.Signed_Pixels == 1)  // the study reads bytes as 0..255
+    reason = " image with signed 8-bit samples: this software reads 8-bit samples as unsigned values only.";
   else
     return false;
   Image_OK = false;

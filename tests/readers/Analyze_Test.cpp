@@ -97,8 +97,8 @@ TEST_F(Analyze_Fixture, RefusalsAndTheirMessages) {
   };
   std::vector<uint8_t> short_file(347, 0);
   std::vector<uint8_t> not_analyze(348, 0x11);
-  const std::string signed_bytes = "Analyze image with signed 8-bit samples (NIfTI data type 256): this software reads "
-                                   "8-bit samples as unsigned values only.";
+  const std::string signed_bytes =
+      "Analyze image with signed 8-bit samples: this software reads 8-bit samples as unsigned values only.";
   const Case cases[] = {
       {short_file, "This header file is the wrong size to be in Analyze format. Required: 348  Selected:347", false,
        false},

@@ -71,10 +71,21 @@ std::string Analyze_Header(int16_t x, int16_t y, int16_t z, int16_t bitpix, int1
   return h;
 }
 
-std::string Interfile_Header(const std::string& bytes_per_pixel) {
+std::string Interfile_Header(const std::string& bytes_per_pixel, const std::string& format = "unsigned integer") {
   return "!INTERFILE :=\r\n!name of data file := d.i33\r\n!matrix size [1] := 4\r\n!matrix size [2] := 4\r\n"
-         "!number of slices := 2\r\n!number format := unsigned integer\r\n!number of bytes per pixel := " +
+         "!number of slices := 2\r\n!number format := " + format + "\r\n!number of bytes per pixel := " +
          bytes_per_pixel + "\r\n!END OF INTERFILE :=\r\n";
+}
+
+// A TIFF of 8 x 8 signed bytes written by tifffile.
+std::string Tifffile_Int8() {
+  int status = 0;
+  const std::string bytes = Run_Command(
+      "/usr/bin/python3 -c \"import io, sys, numpy as np, tifffile; b = io.BytesIO(); "
+      "tifffile.imwrite(b, (np.arange(64) - 32).astype(np.int8).reshape(8, 8)); sys.stdout.buffer.write(b.getvalue())\"",
+      &status);
+  EXPECT_EQ(status, 0);
+  return bytes;
 }
 
 std::string Vff(int bits) {
@@ -95,6 +106,7 @@ const std::string Samples_Only =
     "samples per pixel only.";
 const std::string Bits_Only = "-bit samples: this software reads 8-, 12- and 16-bit samples only.";
 const std::string Colour_Bits = "-bit samples: this software reads colour images with 8-bit samples only.";
+const std::string Unsigned_Bytes = ": this software reads 8-bit samples as unsigned values only.";
 
 struct TLayout_Case {
   const char* name;  // the file's name decides some probes
@@ -124,6 +136,9 @@ TEST(Sample_Layout, UnshowableLayoutsAreRefusedOnceWithTheFormatAndTheLayout) {
       {"rgba.tif", Tiff_Page(4, 8), ""},
       {"many.tif", Tiff_Page(255, 8), "TIFF image with 255 samples" + Samples_Only},
       {"two.tif", Tiff_Page(2, 8), "TIFF image with 2 samples" + Samples_Only},
+      // Signed bytes (tifffile's int8 page; an Interfile "signed integer" of one byte) would read as 0..255.
+      {"s8.tif", Tifffile_Int8(), "TIFF image with signed 8-bit samples" + Unsigned_Bytes},
+      {"h.h33", Interfile_Header("1", "signed integer"), "Interfile image with signed 8-bit samples" + Unsigned_Bytes},
       {"bits4.tif", Tiff_Page(1, 4),
        "This software can only read 8/16-bit integer TIFF images. This file has 4 bits per sample."},
       {"h.h33", Interfile_Header("2"), ""},
@@ -162,6 +177,7 @@ TEST(Sample_Layout, AnalyzeHeadersSayWhatIsWrong) {
   } cases[] = {
       {Analyze_Header(4, 4, 2, 16, 4), ""},
       {Analyze_Header(4, 4, 2, 8, 2), ""},
+      {Analyze_Header(4, 4, 2, 8, 256), "Analyze image with signed 8-bit samples" + Unsigned_Bytes},  // NIfTI-1 int8
       {Analyze_Header(4, 4, 0, 16, 4), ""},
       {Analyze_Header(4, 4, 2, 1, 1), "Analyze image with 1" + Bits_Only},
       {Analyze_Header(4, 4, 2, 0, 0), "Analyze image with 0" + Bits_Only},

@@ -155,11 +155,11 @@ def analyze_cases(d):
 
 
 # ---- Interfile (text header and data file) ----
-def interfile(x, y, z, data_name, bytes_per_pixel=2):
+def interfile(x, y, z, data_name, bytes_per_pixel=2, number_format="signed integer"):
     return ("!INTERFILE :=\r\n!name of data file := %s\r\n!matrix size [1] := %d\r\n!matrix size [2] := %d\r\n"
-            "!number of slices := %d\r\n!number format := signed integer\r\n!number of bytes per pixel := %s\r\n"
+            "!number of slices := %d\r\n!number format := %s\r\n!number of bytes per pixel := %s\r\n"
             "data starting block := 0\r\nimagedata byte order := LITTLEENDIAN\r\n!END OF INTERFILE :=\r\n"
-            % (data_name, x, y, z, bytes_per_pixel)).encode()
+            % (data_name, x, y, z, number_format, bytes_per_pixel)).encode()
 
 
 def interfile_cases(d):
@@ -797,7 +797,7 @@ def hostile_cases(d):
 
 def thin_cases(d, slices):
     """One voxel a slice: an 8-bit Interfile volume and a DICOM file of as many frames (1 x 1 8-bit)."""
-    write(f"{d}/intf_thin_8bit.h33", interfile(1, 1, slices, "intf_thin_8bit.i33", 1))
+    write(f"{d}/intf_thin_8bit.h33", interfile(1, 1, slices, "intf_thin_8bit.i33", 1, "unsigned integer"))
     sparse(f"{d}/intf_thin_8bit.i33", slices, bytes(range(256)))
     case("intf_thin_8bit", "intf_thin_8bit.h33")
     frames = max(slices // 7, 1)

@@ -131,8 +131,12 @@ void TImage_Viewer_Frame::Image_Mouse_Move(TImage_Canvas* image, Qt::MouseButton
     const auto axes = Get_Plane_Axes(cell->View.Slice_Kind);
     const double hx = study_ ? study_->Iso_Spacing[axes.first] : 0.0;
     const double hy = study_ ? study_->Iso_Spacing[axes.second] : 0.0;
-    // Without a spacing there are no millimetres to show.
-    port.Show_Position(vx, vy, hx > 0.0 ? vx * hx : -1.0, hy > 0.0 ? vy * hy : -1.0);
+    // Without a spacing there are no millimetres to show; beside the picture (the cell's margin) there is no
+    // voxel to name.
+    if (b.x() < 0 || b.y() < 0 || b.x() >= bmp.Width() || b.y() >= bmp.Height())
+      port.Show_Position(-1, -1, -1.0, -1.0);
+    else
+      port.Show_Position(vx, vy, hx > 0.0 ? vx * hx : -1.0, hy > 0.0 ? vy * hy : -1.0);
     if ((buttons & Qt::LeftButton) && port.Level_Window_Enabled() && !port.Is_Measuring()) {
       const int32_t dx = x - Last_Mouse.x(), dy = y - Last_Mouse.y();
       port.Set_Level_Window_Level(port.Level_Window_Level() - dy);

@@ -523,6 +523,35 @@ TEST(Image_Viewer_Frame, ReadOutNamesTheVoxelWhateverTheTurn) {
   }
 }
 
+TEST(Image_Viewer_Frame, ReadOutBesideThePictureNamesNoVoxel) {
+  // A 20 x 10 slice fitted into a square cell: the cell's image stands above and below the picture.
+  Frame_Fixture f(20, 10, 3);
+  f.host.Set_Spacing(0.5);
+  QApplication::processEvents();
+  TImage_Canvas* image = f.Image();
+  const QPointF top_left = image->Bitmap_To_Control(QPointF(0, 0));
+  const QPointF bottom_right = image->Bitmap_To_Control(QPointF(20, 10));
+  ASSERT_GT(top_left.y(), 10.0);
+  ASSERT_LT(bottom_right.y(), image->height() - 10.0);
+  const int middle = int((top_left.x() + bottom_right.x()) / 2);
+  const struct {
+    const char* where;
+    QPoint at;
+    int32_t x, y;
+  } cases[] = {
+      {"on the picture", QPoint(middle, int(bottom_right.y()) - 2), 10, 0},
+      {"above it", QPoint(middle, int(top_left.y()) - 5), -1, -1},
+      {"below it", QPoint(middle, int(bottom_right.y()) + 5), -1, -1},
+      {"its top left pixel", QPoint(int(top_left.x()) + 1, int(top_left.y()) + 1), 0, 9},
+  };
+  for (const auto& c : cases) {
+    QTest::mouseMove(image, c.at);
+    EXPECT_EQ(f.host.Pos_X, c.x) << c.where;
+    EXPECT_EQ(f.host.Pos_Y, c.y) << c.where;
+    EXPECT_DOUBLE_EQ(f.host.Pos_X_mm, c.x < 0 ? -1.0 : 0.5 * c.x) << c.where;
+  }
+}
+
 TEST(Image_Viewer_Frame, LeftDragWindowsRightDragPages) {
   Frame_Fixture f(200, 100, 9);
   f.frame->Set_Zoom_Factor(100);

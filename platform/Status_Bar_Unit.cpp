@@ -139,7 +139,7 @@ void TStatus_Bar::Set_Text(int index, const QString& text) {
   const QFontMetrics m = fontMetrics();
   if (m.horizontalAdvance(text) > m.horizontalAdvance(panel.Widest)) panel.Widest = text;
   const TStatus_Bar_Layout after = Layout();
-  Fit_Height();
+  Fit_Height(after.Rows);
   if (after.Widths != before)
     repaint();
   else
@@ -172,8 +172,11 @@ int TStatus_Bar::Rows() const { return Layout().Rows; }
 
 int TStatus_Bar::Row_Height() const { return fontMetrics().height() + 8; }
 
-void TStatus_Bar::Fit_Height() {
-  if (height() == sizeHint().height()) return;
+void TStatus_Bar::Fit_Height() { Fit_Height(Rows()); }
+
+void TStatus_Bar::Fit_Height(int rows) {
+  const int wanted = rows * Row_Height();
+  if (height() == wanted) return;
   // Inside the container's layout pass a new height would not be laid out: set it once the pass is over.
   const TAligner* aligner = TAligner::Of(parentWidget());
   if (aligner && aligner->Aligning()) {
@@ -189,7 +192,7 @@ void TStatus_Bar::Fit_Height() {
     }
     return;
   }
-  setFixedHeight(sizeHint().height());
+  setFixedHeight(wanted);
 }
 
 QRect TStatus_Bar::Panel_Rect(int index) const {

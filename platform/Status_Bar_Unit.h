@@ -76,8 +76,10 @@ class TStatus_Bar : public QWidget {
  private:
   TStatus_Bar_Layout Layout() const;
   int Row_Height() const;
-  // Makes the bar as high as its rows (after the container's layout pass when one is running).
+  // Makes the bar as high as its rows (after the container's layout pass when one is running); `rows`
+  // when the caller has just laid the bar out.
   void Fit_Height();
+  void Fit_Height(int rows);
   std::vector<TPanel> panels_;
   bool fit_queued_ = false;
 };

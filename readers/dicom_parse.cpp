@@ -333,14 +333,13 @@ bool TDICOM_Parser::Read_List(bool hex, int64_t& largest) {
   return true;
 }
 
-void TDICOM_Parser::Read_Palette(int k) {
+void TDICOM_Parser::Read_Table(std::string& data, int64_t& too_long) {
   if (!w_.Fits(unread_)) {
     Fail();
     return;
   }
-  // Kept as stored (at most the 65536 entries of 16 bits a table can hold); Settle_Palette reads them.
-  std::string& data = palette_data_[k];
   data.clear();
+  too_long = 0;
   if (unread_ <= Palette_Read_Limit + 1) {
     data.resize(static_cast<size_t>(unread_));
     if (w_.Read(data.data(), unread_) != unread_) {
@@ -348,6 +347,7 @@ void TDICOM_Parser::Read_Palette(int k) {
       return;
     }
   } else {
+    too_long = unread_;
     w_.Skip(unread_);
   }
   unread_ = 0;
@@ -377,6 +377,11 @@ void TDICOM_Parser::Settle_Palette() {
   for (int k = 0; k < 3; ++k) {
     const int64_t* d = palette_descriptor_[k];
     const std::string& data = palette_data_[k];
+    if (palette_too_long_[k] > 0) {
+      Refuse(image + " whose " + colour[k] + " colour table is too long (" + std::to_string(palette_too_long_[k]) +
+             " bytes; a table holds at most 65536 entries of 16 bits): the colours cannot be shown.");
+      return;
+    }
     if (d[0] < 0 || d[2] < 0 || data.empty()) {
       Refuse(image + " without its " + colour[k] + " colour table or descriptor: the colours cannot be shown.");
       return;
@@ -386,7 +391,8 @@ void TDICOM_Parser::Settle_Palette() {
     const int64_t entries = d[0] == 0 ? 65536 : d[0], first = d[1], bits = d[2];
     const int64_t size = static_cast<int64_t>(data.size());
     const int64_t width = size == entries || (size == entries + 1 && entries % 2) ? 1 : size == 2 * entries ? 2 : 0;
-    if ((bits != 8 && bits != 16) || width == 0) {
+    // 16-bit entries take a word each: a byte an entry contradicts the descriptor.
+    if ((bits != 8 && bits != 16) || width == 0 || (bits == 16 && width == 1)) {
       Refuse(image + " whose " + colour[k] + " colour table descriptor (" + std::to_string(d[0]) + "\\" +
              std::to_string(first) + "\\" + std::to_string(bits) + ") does not fit its " + std::to_string(size) +
              " bytes of data: this software applies tables of 8- or 16-bit entries only.");
@@ -399,7 +405,10 @@ void TDICOM_Parser::Settle_Palette() {
       const int64_t e = std::clamp<int64_t>(i - first, 0, entries - 1);
       uint32_t v = 0;
       if (width == 1) {
-        v = static_cast<uint8_t>(data[static_cast<size_t>(e)]);
+        // Two entries a 16-bit word, the first in its low byte: a big-endian file stores it second.
+        size_t at = static_cast<size_t>(e);
+        if (!Little() && (at ^ 1) < data.size()) at ^= 1;
+        v = static_cast<uint8_t>(data[at]);
       } else {
         const uint8_t lo = static_cast<uint8_t>(data[static_cast<size_t>(2 * e + (Little() ? 0 : 1))]);
         const uint8_t hi = static_cast<uint8_t>(data[static_cast<size_t>(2 * e + (Little() ? 1 : 0))]);
@@ -416,6 +425,70 @@ void TDICOM_Parser::Settle_Palette() {
   t.Palette_Red_Table.swap(tables[0]);
   t.Palette_Green_Table.swap(tables[1]);
   t.Palette_Blue_Table.swap(tables[2]);
+}
+
+void TDICOM_Parser::Settle_Modality_LUT() {
+  if (modality_lut_item_ < 0) return;
+  const std::string image = "DICOM image with a Modality LUT Sequence";
+  const int64_t* d = modality_lut_descriptor_;
+  const std::string& data = modality_lut_data_;
+  if (modality_lut_too_long_ > 0) {
+    Refuse(image + " whose LUT Data are too long (" + std::to_string(modality_lut_too_long_) +
+           " bytes; a table holds at most 65536 entries of 16 bits): its values cannot be shown.");
+    return;
+  }
+  if (d[0] < 0 || d[2] < 0 || data.empty()) {
+    Refuse(image + " without its LUT Descriptor or LUT Data: its values cannot be shown.");
+    return;
+  }
+  // A first value of 0 stands for 65536 entries, each a 16-bit word of the data.
+  const int64_t entries = d[0] == 0 ? 65536 : d[0], bits = d[2];
+  const int64_t first = h_.Signed_Pixels ? int64_t(int16_t(uint16_t(d[1]))) : d[1];
+  const int64_t size = static_cast<int64_t>(data.size());
+  std::vector<int64_t> v;
+  if (bits >= 8 && bits <= 16 && size == 2 * entries) {
+    v.resize(static_cast<size_t>(entries));
+    for (size_t i = 0; i < v.size(); ++i) {
+      const uint8_t a = static_cast<uint8_t>(data[2 * i]), b = static_cast<uint8_t>(data[2 * i + 1]);
+      v[i] = Little() ? a | (b << 8) : (a << 8) | b;
+      if (v[i] >> bits) {  // an entry wider than the descriptor says
+        v.clear();
+        break;
+      }
+    }
+  }
+  const std::string descriptor =
+      "(" + std::to_string(d[0]) + "\\" + std::to_string(d[1]) + "\\" + std::to_string(bits) + ")";
+  if (v.empty()) {
+    Refuse(image + " whose LUT Descriptor " + descriptor + " does not fit its " + std::to_string(size) +
+           " bytes of data: this software applies tables of one 16-bit word an entry only.");
+    return;
+  }
+  // The table is applied as the rescale it is: a straight line through every entry, over every value
+  // the stored bits can hold.
+  const int32_t stored = std::clamp(h_.Bits_Stored >= 1 && h_.Bits_Stored <= h_.Bits_Allocated ? h_.Bits_Stored
+                                                                                                 : h_.Bits_Allocated,
+                                    1, 16);
+  const int64_t lowest = h_.Signed_Pixels ? -(int64_t{1} << (stored - 1)) : 0;
+  const int64_t highest = h_.Signed_Pixels ? (int64_t{1} << (stored - 1)) - 1 : (int64_t{1} << stored) - 1;
+  const int64_t n = entries - 1;
+  bool line = n >= 1 && v[size_t(n)] != v[0];
+  for (int64_t i = 1; line && i < n; ++i) line = (v[size_t(i)] - v[0]) * n == (v[size_t(n)] - v[0]) * i;
+  const std::string only = ": this software applies a modality table only as the rescale slope and intercept of a "
+                           "straight line over every stored value.";
+  if (!line) {
+    Refuse(image + " whose table " + descriptor + " is not a straight line" + only);
+    return;
+  }
+  if (lowest < first || highest > first + n) {
+    Refuse(image + " whose table " + descriptor + " maps the stored values " + std::to_string(first) + " to " +
+           std::to_string(first + n) + ", not all of " + std::to_string(lowest) + " to " + std::to_string(highest) +
+           only);
+    return;
+  }
+  const double slope = double(v[size_t(n)] - v[0]) / double(n);
+  h_.Rescale_Slope = static_cast<float>(slope);
+  h_.Rescale_Intercept = static_cast<float>(double(v[0]) - slope * double(first));
 }
 
 void TDICOM_Parser::Handle_Transfer_Syntax() {
@@ -687,6 +760,7 @@ void TDICOM_Parser::End_Of_Parse() {
     h_.Voxel_Size_Z = spacing_between_;
   Refuse_Layout();
   Settle_Palette();
+  Settle_Modality_LUT();
   Note_Frame_Scales();
   // Only an image the file calls a mosaic is one: a smaller acquisition matrix alone says nothing.
   const bool mosaic = mosaic_said_ || h_.Mosaic_Slices > 1;

@@ -154,6 +154,8 @@ const TElement_Rule* TDICOM_Parser::Rule_For(uint32_t key) {
       {.Tag = Tag_Red_Palette_Data, .Handle = &P::Palette, .Index = 0},
       {.Tag = Tag_Green_Palette_Data, .Handle = &P::Palette, .Index = 1},
       {.Tag = Tag_Blue_Palette_Data, .Handle = &P::Palette, .Index = 2},
+      {.Tag = Tag_LUT_Descriptor, .Handle = &P::LUT_Descriptor},
+      {.Tag = Tag_LUT_Data, .Handle = &P::LUT_Data},
       {.Tag = Tag_Segmented_Red_Palette_Data, .Handle = &P::Segmented_Palette, .Index = 0},
       {.Tag = Tag_Segmented_Green_Palette_Data, .Handle = &P::Segmented_Palette, .Index = 1},
       {.Tag = Tag_Segmented_Blue_Palette_Data, .Handle = &P::Segmented_Palette, .Index = 2},
@@ -213,7 +215,7 @@ void TDICOM_Parser::List(const TElement_Rule& r) {
   Read_List(r.Flag, largest);
 }
 
-void TDICOM_Parser::Palette(const TElement_Rule& r) { Read_Palette(r.Index); }
+void TDICOM_Parser::Palette(const TElement_Rule& r) { Read_Table(palette_data_[r.Index], palette_too_long_[r.Index]); }
 
 void TDICOM_Parser::Palette_Descriptor(const TElement_Rule& r) {
   const int64_t value_start = w_.Position();
@@ -226,6 +228,33 @@ void TDICOM_Parser::Palette_Descriptor(const TElement_Rule& r) {
   w_.Seek(value_start);
   int64_t largest = 0;
   Read_List(false, largest);
+}
+
+bool TDICOM_Parser::In_Modality_LUT() const {
+  // The data set's own sequence, its first item only.
+  return open_.size() == 2 && open_[0].key == Tag_Modality_LUT_Sequence && open_[1].key == Tag_Item &&
+         (modality_lut_item_ < 0 || modality_lut_item_ == open_[1].value_start);
+}
+
+void TDICOM_Parser::LUT_Descriptor(const TElement_Rule&) {
+  if (!In_Modality_LUT()) return;  // a VOI table's: left to Finish_Element
+  modality_lut_item_ = open_[1].value_start;
+  const int64_t value_start = w_.Position();
+  if (w_.Fits(unread_))
+    for (int i = 0; i < 3 && 2 * (i + 1) <= unread_; ++i) {
+      uint16_t v = 0;
+      if (!w_.Read_U16(Little(), v)) break;
+      modality_lut_descriptor_[i] = v;
+    }
+  w_.Seek(value_start);
+  int64_t largest = 0;
+  Read_List(false, largest);
+}
+
+void TDICOM_Parser::LUT_Data(const TElement_Rule&) {
+  if (!In_Modality_LUT()) return;
+  modality_lut_item_ = open_[1].value_start;
+  Read_Table(modality_lut_data_, modality_lut_too_long_);
 }
 
 void TDICOM_Parser::Segmented_Palette(const TElement_Rule& r) {

@@ -104,10 +104,17 @@ class TDICOM_Parser {
     value_text_ = text;
     text_set_ = true;
   }
-  void Read_Palette(int k);
+  // Keeps a colour or modality table's value as stored, when it is no longer than a table of 65536 16-bit
+  // entries can be; else passes over it and notes its length in `too_long`.
+  void Read_Table(std::string& data, int64_t& too_long);
   // Checks a PALETTE COLOR image: its colour tables are made into the palette tables (one entry an 8-bit
   // index), or the image is refused naming what this software does not apply.
   void Settle_Palette();
+  // Brings the Modality LUT Sequence's table to the header's rescale when it is a straight line over every
+  // stored value, or refuses the image naming what is not applied.
+  void Settle_Modality_LUT();
+  // True inside the item of a Modality LUT Sequence of the data set itself.
+  bool In_Modality_LUT() const;
   void Handle_Item();
   // Notes the item at P of length L inside the encapsulated pixel data: the offset table (the first
   // item) or a fragment. The position is left at P.
@@ -132,6 +139,8 @@ class TDICOM_Parser {
   void Palette(const TElement_Rule& r);
   void Palette_Descriptor(const TElement_Rule& r);
   void Segmented_Palette(const TElement_Rule& r);
+  void LUT_Descriptor(const TElement_Rule& r);
+  void LUT_Data(const TElement_Rule& r);
   void Skip_Counted(const TElement_Rule& r);
   void Slice_Thickness(const TElement_Rule& r);
   void Spacing_Between_Slices(const TElement_Rule& r);
@@ -212,7 +221,14 @@ class TDICOM_Parser {
   // as stored, and whether a segmented table was given.
   int64_t palette_descriptor_[3][3] = {{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}};
   std::string palette_data_[3];
+  int64_t palette_too_long_[3] = {0, 0, 0};  // a table's length when it is longer than a table can be
   bool palette_segmented_ = false;
+  // The same of the first item of the Modality LUT Sequence: its descriptor and table as stored; the
+  // table's length when it is longer than a table can be (else 0).
+  int64_t modality_lut_descriptor_[3] = {-1, -1, -1};
+  std::string modality_lut_data_;
+  int64_t modality_lut_item_ = -1;  // where that item's value starts (-1: none met)
+  int64_t modality_lut_too_long_ = 0;
   std::string photometric_name_;  // the Photometric Interpretation as written, blanks trimmed
   // What the file holds: the first SOP Class UID (the data set's, else the meta group's) and Modality.
   std::string sop_class_, media_sop_class_, modality_;

@@ -52,6 +52,9 @@ constexpr uint32_t Tag_Window_Width = 0x00281051;
 constexpr uint32_t Tag_Rescale_Intercept = 0x00281052;
 constexpr uint32_t Tag_Rescale_Slope = 0x00281053;
 constexpr uint32_t Tag_Pixel_Value_Transformation = 0x00289145;
+constexpr uint32_t Tag_Modality_LUT_Sequence = 0x00283000;
+constexpr uint32_t Tag_LUT_Descriptor = 0x00283002;
+constexpr uint32_t Tag_LUT_Data = 0x00283006;
 // Red, green and blue follow each other in each of the three palette families.
 constexpr uint32_t Tag_Red_Palette_Descriptor = 0x00281101;
 constexpr uint32_t Tag_Green_Palette_Descriptor = 0x00281102;

@@ -403,6 +403,20 @@ void Post_Process_Grey(uint8_t* dst, int64_t pixels, const DICOMdata& h, const T
       dst[2 * i + 1] = uint8_t(w >> 8);
     }
   }
+  // Unsigned samples mean their stored bits only: what lies above them (an overlay plane, stray bits) is
+  // cleared.
+  if (!f.Signed_Data && h.Bits_Stored >= 1 && h.Bits_Stored < 8 * f.Sample_Bytes) {
+    if (f.Sample_Bytes == 2) {
+      const uint16_t mask = uint16_t((1u << h.Bits_Stored) - 1);
+      for (int64_t i = 0; i < pixels; ++i) {
+        dst[2 * i] &= uint8_t(mask);
+        dst[2 * i + 1] &= uint8_t(mask >> 8);
+      }
+    } else if (f.Sample_Bytes == 1) {
+      const uint8_t mask = uint8_t((1u << h.Bits_Stored) - 1);
+      for (int64_t i = 0; i < pixels; ++i) dst[i] &= mask;
+    }
+  }
   const bool invert = h.Photometric == 1;
   const int32_t top = Inversion_Top(h, f.Bits_Allocated);
   int32_t low = lo, high = hi;

@@ -1,5 +1,6 @@
 #include "app/file_selection/DICOM_Loader_Model.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -93,6 +94,57 @@ TEST_F(Thumbnail_Fixture, PaletteColourShowsTheColoursOfItsTables) {
   Run_Command("/usr/bin/python3 " + Quote(kSource + "/tests/app/study/make_frame_files.py") + " " +
               Quote(dir.Path().string()) + " palettes");
   for (const char* name : {"palette.dcm", "palette_8bit.dcm", "palette_first_20.dcm"}) Expect_Like_Oracle(dir / name);
+}
+
+// The thumbnail's slice holds the stored bits only: the words' overlay and stray bits above Bits Stored
+// (16/12 and 8/6 unsigned) are cleared, as in pydicom's samples masked to Bits Stored.
+TEST_F(Thumbnail_Fixture, UnsignedSamplesKeepOnlyTheirStoredBits) {
+  Run_Command("/usr/bin/python3 " + Quote(kSource + "/tests/app/study/make_sample_values.py") + " " +
+              Quote(dir.Path().string()) + " overlay");
+  for (const char* name : {"overlay_16_12", "overlay_8_6"}) {
+    SCOPED_TRACE(name);
+    const std::string raw = (dir / (std::string(name) + ".raw"));
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<int32_t> want(24 * 32);
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(want.data()), std::streamsize(want.size() * 4)));
+    DICOM_Loader::T_DICOM_Data d;
+    ASSERT_TRUE(d.Load_Preview_Slice(dir / (std::string(name) + ".dcm")));
+    ASSERT_EQ(d.Dimension_X, 32);
+    ASSERT_EQ(d.Dimension_Y, 24);
+    // The files' rescale (intercept -1024 in the CT slice) turns the stored values into pydicom's.
+    const int32_t intercept = int32_t(d.Header.Rescale_Intercept);
+    int wrong = 0;
+    int32_t lo = 1 << 20, hi = -(1 << 20);
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const int32_t v = d.Get_Voxel_Value(x, y, 0) + intercept;
+        wrong += v != want[size_t(y * 32 + x)];
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(d.Minimum_Value + intercept, lo);
+    EXPECT_EQ(d.Maximum_Value + intercept, hi);
+  }
+  EXPECT_TRUE(sink.shown.empty());
+}
+
+// A slice whose data are not decoded passes the size check as the study counts it (a JPEG 2000
+// fragment of 100 bytes declaring 1024 x 1024 pixels) and is shown black, with no slice buffer at all.
+TEST_F(Thumbnail_Fixture, UndecodedSliceAllocatesNoSliceBuffer) {
+  Run_Command("/usr/bin/python3 " + Quote(kSource + "/tests/app/study/make_declared_giants.py") + " " +
+              Quote(dir / "giants"));
+  const std::string file = dir / "giants/small_0.dcm";
+  DICOM_Loader::T_DICOM_Data d;
+  ASSERT_TRUE(d.Load_Preview_Slice(file));
+  EXPECT_EQ(d.Dimension_X, 1024);
+  EXPECT_EQ(d.Dimension_Y, 1024);
+  EXPECT_EQ(d.Pixel_Buffer.capacity(), 0u);
+  TThumbnail_Pixels p;
+  ASSERT_TRUE(Render_Thumbnail_Pixels(file, p, 128));
+  ASSERT_EQ(p.Pixels.size(), 128u * 128u);
+  for (uint32_t c : p.Pixels) ASSERT_EQ(c, 0xFF000000u);
+  EXPECT_TRUE(sink.shown.empty());
 }
 
 TEST_F(Thumbnail_Fixture, AnalyzePairShowsTheMiddleSliceOfTheImageFile) {

@@ -1,6 +1,9 @@
 // DICOM samples whose values are not the bytes as stored: signed samples in fewer bits than their word,
-// and full-range YBR colour. Files are written by pydicom; colour is compared with pydicom's conversion.
+// unsigned ones with bits above their stored bits, a modality table, colour tables, and full-range YBR
+// colour. Files are written by pydicom (and dcmconv, dcmcjpeg); values are compared with pydicom's.
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,6 +17,62 @@ namespace {
 using Dicom_Sample_Values = Study_Fixture;
 
 const std::string kPydicomFiles = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
+
+std::string Read_All(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The files of make_sample_values.py, and the values pydicom gives them.
+struct Sample_Value_Files : Study_Fixture {
+  void Make(const std::string& part) {
+    Run_Command("/usr/bin/python3 " + Quote(kSource + "/tests/app/study/make_sample_values.py") + " " +
+                Quote(dir.Path().string()) + " " + part);
+  }
+  std::string At(const std::string& name) const { return dir / (name + ".dcm"); }
+  // pydicom's value of every voxel (x fastest), as the script wrote them.
+  std::vector<int32_t> Expected(const std::string& name) const {
+    const std::string bytes = Read_All(dir / (name + ".raw"));
+    std::vector<int32_t> v(bytes.size() / 4);
+    for (size_t i = 0; i < v.size(); ++i)
+      v[i] = int32_t(uint32_t(uint8_t(bytes[4 * i])) | uint32_t(uint8_t(bytes[4 * i + 1])) << 8 |
+                     uint32_t(uint8_t(bytes[4 * i + 2])) << 16 | uint32_t(uint8_t(bytes[4 * i + 3])) << 24);
+    return v;
+  }
+  // The loaded slice's values in the study's scale: voxel x slope + intercept.
+  std::vector<double> Values() const {
+    std::vector<double> v;
+    for (int y = 0; y < study.Dimension_Y; ++y)
+      for (int x = 0; x < study.Dimension_X; ++x)
+        v.push_back(study.Get_Voxel(x, y, 0) * double(study.Header.Rescale_Slope) + study.Header.Rescale_Intercept);
+    return v;
+  }
+  // Opens the file, which must load without a message, and counts the voxels whose value is not pydicom's.
+  int Differences(const std::string& name) {
+    sink.shown.clear();
+    EXPECT_TRUE(study.Open_Files({At(name)}, false)) << ::testing::PrintToString(Texts());
+    EXPECT_TRUE(Texts().empty()) << ::testing::PrintToString(Texts());
+    const std::vector<int32_t> want = Expected(name);
+    const std::vector<double> got = Values();
+    EXPECT_EQ(got.size(), want.size());
+    int wrong = 0;
+    for (size_t i = 0; i < got.size() && i < want.size(); ++i) wrong += got[i] != double(want[i]);
+    return wrong;
+  }
+  // Opens the file, which must be refused with one message naming it and holding each of `parts`.
+  void Expect_Refused(const std::string& name, const std::vector<std::string>& parts) {
+    SCOPED_TRACE(name);
+    sink.shown.clear();
+    EXPECT_FALSE(study.Open_Files({At(name)}, false));
+    ASSERT_EQ(Texts().size(), 1u) << ::testing::PrintToString(Texts());
+    const std::string text = Texts()[0];
+    std::string quoted(1, '"');
+    quoted += At(name);
+    quoted += '"';
+    EXPECT_NE(text.find(quoted), std::string::npos) << text;
+    for (const std::string& part : parts) EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+  }
+};
 
 TEST_F(Dicom_Sample_Values, SignedSamplesInFewerBitsTakeTheirSign) {
   // Two's complement in the stored bits, the bits above them 0: the values are the signed pattern.
@@ -51,6 +110,73 @@ TEST_F(Dicom_Sample_Values, SignedSamplesInFewerBitsTakeTheirSign) {
   Write_Files();
   ASSERT_TRUE(study.Open_Files({u}, false));
   EXPECT_EQ(study.Get_Voxel(49, 39, 0), Pattern(49, 39, 0, 0, 0, 4001));
+}
+
+// Unsigned samples mean their stored bits only: a CT slice of 12 stored bits whose words carry an overlay
+// in bit 12 and stray bits 13-15, its big-endian copy by dcmconv, the same words compressed as lossless
+// JPEG, and 6 of 8 bits with bits 6 and 7 set show pydicom's samples masked to Bits Stored.
+TEST_F(Sample_Value_Files, UnsignedSamplesKeepOnlyTheirStoredBits) {
+  Make("overlay");
+  for (const char* name : {"overlay_16_12", "overlay_16_12_big", "overlay_jpeg", "overlay_8_6"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Differences(name), 0);
+    const std::vector<int32_t> want = Expected(name);
+    ASSERT_FALSE(want.empty());
+    // The value range (the information viewer's, the window's bounds) is that of the stored bits.
+    const double slope = study.Header.Rescale_Slope, intercept = study.Header.Rescale_Intercept;
+    EXPECT_EQ(study.Minimum_Value * slope + intercept, *std::min_element(want.begin(), want.end()));
+    EXPECT_EQ(study.Maximum_Value * slope + intercept, *std::max_element(want.begin(), want.end()));
+  }
+  // A value under the overlay box: its stored bits, through the intercept of -1024.
+  ASSERT_TRUE(study.Open_Files({At("overlay_16_12")}, false));
+  EXPECT_EQ(Values()[4 * 32 + 6], (6 * 37 + 4 * 101 + 1064) % 4096 - 1024);
+}
+
+// A Modality LUT Sequence whose table is a straight line over every stored value is applied as its
+// rescale: values and the file's window (given in the table's values) are pydicom's apply_modality_lut.
+TEST_F(Sample_Value_Files, ModalityTableIsAppliedAsItsRescale) {
+  Make("modality_lut");
+  for (const char* name : {"mlut_linear", "mlut_falling_big"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Differences(name), 0);
+    const double slope = study.Header.Rescale_Slope, intercept = study.Header.Rescale_Intercept;
+    EXPECT_DOUBLE_EQ(study.Level_Presets[0] * slope + intercept, 16000.0);
+    EXPECT_DOUBLE_EQ(study.Window_Presets[0] * std::fabs(slope), 32000.0);
+  }
+}
+
+// Modality tables that no rescale can hold are refused naming the file and the table.
+TEST_F(Sample_Value_Files, ModalityTablesThatAreNoRescaleAreRefusedByName) {
+  Make("modality_lut");
+  Expect_Refused("mlut_curve", {"Modality LUT Sequence", "(4096\\0\\16) is not a straight line"});
+  Expect_Refused("mlut_short", {"Modality LUT Sequence", "(256\\0\\16) maps the stored values 0 to 255, not all of "
+                                                         "0 to 4095"});
+}
+
+// 8-bit colour table entries two to a word are read in their order in little- and big-endian files (the
+// latter dcmconv's copy of the former: both show the colours apply_color_lut gives the little-endian
+// file); tables whose bytes contradict their descriptor, or longer than a table can be, are refused by name.
+TEST_F(Sample_Value_Files, ColourTablesAreReadAsStoredOrRefusedByName) {
+  Make("palette");
+  for (const char* name : {"palette_8bit_little", "palette_8bit_big"}) {
+    SCOPED_TRACE(name);
+    sink.shown.clear();
+    ASSERT_TRUE(study.Open_Files({At(name)}, false)) << ::testing::PrintToString(Texts());
+    EXPECT_TRUE(Texts().empty()) << ::testing::PrintToString(Texts());
+    ASSERT_EQ(study.Samples_Per_Pixel, 3);
+    const std::string rgb = Read_All(dir / (std::string(name) + ".raw"));
+    ASSERT_EQ(rgb.size(), 16u * 8u * 3u);
+    int wrong = 0;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const size_t i = size_t(y * 16 + x) * 3;
+        wrong += study.Get_Voxel(x, y, 0) != (uint8_t(rgb[i]) << 16 | uint8_t(rgb[i + 1]) << 8 | uint8_t(rgb[i + 2]));
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+  Expect_Refused("palette_16_in_bytes", {"PALETTE COLOR", "(256\\0\\16) does not fit its 256 bytes"});
+  Expect_Refused("palette_4096_in_bytes", {"PALETTE COLOR", "(4096\\0\\16) does not fit its 4096 bytes"});
+  Expect_Refused("palette_too_long", {"PALETTE COLOR", "red colour table is too long (131074 bytes"});
 }
 
 TEST_F(Dicom_Sample_Values, SignedEightBitSamplesAreRefusedByName) {

@@ -466,16 +466,16 @@ void TDICOM_Parser::Settle_Modality_LUT() {
   }
   // The table is applied as the rescale it is: a straight line through every entry, over every value
   // the stored bits can hold.
-  const int32_t stored = std::clamp(h_.Bits_Stored >= 1 && h_.Bits_Stored <= h_.Bits_Allocated ? h_.Bits_Stored
-                                                                                                 : h_.Bits_Allocated,
-                                    1, 16);
+  const int32_t stored = std::clamp(
+      h_.Bits_Stored >= 1 && h_.Bits_Stored <= h_.Bits_Allocated ? h_.Bits_Stored : h_.Bits_Allocated, 1, 16);
   const int64_t lowest = h_.Signed_Pixels ? -(int64_t{1} << (stored - 1)) : 0;
   const int64_t highest = h_.Signed_Pixels ? (int64_t{1} << (stored - 1)) - 1 : (int64_t{1} << stored) - 1;
   const int64_t n = entries - 1;
   bool line = n >= 1 && v[size_t(n)] != v[0];
   for (int64_t i = 1; line && i < n; ++i) line = (v[size_t(i)] - v[0]) * n == (v[size_t(n)] - v[0]) * i;
-  const std::string only = ": this software applies a modality table only as the rescale slope and intercept of a "
-                           "straight line over every stored value.";
+  const std::string only =
+      ": this software applies a modality table only as the rescale slope and intercept of a straight line over "
+      "every stored value.";
   if (!line) {
     Refuse(image + " whose table " + descriptor + " is not a straight line" + only);
     return;

@@ -149,8 +149,8 @@ TEST_F(Sample_Value_Files, ModalityTableIsAppliedAsItsRescale) {
 TEST_F(Sample_Value_Files, ModalityTablesThatAreNoRescaleAreRefusedByName) {
   Make("modality_lut");
   Expect_Refused("mlut_curve", {"Modality LUT Sequence", "(4096\\0\\16) is not a straight line"});
-  Expect_Refused("mlut_short", {"Modality LUT Sequence", "(256\\0\\16) maps the stored values 0 to 255, not all of "
-                                                         "0 to 4095"});
+  Expect_Refused("mlut_short",
+                 {"Modality LUT Sequence", "(256\\0\\16) maps the stored values 0 to 255, not all of 0 to 4095"});
 }
 
 // 8-bit colour table entries two to a word are read in their order in little- and big-endian files (the

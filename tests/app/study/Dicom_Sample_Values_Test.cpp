@@ -143,6 +143,10 @@ TEST_F(Sample_Value_Files, ModalityTableIsAppliedAsItsRescale) {
     EXPECT_DOUBLE_EQ(study.Level_Presets[0] * slope + intercept, 16000.0);
     EXPECT_DOUBLE_EQ(study.Window_Presets[0] * std::fabs(slope), 32000.0);
   }
+  // The same table elements in a VOI LUT Sequence change no value.
+  EXPECT_EQ(Differences("voi_curve"), 0);
+  EXPECT_EQ(study.Header.Rescale_Slope, 1.0f);
+  EXPECT_EQ(study.Header.Rescale_Intercept, 0.0f);
 }
 
 // Modality tables that no rescale can hold are refused naming the file and the table.

@@ -122,13 +122,17 @@ def modality_lut(d):
     stored = ((x * 211 + y * 97) % 4096).astype(np.uint16)
     stored[0, 0], stored[0, 1] = 0, 4095  # both ends of the table
 
-    def lut_file(name, descriptor, table, bits_stored=12, big_endian=False, window=True):
+    def lut_file(name, descriptor, table, bits_stored=12, big_endian=False, window=True, voi=False):
         ds = base(rows, cols, 16, bits_stored, big_endian=big_endian)
         item = Dataset()
         item.add_new(0x00283002, "US", descriptor)  # LUT Descriptor
-        item.ModalityLUTType = "US"
+        if not voi:
+            item.ModalityLUTType = "US"
         item.add_new(0x00283006, "US", [int(v) for v in table])  # LUT Data
-        ds.ModalityLUTSequence = Sequence([item])
+        if voi:
+            ds.VOILUTSequence = Sequence([item])
+        else:
+            ds.ModalityLUTSequence = Sequence([item])
         if window:
             ds.WindowCenter, ds.WindowWidth = 16000, 32000
         path = os.path.join(d, name + ".dcm")
@@ -144,6 +148,8 @@ def modality_lut(d):
     # Refused: a curve, and a line whose 256 entries do not cover the 12 stored bits.
     lut_file("mlut_curve", [4096, 0, 16], (entries * entries) // 256)
     lut_file("mlut_short", [256, 0, 16], 8 * np.arange(256))
+    # A VOI table (a curve) is no modality table: the stored values are the values.
+    lut_file("voi_curve", [4096, 0, 16], (entries * entries) // 256, window=False, voi=True)
 
 
 def palette(d):

@@ -61,6 +61,7 @@ class TNetCDF_Walk {
 
   bool Ok() const { return ok_; }
   int64_t Position() const { return pos_; }
+  int64_t Size() const { return w_.Size(); }
   void Seek(int64_t at) { pos_ = at; }
 
   uint32_t Word() {
@@ -278,8 +279,17 @@ void Read_MINC_Scales(TNetCDF_Walk& walk, const TVariable& image, const TVariabl
   int64_t step = 1;
   for (size_t i = p; i + 2 < rank; ++i) step *= std::max<int64_t>(length_of(image.Dimension_Ids[i]), 1);
   const int64_t frames = p == 0 ? 1 : (int64_t(Header.Dimension_Z) + step - 1) / step;
-  // Every slice shown needs its entry: one that is not a number or lies past the file's end (the scales
-  // often follow the image, so a file cut short may hold whole slices without them) refuses the file.
+  // Every slice the file holds needs its entry: one that is not a number or lies past the file's end (the
+  // scales often follow the image, so a file cut short may hold whole slices without them) refuses the
+  // file. Entries of slices whose image data lie past the end are not read: those slices stay empty.
+  int64_t slice_bytes = 0;
+  if (!Checked_Product({Header.Dimension_X, Header.Dimension_Y, Header.Samples_Per_Pixel, Header.Bits_Allocated / 8},
+                       slice_bytes))
+    return;
+  auto slice_held = [&](int64_t slice) {
+    int64_t at = 0;
+    return Checked_Mul(slice, slice_bytes, at) && Checked_Add(at, image.Begin, at) && at < walk.Size();
+  };
   auto entry = [&](const TVariable& v, const char* name, int64_t e, double& value) {
     const std::string scale = std::string(name) + (p == 0 ? std::string() : " of slice " + Format_Int(e * step + 1));
     std::string problem;
@@ -295,7 +305,7 @@ void Read_MINC_Scales(TNetCDF_Walk& walk, const TVariable& image, const TVariabl
     return !Refuse_Scale_Value("MINC", scale, value, Image_OK, Tables);
   };
   std::vector<double> slopes, intercepts;
-  for (int64_t e = 0; e < frames; ++e) {
+  for (int64_t e = 0; e < frames && slice_held(e * step); ++e) {
     double top = 0, bottom = 0;
     if (!entry(image_max, "image-max", e, top) || !entry(image_min, "image-min", e, bottom)) return;
     const double slope = high > low ? (top - bottom) / (high - low) : 1.0;

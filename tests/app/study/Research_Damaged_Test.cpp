@@ -71,20 +71,24 @@ TEST_F(Research_Damaged, ADataFileThatIsAFolderIsNamedAsOne) {
   const struct {
     const char* open;
     const char* folder;
+    const char* before;  // what the message says before naming the folder
   } cases[] = {
-      {"pair_dir/H.h33", "pair_dir/h.i33"},       // Interfile: the name written, upper-cased, in other letters
-      {"dir_pair+orig.HEAD", "dir_pair+orig.BRIK"},  // AFNI looks for ".brik"
-      {"dir_pair.PAR", "dir_pair.REC"},              // PAR looks for ".rec"
-      {"dir_pair.hdr", "dir_pair.IMG"},              // Analyze looks for ".img"
-      {"dir_rec.REC", "dir_rec.PAR"},                // the parameter file of a data file given
+      {"pair_dir/H.h33", "pair_dir/h.i33", ""},  // Interfile: the name written, upper-cased, in other letters
+      {"dir_pair+orig.HEAD", "dir_pair+orig.BRIK", ""},  // AFNI looks for ".brik"
+      {"dir_pair.PAR", "dir_pair.REC", ""},              // PAR looks for ".rec"
+      {"dir_pair.hdr", "dir_pair.IMG", ""},              // Analyze looks for ".img"
+      // Data files given, whose header is the folder.
+      {"dir_rec.REC", "dir_rec.PAR", "File \"{open}\": "},
+      {"dir_hdr.img", "dir_hdr.hdr", "Analyze image file \"{open}\" is read through its header: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.open);
     sink.shown.clear();
-    const std::string open = Path(c.open), named = "File \"" + Path(c.folder) + folder;
+    const std::string open = Path(c.open);
+    std::string before = c.before;
+    if (before.find("{open}") != std::string::npos) before.replace(before.find("{open}"), 6, open);
     EXPECT_FALSE(study.Open_Files({open}, false));
-    const bool data_file_given = std::string(c.open) == "dir_rec.REC";
-    EXPECT_EQ(Texts(), std::vector<std::string>{data_file_given ? "File \"" + open + "\": " + named : named});
+    EXPECT_EQ(Texts(), std::vector<std::string>{before + "File \"" + Path(c.folder) + folder});
   }
 }
 

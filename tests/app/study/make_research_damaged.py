@@ -18,8 +18,8 @@ Writes into DIR (an independent reader confirms what each file holds where one r
   analyze_inf.hdr/.img        nibabel's Analyze pair with funused1 (the scale factor) set to inf
 Pairs whose data file is a folder (the header names it in other letter case, as each format looks it up):
   pair_dir/H.h33 naming h.i33 (folder pair_dir/h.i33), dir_pair+orig.HEAD (folder dir_pair+orig.BRIK),
-  dir_pair.PAR (folder dir_pair.REC), dir_pair.hdr (folder dir_pair.IMG), and dir_rec.REC, a data file
-  whose parameter file dir_rec.PAR is a folder.
+  dir_pair.PAR (folder dir_pair.REC), dir_pair.hdr (folder dir_pair.IMG); data files whose header is a
+  folder: dir_rec.REC (folder dir_rec.PAR) and the Analyze image dir_hdr.img (folder dir_hdr.hdr).
 """
 import os
 import shutil
@@ -166,6 +166,9 @@ def folder_pairs():
     os.makedirs(path('dir_pair.IMG'))
     shutil.copy(DATA + 'phantom_EPI_asc_CLEAR_2_1.REC', path('dir_rec.REC'))
     os.makedirs(path('dir_rec.PAR'))
+    nib.save(nib.AnalyzeImage(np.zeros((4, 3, 2), np.int16), np.eye(4)), path('dir_hdr.img'))
+    os.remove(path('dir_hdr.hdr'))
+    os.makedirs(path('dir_hdr.hdr'))
 
 
 minc()

@@ -265,9 +265,9 @@ void Read_MINC_Scales(TNetCDF_Walk& walk, const TVariable& image, const TVariabl
     return;
   }
   // The valid range: the file's, else the whole range of the stored type.
-  const bool is_signed = Header.Signed_Pixels == 1, bytes = Header.Bits_Allocated == 8;
-  double low = is_signed ? (bytes ? -128.0 : -32768.0) : 0.0;
-  double high = is_signed ? (bytes ? 127.0 : 32767.0) : (bytes ? 255.0 : 65535.0);
+  const bool is_signed = Header.Signed_Pixels == 1;
+  double low = Header.Bits_Allocated == 8 ? 0.0 : is_signed ? -32768.0 : 0.0;
+  double high = Header.Bits_Allocated == 8 ? 255.0 : is_signed ? 32767.0 : 65535.0;
   if (image.Has_Valid_Min) low = image.Valid_Min;
   if (image.Has_Valid_Max) high = image.Valid_Max;
   if (low > high) std::swap(low, high);

@@ -20,7 +20,7 @@ bool Is_Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; 
 // The first `wanted` values of a numeric attribute, from the position at its "count = N" line: the values
 // are the N words that follow it, across line ends. A word that is no number ("nan"), and a value past the
 // attribute's own count, is NaN: the values never run on into the next attribute.
-std::vector<double> Attribute_Numbers(TText_Header& t, size_t wanted) {
+std::vector<double> Attribute_Numbers(TText_Header& t, size_t wanted, std::string* first_word = nullptr) {
   std::vector<double> values(wanted, std::numeric_limits<double>::quiet_NaN());
   const std::string_view count_line = t.Next_Line_View();
   const size_t equals = count_line.find('=');
@@ -36,6 +36,7 @@ std::vector<double> Attribute_Numbers(TText_Header& t, size_t wanted) {
     }
     double v = 0;
     if (Parse_Real_Prefix(word, v)) values[i] = v;
+    if (i == 0 && first_word) *first_word = word;
   }
   return values;
 }
@@ -81,10 +82,20 @@ void Read_AFNI_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
     // The sub-bricks are the time points of a time series.
     if (key == "NAME=TAXIS_NUMS") time_axis = true;
     if (key == "NAME=BRICK_FLOAT_FACS") {
-      // Each sub-brick's values are its stored values times its factor; 0 (or none that is a number)
-      // scales nothing. The first sub-brick is the one loaded.
-      const double factor = Attribute_Numbers(t, 1)[0];
-      Header.Rescale_Slope = std::isfinite(factor) && factor != 0.0 ? float(factor) : 1.0f;
+      // Each sub-brick's values are its stored values times its factor; 0 scales nothing, one that is not
+      // a number refuses the file. The first sub-brick is the one loaded.
+      std::string word;
+      const double factor = Attribute_Numbers(t, 1, &word)[0];
+      if (std::isnan(factor)) {
+        Tables.Refusal = "AFNI BRICK_FLOAT_FACS is " + (word.empty() ? std::string("missing") : "\"" + Header_Quote(word) + "\"") +
+                         ": not a scale this software can apply.";
+        Image_OK = false;
+        stop = true;
+      } else if (Refuse_Scale_Value("AFNI", "BRICK_FLOAT_FACS", factor, Image_OK, Tables)) {
+        stop = true;
+      } else {
+        Header.Rescale_Slope = factor != 0.0 ? float(factor) : 1.0f;
+      }
     }
     if (key == "NAME=BRICK_TYPES") {
       const int32_t type = Round_To_Int32(Attribute_Numbers(t, 1)[0]);

@@ -81,6 +81,7 @@ std::string Analyze_Missing_Header_Text(const std::string& Image_Name) {
   const std::string image = "Analyze image file \"" + Image_Name + "\"";
   if (!Find_Companion_File(wanted, header))
     return image + " is read through its header \"" + wanted + "\", which is missing.";
+  if (!Is_Regular_File(header)) return image + " is read through its header: " + File_Problem(header);
   return image + " is read through its header \"" + header + "\", which is not an Analyze header (" +
          Format_Int(Analyze_Header_Size) + " bytes).";
 }
@@ -205,6 +206,7 @@ bool Read_Analyze(bool& Header_OK, bool& Image_OK, std::string& Info_Text, std::
   if ((Header.Dimension_X < 1 || Header.Dimension_Y < 1) && Image_OK)
     Refuse_Declared_Size("Analyze", Header, Header_OK, Image_OK, t);
   Refuse_Sample_Layout("Analyze", Header, Header_OK, Image_OK, t);
+  if (Image_OK && Header_OK) Refuse_Scale_Value("Analyze", "scale factor (funused1)", Field_Real(h, Funused1, true), Image_OK, t);
   if (!Tables && !t.Refusal.empty()) refuse(t.Refusal);
 
   const size_t slash = File_Name.rfind('/');

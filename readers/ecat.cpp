@@ -152,10 +152,13 @@ void Read_ECAT_Header(DICOMdata& Header, bool Verbose, bool Allow_TIFF_Pages, bo
         if (staggered) info.Add("Note: staggered slice offsets");
       }
       if (signed_data) Header.Signed_Pixels = 1;
-      // Matrices of other scale factors: each plane's value is its stored value times its own.
+      // Each plane's value is its stored value times its matrix's factor: one factor shared by every
+      // matrix is the header's slope, factors of their own go to the frame tables.
       if (std::any_of(plane_slopes.begin(), plane_slopes.end(), [&](double f) { return f != plane_slopes[0]; })) {
         Tables.Frame_Slope_Table = plane_slopes;
         Tables.Frame_Intercept_Table.assign(plane_slopes.size(), 0.0);
+      } else {
+        Header.Rescale_Slope = float(plane_slopes[0]);
       }
       if (wide_type != 0) Refuse_Wide_Samples("ECAT", 32, wide_type == 4 || wide_type == 5, Image_OK, Tables);
       if (Image_OK) Refuse_Declared_Size("ECAT", Header, Header_OK, Image_OK, Tables);
@@ -182,8 +185,8 @@ void Read_ECAT_Header(DICOMdata& Header, bool Verbose, bool Allow_TIFF_Pages, bo
   const int64_t frame_count = static_cast<int64_t>(Field(w, 0, Main_Frames, little));
   const int64_t gate_count = static_cast<int64_t>(Field(w, 0, Main_Gates, little));
   const double calibration = Field(w, 0, Main_Calibration, little);
-  // A factor of 0 (or none that is a number) scales nothing.
-  auto factor = [](double f) { return std::isfinite(f) && f != 0.0 ? f : 1.0; };
+  // A factor of 0 scales nothing; one that is not a number refuses the file (below).
+  auto factor = [](double f) { return f != 0.0 ? f : 1.0; };
   // 5.
   if ((plane_count == 0 || frame_count == 0 || gate_count == 0) &&
       !Confirm_Odd_Counts(plane_count, frame_count, gate_count, Silent)) {
@@ -252,6 +255,26 @@ void Read_ECAT_Header(DICOMdata& Header, bool Verbose, bool Allow_TIFF_Pages, bo
           Refuse_File(Tables, Header_OK, "ECAT image matrix with no planes: the file holds no image.");
           return finish();
         }
+        // The planes lie in the matrix's own blocks, after its subheader (wide samples are refused anyway).
+        const int64_t held = (last - first) * Block;
+        if (!Wide_Data_Type(data_type) && z * plane_bytes > held) {
+          Image_OK = false;
+          Refuse_File(Tables, Header_OK,
+                      "ECAT matrix " + Format_Int(matrices + 1) + " declares " + Format_Int(z) + " planes of " +
+                          Format_Int(plane_bytes) + " bytes, but its blocks hold " + Format_Int(held) +
+                          " bytes: the file is damaged.");
+          return finish();
+        }
+        const double scale = Field(w, sub, Sub_Scale, little);
+        const double slope = factor(scale) * factor(calibration);
+        const std::string matrix = " of matrix " + Format_Int(matrices + 1);
+        if (Refuse_Scale_Value("ECAT", "calibration factor", calibration, Image_OK, Tables) ||
+            Refuse_Scale_Value("ECAT", "scale factor" + matrix, scale, Image_OK, Tables) ||
+            Refuse_Scale_Value("ECAT", "scale" + matrix + " (scale factor x calibration factor)", slope, Image_OK,
+                               Tables)) {
+          Header_OK = false;
+          return finish();
+        }
         Header.Dimension_X = static_cast<int32_t>(x);
         Header.Dimension_Y = static_cast<int32_t>(y);
         Header.Voxel_Size_X = Field(w, sub, Sub_Size_X, little) * 10.0;
@@ -260,7 +283,6 @@ void Read_ECAT_Header(DICOMdata& Header, bool Verbose, bool Allow_TIFF_Pages, bo
         Header.Bits_Allocated = data_type == Byte_Data ? 8 : 16;
         if (Wide_Data_Type(data_type)) wide_type = data_type;
         signed_data = signed_data || Signed_Data_Type(data_type);
-        const double slope = factor(Field(w, sub, Sub_Scale, little)) * factor(calibration);
         for (int64_t p = 0; p < z; ++p) {
           if (planes.size() >= Max_Planes) {
             Refuse_File(Tables, Header_OK, "ECAT file with more than " + Format_Int(Max_Planes) + " planes: not read.");

@@ -61,6 +61,7 @@ class TNetCDF_Walk {
 
   bool Ok() const { return ok_; }
   int64_t Position() const { return pos_; }
+  int64_t Size() const { return w_.Size(); }
   void Seek(int64_t at) { pos_ = at; }
 
   uint32_t Word() {
@@ -278,19 +279,43 @@ void Read_MINC_Scales(TNetCDF_Walk& walk, const TVariable& image, const TVariabl
   int64_t step = 1;
   for (size_t i = p; i + 2 < rank; ++i) step *= std::max<int64_t>(length_of(image.Dimension_Ids[i]), 1);
   const int64_t frames = p == 0 ? 1 : (int64_t(Header.Dimension_Z) + step - 1) / step;
-  const int64_t max_size = Type_Size(image_max.Type), min_size = Type_Size(image_min.Type);
+  // Every slice the file holds needs its entry: one that is not a number or lies past the file's end (the
+  // scales often follow the image, so a file cut short may hold whole slices without them) refuses the
+  // file. Entries of slices whose image data lie past the end are not read: those slices stay empty.
+  int64_t slice_bytes = 0;
+  if (!Checked_Product({Header.Dimension_X, Header.Dimension_Y, Header.Samples_Per_Pixel, Header.Bits_Allocated / 8},
+                       slice_bytes))
+    return;
+  auto slice_held = [&](int64_t slice) {
+    int64_t at = 0;
+    return Checked_Mul(slice, slice_bytes, at) && Checked_Add(at, image.Begin, at) && at < walk.Size();
+  };
+  auto entry = [&](const TVariable& v, const char* name, int64_t e, double& value) {
+    const std::string scale = std::string(name) + (p == 0 ? std::string() : " of slice " + Format_Int(e * step + 1));
+    std::string problem;
+    if (v.Type == 2 || Type_Size(v.Type) == 0)
+      problem = "MINC " + std::string(name) + " holds text, not numbers: the file's values cannot be scaled.";
+    else if (!walk.Number_At(v.Begin + e * Type_Size(v.Type), v.Type, value))
+      problem = "MINC " + scale + " lies past the end of the file: the file's values cannot be scaled.";
+    if (!problem.empty()) {
+      Image_OK = false;
+      Refuse_File(Tables, Header_OK, problem);
+      return false;
+    }
+    return !Refuse_Scale_Value("MINC", scale, value, Image_OK, Tables);
+  };
   std::vector<double> slopes, intercepts;
-  for (int64_t e = 0; e < frames; ++e) {
+  for (int64_t e = 0; e < frames && slice_held(e * step); ++e) {
     double top = 0, bottom = 0;
-    // Entries past the file's end are those of slices the file does not hold either: they keep the
-    // header's scale.
-    if (!walk.Number_At(image_max.Begin + e * max_size, image_max.Type, top) ||
-        !walk.Number_At(image_min.Begin + e * min_size, image_min.Type, bottom))
-      break;
+    if (!entry(image_max, "image-max", e, top) || !entry(image_min, "image-min", e, bottom)) return;
     const double slope = high > low ? (top - bottom) / (high - low) : 1.0;
+    const double intercept = bottom - low * slope;
+    if (Refuse_Scale_Value("MINC", "rescale slope", slope, Image_OK, Tables) ||
+        Refuse_Scale_Value("MINC", "rescale intercept", intercept, Image_OK, Tables))
+      return;
     for (int64_t k = 0; k < (p == 0 ? 1 : step) && int64_t(slopes.size()) < Header.Dimension_Z; ++k) {
       slopes.push_back(slope);
-      intercepts.push_back(bottom - low * slope);
+      intercepts.push_back(intercept);
     }
   }
   if (slopes.empty()) return;
@@ -509,8 +534,9 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
     default: break;
   }
   if (image.Type == 5 || image.Type == 6) Header.Float_Data = 1;
-  // Shorts are signed unless the file says otherwise.
+  // Shorts are signed unless the file says otherwise, bytes unsigned unless it says they are signed.
   if (image.Type == 3 && image.Sign_Type.rfind("unsigned", 0) != 0) Header.Signed_Pixels = 1;
+  if (image.Type == 1 && image.Sign_Type.rfind("signed", 0) == 0) Header.Signed_Pixels = 1;
   if (samples_axis) {  // red, green and blue bytes of each voxel
     Header.Samples_Per_Pixel = 3;
     Header.Planar_Configuration = 0;
@@ -528,9 +554,18 @@ void Read_MINC_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::s
            Format_Int(Header.Bits_Allocated) + "/" + Format_Int(Header.Samples_Per_Pixel));
   info.Add("Data offset:", Format_Int(Header.Data_Offset));
   Header_OK = Image_OK = true;
-  if (!Refuse_Wide_Samples("MINC", Header.Bits_Allocated, Header.Float_Data != 0, Image_OK, Tables) &&
-      !Refuse_Declared_Size("MINC", Header, Header_OK, Image_OK, Tables) && has_max && has_min)
+  if (Refuse_Wide_Samples("MINC", Header.Bits_Allocated, Header.Float_Data != 0, Image_OK, Tables) ||
+      Refuse_Declared_Size("MINC", Header, Header_OK, Image_OK, Tables) ||
+      Refuse_Sample_Layout("MINC", Header, Header_OK, Image_OK, Tables))
+    return;
+  if (has_max != has_min) {
+    Image_OK = false;
+    Refuse_File(Tables, Header_OK,
+                std::string("MINC file with an ") + (has_max ? "image-max but no image-min" : "image-min but no image-max") +
+                    ": the file's values cannot be scaled.");
+  } else if (has_max) {
     Read_MINC_Scales(walk, image, image_max, image_min, dims, used, Header, Header_OK, Image_OK, Tables);
+  }
 }
 
 void Read_MINC_Entry(TFormat_Reader_Call& Call) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/Numeric_Unit.h"
@@ -24,17 +25,20 @@ class TPAR_Numbers {
   // skipped) until a blank follows a collected one or the line ends. 0 when nothing was collected.
   double Next() {
     while (i_ < line_.size() && !Is_Number_Char(line_[i_])) ++i_;
-    std::string s;
+    text_.clear();
     for (; i_ < line_.size(); ++i_) {
-      if (line_[i_] == ' ' && !s.empty()) break;
-      if (Is_Number_Char(line_[i_])) s.push_back(line_[i_]);
+      if (line_[i_] == ' ' && !text_.empty()) break;
+      if (Is_Number_Char(line_[i_])) text_.push_back(line_[i_]);
     }
-    return Text_To_Real(s);
+    return Text_To_Real(text_);
   }
+  // The characters the last number was collected from.
+  const std::string& Text() const { return text_; }
 
  private:
   std::string_view line_;
   size_t i_;
+  std::string text_;
 };
 
 // Columns of an image information line, counted from 1. Files of version 4 and later give the
@@ -203,6 +207,7 @@ void Read_PAR_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::st
   TImage_Kinds kinds;
   size_t bad_line = 0;  // the first image line whose slice number passes 32 bits (from 1)
   double bad_number = 0.0;
+  std::vector<std::pair<size_t, std::string>> bad_scales;  // image lines (from 0) whose scale is no number
   float thickness = 1.0f, gap = 0.0f;
   const TImage_Columns* columns = &Columns_V3;
   while (!t.At_End()) {
@@ -216,7 +221,15 @@ void Read_PAR_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::st
       // One image: its numbers from the first character.
       TPAR_Numbers numbers(line, 0);
       double v[Most_Columns] = {};
-      for (int c = 0; c < columns->Count; ++c) v[c] = numbers.Next();
+      for (int c = 0; c < columns->Count; ++c) {
+        v[c] = numbers.Next();
+        // A rescale slope or intercept written that is no number a single-precision scale holds.
+        double real = 0;
+        if ((c == columns->Slope - 1 || c == columns->Slope - 2) && !numbers.Text().empty() &&
+            (!Text_Real(numbers.Text(), real) || !(std::fabs(real) <= double(std::numeric_limits<float>::max()))))
+          bad_scales.push_back({slice_numbers.size(), (c == columns->Slope - 1 ? "slope " : "intercept ") +
+                                                          Header_Quote(numbers.Text())});
+      }
       if (bad_line == 0 && !(std::fabs(v[0]) <= double(std::numeric_limits<int32_t>::max()))) {
         bad_line = slice_numbers.size() + 1;
         bad_number = v[0];
@@ -295,6 +308,13 @@ void Read_PAR_Header(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::st
   // intercept; intercepts that differ between slices are each slice's own.
   bool by_number = columns == &Columns_V4;
   const std::vector<size_t> lines = First_Volume_Lines(Header.Dimension_Z, slice_numbers, by_number);
+  for (const auto& [bad, text] : bad_scales) {
+    if (std::find(lines.begin(), lines.end(), bad) == lines.end()) continue;
+    Image_OK = false;
+    Tables.Refusal = "PAR image line " + std::to_string(bad + 1) + " gives rescale " + text +
+                     ": not a scale this software can apply.";
+    return;
+  }
   if (!lines.empty()) {
     Header.Rescale_Slope = slopes[lines[0]];
     Header.Rescale_Intercept = intercepts[lines[0]];

@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "base/Message_Sink_Unit.h"
@@ -401,16 +402,18 @@ bool Find_Companion_File(const std::string& Name, std::string& Found) {
   if (!dir) return false;
   // Several names may differ only in letter case: take the smallest, so the choice does not depend on
   // the order in which the folder lists them.
-  std::string best;
+  // A name whose symbolic links run in a loop counts as a file: opening it reports the loop.
+  std::string best, best_other;
   while (const dirent* e = ::readdir(dir)) {
     if (::strcasecmp(e->d_name, base) != 0) continue;
     const std::string candidate = Name.substr(0, start) + e->d_name;
-    // A name whose symbolic links run in a loop is there too: opening it reports the loop.
     struct stat st {};
-    if (!File_Exists(candidate) && !(::stat(candidate.c_str(), &st) != 0 && errno == ELOOP)) continue;
-    if (best.empty() || candidate < best) best = candidate;
+    const bool file = File_Exists(candidate) || (::stat(candidate.c_str(), &st) != 0 && errno == ELOOP);
+    std::string& kept = file ? best : best_other;
+    if (kept.empty() || candidate < kept) kept = candidate;
   }
   ::closedir(dir);
+  if (best.empty()) best = best_other;
   if (best.empty()) return false;
   Found = best;
   return true;
@@ -456,6 +459,16 @@ bool Refuse_Sample_Layout(std::string_view Format, const DICOMdata& h, bool Head
     return false;
   Image_OK = false;
   Tables.Refusal = std::string(Format) + reason;
+  return true;
+}
+
+bool Refuse_Scale_Value(std::string_view Format, std::string_view Scale, double Value, bool& Image_OK,
+                        TReader_Tables& Tables) {
+  if (std::fabs(Value) <= double(std::numeric_limits<float>::max())) return false;
+  Image_OK = false;
+  Tables.Refusal = std::string(Format) + " " + std::string(Scale) + " is " +
+                   (std::isnan(Value) ? std::string("nan") : Format_General(Value, 6)) +
+                   ": not a scale this software can apply.";
   return true;
 }
 

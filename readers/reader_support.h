@@ -190,7 +190,9 @@ std::string Extract_File_Ext(const std::string& Name);
 std::string Change_File_Ext(const std::string& Name, const std::string& Ext);
 
 // Looks for Name; when it does not exist, for a file in the same folder whose name equals Name's
-// last path element without regard to letter case. True and Found set when one exists.
+// last path element without regard to letter case. True and Found set when one exists. Failing a file,
+// an entry of that name that is no file (a folder, a FIFO) is found too, so that opening it names what
+// it is rather than a name that does not exist.
 bool Find_Companion_File(const std::string& Name, std::string& Found);
 // Calls of Find_Companion_File on this thread so far (for tests that a header looks up the file it names
 // once, however often it names it).
@@ -221,6 +223,12 @@ bool Refuse_Wide_Samples(std::string_view Format, int32_t Bits, bool Is_Float, b
 // record passes through it at the end of Read_Image_Header and of the Analyze reader.
 bool Refuse_Sample_Layout(std::string_view Format, const DICOMdata& h, bool Header_OK, bool& Image_OK,
                           TReader_Tables& Tables);
+
+// A scale a header gives (a slope, a factor, an intercept, an end of a real range) that is not a finite
+// number a single-precision scale can hold (NaN, infinite, past 3.4e38): clears Image_OK, keeps the
+// refusal naming the format, the scale (Scale: "image-max of slice 2") and its value, and returns true.
+bool Refuse_Scale_Value(std::string_view Format, std::string_view Scale, double Value, bool& Image_OK,
+                        TReader_Tables& Tables);
 
 // For a record whose image is empty (a size below 1) or too large to compute: clears both flags, keeps
 // the refusal naming the format and the sizes, and returns true.

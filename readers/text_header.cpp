@@ -119,14 +119,18 @@ bool Is_Number_Char(char C) {
   return (C >= '0' && C <= '9') || C == '+' || C == '-' || C == '.' || C == 'E' || C == 'e';
 }
 
-double Text_To_Real(std::string_view Text) {
-  double v = 0;
+bool Text_Real(std::string_view Text, double& v) {
   // "," is a decimal separator as "." is; only the first one can belong to a number.
   const size_t comma = Text.find(',');
-  if (comma == std::string_view::npos || Text.find('.') < comma) return Parse_Real_Prefix(Text, v) ? v : 0;
+  if (comma == std::string_view::npos || Text.find('.') < comma) return Parse_Real_Prefix(Text, v);
   std::string text(Text);
   text[comma] = '.';
-  return Parse_Real_Prefix(text, v) ? v : 0;
+  return Parse_Real_Prefix(text, v);
+}
+
+double Text_To_Real(std::string_view Text) {
+  double v = 0;
+  return Text_Real(Text, v) ? v : 0;
 }
 
 void Start_Text_Read(DICOMdata& Header, bool& Header_OK, bool& Image_OK, std::string& Info_Text,

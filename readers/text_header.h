@@ -90,6 +90,8 @@ bool Is_Number_Char(char C);
 // The tolerant number conversion: optional blanks, sign, digits with "." or "," as decimal separator,
 // optional exponent; the longest prefix that forms a number ("3e" reads 3, "1.5e+" 1.5); 0 when none.
 double Text_To_Real(std::string_view Text);
+// The same, false (value 0) when no prefix forms a finite number.
+bool Text_Real(std::string_view Text, double& v);
 
 // The start state of a text header read: the record reset (the palettes of Tables dropped), Header_OK
 // false, Image_OK true, the information text empty.

@@ -10,6 +10,7 @@
 // picture decoder, so ordinary pictures are refused.
 
 #include <chrono>
+#include <cmath>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -144,7 +145,9 @@ int main(int argc, char** argv) {
     if (out.size() > 1) out += ", ";
     out += std::string("\"") + name + "\": " + value;
   };
+  // JSON has no infinite or NaN numbers: such a value is null.
   auto num = [](double v) {
+    if (!std::isfinite(v)) return std::string("null");
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.17g", v);
     return std::string(buf);

@@ -203,7 +203,9 @@ TEST_F(Analyze_Fixture, NibabelsPairsOfSignedAndUnsignedBytes) {
     EXPECT_EQ(image_ok, c.image_ok);
     EXPECT_EQ(d.Bits_Allocated, 8);
     ASSERT_EQ(sink.shown.size(), c.messages);
-    if (c.messages > 0) EXPECT_NE(sink.shown[0].text.find("signed 8-bit samples"), std::string::npos);
+    if (c.messages > 0) {
+      EXPECT_NE(sink.shown[0].text.find("signed 8-bit samples"), std::string::npos);
+    }
   }
 }
 

@@ -39,19 +39,20 @@ struct TMatrix {
   uint16_t x, y, z;
   uint16_t data_type = 6;
   int32_t status = 1;
+  float scale = 0.25f;
 };
 
 // A file with the given matrices listed in one directory block at 512; the file ends with the last
 // block of the last matrix (or at `size` when larger).
 std::string Ecat_File(const std::vector<TMatrix>& matrices, bool little = false, uint16_t file_type = 7,
-                      uint16_t planes = 47, int64_t size = 0) {
+                      uint16_t planes = 47, int64_t size = 0, float calibration = 1.5e-5f) {
   TBytes f;
   f.little = little;
   f.Text(0, "MATRIX72v");
   f.U16(48, 962);
   f.U16(50, file_type);
   f.Text(52, "SN-4711_\x01Z");
-  f.F32(144, 1.5e-5f);
+  f.F32(144, calibration);
   f.Text(166, "ID-1");
   f.Text(182, std::string("M\xFCller^Hans\x07") + "_ok");
   f.Text(296, "brain FDG");
@@ -75,7 +76,7 @@ std::string Ecat_File(const std::vector<TMatrix>& matrices, bool little = false,
     f.U16(sub + 4, m.x);
     f.U16(sub + 6, m.y);
     f.U16(sub + 8, m.z);
-    f.F32(sub + 26, 0.25f);
+    f.F32(sub + 26, m.scale);
     f.F32(sub + 34, 0.2f);
     f.F32(sub + 38, 0.2f);
     f.F32(sub + 42, 0.3375f);
@@ -191,8 +192,12 @@ TEST(ECAT, ByteOrderFileTypesAndRefusals) {
     EXPECT_EQ(r.header_ok, c.header_ok);
     EXPECT_EQ(r.image_ok, c.image_ok);
     EXPECT_EQ(g.Texts(), Expected_Messages(c.message));
-    if (!c.last_line.empty()) EXPECT_EQ(Info_Lines(r.info + "\r").back(), c.last_line);
-    if (c.name == "le.v") EXPECT_EQ(r.header.Little_Endian, 1);
+    if (!c.last_line.empty()) {
+      EXPECT_EQ(Info_Lines(r.info + "\r").back(), c.last_line);
+    }
+    if (c.name == "le.v") {
+      EXPECT_EQ(r.header.Little_Endian, 1);
+    }
   }
 }
 
@@ -235,6 +240,40 @@ TEST(ECAT, MatricesThatDisagreeAreRefusedAndBytesAreReadAsBytes) {
   EXPECT_EQ(r.header.Dimension_Z, 2);
   EXPECT_EQ(r.tables.Frame_Table_Count, 0);  // 256-byte planes that follow one another
   EXPECT_TRUE(g.Texts().empty());
+}
+
+TEST(ECAT, PlanesPastTheirBlocksAndFactorsThatAreNotNumbersAreRefused) {
+  TScratch s;
+  // 47 planes of 32768 bytes in blocks that hold 46 of them, followed by a second matrix.
+  const TMatrix cut{3, 3 + 46 * 64, 128, 128, 47};
+  const TMatrix after{cut.last + 1, cut.last + 1 + 47 * 64, 128, 128, 47};
+  TMatrix bytes = cut;  // bytes: 47 planes of 16384 bytes fit the same blocks
+  bytes.data_type = 1;
+  TMatrix nan_scale = One, inf_scale{One.last + 1, One.last + 1 + 47 * 64, 128, 128, 47}, double_scale = One;
+  double_scale.scale = 2.0f;
+  nan_scale.scale = std::numeric_limits<float>::quiet_NaN();
+  inf_scale.scale = -std::numeric_limits<float>::infinity();
+  const std::string not_a_scale = ": not a scale this software can apply.";
+  const struct {
+    std::string name, bytes, message;
+  } cases[] = {
+      {"cut.v", Ecat_File({cut, after}),
+       "ECAT matrix 1 declares 47 planes of 32768 bytes, but its blocks hold 1507328 bytes: the file is damaged."},
+      {"bytes.v", Ecat_File({bytes}), ""},
+      {"nan.v", Ecat_File({nan_scale}), "ECAT scale factor of matrix 1 is nan" + not_a_scale},
+      {"inf.v", Ecat_File({One, inf_scale}), "ECAT scale factor of matrix 2 is -inf" + not_a_scale},
+      {"calibration.v", Ecat_File({One}, false, 7, 47, 0, std::numeric_limits<float>::infinity()),
+       "ECAT calibration factor is inf" + not_a_scale},
+      {"product.v", Ecat_File({double_scale}, false, 7, 47, 0, 3e38f),
+       "ECAT scale of matrix 1 (scale factor x calibration factor) is 6e+38" + not_a_scale},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSink_Guard g;
+    const TEcat_Read r = Ecat(s.Write(c.name, c.bytes));
+    EXPECT_EQ(r.header_ok && r.image_ok, c.message.empty());
+    EXPECT_EQ(g.Texts(), Expected_Messages(c.message));
+  }
 }
 
 TEST(ECAT, ThePlausibilityQuestion) {
@@ -440,6 +479,9 @@ TEST(MINC, TypesSignsAndStepAttributes) {
       {3, "", 6, true, 16, 1, ""},
       {3, "unsigned", 6, true, 16, 0, ""},
       {1, "unsigned", 6, true, 8, 0, ""},
+      {1, "", 6, true, 8, 0, ""},  // bytes are unsigned unless the file says otherwise
+      {1, "signed__", 6, false, 8, 1,
+       "MINC image with signed 8-bit samples: this software reads 8-bit samples as unsigned values only."},
       {5, "", 6, false, 32, 0,
        "MINC image with 32-bit floating point samples: this software reads 8- and 16-bit integer samples only."},
       {4, "", 6, false, 32, 0,
@@ -531,7 +573,9 @@ TEST(MINC, ShortDamagedAndImagelessFiles) {
     EXPECT_EQ(r.header_ok, c.header_ok);
     EXPECT_EQ(r.image_ok, c.image_ok);
     EXPECT_EQ(g.Texts(), Expected_Messages(c.message));
-    if (c.name == "step0.mnc") EXPECT_EQ(r.header.Origin_X, 0);  // a step of 0 gives no origin
+    if (c.name == "step0.mnc") {
+      EXPECT_EQ(r.header.Origin_X, 0);  // a step of 0 gives no origin
+    }
   }
   TMinc_Read missing = Minc(s.Path("missing.mnc"));
   EXPECT_FALSE(missing.header_ok || missing.image_ok);

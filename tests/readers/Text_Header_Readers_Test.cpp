@@ -329,31 +329,39 @@ TEST(AFNI, OriginsByteOrderTypesAndRefusals) {
 }
 
 TEST(AFNI, TheFirstSubBricksFactorAndTimeAxis) {
-  // The first sub-brick loads: its factor (0 or none that is a number: none) scales the values, and the
-  // part shown names time points where the header gives a time axis.
+  // The first sub-brick loads: its factor (0: none) scales the values, and the part shown names time
+  // points where the header gives a time axis. A factor that is no number refuses the file by name.
   TScratch s;
   const std::string dims = Attribute("integer-attribute", "DATASET_DIMENSIONS", " 4 4 2 0 0");
   const struct {
     std::string attributes;
     float slope;
     const char* part;
+    std::string refusal;
   } cases[] = {
-      {"", 1.0f, ""},
+      {"", 1.0f, "", ""},
       {Attribute("integer-attribute", "DATASET_RANK", " 3 3 0 0 0") +
            Attribute("float-attribute", "BRICK_FLOAT_FACS", " 0.5 2 0"),
-       0.5f, "the first of 3 sub-bricks"},
+       0.5f, "the first of 3 sub-bricks", ""},
       {Attribute("integer-attribute", "DATASET_RANK", " 3 3 0 0 0") +
            Attribute("integer-attribute", "TAXIS_NUMS", " 3 2 77002 -999 -999") +
            Attribute("float-attribute", "BRICK_FLOAT_FACS", " 0 2 0"),
-       1.0f, "the first of 3 time points"},
-      {Attribute("float-attribute", "BRICK_FLOAT_FACS", " -3.883363e-08"), -3.883363e-08f, ""},
-      {Attribute("float-attribute", "BRICK_FLOAT_FACS", " nan"), 1.0f, ""},
+       1.0f, "the first of 3 time points", ""},
+      {Attribute("float-attribute", "BRICK_FLOAT_FACS", " -3.883363e-08"), -3.883363e-08f, "", ""},
+      {Attribute("float-attribute", "BRICK_FLOAT_FACS", " nan"), 1.0f, "",
+       "AFNI BRICK_FLOAT_FACS is \"nan\": not a scale this software can apply."},
+      {Attribute("float-attribute", "BRICK_FLOAT_FACS", " 1e999 1"), 1.0f, "",
+       "AFNI BRICK_FLOAT_FACS is \"1e999\": not a scale this software can apply."},
+      {Attribute("float-attribute", "BRICK_FLOAT_FACS", " -1e39"), 1.0f, "",
+       "AFNI BRICK_FLOAT_FACS is -1e+39: not a scale this software can apply."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.attributes);
     TSink_Guard g;
     const TText_Read r = Afni(s.Write("f+orig.HEAD", dims + c.attributes));
-    EXPECT_TRUE(r.header_ok && r.image_ok);
+    EXPECT_TRUE(r.header_ok);
+    EXPECT_EQ(r.image_ok, c.refusal.empty());
+    EXPECT_EQ(g.Texts(), Expected_Messages(c.refusal));
     EXPECT_EQ(r.header.Rescale_Slope, c.slope);
     EXPECT_EQ(r.header.Rescale_Intercept, 0.0f);
     EXPECT_EQ(r.header.Shown_Part, c.part);

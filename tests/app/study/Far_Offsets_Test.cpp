@@ -1,6 +1,7 @@
-// Image data past 2 GB, in sparse files of make_far_files.py: MINC in the netCDF 64-bit offset layout,
-// Interfile data offsets in bytes and in blocks, an ECAT matrix far into its file and a PAR/REC whose first
-// volume's slices lie up to 2.2 GB apart. Each loads from its true offset, without a message.
+// Image data past 2 GB, in sparse files of make_far_files.py: MINC in the netCDF 64-bit offset layout (at 3 GB
+// and past 4 GiB, where a decoy lies at the offset's low 32 bits), Interfile data offsets in bytes and in
+// blocks, an ECAT matrix far into its file and a PAR/REC whose first volume's slices lie up to 2.2 GB apart.
+// Each loads from its true offset, without a message.
 
 #include <cstring>
 #include <filesystem>
@@ -27,6 +28,7 @@ TEST_F(Study_Fixture, ImageDataPastTwoGigabytesAreReadFromTheirPlace) {
     const char* data_file = nullptr;
     const char* part = nullptr;
   } cases[] = {{"far.mnc", 5, 4, 3},
+               {"far5.mnc", 5, 4, 3},  // past 4 GiB: its offset's high word counts
                {"far_bytes.h33", 6, 5, 2},
                {"far_block.h33", 6, 5, 2},
                {"far.v", 8, 6, 2},

@@ -76,6 +76,7 @@ TEST_F(Slice_Scales, FramesOfOwnScalesThatJoinWholeAreBroughtToOneWithoutAWord) 
       {"enhanced", "enhanced.dcm", 5},              // per-frame Pixel Value Transformation
       {"enhanced_defined", "enhanced_defined.dcm", 5},  // the same in sequences of defined length
       {"matrices_whole", "matrices_whole.v", 4},    // ECAT matrices of scale factors 1 and 2
+      {"matrices_shared", "matrices_shared.v", 4},  // ECAT matrices of one scale factor, 2
   };
   for (const auto& c : cases) {
     sink.shown.clear();

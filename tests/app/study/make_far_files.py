@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Sparse files whose image data lie past 2 GB, for the study's far-offset tests.
+"""Sparse files whose image data lie past 2 GB (a MINC image past 4 GiB too), for the study's far-offset tests.
 
 usage: make_far_files.py DIR
 Each case NAME is a file (or header and data file) written sparse: only the header and the image data at
@@ -32,8 +32,9 @@ def sparse(path, size, pieces):
             f.write(data)
 
 
-def minc(d):
-    """ncgen's MINC 1 in the 64-bit offset layout, its image variable moved to 3,000,000,000."""
+def minc(d, name='far', far=FAR):
+    """ncgen's MINC 1 in the 64-bit offset layout, its image variable moved to `far`. Past 4 GiB a decoy lies
+    where the offset's low 32 bits point."""
     cdl = """netcdf far { dimensions: zspace = 3 ; yspace = 4 ; xspace = 5 ;
 variables: short image(zspace, yspace, xspace) ; image:signtype = "signed__" ;
 data: image = %s ; }""" % ", ".join(["7"] * 60)
@@ -44,12 +45,16 @@ data: image = %s ; }""" % ", ".join(["7"] * 60)
     begin = len(raw) - 120  # the image is the file's last (and only) data
     at = raw.find(begin.to_bytes(8, 'big'))
     assert at > 0 and raw[begin:] == np.full(60, 7, '>i2').tobytes()
-    raw[at:at + 8] = FAR.to_bytes(8, 'big')
+    raw[at:at + 8] = far.to_bytes(8, 'big')
     data = pattern(5, 4, 3, 11)
-    sparse(d + '/far.mnc', FAR + data.nbytes, [(0, bytes(raw)), (FAR, data.astype('>i2').tobytes())])
+    pieces = [(0, bytes(raw)), (far, data.astype('>i2').tobytes())]
+    if far >= 2**32:
+        assert far % 2**32 > len(raw)
+        pieces.append((far % 2**32, b'\x55' * data.nbytes))
+    sparse(f'{d}/{name}.mnc', far + data.nbytes, pieces)
     from scipy.io import netcdf_file
-    f = netcdf_file(d + '/far.mnc', 'r', mmap=False)
-    f.variables['image'][:].astype('<i2').tofile(d + '/far.mnc.expected')
+    f = netcdf_file(f'{d}/{name}.mnc', 'r', mmap=False)
+    f.variables['image'][:].astype('<i2').tofile(f'{d}/{name}.mnc.expected')
     f.close()
 
 
@@ -122,6 +127,7 @@ def main():
     d = sys.argv[1]
     for make in (minc, interfile, ecat, par):
         make(d)
+    minc(d, 'far5', 5_000_000_000)
 
 
 if __name__ == '__main__':

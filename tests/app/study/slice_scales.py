@@ -19,6 +19,7 @@ then y, then slice) and one JSON line per file on stdout (name, dimensions [x, y
                      matrix after matrix)
   matrices_whole.v   the same files by medcon -stack4d without quantification, the second matrix's
                      scale factor then set to 2 (nibabel)
+  matrices_shared.v  the same with both matrices' scale factors set to 2 (nibabel)
   tiny, minc1_4d     real values only, of nibabel's samples tiny.mnc and minc1_4d.mnc (its first volume)
 """
 import json
@@ -200,11 +201,15 @@ def ecat():
                         '-o', path(name)], check=True, capture_output=True)
     import struct
     import nibabel as nib
-    first_block = int(nib.ecat.load(path('matrices_whole.v')).get_mlist()[1][1])
-    with open(path('matrices_whole.v'), 'r+b') as f:
-        f.seek((first_block - 1) * 512 + 26)
-        f.write(struct.pack('>f', 2.0))
-    for name in ('matrices', 'matrices_whole'):
+    import shutil
+    shutil.copy(path('matrices_whole.v'), path('matrices_shared.v'))
+    mlist = nib.ecat.load(path('matrices_whole.v')).get_mlist()
+    for name, blocks in (('matrices_whole', [mlist[1][1]]), ('matrices_shared', [mlist[0][1], mlist[1][1]])):
+        with open(path(name + '.v'), 'r+b') as f:
+            for block in blocks:
+                f.seek((int(block) - 1) * 512 + 26)
+                f.write(struct.pack('>f', 2.0))
+    for name in ('matrices', 'matrices_whole', 'matrices_shared'):
         sub = nib.ecat.load(path(name + '.v')).get_subheaders()
         frames = []
         for m in range(len(sub.subheaders)):

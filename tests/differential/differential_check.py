@@ -275,7 +275,10 @@ TRUTH = {"dicom": truth_dicom, "series": truth_series, "enhanced": truth_enhance
 # QRN's reading and the verdict.
 
 def run_qrn(qrn_load, paths, raw):
-    p = subprocess.run([qrn_load, "--raw", raw] + paths, capture_output=True, text=True, timeout=120)
+    try:
+        p = subprocess.run([qrn_load, "--raw", raw] + paths, capture_output=True, text=True, timeout=120)
+    except (OSError, subprocess.TimeoutExpired) as e:
+        return None, "qrn-load did not run to its end: %s" % e
     if "Sanitizer" in p.stderr or "runtime error:" in p.stderr:  # the sanitizer tree's qrn-load
         return None, "sanitizer report: " + p.stderr[-2000:]
     try:

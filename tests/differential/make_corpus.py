@@ -416,6 +416,9 @@ def case_tiff(rng, d, a):
     a["photometric"] = "rgb" if a["samples"] == 3 else rng.choice(["minisblack", "minisblack", "miniswhite"])
     a["rowsperstrip"] = rng.choice([None, 1, 3, 7])
     a["description"] = rng.choice(["none", "none", "imagej", "ome"]) if a["samples"] == 1 else "none"
+    if a["description"] != "none":
+        # tifffile takes a trailing axis of 1 in a described stack for something else than columns
+        a["rows"], a["cols"] = max(a["rows"], 2), max(a["cols"], 2)
     if a["description"] == "imagej" and a["dtype"] in ("int8", "int16"):
         a["dtype"] = "u" + a["dtype"]  # ImageJ's sample types are unsigned
     a["resolution"] = rng.choice([None, [4.0, 4.0], [10.0, 8.0], [2.5, 2.5]])

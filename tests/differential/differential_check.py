@@ -4,8 +4,9 @@
 usage: differential_check.py --qrn-load PATH [--seed S] [--count N] [--formats F,...] [--keep DIR]
                              [--corpus DIR] [--jobs J]
 
-Draws COUNT cases from SEED with make_corpus.py (formats: dicom, series, enhanced, tiff, analyze, minc),
-reads each with the independent reader (pydicom, nibabel, tifffile, scipy's netCDF reader) and with
+Draws COUNT cases from SEED with make_corpus.py (formats: dicom, series, enhanced, tiff, analyze, minc,
+ecat, interfile), reads each with the independent reader (pydicom, nibabel, tifffile, scipy's netCDF
+reader, medcon's pixel listing for Interfile) and with
 `qrn-load --raw`, and compares. A case agrees when QRN's voxels, as real values (voxel x slope +
 intercept), and its geometry equal the independent reader's, or when both say the file is refused: the
 README's refused layouts, which QRN must refuse with a message naming the file. Every other case fails
@@ -61,6 +62,13 @@ def frames_of(ds, arr, colour=False):
 
 
 def dicom_layout_refused(ds, path):
+    bits, samples = int(ds.BitsAllocated), int(ds.get("SamplesPerPixel", 1))
+    if bits not in (8, 16):
+        raise Refused("%d bits allocated" % bits)
+    if samples > 1 and bits != 8:
+        raise Refused("colour samples over 8 bits")
+    if str(ds.PhotometricInterpretation).strip() == "PALETTE COLOR" and bits != 8:
+        raise Refused("PALETTE COLOR of 16-bit indices")
     if int(ds.BitsAllocated) == 8 and int(ds.PixelRepresentation) == 1 and int(ds.get("SamplesPerPixel", 1)) == 1:
         raise Refused("signed 8-bit samples")
 
@@ -191,6 +199,12 @@ def truth_tiff(paths, attrs):
         page = t.pages[0]
         if page.dtype == np.int8:
             raise Refused("signed 8-bit samples")
+        if page.compression != 1:
+            raise Refused("compressed")
+        if page.is_tiled:
+            raise Refused("tiles")
+        if page.samplesperpixel > 1 and page.dtype.itemsize > 1:
+            raise Refused("colour samples over 8 bits")
         if t.is_imagej or t.is_ome:
             data = t.series[0].asarray()
             axes = t.series[0].axes
@@ -211,7 +225,9 @@ def truth_tiff(paths, attrs):
             if tag is not None and per_mm is not None:
                 num, den = tag.value
                 spacing[k] = den / num / per_mm if num else None
-        colour = page.samplesperpixel == 3
+        colour = page.samplesperpixel > 1
+        if colour:
+            data = data[..., :3]  # the alpha of RGBA is not compared
         if page.photometric == tifffile.PHOTOMETRIC.MINISWHITE:
             # Held inverted as MONOCHROME1 is: the picture's polarity in the values.
             data = (-1 - data.astype(np.int64)) if data.dtype.kind == "i" else np.iinfo(data.dtype).max - data
@@ -243,6 +259,8 @@ def truth_minc(paths, attrs):
     try:
         image = f.variables["image"]
         stored = image[:].copy()
+        if stored.dtype.kind == "f" or stored.dtype.itemsize > 2:
+            raise Refused("32-bit or floating-point samples")
         sign = image.signtype.decode() if hasattr(image, "signtype") else "signed__"
         if stored.dtype.itemsize == 1 and sign.startswith("signed"):
             raise Refused("signed 8-bit samples")
@@ -267,8 +285,35 @@ def truth_minc(paths, attrs):
     return {"values": values[..., np.newaxis], "spacing": spacing, "inverted": None, "scales": len(scales)}
 
 
+def truth_ecat(paths, attrs):
+    """nibabel: each matrix's planes times its scale factor (and the file's calibration factor)."""
+    import nibabel as nib
+    sub = nib.ecat.load(paths[0]).get_subheaders()
+    frames, scales = [], set()
+    for m in range(len(sub.subheaders)):
+        data = sub.data_from_fileobj(m)[:, ::-1, ::-1]  # y and z as the file orders them
+        frames.append(data.transpose(2, 1, 0).astype(np.float64))
+        scales.add(float(sub.subheaders[m]["scale_factor"]))
+    h = sub.subheaders[0]
+    spacing = [float(h[k]) * 10 for k in ("x_pixel_size", "y_pixel_size", "z_pixel_size")]
+    values = np.concatenate(frames)
+    if values.shape[0] == 1:
+        spacing[2] = None
+    return {"values": values[..., np.newaxis], "spacing": spacing, "inverted": None, "scales": len(scales)}
+
+
+def truth_interfile(paths, attrs):
+    """medcon's pixel listing and its slice spacing (the reading the study tests use)."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app", "fixtures"))
+    import research_oracle
+    data, spacing = research_oracle.interfile(paths[0])
+    if data.shape[0] == 1:
+        spacing[2] = None
+    return {"values": data.astype(np.float64)[..., np.newaxis], "spacing": spacing, "inverted": None, "scales": 1}
+
+
 TRUTH = {"dicom": truth_dicom, "series": truth_series, "enhanced": truth_enhanced, "tiff": truth_tiff,
-         "analyze": truth_analyze, "minc": truth_minc}
+         "analyze": truth_analyze, "minc": truth_minc, "ecat": truth_ecat, "interfile": truth_interfile}
 
 
 # ---------------------------------------------------------------------------------------------------

@@ -17,9 +17,9 @@ import sys
 
 import numpy as np
 
-FORMATS = ["dicom", "series", "enhanced", "tiff", "analyze", "minc"]
+FORMATS = ["dicom", "series", "enhanced", "tiff", "analyze", "minc", "ecat", "interfile"]
 # How often each format is drawn: the DICOM space is the largest.
-WEIGHTS = {"dicom": 5, "series": 2, "enhanced": 2, "tiff": 2, "analyze": 1, "minc": 2}
+WEIGHTS = {"dicom": 5, "series": 2, "enhanced": 2, "tiff": 2, "analyze": 1, "minc": 2, "ecat": 1, "interfile": 1}
 
 IMPLICIT = "1.2.840.10008.1.2"
 EXPLICIT = "1.2.840.10008.1.2.1"
@@ -55,7 +55,7 @@ def with_junk(values, bits_alloc, bits_stored, junk, rng):
         words |= above << bits_stored
     elif values.min() < 0:  # signed without junk: the sign extended through the word, as most writers do
         words = values.astype(np.int64) & ((1 << bits_alloc) - 1)
-    return words.astype(np.uint8 if bits_alloc == 8 else np.uint16)
+    return words.astype({8: np.uint8, 16: np.uint16, 32: np.uint32}[bits_alloc])
 
 
 def sequence_item(rng, undefined):
@@ -128,11 +128,12 @@ def set_pixels(ds, a, words):
             words = np.moveaxis(words, -1, 1)  # frames, samples, rows, cols
     if a.get("frames_attr"):
         ds.NumberOfFrames = frames
-    data = np.ascontiguousarray(words).astype(word_type(a) if a["bits_allocated"] == 16 else np.uint8).tobytes()
+    kind = {8: np.uint8, 16: word_type(a), 32: word_type(a).replace("2", "4")}[a["bits_allocated"]]
+    data = np.ascontiguousarray(words).astype(kind).tobytes()
     if len(data) % 2:
         data += b"\0"
     ds.PixelData = data
-    ds["PixelData"].VR = "OW" if a["bits_allocated"] == 16 else "OB"
+    ds["PixelData"].VR = "OB" if a["bits_allocated"] == 8 else "OW"
 
 
 def write_dicom(ds, path, a):
@@ -164,8 +165,8 @@ def draw_common(rng, a):
 
 
 def draw_grey(rng, a):
-    a["bits_allocated"] = rng.choice([8, 16, 16])
-    a["bits_stored"] = rng.choice([8, 7, 6]) if a["bits_allocated"] == 8 else rng.choice([16, 12, 12, 10, 9, 15])
+    a["bits_allocated"] = rng.choice([8, 16, 16] * 8 + [32])
+    a["bits_stored"] = {8: rng.choice([8, 7, 6]), 16: rng.choice([16, 12, 12, 10, 9, 15]), 32: 32}[a["bits_allocated"]]
     a["signed"] = rng.choice([0, 0, 1])
     a["junk"] = a["bits_stored"] < a["bits_allocated"] and rng.random() < 0.3
     a["photometric"] = rng.choice(["MONOCHROME2", "MONOCHROME2", "MONOCHROME1"])
@@ -233,7 +234,7 @@ def size(rng):
 
 def case_dicom(rng, d, a):
     draw_common(rng, a)
-    a["kind"] = rng.choice(["grey", "grey", "grey", "rgb", "palette", "ybr"])
+    a["kind"] = rng.choice(["grey", "grey", "grey", "rgb", "palette", "ybr"] * 5 + ["rgb16", "palette16"])
     a["rows"], a["cols"] = size(rng), size(rng)
     a["frames"] = rng.choice([1, 1, 2, 3, 4, 5])
     a["frames_attr"] = a["frames"] > 1 or rng.random() < 0.3
@@ -245,18 +246,19 @@ def case_dicom(rng, d, a):
         values = stored_values(rng, shape, a["bits_stored"], a["signed"])
         words = with_junk(values, a["bits_allocated"], a["bits_stored"], a["junk"], rng)
     else:
-        a.update(bits_allocated=8, bits_stored=8, signed=0, scale="none")
-        if a["kind"] == "palette":
+        wide = a["kind"] in ("rgb16", "palette16")  # 16-bit colour samples and indices: refused layouts
+        a.update(bits_allocated=16 if wide else 8, bits_stored=16 if wide else 8, signed=0, scale="none")
+        if a["kind"] in ("palette", "palette16"):
             a["photometric"] = "PALETTE COLOR"
             a["entry_bits"] = rng.choice([8, 16])
             a["entries"] = rng.choice([256, 256, 200, 16])
             a["first_mapped"] = rng.choice([0, 0, 10, 100])
-            words = stored_values(rng, shape, 8, 0).astype(np.uint8)
+            words = stored_values(rng, shape, a["bits_stored"], 0).astype(np.uint16 if wide else np.uint8)
         else:
-            a["photometric"] = "RGB" if a["kind"] == "rgb" else "YBR_FULL"
+            a["photometric"] = "YBR_FULL" if a["kind"] == "ybr" else "RGB"
             a["samples"] = 3
             a["planar"] = rng.choice([0, 1])
-            words = stored_values(rng, shape + (3,), 8, 0).astype(np.uint8)
+            words = stored_values(rng, shape + (3,), a["bits_stored"], 0).astype(np.uint16 if wide else np.uint8)
     ds = base_dataset(rng, CT if a["kind"] == "grey" else SECONDARY, a)
     geometry(ds, a, rng)
     if a["geometry"] and a["frames"] > 1:
@@ -264,7 +266,7 @@ def case_dicom(rng, d, a):
     set_pixels(ds, a, words)
     if a["kind"] == "grey":
         apply_scale(ds, a, rng)
-    if a["kind"] == "palette":
+    if a["kind"] in ("palette", "palette16"):
         nprng = np.random.default_rng(rng.randrange(1 << 30))
         top = 256 if a["entry_bits"] == 8 else 65536
         for colour in ("Red", "Green", "Blue"):
@@ -412,8 +414,12 @@ def case_tiff(rng, d, a):
     a["rows"], a["cols"] = size(rng), size(rng)
     a["pages"] = rng.randint(1, 4)
     a["dtype"] = rng.choice(["uint8", "uint8", "uint16", "int16", "int8"])
-    a["samples"] = 3 if a["dtype"] == "uint8" and rng.random() < 0.3 else 1
-    a["photometric"] = "rgb" if a["samples"] == 3 else rng.choice(["minisblack", "minisblack", "miniswhite"])
+    colour = rng.random()
+    a["samples"] = (3 if colour < 0.3 else 4 if colour < 0.4 else 1) if a["dtype"] in ("uint8", "uint16") else 1
+    if a["samples"] > 1 and a["dtype"] == "uint16" and rng.random() < 0.7:
+        a["dtype"] = "uint8"  # 16-bit colour is refused: drawn less often
+    a["photometric"] = "rgb" if a["samples"] > 1 else rng.choice(["minisblack", "minisblack", "miniswhite"])
+    a["storage"] = rng.choice(["strips"] * 8 + ["zlib", "tiles"])
     a["rowsperstrip"] = rng.choice([None, 1, 3, 7])
     a["description"] = rng.choice(["none", "none", "imagej", "ome"]) if a["samples"] == 1 else "none"
     if a["description"] != "none":
@@ -426,10 +432,14 @@ def case_tiff(rng, d, a):
     dt = np.dtype(a["dtype"])
     info = np.iinfo(dt)
     nprng = np.random.default_rng(rng.randrange(1 << 30))
-    shape = (a["pages"], a["rows"], a["cols"]) + ((3,) if a["samples"] == 3 else ())
+    shape = (a["pages"], a["rows"], a["cols"]) + ((a["samples"],) if a["samples"] > 1 else ())
     data = nprng.integers(info.min, int(info.max) + 1, size=shape, dtype=np.int64).astype(dt)
     kw = {}
-    if a["rowsperstrip"]:
+    if a["storage"] == "zlib":
+        kw["compression"] = "zlib"
+    if a["storage"] == "tiles":
+        kw["tile"] = (16, 16)
+    elif a["rowsperstrip"]:
         kw["rowsperstrip"] = a["rowsperstrip"]
     if a["resolution"]:
         kw["resolution"] = tuple(a["resolution"])
@@ -443,7 +453,8 @@ def case_tiff(rng, d, a):
         # Pages written one by one: each its own IFD.
         with tifffile.TiffWriter(path) as w:
             for page in data:
-                w.write(page, photometric=a["photometric"], metadata=None, **kw)
+                extra = {"extrasamples": [2]} if a["samples"] == 4 else {}
+                w.write(page, photometric=a["photometric"], metadata=None, **extra, **kw)
     return ["stack.tif"]
 
 
@@ -474,11 +485,11 @@ def case_analyze(rng, d, a):
 
 def case_minc(rng, d, a):
     a["rows"], a["cols"], a["slices"] = size(rng), size(rng), rng.randint(1, 5)
-    a["type"] = rng.choice(["byte", "short", "short"])
+    a["type"] = rng.choice(["byte", "short", "short"] * 6 + ["int", "float"])
     a["sign"] = rng.choice(["unsigned", "signed"])
     a["per_slice"] = rng.random() < 0.5
     a["range_given"] = rng.random() < 0.8
-    bits = 8 if a["type"] == "byte" else 16
+    bits = {"byte": 8, "short": 16, "int": 16, "float": 16}[a["type"]]  # int and float: values of 16 bits
     lo, hi = (0, (1 << bits) - 1) if a["sign"] == "unsigned" else (-(1 << (bits - 1)), (1 << (bits - 1)) - 1)
     if a["range_given"] and rng.random() < 0.5:
         lo, hi = lo + rng.randrange(0, 20), hi - rng.randrange(0, 20)  # a valid range inside the type's
@@ -493,7 +504,7 @@ def case_minc(rng, d, a):
         text = ",".join(str(int(v) if a["sign"] == "signed" or v < 128 else int(v) - 256) for v in data.reshape(-1))
     else:
         text = ",".join(str(int(v) if a["sign"] == "signed" or v < 32768 else int(v) - 65536) for v in data.reshape(-1))
-    ntype = "byte" if bits == 8 else "short"
+    ntype = a["type"]
     scale_dims = "(zspace)" if a["per_slice"] else ""
     valid = ""
     if a["range_given"]:
@@ -546,8 +557,68 @@ data:
     return ["drawn.mnc"]
 
 
+def nuclear_medicine(rng, path, a, slope, instance):
+    """A pydicom NM file of unsigned 16-bit frames, as medcon reads them."""
+    from pydicom.dataset import Dataset, FileMetaDataset
+    ds = base_dataset(rng, "1.2.840.10008.5.1.4.1.1.20", dict(a, sequences="none", instance=instance))
+    ds.Modality = "NM"
+    ds.AcquisitionNumber = 1
+    ds.PixelSpacing = a["pixel_spacing"]
+    ds.SliceThickness = a["thickness"]
+    ds.RescaleSlope, ds.RescaleIntercept = slope, 0
+    nprng = np.random.default_rng(rng.randrange(1 << 30))
+    words = nprng.integers(0, a["top"] + 1, size=(a["frames"], a["rows"], a["cols"])).astype("<u2")
+    ds.Rows, ds.Columns, ds.NumberOfFrames = a["rows"], a["cols"], a["frames"]
+    ds.BitsAllocated, ds.BitsStored, ds.HighBit, ds.PixelRepresentation = 16, 16, 15, 0
+    ds.SamplesPerPixel, ds.PhotometricInterpretation = 1, "MONOCHROME2"
+    ds.PixelData = words.tobytes()
+    ds.file_meta.TransferSyntaxUID = EXPLICIT
+    ds.is_little_endian, ds.is_implicit_VR = True, False
+    ds.save_as(path, write_like_original=False)
+
+
+def draw_medcon(rng, a):
+    a["study_uid"], a["series_uid"] = uid(rng), uid(rng)
+    a["rows"], a["cols"], a["frames"] = max(size(rng), 2), max(size(rng), 2), rng.randint(1, 3)
+    a["pixel_spacing"] = [rng.choice(["2", "1.5", "4"])] * 2
+    a["thickness"] = rng.choice(["2", "3"])
+    a["top"] = rng.choice([255, 4095, 32767])
+
+
+def case_ecat(rng, d, a):
+    """ECAT 7 by medcon from one or two NM files: with quantification (-qs) each matrix holds its file's
+    real values under a scale factor of its own."""
+    draw_medcon(rng, a)
+    a["files"] = rng.randint(1, 2)
+    if a["files"] > 1:
+        a["frames"] = max(a["frames"], 2)  # medcon stacks files of more than one frame as matrices
+    a["slopes"] = [rng.choice(["1", "0.5", "4", "2", "0.3"]) for _ in range(a["files"])]
+    a["quantified"] = rng.random() < 0.7
+    sources = []
+    for k in range(a["files"]):
+        sources.append(os.path.join(d, "nm%d.dcm" % k))
+        nuclear_medicine(rng, sources[-1], a, a["slopes"][k], k + 1)
+    options = (["-qs"] if a["quantified"] else []) + (["-stack4d"] if a["files"] > 1 else [])
+    subprocess.run(["medcon", *options, "-f", *sources, "-c", "ecat7", "-o", os.path.join(d, "matrices")],
+                   check=True, capture_output=True)
+    for s in sources:
+        os.remove(s)
+    return ["matrices.v"]
+
+
+def case_interfile(rng, d, a):
+    """Interfile by medcon from an NM file."""
+    draw_medcon(rng, a)
+    source = os.path.join(d, "nm.dcm")
+    nuclear_medicine(rng, source, a, "1", 1)
+    subprocess.run(["medcon", "-f", source, "-c", "intf", "-o", os.path.join(d, "volume")], check=True,
+                   capture_output=True)
+    os.remove(source)
+    return ["volume.h33"]
+
+
 WRITERS = {"dicom": case_dicom, "series": case_series, "enhanced": case_enhanced, "tiff": case_tiff,
-           "analyze": case_analyze, "minc": case_minc}
+           "analyze": case_analyze, "minc": case_minc, "ecat": case_ecat, "interfile": case_interfile}
 
 
 def make(seed, count, out, formats=None):

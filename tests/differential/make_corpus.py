@@ -174,6 +174,10 @@ def draw_grey(rng, a):
 
 def draw_scale(rng, a):
     kind = rng.choice(["none", "rescale", "rescale", "rescale", "lut"])
+    if kind == "lut" and a.get("photometric") == "MONOCHROME1":
+        # QRN holds MONOCHROME1 values inverted at load under the file's rescale; a table indexed by
+        # stored values has no such inverse: not drawn.
+        kind = "rescale"
     a["scale"] = kind
     if kind == "rescale":
         a["slope"] = rng.choice(["1", "2", "0.5", "-1", "0.25", "1.5", "-2.5", "3"])
@@ -421,11 +425,12 @@ def case_tiff(rng, d, a):
     a["photometric"] = "rgb" if a["samples"] > 1 else rng.choice(["minisblack", "minisblack", "miniswhite"])
     a["storage"] = rng.choice(["strips"] * 8 + ["zlib", "tiles"])
     a["rowsperstrip"] = rng.choice([None, 1, 3, 7])
-    a["description"] = rng.choice(["none", "none", "imagej", "ome"]) if a["samples"] == 1 else "none"
+    a["description"] = rng.choice(["none"] * 6 + ["imagej"] * 3 + ["ome"] * 3 + ["imagej_channels", "ome_channels"]) \
+        if a["samples"] == 1 else "none"
     if a["description"] != "none":
         # tifffile takes a trailing axis of 1 in a described stack for something else than columns
         a["rows"], a["cols"] = max(a["rows"], 2), max(a["cols"], 2)
-    if a["description"] == "imagej" and a["dtype"] in ("int8", "int16"):
+    if a["description"].startswith("imagej") and a["dtype"] in ("int8", "int16"):
         a["dtype"] = "u" + a["dtype"]  # ImageJ's sample types are unsigned
     a["resolution"] = rng.choice([None, [4.0, 4.0], [10.0, 8.0], [2.5, 2.5]])
     a["unit"] = rng.choice(["CENTIMETER", "INCH", "NONE"]) if a["resolution"] else None
@@ -445,7 +450,15 @@ def case_tiff(rng, d, a):
         kw["resolution"] = tuple(a["resolution"])
         kw["resolutionunit"] = getattr(tifffile.RESUNIT, a["unit"])
     path = os.path.join(d, "stack.tif")
-    if a["description"] == "imagej":
+    if a["description"].endswith("channels"):
+        # Two channels of the stack: ImageJ orders them inside each slice, OME before the slices.
+        second = nprng.integers(info.min, int(info.max) + 1, size=shape, dtype=np.int64).astype(dt)
+        if a["description"] == "imagej_channels":
+            tifffile.imwrite(path, np.stack([data, second], axis=1), imagej=True, metadata={"axes": "ZCYX"}, **kw)
+        else:
+            tifffile.imwrite(path, np.stack([data, second]), ome=True, metadata={"axes": "CZYX"},
+                             photometric=a["photometric"], **kw)
+    elif a["description"] == "imagej":
         tifffile.imwrite(path, data, imagej=True, metadata={"axes": "ZYX"}, **kw)
     elif a["description"] == "ome":
         tifffile.imwrite(path, data, ome=True, metadata={"axes": "ZYX"}, photometric=a["photometric"], **kw)

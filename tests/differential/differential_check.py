@@ -451,8 +451,8 @@ def main(argv):
             failed[case["format"]] = failed.get(case["format"], 0) + 1
             print("FAIL case %s (%s): %s" % (case["id"], case["format"], verdict))
             print("     drawn: %s" % json.dumps(case["attrs"], sort_keys=True))
-    print("seed %d, %d cases; drawn per format: %s" % (
-        a.seed, len(cases), ", ".join("%s %d" % (f, drawn[f]) for f in sorted(drawn))))
+    print("%s, %d cases; drawn per format: %s" % (
+        "corpus " + a.corpus if a.corpus else "seed %d" % a.seed, len(cases), ", ".join("%s %d" % (f, drawn[f]) for f in sorted(drawn))))
     print("disagreements: %d%s" % (sum(failed.values()), "" if not failed else " (" + ", ".join(
         "%s %d" % (f, failed[f]) for f in sorted(failed)) + ")"))
     if a.keep and failed:

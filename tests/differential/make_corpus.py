@@ -174,6 +174,8 @@ def draw_grey(rng, a):
 
 def draw_scale(rng, a):
     kind = rng.choice(["none", "rescale", "rescale", "rescale", "lut"])
+    if kind == "lut" and a.get("bits_allocated") == 32:
+        kind = "none"  # a refused layout: its table would not fit a descriptor
     if kind == "lut" and a.get("photometric") == "MONOCHROME1":
         # QRN holds MONOCHROME1 values inverted at load under the file's rescale; a table indexed by
         # stored values has no such inverse: not drawn.
@@ -646,7 +648,12 @@ def make(seed, count, out, formats=None):
         d = os.path.join(out, "%04d" % n)
         os.makedirs(d, exist_ok=True)
         a = {"seed": case_seed}
-        names = WRITERS[fmt](case_rng, d, a)
+        try:
+            names = WRITERS[fmt](case_rng, d, a)
+        except Exception:
+            print("case %04d (%s) could not be written; drawn: %s" % (n, fmt, json.dumps(a, sort_keys=True)),
+                  file=sys.stderr)
+            raise
         cases.append({"id": "%04d" % n, "format": fmt, "attrs": a, "open": names})
     with open(os.path.join(out, "cases.json"), "w") as f:
         json.dump(cases, f, indent=1)

@@ -153,7 +153,10 @@ def truth_series(paths, attrs):
     for p in paths:
         ds, values, stored = read_dicom_file(p)
         scales.add((float(ds.get("RescaleSlope", 1)), float(ds.get("RescaleIntercept", 0))))
-        slices.append((float(ds.ImagePositionPatient[2]), values[0], stored[0]))
+        # The distance along the slice normal (rows x columns of the orientation).
+        o = [float(v) for v in ds.ImageOrientationPatient]
+        normal = np.cross(o[:3], o[3:])
+        slices.append((float(np.dot(normal, [float(v) for v in ds.ImagePositionPatient])), values[0], stored[0]))
     slices.sort(key=lambda s: s[0])
     z = [s[0] for s in slices]
     spacing = pixel_spacing(first.get("PixelSpacing")) + [z[1] - z[0]]

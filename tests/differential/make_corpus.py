@@ -223,8 +223,10 @@ def geometry(ds, a, rng, z0=0.0):
         return
     ds.PixelSpacing = a["pixel_spacing"]
     ds.SliceThickness = a["thickness"]
-    ds.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
-    ds.ImagePositionPatient = [-10.5, 4.25, z0]
+    row, column = a.get("orientation", [[1, 0, 0], [0, 1, 0]])
+    normal = np.cross(row, column)
+    ds.ImageOrientationPatient = [float(v) for v in row + column]
+    ds.ImagePositionPatient = [round(float(o + z0 * n), 6) for o, n in zip([-10.5, 4.25, 7.0], normal)]
 
 
 def draw_geometry(rng, a):
@@ -307,6 +309,11 @@ def case_series(rng, d, a):
     if a["scale"] == "lut":
         a["scale"] = "none"
     a["files"] = rng.randint(2, 4)
+    # Axial, coronal, sagittal or oblique (30 degrees about the column direction): the slices lie along
+    # the normal of their rows and columns.
+    c, s = float(np.cos(np.pi / 6)), float(np.sin(np.pi / 6))
+    a["orientation"] = rng.choice([[[1, 0, 0], [0, 1, 0]], [[1, 0, 0], [0, 0, -1]], [[0, 1, 0], [0, 0, -1]],
+                                   [[c, 0, s], [0, 1, 0]]])
     a["varies"] = rng.choice(["nothing", "slope", "intercept", "window", "spacing", "size", "sign", "order"])
     a["differing_file"] = rng.randrange(1, a["files"])
     names = []

@@ -72,7 +72,9 @@ TEST_F(Dicom_Sample_Values, MonochromeOneIsMirroredWithinItsStoredRange) {
   };
   int k = 0;
   for (const auto& c : cases) {
-    const std::string f = dir / ("m" + std::to_string(++k) + ".dcm");
+    std::string name = "m";
+    name += std::to_string(++k) + ".dcm";
+    const std::string f = dir / name;
     Make_Dicom(f, "rows=20 cols=30 photometric=MONOCHROME1 centers=-60 widths=40 " + c.args);
     Write_Files();
     ASSERT_TRUE(study.Open_Files({f}, false)) << c.name;

@@ -10,7 +10,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth mesa-utils libgl1-mesa-dri libxcb1-dev
   fonts-dejavu-core fonts-dejavu-extra
-  python3 python3-pydicom python3-nibabel python3-numpy
+  python3 python3-pydicom python3-nibabel python3-numpy python3-scipy
   dcmtk libgdcm-tools libtiff-tools poppler-utils openssl medcon netcdf-bin
   python3-skimage python3-tifffile python3-pil imagemagick xdotool openbox
   locales time

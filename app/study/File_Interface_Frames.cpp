@@ -489,6 +489,7 @@ void Post_Process_Colour(uint8_t* dst, int64_t pixels, const DICOMdata& h, const
 }  // namespace
 
 int32_t Inversion_Top(const DICOMdata& h, int32_t bits_allocated) {
+  if (h.Signed_Pixels == 1) return -1;
   const int32_t stored = (h.Bits_Stored >= 1 && h.Bits_Stored <= 16) ? h.Bits_Stored : bits_allocated;
   return int32_t((int64_t{1} << std::clamp(stored, 1, 16)) - 1);
 }

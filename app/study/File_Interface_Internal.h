@@ -89,8 +89,9 @@ struct TScale {
 // Stored value v of scale `from` is k v + m in scale `to` (positive slope); false unless k and m are whole
 // (k is 0 only for a slope of 0).
 bool Whole_Map(const TScale& from, const TScale& to, int64_t& k, int64_t& m);
-// The value l of the MONOCHROME1 inversion v -> l - v: 2^bits stored - 1 (bits allocated when the bits
-// stored are not 1..16).
+// The value l of the MONOCHROME1 inversion v -> l - v, which mirrors the stored range: 2^bits stored - 1
+// for unsigned samples (bits allocated when the bits stored are not 1..16), -1 for signed ones (their
+// range -2^(b-1)..2^(b-1)-1 turned end for end).
 int32_t Inversion_Top(const DICOMdata& h, int32_t bits_allocated);
 
 // ---- Frames (File_Interface_Frames.cpp) ----

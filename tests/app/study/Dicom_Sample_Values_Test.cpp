@@ -183,6 +183,42 @@ TEST_F(Sample_Value_Files, ColourTablesAreReadAsStoredOrRefusedByName) {
   Expect_Refused("palette_too_long", {"PALETTE COLOR", "red colour table is too long (131074 bytes"});
 }
 
+TEST_F(Dicom_Sample_Values, MonochromeOneIsMirroredWithinItsStoredRange) {
+  // The minimum is white: the values are turned end for end within their stored range, so the order of
+  // any two is reversed and none leaves the range (signed: -1 - v; unsigned: 2^bits - 1 - v). The window
+  // (given in stored values here) is mirrored with them.
+  const struct {
+    const char* name;
+    std::string args;
+    bool is_signed;
+    int32_t lowest, highest;  // of the stored range
+    int32_t window_centre;    // mirrored
+  } cases[] = {
+      {"signed, 12 of 16", "bits=16 stored=12 signed=1 mask_stored=1 mod=4001", true, -2048, 2047, 59},
+      {"signed, 12 of 16, big endian", "bits=16 stored=12 signed=1 mask_stored=1 mod=4001 big_endian=1", true, -2048,
+       2047, 59},
+      {"signed, 16 of 16", "bits=16 signed=1 mod=4001", true, -32768, 32767, 59},
+      {"unsigned, 12 of 16", "bits=16 stored=12 mod=4001", false, 0, 4095, 4095 + 60},
+  };
+  int k = 0;
+  for (const auto& c : cases) {
+    std::string name = "m";
+    name += std::to_string(++k) + ".dcm";
+    const std::string f = dir / name;
+    Make_Dicom(f, "rows=20 cols=30 photometric=MONOCHROME1 centers=-60 widths=40 " + c.args);
+    Write_Files();
+    ASSERT_TRUE(study.Open_Files({f}, false)) << c.name;
+    EXPECT_TRUE(study.Inverted_Data) << c.name;
+    EXPECT_EQ(study.Level_Presets[0], c.window_centre) << c.name;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 30; ++x) {
+        const int32_t stored = Pattern(x, y, 0, 0, 0, 4001, c.is_signed);
+        const int32_t mirrored = c.lowest + c.highest - stored;
+        ASSERT_EQ(study.Get_Voxel(x, y, 0), mirrored) << c.name << " " << x << "," << y;
+      }
+  }
+}
+
 TEST_F(Dicom_Sample_Values, SignedEightBitSamplesAreRefusedByName) {
   const std::string f = dir / "s8.dcm";
   Make_Dicom(f, "bits=8 signed=1");

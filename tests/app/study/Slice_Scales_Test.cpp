@@ -135,9 +135,10 @@ TEST_F(Slice_Scales, FramesThatNoWholeFactorJoinsAreRoundedToOneScaleAndNamed) {
 }
 
 // Each item of the Per-frame Functional Groups gives its own frame a scale, whichever items give none;
-// a frame whose item gives none takes the shared groups' scale, else slope 1 and intercept 0.
+// a frame whose item gives none takes the shared groups' scale, else slope 1 and intercept 0. An item's
+// own scale stands over one the data set gives outside the functional groups.
 TEST_F(Slice_Scales, EachFrameItemGivesItsOwnFrameItsScale) {
-  for (const char* name : {"frame_items", "frame_shared", "frame_direct"}) {
+  for (const char* name : {"frame_items", "frame_shared", "frame_direct", "frame_top"}) {
     SCOPED_TRACE(name);
     sink.shown.clear();
     ASSERT_TRUE(study.Open_Files({File(std::string(name) + ".dcm")}, false)) << ::testing::PrintToString(Texts());
@@ -186,14 +187,13 @@ TEST_F(Slice_Scales, ASequenceWhoseLengthLiesIsRefusedByName) {
     sink.shown.clear();
     const std::string file = File(std::string(c.name) + ".dcm");
     EXPECT_FALSE(study.Open_Files({file}, false));
-    ASSERT_EQ(sink.shown.size(), 1u) << ::testing::PrintToString(Texts());
     // The length the file declares, as the script wrote it, stands where the table has '@'.
     std::ifstream declared(File(std::string(c.name) + ".length"));
     std::string length;
     ASSERT_TRUE(declared >> length);
     std::string refusal = c.refusal;
     if (const size_t at = refusal.find('@'); at != std::string::npos) refusal.replace(at, 1, length);
-    EXPECT_EQ(sink.shown[0].text, "File \"" + file + "\": " + refusal);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"File \"" + file + "\": " + refusal});
   }
 }
 

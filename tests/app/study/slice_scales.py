@@ -16,6 +16,7 @@ then y, then slice) and one JSON line per file on stdout (name, dimensions [x, y
                      (its plane position only), 3 and 4 in their Pixel Value Transformation
   frame_shared.dcm   the same whose shared groups give 2 / -5 and only item 3 a transformation of its own
   frame_direct.dcm   the same whose item 2 holds Rescale Slope and Intercept directly, item 3 nothing
+  frame_top.dcm      the same whose every item gives a transformation and the data set a rescale of its own
                      (real values of these three: pydicom's apply_modality_lut on each frame with the
                      frame item's own scale, else the shared one, else none)
   frame_implicit.dcm pydicom, implicit VR little endian: an Enhanced MR image of 4 signed frames whose
@@ -218,8 +219,10 @@ def frame_items():
     # Frame k stores 100 + k + its pixel index.
     stored = (100 + np.arange(4)[:, None, None] + np.arange(16).reshape(4, 4)[None]).astype('<u2')
 
-    def write(name, scales, shared=None, direct=()):
+    def write(name, scales, shared=None, direct=(), top=None):
         ds = dataset('CT', '1.2.840.10008.5.1.4.1.1.2.1')
+        if top:
+            ds.RescaleSlope, ds.RescaleIntercept = top
         ds.Rows, ds.Columns, ds.NumberOfFrames = 4, 4, 4
         common = Dataset()
         measures = Dataset()
@@ -251,6 +254,7 @@ def frame_items():
     write('frame_items', [(1, 0), None, (3, 0), (4, 0)])
     write('frame_shared', [None, None, (4, -5), None], shared=(2, -5))
     write('frame_direct', [(3, 0), (2, 0), None, (1, 0)], direct=(1,))
+    write('frame_top', [(2, 0), (1, 0), (2, 0), (4, 0)], top=(7, 3))
     damaged()
 
 

@@ -689,7 +689,8 @@ void TDICOM_Parser::End_Of_Parse() {
   // Without a pixel spacing, the Pixel Aspect Ratio (vertical \ horizontal size of a pixel) gives the rows
   // their height relative to the columns' width.
   const double ratio = aspect_ratio_[0] / aspect_ratio_[1];
-  if (!pixel_spacing_given_ && aspect_ratio_[0] > 0.0 && aspect_ratio_[1] > 0.0 && std::isfinite(ratio) && ratio > 0.0) {
+  if (!pixel_spacing_given_ && aspect_ratio_[0] > 0.0 && aspect_ratio_[1] > 0.0 && std::isfinite(ratio) &&
+      ratio > 0.0) {
     if (!(h_.Voxel_Size_X > 0.0)) h_.Voxel_Size_X = 1.0;
     h_.Voxel_Size_Y = h_.Voxel_Size_X * ratio;
   }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <cstdio>
 #include <cstring>
@@ -758,6 +759,14 @@ void TDICOM_Parser::End_Of_Parse() {
   // distance between their centres.
   if (h_.Dimension_Z > 1 && !per_frame_positions_ && spacing_between_ > 0.0 && spacing_between_ < thickness_)
     h_.Voxel_Size_Z = spacing_between_;
+  // Without a pixel spacing, the Pixel Aspect Ratio (vertical \ horizontal size of a pixel) gives the rows
+  // their height relative to the columns' width.
+  const double ratio = aspect_ratio_[0] / aspect_ratio_[1];
+  if (!pixel_spacing_given_ && aspect_ratio_[0] > 0.0 && aspect_ratio_[1] > 0.0 && std::isfinite(ratio) &&
+      ratio > 0.0) {
+    if (!(h_.Voxel_Size_X > 0.0)) h_.Voxel_Size_X = 1.0;
+    h_.Voxel_Size_Y = h_.Voxel_Size_X * ratio;
+  }
   Refuse_Layout();
   Settle_Palette();
   Settle_Modality_LUT();
@@ -788,13 +797,25 @@ void TDICOM_Parser::Refuse_Layout() {
 }
 
 bool TDICOM_Parser::Is_Sequence() const {
+  // An element header without a VR (implicit-VR data, after an explicit meta group too) leaves it to the
+  // name table.
   if (!file_vr_.empty()) return file_vr_ == "SQ";
-  return !explicit_ && DICOM_Element_VR(group_, element_, h_.Signed_Pixels != 0) == "SQ";
+  return DICOM_Element_VR(group_, element_, h_.Signed_Pixels != 0) == "SQ";
 }
 
 bool TDICOM_Parser::Enter_Defined(bool item) {
-  if (undefined_length_ || length_ <= 0 || length_ > w_.Size() - value_start_) return false;
+  if (undefined_length_ || length_ <= 0) return false;
   if (item ? open_.empty() || !open_.back().sequence : !Is_Sequence()) return false;
+  if (length_ > w_.Size() - value_start_) {
+    const uint32_t key = (uint32_t(group_) << 16) | element_;
+    if (item)
+      Refuse_Damaged(open_.back(), "has an item of " + std::to_string(length_) +
+                                       " bytes that runs past the end of the file");
+    else
+      Refuse_Damaged({key, value_start_}, "of length " + std::to_string(length_) + " runs past the end of the file");
+    Fail();
+    return false;
+  }
   entered_ = true;
   unread_ = 0;
   Set_Text(std::to_string(length_));
@@ -838,16 +859,56 @@ void TDICOM_Parser::Track_Nesting(bool pixel_data_open) {
   }
 }
 
+std::string TDICOM_Parser::Sequence_Label(const TOpen& sequence) const {
+  const uint16_t group = uint16_t(sequence.key >> 16), element = uint16_t(sequence.key & 0xFFFF);
+  char tag[16];
+  std::snprintf(tag, sizeof tag, "(%04X,%04X)", group, element);
+  return "DICOM sequence " + DICOM_Element_Name(group, element, sequence.value_start) + " " + tag;
+}
+
+const TDICOM_Parser::TOpen* TDICOM_Parser::Innermost_Sequence() const {
+  for (auto it = open_.rbegin(); it != open_.rend(); ++it)
+    if (it->key != Tag_Item) return &*it;
+  return nullptr;
+}
+
 void TDICOM_Parser::Refuse_Unclosed(const std::string& why) {
-  for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
-    if (it->key == Tag_Item) continue;
-    const uint16_t group = uint16_t(it->key >> 16), element = uint16_t(it->key & 0xFFFF);
-    char tag[16];
-    std::snprintf(tag, sizeof tag, "(%04X,%04X)", group, element);
-    Refuse("DICOM sequence " + DICOM_Element_Name(group, element, it->value_start) + " " + tag +
-           " is not closed: " + why + ".");
-    return;
+  if (const TOpen* sequence = Innermost_Sequence()) Refuse(Sequence_Label(*sequence) + " is not closed: " + why + ".");
+}
+
+void TDICOM_Parser::Refuse_Damaged(const TOpen& sequence, const std::string& what) {
+  Refuse(Sequence_Label(sequence) + " " + what + ": the file is damaged.");
+}
+
+bool TDICOM_Parser::Overruns_Container() {
+  if (open_.empty() || open_.back().end < 0) return false;
+  const TOpen& inner = open_.back();
+  const uint32_t key = (uint32_t(group_) << 16) | element_;
+  char tag[16];
+  std::snprintf(tag, sizeof tag, "(%04X,%04X)", group_, element_);
+  const int64_t value_end = value_start_ + (undefined_length_ ? 0 : length_);
+  if (inner.sequence) {
+    // A sequence of defined length holds items only, each ending inside it.
+    if (group_ != Group_Items)
+      Refuse_Damaged(inner, "of length " + std::to_string(inner.end - inner.value_start) +
+                                " runs past its items into element " + tag);
+    else if (value_end > inner.end)
+      Refuse_Damaged(inner, "of length " + std::to_string(inner.end - inner.value_start) +
+                                " ends inside one of its items");
+    else
+      return false;
+  } else if (inner.key == Tag_Item && value_end > inner.end) {
+    if (group_ != Group_Items && !undefined_length_ && Is_Sequence())
+      Refuse_Damaged({key, value_start_}, "of length " + std::to_string(length_) + " runs past the end of its item");
+    else if (const TOpen* sequence = Innermost_Sequence())
+      Refuse_Damaged(*sequence, std::string("has an item that ends inside element ") + tag);
+    else
+      return false;
+  } else {
+    return false;
   }
+  Fail();
+  return true;
 }
 
 bool TDICOM_Parser::Idle_Element() {
@@ -876,6 +937,7 @@ void TDICOM_Parser::Run(int64_t start) {
     }
     // A run of one tag with nothing in it (a file of zeros) is no header: the parse ends as damaged.
     if (Idle_Element()) return;
+    if (Overruns_Container()) return;
     const bool pixel_data_open = in_pixel_data_;
     Handle();
     if (failed_) return;

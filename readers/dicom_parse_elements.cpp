@@ -86,7 +86,9 @@ void TDICOM_Parser::Handle() {
   const uint32_t key = (uint32_t(group_) << 16) | element_;
   if (key == Tag_Image_Position && In_Per_Frame_Groups()) per_frame_positions_ = true;
   if (const TElement_Rule* rule = Rule_For(key)) {
-    if (Damaged_Number(key) || !Take_Here(key)) return;  // left to Finish_Element
+    // A frame's own rescale is its own, whatever the data set gives.
+    const bool frame_scale = (key == Tag_Rescale_Slope || key == Tag_Rescale_Intercept) && Frame_Item() >= 0;
+    if (Damaged_Number(key) || !(frame_scale || Take_Here(key))) return;  // left to Finish_Element
     (this->*rule->Handle)(*rule);
   } else if (group_ == Group_Skipped) {
     Skip_Value();
@@ -136,6 +138,7 @@ const TElement_Rule* TDICOM_Parser::Rule_For(uint32_t key) {
       {.Tag = Tag_Rows, .Handle = &P::Unsigned16, .Int = &D::Dimension_Y, .Seen = &P::rows_seen_},
       {.Tag = Tag_Columns, .Handle = &P::Unsigned16, .Int = &D::Dimension_X, .Seen = &P::columns_seen_},
       {.Tag = Tag_Pixel_Spacing, .Handle = &P::Pixel_Spacing},
+      {.Tag = Tag_Pixel_Aspect_Ratio, .Handle = &P::Pixel_Aspect_Ratio},
       {.Tag = Tag_Bits_Allocated, .Handle = &P::Bits_Allocated},
       {.Tag = Tag_Bits_Stored, .Handle = &P::Bits_Stored},
       {.Tag = Tag_High_Bit, .Handle = &P::Unsigned16},
@@ -145,7 +148,6 @@ const TElement_Rule* TDICOM_Parser::Rule_For(uint32_t key) {
       {.Tag = Tag_Window_Center, .Handle = &P::Window, .Index = 0},
       {.Tag = Tag_Window_Width, .Handle = &P::Window, .Index = 1},
       {.Tag = Tag_Rescale_Intercept, .Handle = &P::Rescale_Intercept},
-      {.Tag = Tag_Pixel_Value_Transformation, .Handle = &P::Pixel_Value_Transformation},
       {.Tag = Tag_Per_Frame_Functional_Groups, .Handle = &P::Per_Frame_Groups},
       {.Tag = Tag_Rescale_Slope, .Handle = &P::Rescale_Slope},
       {.Tag = Tag_Red_Palette_Descriptor, .Handle = &P::Palette_Descriptor, .Index = 0},
@@ -371,6 +373,7 @@ void TDICOM_Parser::Number_Of_Frames(const TElement_Rule&) {
 void TDICOM_Parser::Pixel_Spacing(const TElement_Rule&) {
   double n[6];
   if (!Read_Numbers(n)) return;
+  if (n[0] != -1.0 || n[1] != -1.0) pixel_spacing_given_ = true;
   if (n[0] == -1.0) {
     n[0] = n[1];
     if (n[1] == -1.0) n[0] = n[1] = 1.0;
@@ -378,6 +381,20 @@ void TDICOM_Parser::Pixel_Spacing(const TElement_Rule&) {
   if (n[1] == -1.0) n[1] = n[0];
   h_.Voxel_Size_Y = n[0];
   h_.Voxel_Size_X = n[1];
+}
+
+void TDICOM_Parser::Pixel_Aspect_Ratio(const TElement_Rule&) {
+  const int64_t value_start = w_.Position();
+  const int64_t keep_unread = unread_;
+  double n[6];
+  if (nested_ != 0 || !Read_Numbers(n)) return;
+  aspect_ratio_[0] = n[0];
+  aspect_ratio_[1] = n[1];
+  // The value is shown by the generic step as written.
+  w_.Seek(value_start);
+  unread_ = keep_unread;
+  value_text_.clear();
+  text_set_ = false;
 }
 
 void TDICOM_Parser::Bits_Allocated(const TElement_Rule&) {
@@ -456,8 +473,8 @@ void TDICOM_Parser::Rescale_Slope(const TElement_Rule&) {
   if (!Read_Numbers(n)) return;
   // A slope of (nearly) 0 would map every value to one: taken as 1. A negative slope keeps its sign.
   const float slope = static_cast<float>(std::fabs(n[0]) < 0.0001 ? 1.0 : n[0]);
-  if (!frame_slopes_.empty() && In_Per_Frame_Groups())
-    frame_slopes_.back() = slope;
+  if (const int64_t frame = Frame_Item(); frame >= 0)
+    frame_slopes_[size_t(frame)] = slope;
   else
     h_.Rescale_Slope = slope;
 }
@@ -465,8 +482,8 @@ void TDICOM_Parser::Rescale_Slope(const TElement_Rule&) {
 void TDICOM_Parser::Rescale_Intercept(const TElement_Rule&) {
   double n[6];
   if (!Read_Numbers(n)) return;
-  if (!frame_intercepts_.empty() && In_Per_Frame_Groups())
-    frame_intercepts_.back() = static_cast<float>(n[0]);
+  if (const int64_t frame = Frame_Item(); frame >= 0)
+    frame_intercepts_[size_t(frame)] = static_cast<float>(n[0]);
   else
     h_.Rescale_Intercept = static_cast<float>(n[0]);
 }
@@ -475,16 +492,19 @@ void TDICOM_Parser::Per_Frame_Groups(const TElement_Rule&) {
   Enter_Defined(false);  // its items are walked whatever the length encoding
 }
 
-void TDICOM_Parser::Pixel_Value_Transformation(const TElement_Rule&) {
-  const bool per_frame = In_Per_Frame_Groups();
-  Enter_Defined(false);
-  if (!per_frame) return;
+bool TDICOM_Parser::In_Per_Frame_Groups() const {
+  return std::any_of(open_.begin(), open_.end(), [](const TOpen& o) { return o.key == Tag_Per_Frame_Functional_Groups; });
+}
+
+void TDICOM_Parser::Note_Frame_Item() {
+  if (open_.empty() || open_.back().key != Tag_Per_Frame_Functional_Groups) return;
+  // Each item of the sequence is one frame's, whatever it holds: its scale not yet known.
   frame_slopes_.push_back(std::nan(""));
   frame_intercepts_.push_back(std::nan(""));
 }
 
-bool TDICOM_Parser::In_Per_Frame_Groups() const {
-  return std::any_of(open_.begin(), open_.end(), [](const TOpen& o) { return o.key == Tag_Per_Frame_Functional_Groups; });
+int64_t TDICOM_Parser::Frame_Item() const {
+  return In_Per_Frame_Groups() && !frame_slopes_.empty() ? int64_t(frame_slopes_.size()) - 1 : -1;
 }
 
 void TDICOM_Parser::Note_Frame_Scales() {
@@ -539,7 +559,10 @@ void TDICOM_Parser::Pixel_Data(const TElement_Rule&) {
 
 void TDICOM_Parser::Swapped_Sequence_Delimiter(const TElement_Rule&) { done_ = true; }
 
-void TDICOM_Parser::Item(const TElement_Rule&) { Handle_Item(); }
+void TDICOM_Parser::Item(const TElement_Rule&) {
+  if (!in_pixel_data_) Note_Frame_Item();
+  Handle_Item();
+}
 
 void TDICOM_Parser::Sequence_Delimiter(const TElement_Rule&) { Handle_Sequence_Delimiter(); }
 

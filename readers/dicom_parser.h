@@ -47,6 +47,15 @@ class TDICOM_Parser {
  private:
   enum class TOutcome { Next, Fail, End };
 
+  // An open sequence or item: a sequence by its tag and position, an item as Tag_Item; one of defined
+  // length with the position of its end (else -1). `sequence`: the items in it are data sets.
+  struct TOpen {
+    uint32_t key;
+    int64_t value_start;
+    int64_t end = -1;
+    bool sequence = false;
+  };
+
   bool Little() const { return h_.Little_Endian != 0; }
   void Fail() { failed_ = true; }
   // Clears Image_OK and keeps the text as the file's refusal (the first of a parse stands).
@@ -78,6 +87,14 @@ class TDICOM_Parser {
   void Close_Ended();
   // Refuses the file naming the innermost open sequence, `why` it is not closed.
   void Refuse_Unclosed(const std::string& why);
+  // "DICOM sequence <name> (gggg,eeee)".
+  std::string Sequence_Label(const TOpen& sequence) const;
+  const TOpen* Innermost_Sequence() const;
+  // Refuses the file as damaged, naming the sequence and `what` is wrong with its length.
+  void Refuse_Damaged(const TOpen& sequence, const std::string& what);
+  // True (refused, failed) when the element just read does not fit the innermost open sequence or item
+  // of defined length: it runs past its end, or it is no item though it lies directly in a sequence.
+  bool Overruns_Container();
   void Finish_Element();
   // The element's value representation: the file's in explicit-VR data (but UN), else the name table's.
   std::string Shown_VR() const;
@@ -162,9 +179,13 @@ class TDICOM_Parser {
   void Rescale_Slope(const TElement_Rule& r);
   void Rescale_Intercept(const TElement_Rule& r);
   void Per_Frame_Groups(const TElement_Rule& r);
-  void Pixel_Value_Transformation(const TElement_Rule& r);
+  void Pixel_Aspect_Ratio(const TElement_Rule& r);
   // True inside the Per-frame Functional Groups Sequence.
   bool In_Per_Frame_Groups() const;
+  // Opens the scale entry of a frame when the item just read is one of the Per-frame Functional Groups.
+  void Note_Frame_Item();
+  // The frame whose item of the Per-frame Functional Groups is open (from 0), else -1.
+  int64_t Frame_Item() const;
   // The frames' own rescales into the frame scale tables (or the header, where they all agree).
   void Note_Frame_Scales();
   void Private_Sequence_Delimiter(const TElement_Rule& r);
@@ -193,19 +214,11 @@ class TDICOM_Parser {
   bool rows_seen_ = false, columns_seen_ = false, pixel_data_seen_ = false;
   int64_t nested_ = 0;              // open sequences and items
   bool entered_ = false;            // the element just read is a container of defined length walked into
-  // The same, innermost last: a sequence by its tag and position, an item as Tag_Item; one of defined
-  // length with the position of its end (else -1). `sequence`: the items in it are data sets.
-  struct TOpen {
-    uint32_t key;
-    int64_t value_start;
-    int64_t end = -1;
-    bool sequence = false;
-  };
+  // The same, innermost last (TOpen).
   std::vector<TOpen> open_;
   std::vector<uint32_t> top_seen_;  // elements with a rule read at the top level
-  // The Per-frame Functional Groups Sequence: where it ends when its length is defined (one of undefined
-  // length is in open_), and the rescale of each Pixel Value Transformation met inside it, one a frame
-  // (NaN where the item gives none).
+  // The rescale each item of the Per-frame Functional Groups Sequence gives its frame, one an item (NaN
+  // where the item gives none).
   std::vector<double> frame_slopes_, frame_intercepts_;
   int64_t idle_run_ = 0;            // consecutive zero-length elements of one tag
   uint32_t idle_key_ = 0;
@@ -217,6 +230,9 @@ class TDICOM_Parser {
   // functional groups give frames positions of their own.
   double thickness_ = -1.0, spacing_between_ = -1.0;
   bool per_frame_positions_ = false;
+  // Whether a Pixel Spacing gave a number, and the Pixel Aspect Ratio (vertical, horizontal; -1: none).
+  bool pixel_spacing_given_ = false;
+  double aspect_ratio_[2] = {-1.0, -1.0};
   // Each colour table's descriptor (entries, first index mapped, bits an entry; -1: not given), its data
   // as stored, and whether a segmented table was given.
   int64_t palette_descriptor_[3][3] = {{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}};

@@ -41,6 +41,7 @@ constexpr uint32_t Tag_Frame_Increment_Pointer = 0x00280009;
 constexpr uint32_t Tag_Rows = 0x00280010;
 constexpr uint32_t Tag_Columns = 0x00280011;
 constexpr uint32_t Tag_Pixel_Spacing = 0x00280030;
+constexpr uint32_t Tag_Pixel_Aspect_Ratio = 0x00280034;
 constexpr uint32_t Tag_Bits_Allocated = 0x00280100;
 constexpr uint32_t Tag_Bits_Stored = 0x00280101;
 constexpr uint32_t Tag_High_Bit = 0x00280102;

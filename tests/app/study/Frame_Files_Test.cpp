@@ -154,6 +154,24 @@ TEST_F(Frame_Files, OverlappingFramesLieTheirSpacingApart) {
   EXPECT_EQ(Grey_Differences(At("nm_overlap.raw")), 0);
 }
 
+// Without a Pixel Spacing, a Pixel Aspect Ratio of 2\1 makes each row twice as high as a column is wide;
+// with one, the spacing stands.
+TEST_F(Frame_Files, APixelAspectRatioGivesTheRowsTheirHeight) {
+  Make("aspect");
+  for (const char* name : {"aspect", "aspect_spacing"}) {
+    SCOPED_TRACE(name);
+    sink.shown.clear();
+    ASSERT_TRUE(study.Open_Files({At(std::string(name) + ".dcm")}, false)) << ::testing::PrintToString(Texts());
+    EXPECT_TRUE(sink.shown.empty()) << ::testing::PrintToString(Texts());
+    ASSERT_EQ(study.Dimension_X, 16);
+    ASSERT_EQ(study.Dimension_Y, 8);
+    const std::vector<double> spacing = Geometry(name);
+    EXPECT_DOUBLE_EQ(study.Spacing_X, spacing[0]);
+    EXPECT_DOUBLE_EQ(study.Spacing_Y, spacing[1]);
+    EXPECT_EQ(Grey_Differences(At(std::string(name) + ".raw")), 0);
+  }
+}
+
 // Lossless JPEG frames of five fragments each: an offset table of one or two entries for three frames
 // is not taken, the frames are found by their start markers; an empty item inside a frame is part of
 // it. The values are dcmdjpeg's.

@@ -135,6 +135,69 @@ TEST_F(Slice_Scales, FramesThatNoWholeFactorJoinsAreRoundedToOneScaleAndNamed) {
   }
 }
 
+// Each item of the Per-frame Functional Groups gives its own frame a scale, whichever items give none;
+// a frame whose item gives none takes the shared groups' scale, else slope 1 and intercept 0. An item's
+// own scale stands over one the data set gives outside the functional groups.
+TEST_F(Slice_Scales, EachFrameItemGivesItsOwnFrameItsScale) {
+  for (const char* name : {"frame_items", "frame_shared", "frame_direct", "frame_top"}) {
+    SCOPED_TRACE(name);
+    sink.shown.clear();
+    ASSERT_TRUE(study.Open_Files({File(std::string(name) + ".dcm")}, false)) << ::testing::PrintToString(Texts());
+    EXPECT_EQ(Texts(), std::vector<std::string>{});
+    ASSERT_EQ(study.Dimension_Z, 4);
+    Expect_Real_Values(name);
+  }
+}
+
+// Sequences and items of defined length in implicit-VR data are walked as in explicit-VR data: the
+// shared groups' pixel spacing and scale hold for every frame, whichever way dcmconv wrote the data set.
+TEST_F(Slice_Scales, ImplicitVRFunctionalGroupsOfDefinedLengthAreRead) {
+  for (const char* name : {"frame_implicit", "frame_explicit", "frame_implicit_back"}) {
+    SCOPED_TRACE(name);
+    sink.shown.clear();
+    ASSERT_TRUE(study.Open_Files({File(std::string(name) + ".dcm")}, false)) << ::testing::PrintToString(Texts());
+    EXPECT_EQ(Texts(), std::vector<std::string>{});
+    ASSERT_EQ(study.Dimension_Z, 4);
+    std::ifstream geometry(File(std::string(name) + ".geom"));
+    double x = 0, y = 0, z = 0;
+    ASSERT_TRUE(geometry >> x >> y >> z);
+    EXPECT_NEAR(study.Spacing_X, x, 1e-9);
+    EXPECT_NEAR(study.Spacing_Y, y, 1e-9);
+    EXPECT_NEAR(study.Spacing_Z, z, 1e-6);
+    Expect_Real_Values(name);
+  }
+}
+
+// A sequence whose defined length does not fit its items, its item or the file is refused naming the
+// file and the sequence, never read on with its frames' scales or the pixel data lost.
+TEST_F(Slice_Scales, ASequenceWhoseLengthLiesIsRefusedByName) {
+  const std::string per_frame = "DICOM sequence Per-frame Functional Groups Sequence (5200,9230) of length ";
+  const std::string damaged = ": the file is damaged.";
+  const struct {
+    const char* name;
+    std::string refusal;
+  } cases[] = {
+      {"damaged_short", per_frame + "4 ends inside one of its items" + damaged},
+      {"damaged_long", per_frame + "@ runs past its items into element (7FE0,0010)" + damaged},
+      {"damaged_past_file", per_frame + "@ runs past the end of the file" + damaged},
+      {"damaged_nested", "DICOM sequence Pixel Value Transformation Sequence (0028,9145) of length @ runs past the "
+                         "end of its item" + damaged},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sink.shown.clear();
+    const std::string file = File(std::string(c.name) + ".dcm");
+    EXPECT_FALSE(study.Open_Files({file}, false));
+    // The length the file declares, as the script wrote it, stands where the table has '@'.
+    std::ifstream declared(File(std::string(c.name) + ".length"));
+    std::string length;
+    ASSERT_TRUE(declared >> length);
+    std::string refusal = c.refusal;
+    if (const size_t at = refusal.find('@'); at != std::string::npos) refusal.replace(at, 1, length);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"File \"" + file + "\": " + refusal});
+  }
+}
+
 TEST_F(Slice_Scales, ANegativeSlopeKeepsItsSignInValuesAndWindow) {
   sink.shown.clear();
   ASSERT_TRUE(study.Open_Files({File("negative.dcm")}, false));

@@ -7,7 +7,8 @@ usage: make_frame_files.py DIR
 Beside FILE.dcm, FILE.raw holds what pydicom (or dcmdjpeg, read by pydicom) gives: the pixel values as
 little-endian samples (grey: int16 or uint8 per voxel; colour: R, G, B bytes per pixel, 16-bit palette
 entries by their high byte), slices in the order the files are listed in FILE.list where there is one.
-FILE.geom holds "spacing_x spacing_y spacing_z" read from the data set by pydicom.
+FILE.geom holds "spacing_x spacing_y spacing_z" read from the data set by pydicom; of a file without Pixel
+Spacing, x is 1 and y the height its Pixel Aspect Ratio (vertical, horizontal) gives a row.
 """
 import os
 import struct
@@ -257,6 +258,26 @@ def lossless_jpeg(d):
         f.write("%d %d\n" % (len(fragments), sum(1 for v in fragments if v[:2] == b"\xff\xd8")))
 
 
+def aspect_ratio(d):
+    # Secondary Capture 16 x 8 of pixels twice as high as wide, without and with a Pixel Spacing.
+    for name, spacing in (("aspect", None), ("aspect_spacing", [0.5, 0.5])):
+        ds = base(SC, "OT", 8, 16, 1)
+        ds.PixelAspectRatio = [2, 1]
+        if spacing:
+            ds.PixelSpacing = spacing
+        path = os.path.join(d, name + ".dcm")
+        save(ds, path, (np.arange(128).reshape(8, 16) * 11).astype("<u2"))
+        grey_raw([path], path[:-4] + ".raw")
+        back = pydicom.dcmread(path)
+        if "PixelSpacing" in back:
+            row, col = back.PixelSpacing
+        else:
+            vertical, horizontal = back.PixelAspectRatio
+            row, col = float(vertical) / float(horizontal), 1.0
+        with open(path[:-4] + ".geom", "w") as f:
+            f.write("%r %r %r\n" % (float(col), float(row), 1.0))
+
+
 def long_private_element(d):
     # A private OB value of 2.9 GB before the pixel data; the file is sparse, so it takes a few KB.
     ds = base(SC, "OT", 6, 8, 1)
@@ -280,9 +301,10 @@ def long_private_element(d):
 
 def main():
     d = sys.argv[1]
-    parts = sys.argv[2:] or ["palettes", "series", "enhanced", "overlap", "jpeg", "long"]
+    parts = sys.argv[2:] or ["palettes", "series", "enhanced", "overlap", "jpeg", "long", "aspect"]
     for name, make in (("palettes", palettes), ("series", multi_frame_series), ("enhanced", enhanced_mr),
-                       ("overlap", overlapping_nm), ("jpeg", lossless_jpeg), ("long", long_private_element)):
+                       ("overlap", overlapping_nm), ("jpeg", lossless_jpeg), ("long", long_private_element),
+                       ("aspect", aspect_ratio)):
         if name in parts:
             make(d)
 

@@ -12,6 +12,22 @@ then y, then slice) and one JSON line per file on stdout (name, dimensions [x, y
                      slopes 1, 2, 4, 8, 16 on stored values 1000 / slope (the rule of the standard on the
                      file's own per-frame elements, read back by pydicom)
   enhanced_defined.dcm  the same by dcmconv: sequences and items of defined length
+  frame_items.dcm    pydicom: an Enhanced CT image of 4 frames whose per-frame items give slopes 1, none
+                     (its plane position only), 3 and 4 in their Pixel Value Transformation
+  frame_shared.dcm   the same whose shared groups give 2 / -5 and only item 3 a transformation of its own
+  frame_direct.dcm   the same whose item 2 holds Rescale Slope and Intercept directly, item 3 nothing
+  frame_top.dcm      the same whose every item gives a transformation and the data set a rescale of its own
+                     (real values of these three: pydicom's apply_modality_lut on each frame with the
+                     frame item's own scale, else the shared one, else none)
+  frame_implicit.dcm pydicom, implicit VR little endian: an Enhanced MR image of 4 signed frames whose
+                     shared groups give Pixel Measures (0.4069 mm) and a Pixel Value Transformation
+                     (0.5 / 10), every sequence and item of defined length; frame_explicit.dcm is its
+                     dcmconv +te copy, frame_implicit_back.dcm that copy's dcmconv +ti copy (their
+                     spacings as pydicom reads them in NAME.geom: x y z)
+  damaged_*.dcm      frame_items.dcm with a sequence length made to lie: the Per-frame Functional Groups
+                     Sequence of length 4 (damaged_short), 64 bytes too long (damaged_long), past the end
+                     of the file (damaged_past_file); item 1's Pixel Value Transformation Sequence 8 bytes
+                     past its item (damaged_nested); NAME.length holds the length the file then declares
   negative.dcm       pydicom: Rescale Slope -1, Intercept 1000, window 200/400 (pydicom's
                      apply_modality_lut)
   matrices.v         ECAT 7 by medcon -qs -stack4d from two NM files written by pydicom, rescale 0.5 and
@@ -24,6 +40,7 @@ then y, then slice) and one JSON line per file on stdout (name, dimensions [x, y
 """
 import json
 import os
+import struct
 import subprocess
 import sys
 
@@ -32,7 +49,7 @@ import pydicom
 from pydicom.dataset import Dataset, FileMetaDataset
 from pydicom.pixel_data_handlers.util import apply_modality_lut
 from pydicom.sequence import Sequence
-from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+from pydicom.uid import ExplicitVRLittleEndian, ImplicitVRLittleEndian, generate_uid
 
 OUT = sys.argv[1]
 
@@ -167,6 +184,141 @@ def enhanced():
         report(name, out)
 
 
+def transformation(slope, intercept):
+    t = Dataset()
+    t.RescaleSlope, t.RescaleIntercept, t.RescaleType = slope, intercept, 'HU'
+    return Sequence([t])
+
+
+def frame_scale(item, shared):
+    """The scale of one frame as the standard gives it: the item's own, else the shared groups', else none."""
+    for source in (item, shared):
+        if source is None:
+            continue
+        if 'PixelValueTransformationSequence' in source:
+            return source.PixelValueTransformationSequence[0]
+        if 'RescaleSlope' in source:
+            return source
+    return None
+
+
+def per_frame_real(name):
+    back = pydicom.dcmread(path(name + '.dcm'))
+    shared = back.SharedFunctionalGroupsSequence[0] if 'SharedFunctionalGroupsSequence' in back else None
+    frames = []
+    for pixels, item in zip(back.pixel_array, back.PerFrameFunctionalGroupsSequence):
+        scale = Dataset()
+        given = frame_scale(item, shared)
+        if given is not None:
+            scale.RescaleSlope, scale.RescaleIntercept = given.RescaleSlope, given.RescaleIntercept
+        frames.append(apply_modality_lut(pixels, scale).astype(float))
+    report(name, np.stack(frames))
+    return back
+
+
+def frame_items():
+    # Frame k stores 100 + k + its pixel index.
+    stored = (100 + np.arange(4)[:, None, None] + np.arange(16).reshape(4, 4)[None]).astype('<u2')
+
+    def write(name, scales, shared=None, direct=(), top=None):
+        ds = dataset('CT', '1.2.840.10008.5.1.4.1.1.2.1')
+        if top:
+            ds.RescaleSlope, ds.RescaleIntercept = top
+        ds.Rows, ds.Columns, ds.NumberOfFrames = 4, 4, 4
+        common = Dataset()
+        measures = Dataset()
+        measures.PixelSpacing = [1, 1]
+        measures.SliceThickness = 1
+        common.PixelMeasuresSequence = Sequence([measures])
+        orientation = Dataset()
+        orientation.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
+        common.PlaneOrientationSequence = Sequence([orientation])
+        if shared:
+            common.PixelValueTransformationSequence = transformation(*shared)
+        ds.SharedFunctionalGroupsSequence = Sequence([common])
+        frames = []
+        for k, scale in enumerate(scales):
+            item = Dataset()
+            position = Dataset()
+            position.ImagePositionPatient = [0, 0, k]
+            item.PlanePositionSequence = Sequence([position])
+            if scale and k in direct:
+                item.RescaleSlope, item.RescaleIntercept = scale
+            elif scale:
+                item.PixelValueTransformationSequence = transformation(*scale)
+            frames.append(item)
+        ds.PerFrameFunctionalGroupsSequence = Sequence(frames)
+        ds.PixelData = stored.tobytes()
+        ds.save_as(path(name + '.dcm'), write_like_original=False)
+        per_frame_real(name)
+
+    write('frame_items', [(1, 0), None, (3, 0), (4, 0)])
+    write('frame_shared', [None, None, (4, -5), None], shared=(2, -5))
+    write('frame_direct', [(3, 0), (2, 0), None, (1, 0)], direct=(1,))
+    write('frame_top', [(2, 0), (1, 0), (2, 0), (4, 0)], top=(7, 3))
+    damaged()
+
+
+def patch_length(source, name, header, change):
+    """Copies SOURCE to NAME with the 32-bit length after the first `header` changed by change(length)."""
+    data = bytearray(open(path(source + '.dcm'), 'rb').read())
+    at = data.index(header) + len(header)
+    (length,) = struct.unpack_from('<I', data, at)
+    length = change(length, len(data) - at - 4)
+    struct.pack_into('<I', data, at, length)
+    open(path(name + '.dcm'), 'wb').write(bytes(data))
+    with open(path(name + '.length'), 'w') as f:
+        f.write('%d\n' % length)
+
+
+def damaged():
+    per_frame = b'\x00\x52\x30\x92SQ\x00\x00'
+    transform = b'\x28\x00\x45\x91SQ\x00\x00'  # item 1's: the shared groups of frame_items give none
+    patch_length('frame_items', 'damaged_short', per_frame, lambda n, rest: 4)
+    patch_length('frame_items', 'damaged_long', per_frame, lambda n, rest: n + 64)
+    patch_length('frame_items', 'damaged_past_file', per_frame, lambda n, rest: rest + 100)
+    patch_length('frame_items', 'damaged_nested', transform, lambda n, rest: n + 8)
+
+
+def frame_implicit():
+    ds = dataset('MR', '1.2.840.10008.5.1.4.1.1.4.1')
+    ds.file_meta.TransferSyntaxUID = ImplicitVRLittleEndian
+    ds.is_implicit_VR = True
+    ds.Rows, ds.Columns, ds.NumberOfFrames = 3, 5, 4
+    ds.BitsStored, ds.HighBit, ds.PixelRepresentation = 16, 15, 1
+    common = Dataset()
+    measures = Dataset()
+    measures.PixelSpacing = [0.4069, 0.4069]
+    measures.SliceThickness = 3.132
+    common.PixelMeasuresSequence = Sequence([measures])
+    orientation = Dataset()
+    orientation.ImageOrientationPatient = [1, 0, 0, 0, 1, 0]
+    common.PlaneOrientationSequence = Sequence([orientation])
+    common.PixelValueTransformationSequence = transformation(0.5, 10)
+    ds.SharedFunctionalGroupsSequence = Sequence([common])
+    frames = []
+    for k in range(4):
+        item = Dataset()
+        position = Dataset()
+        position.ImagePositionPatient = [0, 0, 3.132 * k]
+        item.PlanePositionSequence = Sequence([position])
+        frames.append(item)
+    ds.PerFrameFunctionalGroupsSequence = Sequence(frames)
+    stored = (np.arange(60).reshape(4, 3, 5) * 37 - 900).astype('<i2')
+    ds.PixelData = stored.tobytes()
+    ds.save_as(path('frame_implicit.dcm'), write_like_original=False)
+    subprocess.run(['dcmconv', '+te', path('frame_implicit.dcm'), path('frame_explicit.dcm')], check=True)
+    subprocess.run(['dcmconv', '+ti', path('frame_explicit.dcm'), path('frame_implicit_back.dcm')], check=True)
+    for name, implicit in (('frame_implicit', True), ('frame_explicit', False), ('frame_implicit_back', True)):
+        back = per_frame_real(name)
+        assert back.is_implicit_VR == implicit, name
+        assert not back.SharedFunctionalGroupsSequence.is_undefined_length, name
+        row, column = back.SharedFunctionalGroupsSequence[0].PixelMeasuresSequence[0].PixelSpacing
+        z = [float(g.PlanePositionSequence[0].ImagePositionPatient[2]) for g in back.PerFrameFunctionalGroupsSequence]
+        with open(path(name + '.geom'), 'w') as f:
+            f.write('%r %r %r\n' % (float(column), float(row), z[1] - z[0]))
+
+
 def negative():
     ds = dataset('CT', '1.2.840.10008.5.1.4.1.1.2')
     ds.Rows, ds.Columns = 4, 5
@@ -228,6 +380,8 @@ def nibabel_samples():
 minc('minc_bands', [500.0, 1000.0, 2000.0, 4000.0])
 minc('minc_lossy', [500.0, 700.0, 900.0, 1100.0])
 enhanced()
+frame_items()
+frame_implicit()
 negative()
 ecat()
 nibabel_samples()

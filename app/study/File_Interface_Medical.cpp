@@ -69,7 +69,8 @@ std::string Pixels_Text(const DICOMdata& h) {
          (h.Samples_Per_Pixel == 1 ? " sample" : " samples") + " of " + std::to_string(h.Bits_Allocated) + " bits";
 }
 
-// The photometric interpretation a header's Photometric stands for.
+// The photometric interpretation a header's Photometric stands for (3: RGB, and the colour
+// interpretations the readers keep with it).
 const char* Photometric_Name(int32_t photometric) {
   switch (photometric) {
     case 1: return "MONOCHROME1";

@@ -317,8 +317,10 @@ void TDICOM_Parser::Siemens_Matrix(const TElement_Rule&) {
 
 void TDICOM_Parser::Image_Position(const TElement_Rule&) {
   double n[6];
-  if (length_ != 0 && Read_Numbers(n, true))
+  if (length_ != 0 && Read_Numbers(n, true)) {
     for (int i = 0; i < 3; ++i) h_.Position[i] = n[i];
+    h_.Position_Given = 1;
+  }
 }
 
 void TDICOM_Parser::Image_Orientation(const TElement_Rule&) {

@@ -17,6 +17,8 @@ struct DICOMdata {
   int32_t Origin_X = 0, Origin_Y = 0, Origin_Z = 0;
   double Voxel_Size_X = -1.0, Voxel_Size_Y = -1.0, Voxel_Size_Z = -1.0;
   double Position[3] = {0, 0, 0};
+  // The file gives a slice position (DICOM: Image Position (Patient)); Position stays 0 without one.
+  uint8_t Position_Given = 0;
   double Orientation[6] = {0, 0, 0, 0, 0, 0};
   uint8_t Reader_Mark = 0;
   uint8_t Float_Data = 0;

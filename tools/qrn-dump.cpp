@@ -114,6 +114,7 @@ void Put_Record(std::string& out, const DICOMdata& h) {
   N(Voxel_Size_Y);
   N(Voxel_Size_Z);
   A(Position);
+  N(Position_Given);
   A(Orientation);
   N(Reader_Mark);
   N(Float_Data);

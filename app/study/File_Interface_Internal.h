@@ -43,7 +43,7 @@ inline bool Is_Colour_Layout(int32_t samples, int32_t sample_bytes) {
 
 // The slice order of the files of a series, from their headers alone.
 // Why a file is not of the first file's volume.
-enum class TSeries_Break { None, Series, Image_Size, Sample_Layout, Orientation, Position };
+enum class TSeries_Break { None, Series, Image_Size, Sample_Layout, Photometric, Orientation, Position };
 
 struct TSeries_Order {
   bool Same_Series = true;  // one series, one image geometry, one slice normal
@@ -61,12 +61,34 @@ struct TSeries_Order {
   bool Regular = true;            // the files lie on one grid of Spacing, one file a grid step
 };
 
-// Checks that the headers form one volume (series, rows, columns, bits, samples, their sign and unit slice normal of
-// the first; finite positions) and orders them along the slice normal: by position in thousandths (single precision), ties in
+// Checks that the headers form one volume (series, rows, columns, bits, samples, their sign, photometric
+// interpretation and unit slice normal of the first; finite positions) and orders them along the slice normal: by position in thousandths (single precision), ties in
 // list order. One header gives the order {0}. On a regular grid each file takes the slice of its position;
 // otherwise (a scout, a missing or repeated position) each file takes its rank, so that no file overwrites
 // another's slice or is dropped while a slice stays empty.
 TSeries_Order Order_Series(const std::vector<const DICOMdata*>& headers);
+
+// True when the header's row and column directions give a slice normal.
+bool Gives_Slice_Normal(const DICOMdata& h);
+
+// Where the files of an oriented series lie against the frames they hold: each file in slice order should
+// lie its neighbour's declared frames x the frame spacing past that neighbour (a file's position is its
+// first frame's). The frame spacing is the first file's slice spacing, else its share of the distance to
+// the next file.
+struct TFile_Step {
+  bool Found = false;
+  size_t Before = 0, After = 0;  // file indices: the neighbours in slice order
+  double Distance = 0.0;         // between their positions
+  int32_t Frames = 0;            // the frames of `Before`
+};
+struct TFile_Spacing {
+  bool Checked = false;  // a file holds several frames, the series has a slice normal and a frame spacing
+  double Spacing = 0.0;  // the frame spacing
+  // The first neighbours further apart than the frames between them take (slices are missing), and the
+  // first closer (the files overlap), by more than a tenth of the frame spacing.
+  TFile_Step Gap, Overlap;
+};
+TFile_Spacing Check_File_Spacing(const std::vector<const DICOMdata*>& headers, const TSeries_Order& series);
 
 // The slice of a file `distance` along the normal from the first slice: distance / spacing rounded,
 // or the file's rank in slice order when there is no usable spacing.

@@ -69,6 +69,18 @@ std::string Pixels_Text(const DICOMdata& h) {
          (h.Samples_Per_Pixel == 1 ? " sample" : " samples") + " of " + std::to_string(h.Bits_Allocated) + " bits";
 }
 
+// The photometric interpretation a header's Photometric stands for (3: RGB, and the colour
+// interpretations the readers keep with it).
+const char* Photometric_Name(int32_t photometric) {
+  switch (photometric) {
+    case 1: return "MONOCHROME1";
+    case 2: return "MONOCHROME2";
+    case 4: return "YBR_FULL";
+    case Photometric_Palette: return "PALETTE COLOR";
+    default: return "RGB";
+  }
+}
+
 // Why file `broken` of `names` does not belong to the volume of the first file.
 std::string Break_Text(const TSeries_Order& s, const std::vector<std::string>& names, const DICOMdata& first,
                        const DICOMdata& broken) {
@@ -82,9 +94,14 @@ std::string Break_Text(const TSeries_Order& s, const std::vector<std::string>& n
     case TSeries_Break::Sample_Layout:
       return file + " has another sample layout" + other + ": " + Pixels_Text(broken) + " per pixel, not " +
              Pixels_Text(first) + ".";
+    case TSeries_Break::Photometric:
+      return file + " has another photometric interpretation" + other + ": " + Photometric_Name(broken.Photometric) +
+             ", not " + Photometric_Name(first.Photometric) + ".";
     case TSeries_Break::Orientation:
-      return s.Oriented ? file + " has another slice orientation" + other + "."
-                        : file + " has a slice orientation and \"" + names[0] + "\" has none.";
+      if (!s.Oriented) return file + " has a slice orientation and \"" + names[0] + "\" has none.";
+      if (Gives_Slice_Normal(broken)) return file + " has another slice orientation" + other + ".";
+      // Of a series whose first file has one: a file that gives none has no place among its slices.
+      return file + (broken.Position_Given ? " has no slice orientation." : " has no slice position or orientation.");
     case TSeries_Break::Position: return file + " has a slice position that is no finite number.";
     case TSeries_Break::None: break;
   }
@@ -166,6 +183,14 @@ std::string Tie_Text(const TSeries_Order& s, const std::vector<std::string>& nam
     text += "; " + std::to_string(more) + (more == 1 ? " more slice repeats" : " more slices repeat") + " a position";
   }
   return text + ". Each file is shown as a slice of its own.";
+}
+
+// How far file `step.After` lies from `step.Before` against the frames between them, as "\"B\" lies ..."
+std::string Step_Text(const TFile_Spacing& files, const TFile_Step& step, const std::vector<std::string>& names) {
+  return "\"" + names[step.After] + "\" lies " + Format_General(step.Distance, 6) + " mm past \"" +
+         names[step.Before] + "\", not " + Format_General(step.Frames * files.Spacing, 6) + " mm (" +
+         std::to_string(step.Frames) + (step.Frames == 1 ? " frame" : " frames") + " of " +
+         Format_General(files.Spacing, 6) + " mm).";
 }
 
 // Later names of a file given more than once are left out of `names`; returns the first such name
@@ -355,11 +380,25 @@ bool T_DICOM_Data::Check_Series(bool silent, std::vector<TFile_Read>& reads, TSe
     if (thickness > 0.0 && std::isfinite(thickness)) Spacing_Z = thickness;
   }
   if (silent) return true;
-  if (!series.Oriented)
+  if (!series.Oriented) {
     Show_Error_Message("ERROR", "Files have no slice orientation, the first is \"" + File_List[0] +
                                     "\": the slices are stacked in the order the files were given.");
-  else if (series.Ties > 0)
-    Show_Error_Message("ERROR", Tie_Text(series, File_List));
+  } else {
+    // Files of several frames are checked by the frames between them; their slices follow one another.
+    const TFile_Spacing files = Check_File_Spacing(Headers_Of(reads, n), series);
+    if (files.Checked) {
+      if (files.Overlap.Found)
+        Show_Error_Message("ERROR", "Files \"" + File_List[files.Overlap.Before] + "\" and \"" +
+                                        File_List[files.Overlap.After] + "\" overlap: " +
+                                        Step_Text(files, files.Overlap, File_List) +
+                                        " Each frame is shown as a slice of its own.");
+      if (files.Gap.Found)
+        Show_Error_Message("ERROR", "Volume interrupted. Slices are missing: file " +
+                                        Step_Text(files, files.Gap, File_List));
+      return true;
+    }
+    if (series.Ties > 0) Show_Error_Message("ERROR", Tie_Text(series, File_List));
+  }
   if (series.Gaps > 0) Show_Error_Message("ERROR", "Volume interrupted. Slices are missing.");
   return true;
 }

@@ -51,6 +51,7 @@ TSeries_Break Break_Of(const DICOMdata& h, const DICOMdata& first, const double 
   if (h.Bits_Allocated != first.Bits_Allocated || h.Samples_Per_Pixel != first.Samples_Per_Pixel ||
       (h.Signed_Pixels == 1) != (first.Signed_Pixels == 1))
     return TSeries_Break::Sample_Layout;
+  if (h.Photometric != first.Photometric) return TSeries_Break::Photometric;
   double nv[3];
   Slice_Normal(h, nv);
   if (nv[0] != normal[0] || nv[1] != normal[1] || nv[2] != normal[2]) return TSeries_Break::Orientation;
@@ -122,6 +123,38 @@ TSeries_Order Order_Series(const std::vector<const DICOMdata*>& headers) {
   if (!s.Regular)
     for (size_t i = 0; i < n; ++i) s.Slices[i] = int32_t(i);
   return s;
+}
+
+TFile_Spacing Check_File_Spacing(const std::vector<const DICOMdata*>& headers, const TSeries_Order& series) {
+  TFile_Spacing c;
+  const size_t n = series.Order.size();
+  if (!series.Same_Series || !series.Oriented || n < 2 || headers.size() != n) return c;
+  auto frames_of = [&](size_t file) { return std::max<int32_t>(headers[file]->Dimension_Z, 1); };
+  bool several = false;
+  for (size_t i = 0; i < n; ++i) several = several || frames_of(i) > 1;
+  if (!several) return c;
+  const size_t first = series.Order[0];
+  const double thickness = headers[first]->Voxel_Size_Z;
+  c.Spacing = thickness > 0.0 && std::isfinite(thickness) ? thickness : series.Spacing / frames_of(first);
+  if (!(c.Spacing > 0.0) || !std::isfinite(c.Spacing)) {
+    c.Spacing = 0.0;
+    return c;
+  }
+  c.Checked = true;
+  const double tolerance = 0.1 * c.Spacing;
+  for (size_t i = 1; i < n; ++i) {
+    const size_t before = series.Order[i - 1], after = series.Order[i];
+    const double distance = series.Positions[after] - series.Positions[before];
+    const double extent = frames_of(before) * c.Spacing;
+    TFile_Step* step = distance > extent + tolerance ? &c.Gap : distance < extent - tolerance ? &c.Overlap : nullptr;
+    if (step && !step->Found) *step = {true, before, after, distance, frames_of(before)};
+  }
+  return c;
+}
+
+bool Gives_Slice_Normal(const DICOMdata& h) {
+  double normal[3];
+  return Slice_Normal(h, normal);
 }
 
 int32_t Slice_Of(double distance, double spacing, size_t rank) {

@@ -119,6 +119,7 @@ TEST(Dicom_Parser, NumericHandlers) {
        [](const DICOMdata& h) {
          EXPECT_FLOAT_EQ(h.Rescale_Intercept, -1024.0f);
          EXPECT_FLOAT_EQ(h.Rescale_Slope, 1.0f);
+         EXPECT_EQ(h.Position_Given, 0);  // no Image Position
        }},
       {"position and orientation",
        [](TDicom_Writer& w) {
@@ -129,6 +130,7 @@ TEST(Dicom_Parser, NumericHandlers) {
          EXPECT_DOUBLE_EQ(h.Position[0], -158.1);
          EXPECT_DOUBLE_EQ(h.Position[1], -179.0);
          EXPECT_DOUBLE_EQ(h.Position[2], -75.7);
+         EXPECT_EQ(h.Position_Given, 1);
          const double o[6] = {1, 0, 0, 0, 1, 0};
          for (int i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(h.Orientation[i], o[i]);
        }},

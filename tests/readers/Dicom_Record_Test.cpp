@@ -14,6 +14,7 @@ TEST(Dicom_Record, ClearResetsEveryFieldButPixelDataLength) {
   h.Samples_Per_Pixel = 3;
   h.Mosaic_Tiles_X = h.Mosaic_Tiles_Y = 4;
   h.Photometric = 4;
+  h.Position_Given = 1;
   h.Slice_Order = 0;
   h.Bits_Allocated = h.Sample_Bits = h.Bits_Stored = 8;
   h.Little_Endian = 1;
@@ -35,6 +36,7 @@ TEST(Dicom_Record, ClearResetsEveryFieldButPixelDataLength) {
   EXPECT_EQ(h.Voxel_Size_Y, -1.0);
   EXPECT_EQ(h.Voxel_Size_Z, -1.0);
   EXPECT_EQ(h.Rescale_Slope, 1.0f);
+  EXPECT_EQ(h.Position_Given, 0);
   for (int32_t v : {h.Dimension_X, h.Dimension_Y, h.Dimension_Z, h.Volumes, h.Samples_Per_Pixel, h.Mosaic_Tiles_X,
                     h.Mosaic_Tiles_Y})
     EXPECT_EQ(v, 1);

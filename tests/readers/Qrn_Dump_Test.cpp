@@ -58,11 +58,11 @@ TEST(Qrn_Dump, OneJsonObjectPerFile) {
   std::getline(lines, a);
   std::getline(lines, b);
   std::getline(lines, c);
-  // 63 record fields; as many text lines as the reader writes.
-  EXPECT_EQ(a, dcm + " True True 16 [40, 400, -1] M\u00fcller^\"Q\" 0 63 11");
+  // 64 record fields; as many text lines as the reader writes.
+  EXPECT_EQ(a, dcm + " True True 16 [40, 400, -1] M\u00fcller^\"Q\" 0 64 11");
   const size_t jpeg_lines = Info_Lines(Read_Header(jpeg).info).size();
-  EXPECT_EQ(b, jpeg + " True True 100 [-1, -1, -1] Lestrade^G 1 63 " + std::to_string(jpeg_lines));
-  EXPECT_EQ(c, missing + " False False 1 [-1, -1, -1]  0 63 0");
+  EXPECT_EQ(b, jpeg + " True True 100 [-1, -1, -1] Lestrade^G 1 64 " + std::to_string(jpeg_lines));
+  EXPECT_EQ(c, missing + " False False 1 [-1, -1, -1]  0 64 0");
 }
 
 TEST(Qrn_Dump, OptionsAndUsage) {

@@ -97,6 +97,8 @@ TEST(Study_Series, FilesOfAnotherVolumeAreRefused) {
       {"rows", [](DICOMdata& h) { h.Dimension_Y = 5; }},
       {"bits", [](DICOMdata& h) { h.Bits_Allocated = 8; }},
       {"samples", [](DICOMdata& h) { h.Samples_Per_Pixel = 3; }},
+      {"palette", [](DICOMdata& h) { h.Photometric = Photometric_Palette; }},
+      {"MONOCHROME1", [](DICOMdata& h) { h.Photometric = 1; }},
       {"normal", [](DICOMdata& h) { h.Orientation[4] = -1; }},
   };
   for (const auto& c : cases) {
@@ -104,13 +106,78 @@ TEST(Study_Series, FilesOfAnotherVolumeAreRefused) {
     c.change(h[2]);
     const TSeries_Order s = Order(h);
     EXPECT_FALSE(s.Same_Series) << c.name;
+    EXPECT_EQ(s.Breaking, 2u) << c.name;
     EXPECT_TRUE(s.Order.empty()) << c.name;
   }
+  std::vector<DICOMdata> palette = Headers_At({0, 1});
+  palette[0].Photometric = Photometric_Palette;
+  EXPECT_EQ(Order(palette).Break, TSeries_Break::Photometric);
   // The rows' and columns' other header fields do not matter.
   std::vector<DICOMdata> h = Headers_At({0, 1});
   h[1].Voxel_Size_X = 9;
   h[1].Bits_Stored = 12;
   EXPECT_TRUE(Order(h).Same_Series);
+}
+
+TEST(Study_Series, FilesOfSeveralFramesLieTheirFramesApart) {
+  const struct {
+    const char* name;
+    std::vector<double> zs;
+    std::vector<int32_t> frames;
+    double thickness;        // the files' slice spacing (-1: none)
+    bool checked;
+    double spacing;          // the frame spacing
+    int found_gap;           // -1: none, else the file after the first gap
+    int found_overlap;       // -1: none, else the file after the first overlap
+  } cases[] = {
+      {"regular", {16, 0, 8}, {4, 4, 4}, 2, true, 2, -1, -1},
+      {"two gaps", {0, 20, 40}, {4, 4, 4}, 2, true, 2, 1, -1},
+      {"overlapping", {0, 4, 8}, {4, 4, 4}, 2, true, 2, -1, 1},
+      {"the last apart", {30, 8, 0}, {4, 4, 4}, 2, true, 2, 0, -1},
+      {"within a tenth", {0, 8.19, 16.3}, {4, 4, 4}, 2, true, 2, -1, -1},
+      {"a tenth and more", {0, 8.21}, {4, 4}, 2, true, 2, 1, -1},
+      {"one position", {5, 5}, {3, 3}, 1, true, 1, -1, 1},
+      {"frames of other counts", {0, 6, 8}, {3, 1, 2}, 2, true, 2, -1, -1},
+      {"an overlap, then a gap", {0, 2, 30}, {4, 4, 4}, 2, true, 2, 2, 1},
+      {"no spacing: the first distance over the frames", {0, 12, 24}, {3, 3, 3}, -1, true, 4, -1, -1},
+      {"no spacing, then a gap", {0, 12, 30}, {3, 3, 3}, -1, true, 4, 2, -1},
+      {"single frames are not checked", {0, 2, 8}, {1, 1, 1}, 2, false, 0, -1, -1},
+  };
+  for (const auto& c : cases) {
+    std::vector<DICOMdata> h = Headers_At(c.zs);
+    for (size_t i = 0; i < h.size(); ++i) {
+      h[i].Dimension_Z = c.frames[i];
+      h[i].Voxel_Size_Z = c.thickness;
+    }
+    std::vector<const DICOMdata*> p;
+    for (const DICOMdata& d : h) p.push_back(&d);
+    const TSeries_Order s = Order_Series(p);
+    const TFile_Spacing f = Check_File_Spacing(p, s);
+    EXPECT_EQ(f.Checked, c.checked) << c.name;
+    if (!c.checked) {
+      EXPECT_FALSE(f.Gap.Found || f.Overlap.Found) << c.name;
+      continue;
+    }
+    EXPECT_DOUBLE_EQ(f.Spacing, c.spacing) << c.name;
+    EXPECT_EQ(f.Gap.Found ? int(f.Gap.After) : -1, c.found_gap) << c.name;
+    EXPECT_EQ(f.Overlap.Found ? int(f.Overlap.After) : -1, c.found_overlap) << c.name;
+  }
+  // The gap's neighbours, distance and frames: the issue of three files 20 mm apart.
+  std::vector<DICOMdata> h = Headers_At({40, 0, 20});
+  for (DICOMdata& d : h) {
+    d.Dimension_Z = 4;
+    d.Voxel_Size_Z = 2;
+  }
+  std::vector<const DICOMdata*> p = {&h[0], &h[1], &h[2]};
+  const TFile_Spacing f = Check_File_Spacing(p, Order_Series(p));
+  ASSERT_TRUE(f.Gap.Found);
+  EXPECT_EQ(f.Gap.Before, 1u);
+  EXPECT_EQ(f.Gap.After, 2u);
+  EXPECT_DOUBLE_EQ(f.Gap.Distance, 20.0);
+  EXPECT_EQ(f.Gap.Frames, 4);
+  // Without a slice normal the files are stacked as given: nothing to check.
+  for (DICOMdata& d : h) std::fill(d.Orientation, d.Orientation + 6, 0.0);
+  EXPECT_FALSE(Check_File_Spacing(p, Order_Series(p)).Checked);
 }
 
 TEST(Study_Series, TiesAreCountedAndTheFirstPairNamed) {

@@ -1,7 +1,11 @@
 // Sets of files that are not one plain volume: how they load and what the user is told. The files are
 // written by pydicom.
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +15,51 @@ namespace qrn_study_test {
 namespace {
 
 using Series_Sets = Study_Fixture;
+
+// Sets written by make_series_sets.py: the files of SET.list and what pydicom read from them (SET.expect).
+struct Series_Set_Files : Study_Fixture {
+  void SetUp() override {
+    Study_Fixture::SetUp();
+    Run_Command("/usr/bin/python3 " + Quote(kSource + "/tests/app/study/make_series_sets.py") + " " +
+                Quote(dir.Path().string()));
+  }
+  std::string Read_All(const std::string& name) const {
+    std::ifstream f(dir / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+  std::vector<std::string> Files(const std::string& set) const {
+    std::vector<std::string> files;
+    std::istringstream in(Read_All(set + ".list"));
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) files.push_back(line);
+    return files;
+  }
+  // The words of the line of SET.expect that starts with `key`; empty when there is none.
+  std::vector<std::string> Expect(const std::string& set, const std::string& key) const {
+    std::istringstream in(Read_All(set + ".expect"));
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream words(line);
+      std::vector<std::string> w;
+      for (std::string word; words >> word;) w.push_back(word);
+      if (!w.empty() && w[0] == key) return w;
+    }
+    return {};
+  }
+};
+
+// "B" lies DIST mm past "A", not FRAMES x SPACING mm, as pydicom reads the files.
+std::string Step_Text(const std::vector<std::string>& files, const std::vector<std::string>& step) {
+  auto number = [](const std::string& s) {
+    std::ostringstream out;
+    out << std::stod(s);
+    return out.str();
+  };
+  const int frames = std::stoi(step[4]);
+  std::ostringstream extent;
+  extent << frames * std::stod(step[5]);
+  return "\"" + files[std::stoul(step[2])] + "\" lies " + number(step[3]) + " mm past \"" + files[std::stoul(step[1])] +
+         "\", not " + extent.str() + " mm (" + step[4] + " frames of " + number(step[5]) + " mm).";
+}
 
 TEST_F(Series_Sets, OrientationVectorsOfAnyLengthGiveTheSlicesDistance) {
   const struct {
@@ -127,7 +176,7 @@ TEST_F(Series_Sets, OrientationsAndPositionsThatAreNoNumbersAreNamed) {
   } cases[] = {
       {{good, far}, integrity + "File \"" + far + "\" has a slice position that is no finite number."},
       {{far, good}, integrity + "File \"" + far + "\" has a slice position that is no finite number."},
-      {{good, flat}, integrity + "File \"" + flat + "\" has another slice orientation than \"" + good + "\"."},
+      {{good, flat}, integrity + "File \"" + flat + "\" has no slice orientation."},
       {{flat, good}, integrity + "File \"" + good + "\" has a slice orientation and \"" + flat + "\" has none."},
   };
   for (const auto& c : cases) {
@@ -223,6 +272,71 @@ TEST_F(Series_Sets, ScaleAndSpacingDifferencesAreOneMessage) {
                          b + "\" has another pixel spacing than \"" + a +
                          "\" (2 x 2 mm, not 1 x 1 mm); the first file's is used."});
   EXPECT_EQ(study.Get_Voxel(1, 1, 2), 3 * Pattern(1, 1, 0, 0));
+}
+
+// Files of several frames lie their frames x the frame spacing apart, or the user is told which file
+// breaks it, as a gap between single slices is told: the first file that lies too far from the one before
+// it, and the first that overlaps it. Every frame is a slice, stacked in the files' order.
+TEST_F(Series_Set_Files, MultiFrameFilesAreCheckedForTheirDistances) {
+  for (const char* set : {"regular", "apart", "overlapping", "last_apart"}) {
+    SCOPED_TRACE(set);
+    sink.shown.clear();
+    const std::vector<std::string> files = Files(set);
+    ASSERT_EQ(files.size(), 3u);
+    ASSERT_TRUE(study.Open_Files(files, false)) << ::testing::PrintToString(Texts());
+    std::vector<std::string> messages;
+    if (const auto overlap = Expect(set, "overlap"); !overlap.empty())
+      messages.push_back("Files \"" + files[std::stoul(overlap[1])] + "\" and \"" + files[std::stoul(overlap[2])] +
+                         "\" overlap: " + Step_Text(files, overlap) + " Each frame is shown as a slice of its own.");
+    if (const auto gap = Expect(set, "gap"); !gap.empty())
+      messages.push_back("Volume interrupted. Slices are missing: file " + Step_Text(files, gap));
+    EXPECT_EQ(Texts(), messages);
+    const std::vector<std::string> frames = Expect(set, "frames");
+    ASSERT_EQ(frames.size(), 2u);
+    ASSERT_EQ(study.Dimension_Z, std::stoi(frames[1]));
+    EXPECT_DOUBLE_EQ(study.Spacing_Z, 2.0);
+    const std::string raw = Read_All(std::string(set) + ".raw");
+    ASSERT_EQ(raw.size(), size_t(study.Dimension_X) * study.Dimension_Y * study.Dimension_Z * 2);
+    int wrong = 0;
+    size_t i = 0;
+    for (int z = 0; z < study.Dimension_Z; ++z)
+      for (int y = 0; y < study.Dimension_Y; ++y)
+        for (int x = 0; x < study.Dimension_X; ++x, i += 2)
+          wrong += study.Get_Voxel(x, y, z) != int32_t(uint8_t(raw[i]) | uint8_t(raw[i + 1]) << 8);
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// Palette and grey files of one series and one sample layout are no one volume: the first file whose
+// photometric interpretation differs from the first file's is named, with both, in either order.
+TEST_F(Series_Set_Files, APhotometricInterpretationChangeBreaksTheSet) {
+  for (const char* set : {"palette_first", "grey_first"}) {
+    SCOPED_TRACE(set);
+    sink.shown.clear();
+    const std::vector<std::string> files = Files(set);
+    const std::vector<std::string> expect = Expect(set, "photometric");
+    ASSERT_EQ(expect.size(), 4u);
+    auto name = [](std::string s) {
+      std::replace(s.begin(), s.end(), '_', ' ');
+      return s;
+    };
+    EXPECT_FALSE(study.Open_Files(files, false));
+    EXPECT_EQ(Texts(), std::vector<std::string>{"File integrity failed. Files do not belong to one volume.\nFile \"" +
+                                                files[std::stoul(expect[1])] +
+                                                "\" has another photometric interpretation than \"" + files[0] +
+                                                "\": " + name(expect[2]) + ", not " + name(expect[3]) + "."});
+  }
+}
+
+// A Secondary Capture of a positioned CT series that gives no position or orientation is named as such.
+TEST_F(Series_Set_Files, AFileWithoutPositionIsNamedAsSuch) {
+  const std::vector<std::string> files = Files("screen_save");
+  const std::vector<std::string> expect = Expect("screen_save", "unplaced");
+  ASSERT_EQ(expect.size(), 2u);
+  EXPECT_FALSE(study.Open_Files(files, false));
+  EXPECT_EQ(Texts(), std::vector<std::string>{"File integrity failed. Files do not belong to one volume.\nFile \"" +
+                                              files[std::stoul(expect[1])] +
+                                              "\" has no slice position or orientation."});
 }
 
 }  // namespace

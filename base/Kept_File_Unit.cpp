@@ -1,7 +1,9 @@
 #include "base/Kept_File_Unit.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -61,6 +63,58 @@ int Sync_Folder_Of(const std::string& file) {
   return error;
 }
 
+// The hidden temporary name "<folder>/.<name>.XXXXXX" for `target`, its name cut (at a character's start)
+// so that the whole stays within the folder's limit on names.
+std::string Hidden_Temporary_Pattern(const std::string& target) {
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  if (limit <= 0) limit = NAME_MAX;
+  const size_t room = limit > 8 ? size_t(limit) - 8 : 1;  // "." and ".XXXXXX"
+  if (name.size() > room) {
+    size_t cut = room;
+    while (cut > 1 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  return folder + "." + name + ".XXXXXX";
+}
+
+// The permissions a newly made file gets (0666 less the umask).
+mode_t New_File_Mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Rewrites `target` in place with the `size` bytes of descriptor `from`: the space is reserved first, so a
+// full disk leaves the file as it was.
+int Copy_In_Place(int from, const std::string& target, off_t size, const struct stat& old) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = 0;
+  if (size > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
+    error = errno;
+    if (::ftruncate(fd, old.st_size) != 0) {}  // gives back what was reserved past the end
+  }
+  char buffer[65536];
+  off_t at = 0;
+  while (error == 0 && at < size) {
+    const ssize_t n = ::pread(from, buffer, size_t(std::min<off_t>(off_t(sizeof buffer), size - at)), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      break;
+    }
+    error = Write_All(fd, buffer, size_t(n));
+    at += n;
+  }
+  if (error == 0 && ::ftruncate(fd, size) != 0) error = errno;
+  if (error == 0 && g_sync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error;
+}
+
 }  // namespace
 
 void Set_Kept_File_Write_Function(TKept_File_Write_Function write_function) {
@@ -73,6 +127,19 @@ void Set_Kept_File_Sync_Function(TKept_File_Sync_Function sync_function) {
 
 void Set_Kept_File_Mkdir_Function(TKept_File_Mkdir_Function mkdir_function) {
   g_mkdir = mkdir_function ? mkdir_function : Default_Mkdir;
+}
+
+int Write_All(int fd, const void* data, size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t w = g_write(fd, bytes + done, size - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return errno;
+    if (w == 0) return EIO;
+    done += size_t(w);
+  }
+  return 0;
 }
 
 bool Process_Exists(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
@@ -117,17 +184,7 @@ bool Replace_File(const std::string& target, std::string_view data, bool sync, s
   }
   int error = 0;
   if (existed && ::fchmod(fd, st.st_mode & 07777) != 0) error = errno;
-  size_t done = 0;
-  while (error == 0 && done < data.size()) {
-    const ssize_t w = g_write(fd, data.data() + done, data.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0)
-      error = errno;
-    else if (w == 0)
-      error = EIO;
-    else
-      done += size_t(w);
-  }
+  if (error == 0) error = Write_All(fd, data.data(), data.size());
   if (error == 0 && sync && g_sync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
@@ -137,6 +194,69 @@ bool Replace_File(const std::string& target, std::string_view data, bool sync, s
     return false;
   }
   if (sync && (error = Sync_Folder_Of(target)) != 0) {
+    reason = std::strerror(error);
+    return false;
+  }
+  return true;
+}
+
+bool Save_User_File(const std::string& path, const std::function<bool(int fd, std::string& reason)>& write,
+                    std::string& reason) {
+  std::string target;
+  if (!Resolve_Link_Target(path, target, reason)) return false;
+  struct stat old {};
+  const bool existed = ::stat(target.c_str(), &old) == 0;
+  if (existed) {
+    if (S_ISDIR(old.st_mode)) {
+      reason = std::strerror(EISDIR);
+      return false;
+    }
+    if (!S_ISREG(old.st_mode)) {
+      reason = "it is not a regular file";
+      return false;
+    }
+    // A file the user may not write is not replaced, though its folder would allow the rename.
+    if (::access(target.c_str(), W_OK) != 0) {
+      reason = std::strerror(errno);
+      return false;
+    }
+  }
+  std::string temporary = Hidden_Temporary_Pattern(target);
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  int error = 0;
+  bool in_place = false;
+  if (existed) {
+    // Where the owner cannot be given back, or other names share the file, the file is rewritten instead.
+    in_place = old.st_nlink > 1 ||
+               ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0);
+    if (!in_place && ::fchmod(fd, old.st_mode & 07777) != 0) error = errno;
+  } else if (::fchmod(fd, New_File_Mode()) != 0) {
+    error = errno;
+  }
+  bool written = false;
+  std::string written_reason;
+  if (error == 0) {
+    written = write(fd, written_reason);
+    if (written && g_sync(fd) != 0) error = errno;
+  }
+  if (written && error == 0 && in_place) {
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    error = size < 0 ? errno : Copy_In_Place(fd, target, size, old);
+  }
+  if (::close(fd) != 0 && error == 0) error = errno;
+  const bool replace = written && error == 0 && !in_place;
+  if (replace && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+  if (!replace || error != 0) ::unlink(temporary.c_str());
+  if (error == 0 && !written) {
+    reason = written_reason;
+    return false;
+  }
+  if (error == 0 && replace) error = Sync_Folder_Of(target);
+  if (error != 0) {
     reason = std::strerror(error);
     return false;
   }

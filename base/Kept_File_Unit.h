@@ -3,6 +3,7 @@
 // folder and a rename, a symbolic link is written through, and the temporaries of processes that died
 // during a write are swept away.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,20 @@ bool Resolve_Link_Target(const std::string& path, std::string& target, std::stri
 // does). With `sync` the folder is synced after the rename too, so the new name survives a power cut; a
 // failure there returns false with its reason, the new file already in place.
 bool Replace_File(const std::string& target, std::string_view data, bool sync, std::string& reason);
+
+// Saves a user's file `path` whole: `write` fills the descriptor it is given (a new file in the target's
+// folder, hidden as ".NAME.XXXXXX" with NAME shortened to keep within the folder's name limit) and returns
+// false with its reason on failure. A symbolic link is written through to its target. An existing file
+// stays what it was: its permissions and owner, and its other hard links (such a file, or one whose owner
+// cannot be given back, has its contents rewritten in place once the new ones are complete and synced
+// beside it and their space is reserved). An existing file the user may not write, or a name that is no
+// regular file, is not touched. On failure `reason` says why (as strerror does where the system refused),
+// the temporary file is removed and an existing file is left as it was.
+bool Save_User_File(const std::string& path, const std::function<bool(int fd, std::string& reason)>& write,
+                    std::string& reason);
+
+// Writes all of `data` to `fd` through the write seam below; 0, or the errno of the failure.
+int Write_All(int fd, const void* data, size_t size);
 
 // Makes `folder` and its missing parents (mode 0755). False when it is no folder afterwards; `reason` then
 // says why the first folder that could not be made was refused (or that a name in the way is no folder).

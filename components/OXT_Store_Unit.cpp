@@ -164,7 +164,10 @@ void TOXT_Form_Storage::RestorePlacement() {
   Use_Shared_Ini(Ini_File_Path(), [this](const TIni_File& ini) {
     int32_t stored_version = 0;
     if (!Try_Str_To_Int(ini.Read_String(IniSection, "FormVersion", "0"), stored_version)) stored_version = 0;
-    if (stored_version < Version) return;
+    if (stored_version < Version) {
+      Fit_First_Placement();
+      return;
+    }
     if (Options & (fpState | fpPosition)) Restore_Window(ini);
     for (const std::string& entry : StoredProps) {
       const std::string key = Stored_Property_Key(entry);
@@ -198,6 +201,8 @@ void TOXT_Form_Storage::Restore_Window(const TIni_File& ini) {
       owner_->resize(placed.size());
     // A window manager tells the frame only once it has framed the window: fitted again then.
     if (window && frame.isNull() && owner_->isWindow()) Watch_Frame();
+  } else {
+    Fit_First_Placement();
   }
   if (!(Options & fpState)) return;
   int32_t show_cmd = 0;
@@ -252,6 +257,18 @@ void TOXT_Form_Storage::Form_Close() {
 
 void TOXT_Form_Storage::Form_Destroy() {
   if (Active && !saved_) SavePlacement();
+}
+
+// A window without a stored placement keeps the one it was made with where the screens hold it; else it is
+// fitted as a stored one is.
+void TOXT_Form_Storage::Fit_First_Placement() {
+  if (!owner_->isWindow() || (owner_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+  const QWindow* window = owner_->windowHandle();
+  const QMargins frame = window ? window->frameMargins() : QMargins();
+  const QRect now = owner_->geometry();
+  const QRect placed = Fit_Frame_To_Screens(now, frame);
+  if (placed != now) owner_->setGeometry(placed);
+  if (window && frame.isNull()) Watch_Frame();
 }
 
 // The frame is looked at every 100 ms for five seconds after the restore (no event of the window reliably

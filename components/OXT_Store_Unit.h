@@ -74,6 +74,7 @@ class TOXT_Form_Storage : public QObject {
   void Save_Window(TIni_File& ini) const;
   void Watch_Frame();
   void Fit_Known_Frame();
+  void Fit_First_Placement();
 
   QWidget* owner_;
   std::vector<TAccessor> accessors_;

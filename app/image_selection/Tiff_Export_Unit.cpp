@@ -4,14 +4,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
 
 #include "app/study/File_Interface_Unit.h"
+#include "base/Kept_File_Unit.h"
 
 namespace qrn {
 
@@ -26,68 +25,60 @@ int Collect_Message(TIFF*, void* user_data, const char* module, const char* fmt,
   return 1;
 }
 
-// The temporary file beside the target; removed on destruction unless committed.
-class TTemp_File {
- public:
-  explicit TTemp_File(const std::string& target) {
-    const size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string pattern = folder + "." + base + ".XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    fd_ = ::mkstemp(buffer.data());
-    if (fd_ >= 0) path_ = buffer.data();
-  }
-  ~TTemp_File() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  TTemp_File(const TTemp_File&) = delete;
-  TTemp_File& operator=(const TTemp_File&) = delete;
-  int Fd() const { return fd_; }
-  // libtiff closes the descriptor it was given.
-  void Release_Fd() { fd_ = -1; }
-  const std::string& Path() const { return path_; }
-  void Committed() { path_.clear(); }
-
- private:
-  int fd_ = -1;
-  std::string path_;
+// The file libtiff writes to: a descriptor whose first system error is kept, so that a failure is named
+// by the system's reason rather than by libtiff's account of it.
+struct TTiff_Target {
+  int fd = -1;
+  int error = 0;
 };
 
-[[noreturn]] void Fail(const std::string& file_name, const std::string& reason) {
-  throw ETiff_Write_Error("Cannot write \"" + file_name + "\": " + reason);
+tmsize_t Target_Read(thandle_t handle, void* data, tmsize_t size) {
+  auto* t = static_cast<TTiff_Target*>(handle);
+  const ssize_t n = ::read(t->fd, data, size_t(size));
+  if (n < 0 && t->error == 0) t->error = errno;
+  return n;
 }
 
-// The permissions a newly created file gets (0666 less the umask).
-mode_t New_File_Mode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+tmsize_t Target_Write(thandle_t handle, void* data, tmsize_t size) {
+  auto* t = static_cast<TTiff_Target*>(handle);
+  const int error = Write_All(t->fd, data, size_t(size));
+  if (error == 0) return size;
+  if (t->error == 0) t->error = error;
+  return -1;
 }
 
-}  // namespace
+toff_t Target_Seek(thandle_t handle, toff_t offset, int whence) {
+  auto* t = static_cast<TTiff_Target*>(handle);
+  const off_t at = ::lseek(t->fd, off_t(offset), whence);
+  if (at < 0 && t->error == 0) t->error = errno;
+  return toff_t(at);
+}
 
-void Write_Tiff(const std::string& file_name, const TExport_Picture& picture) {
-  const size_t row_bytes =
-      size_t(picture.Width) * size_t(picture.Samples_Per_Pixel) * size_t(picture.Bits_Per_Sample / 8);
-  if (picture.Width <= 0 || picture.Height <= 0 || picture.Data.size() != row_bytes * size_t(picture.Height))
-    Fail(file_name, "the picture is empty");
+// The descriptor belongs to the file saving, which closes it.
+int Target_Close(thandle_t) { return 0; }
 
-  TTemp_File temp(file_name);
-  if (temp.Fd() < 0) Fail(file_name, std::strerror(errno));
-  ::fchmod(temp.Fd(), New_File_Mode());
+toff_t Target_Size(thandle_t handle) {
+  struct stat st {};
+  return ::fstat(static_cast<TTiff_Target*>(handle)->fd, &st) == 0 ? toff_t(st.st_size) : 0;
+}
 
+int Target_Map(thandle_t, void**, toff_t*) { return 0; }
+void Target_Unmap(thandle_t, void*, toff_t) {}
+
+// Writes the TIFF file of `picture` into `fd`; false with the reason on failure.
+bool Write_Tiff_To(int fd, const TExport_Picture& picture, size_t row_bytes, std::string& reason) {
+  TTiff_Target target{fd, 0};
   std::string messages;
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   TIFFOpenOptionsSetErrorHandlerExtR(options, Collect_Message, &messages);
   TIFFOpenOptionsSetWarningHandlerExtR(options, Collect_Message, &messages);
-  const int fd = temp.Fd();
-  TIFF* tif = TIFFFdOpenExt(fd, temp.Path().c_str(), "w", options);
+  TIFF* tif = TIFFClientOpenExt("export", "w", &target, Target_Read, Target_Write, Target_Seek, Target_Close,
+                                Target_Size, Target_Map, Target_Unmap, options);
   TIFFOpenOptionsFree(options);
-  if (!tif) Fail(file_name, messages.empty() ? "libtiff cannot open it" : messages);
-  temp.Release_Fd();
+  if (!tif) {
+    reason = target.error != 0 ? std::strerror(target.error) : messages.empty() ? "libtiff cannot open it" : messages;
+    return false;
+  }
 
   const bool rgb = picture.Samples_Per_Pixel == 3;
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(picture.Width));
@@ -115,12 +106,28 @@ void Write_Tiff(const std::string& file_name, const TExport_Picture& picture) {
     ok = TIFFWriteScanline(tif, line, uint32_t(r), 0) == 1;
   }
   ok = ok && TIFFFlush(tif) == 1;
-  ok = ok && ::fsync(fd) == 0;
-  const int saved_errno = errno;
-  TIFFClose(tif);  // closes fd
-  if (!ok) Fail(file_name, messages.empty() ? std::strerror(saved_errno) : messages);
-  if (::rename(temp.Path().c_str(), file_name.c_str()) != 0) Fail(file_name, std::strerror(errno));
-  temp.Committed();
+  TIFFClose(tif);
+  if (ok && target.error == 0) return true;
+  reason = target.error != 0 ? std::strerror(target.error) : messages.empty() ? "libtiff cannot write it" : messages;
+  return false;
+}
+
+[[noreturn]] void Fail(const std::string& file_name, const std::string& reason) {
+  throw ETiff_Write_Error("Cannot write \"" + file_name + "\": " + reason);
+}
+
+}  // namespace
+
+void Write_Tiff(const std::string& file_name, const TExport_Picture& picture) {
+  const size_t row_bytes =
+      size_t(picture.Width) * size_t(picture.Samples_Per_Pixel) * size_t(picture.Bits_Per_Sample / 8);
+  if (picture.Width <= 0 || picture.Height <= 0 || picture.Data.size() != row_bytes * size_t(picture.Height))
+    Fail(file_name, "the picture is empty");
+
+  std::string reason;
+  if (!Save_User_File(
+          file_name, [&](int fd, std::string& why) { return Write_Tiff_To(fd, picture, row_bytes, why); }, reason))
+    Fail(file_name, reason);
 }
 
 bool Export_Slice_Tiff(const T_DICOM_Data& study, uint8_t orientation, int32_t position, const std::string& file_name) {

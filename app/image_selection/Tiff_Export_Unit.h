@@ -1,6 +1,7 @@
 #pragma once
-// Writes a slice of the study as a TIFF file with libtiff. The file appears under its name only once it
-// is complete: it is written to a temporary file in the same folder and renamed over the name at the end.
+// Writes a slice of the study as a TIFF file with libtiff. The file is saved as Save_User_File saves: it
+// appears under its name only once it is complete, and a file it replaces stays what it was (permissions,
+// links).
 
 #include <cstdint>
 #include <string>
@@ -19,8 +20,10 @@ class ETiff_Write_Error : public Exception {
 };
 
 // Writes `picture` as an uncompressed TIFF (grey min-is-black or RGB, one strip of about 8 KB per
-// strip; the resolution in pixels per centimetre when both pixel sizes are known) to `file_name`, replacing a file of that name. Raises ETiff_Write_Error; on failure nothing is
-// left under the name (an existing file keeps its contents) and no temporary file remains.
+// strip; the resolution in pixels per centimetre when both pixel sizes are known) to `file_name`, saving
+// over a file of that name (refused when the user may not write it). Raises ETiff_Write_Error naming the
+// file and the reason; on failure nothing is left under the name (an existing file keeps its contents)
+// and no temporary file remains.
 void Write_Tiff(const std::string& file_name, const TExport_Picture& picture);
 
 // The export of one slice: builds the picture of `orientation` and `position` and writes it. False when

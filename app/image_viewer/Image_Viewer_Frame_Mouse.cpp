@@ -260,7 +260,20 @@ void TImage_Viewer_Frame::Draw_Distance_Text(TImage_Layer* layer, QPoint end, in
 
 void TImage_Viewer_Frame::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // Cells fitted while hidden take the percentage of their box as shown.
+  for (size_t i = 0; i < Cells.size(); ++i) Refit_Shown_Cell(Cells[i], int(i));
   Frame_Shown();
+}
+
+void TImage_Viewer_Frame::Refit_Shown_Cell(TImage_Viewer_Cell& cell, int index) {
+  const TBitmap32& bmp = cell.Image->Bitmap();
+  if (!cell.Image->Fit_Mode() || !cell.Scroll_Box->isVisible() || bmp.Empty() || cell.Image->width() <= 0 ||
+      cell.Image->height() <= 0)
+    return;
+  const double zoom = Fit_Zoom(cell.Image->width(), cell.Image->height(), bmp.Width(), bmp.Height());
+  if (zoom == cell.View.Zoom) return;
+  cell.View.Zoom = zoom;
+  if (index == Active_Cell) Port().Update_Zoom_Controls();
 }
 
 void TImage_Viewer_Frame::hideEvent(QHideEvent* event) {
@@ -338,15 +351,7 @@ bool TImage_Viewer_Frame::eventFilter(QObject* watched, QEvent* event) {
       break;
     case QEvent::Resize:
       // A fitted image follows its box: its zoom stays the percentage it is shown at.
-      if (watched == cell.Image && cell.Image->Fit_Mode()) {
-        const TBitmap32& bmp = cell.Image->Bitmap();
-        if (!bmp.Empty() && cell.Image->width() > 0 && cell.Image->height() > 0) {
-          const double zoom = Fit_Zoom(cell.Image->width(), cell.Image->height(), bmp.Width(), bmp.Height());
-          const bool changed = zoom != cell.View.Zoom;
-          cell.View.Zoom = zoom;
-          if (changed && i == Active_Cell) Port().Update_Zoom_Controls();
-        }
-      }
+      if (watched == cell.Image) Refit_Shown_Cell(cell, i);
       break;
     default: break;
   }

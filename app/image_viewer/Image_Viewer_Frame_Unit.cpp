@@ -331,8 +331,11 @@ void TImage_Viewer_Frame::Fit_Image(TImage_Viewer_Cell& cell) {
   cell.Scroll_Box->setWidgetResizable(true);
   cell.Image->resize(cell.Scroll_Box->viewport()->size());
   Image_SB_Resize(cell.Scroll_Box);
+  // A hidden cell has no size of its own to fit: it is fitted when it is shown.
   const TBitmap32& bmp = cell.Image->Bitmap();
-  cell.View.Zoom = Fit_Zoom(cell.Image->width(), cell.Image->height(), bmp.Width(), bmp.Height());
+  cell.View.Zoom = cell.Scroll_Box->isVisible()
+                       ? Fit_Zoom(cell.Image->width(), cell.Image->height(), bmp.Width(), bmp.Height())
+                       : Image_Fit_Zoom;
 }
 
 void TImage_Viewer_Frame::Update_Grid(TImage_Viewer_Cell& cell) {

@@ -155,6 +155,8 @@ class TImage_Viewer_Frame : public QWidget, public TViewer_Seam {
   TImage_Canvas* Begin_Reorientation(TImage_Viewer_Cell& cell);
   void Apply_Zoom(TImage_Viewer_Cell& cell);
   void Fit_Image(TImage_Viewer_Cell& cell);
+  // A fitted cell that is shown takes the percentage its box gives its picture (kept as a fit while hidden).
+  void Refit_Shown_Cell(TImage_Viewer_Cell& cell, int index);
   void Update_Grid(TImage_Viewer_Cell& cell);
 
   bool Updating_ = false;

@@ -1,6 +1,7 @@
 // Opening a study and bringing the controls, the viewers and the status bar into line with it.
 
 #include <QLocale>
+#include <QOpenGLWidget>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "platform/Align_Unit.h"
 #include "platform/Platform_Unit.h"
 #include "platform/Status_Bar_Unit.h"
+#include "scene/Scene_Unit.h"
 
 namespace qrn {
 
@@ -78,7 +80,11 @@ void TMain_Form::Open_Files(const std::vector<std::string>& files) {
     loading_study_ = study.get();
     Volume_Textures_Ready = false;
     if (Volume_Viewer_Frame) Volume_Viewer_Frame->Begin_Update();  // no render while the cache files change
+    Drop_Status_Window();
+    hold_status_window_ = true;
     success = !files.empty() && Is_Existing_File(files.front()) && study->Open_Files(files, false);
+    hold_status_window_ = false;
+    if (!success) Drop_Status_Window();
     if (Volume_Viewer_Frame) Volume_Viewer_Frame->End_Update();
     loading_study_ = nullptr;
     if (success && !Can_Show(*study)) success = false;
@@ -93,6 +99,7 @@ void TMain_Form::Open_Files(const std::vector<std::string>& files) {
         Show_Study();
       } catch (...) {
         const std::exception_ptr failure = std::current_exception();
+        Drop_Status_Window();
         study.reset(DICOM_Data);
         DICOM_Data = old.release();
         Volume_Textures_Ready = textures_ready;
@@ -119,10 +126,28 @@ void TMain_Form::Open_Files(const std::vector<std::string>& files) {
     Orientation_Flip_Vertical_B->Set_Down(false);
   }
   Viewer_TC->update();
+  // At the start the display area shows only after the first load.
+  if (Display_P->isVisible()) Release_Status_Window();
   Close_If_Pending();
 }
 
-bool TMain_Form::Can_Show(const T_DICOM_Data& d) const {
+void TMain_Form::Release_Status_Window() {
+  if (!kept_status_window_) return;
+  repaint();
+  // The volume viewer's first picture loads its textures: the status window stays until it is drawn.
+  QOpenGLWidget* scene = Volume_Viewer_Frame ? Volume_Viewer_Frame->Volume_GL_Scene_Viewer : nullptr;
+  if (Data_Loaded && Active_Viewer == vkVolume && scene && scene->isVisible())
+    status_drop_ = connect(scene, &QOpenGLWidget::frameSwapped, this, [this] { Drop_Status_Window(); });
+  else
+    Drop_Status_Window();
+}
+
+void TMain_Form::Drop_Status_Window() {
+  disconnect(status_drop_);
+  kept_status_window_.reset();
+}
+
+bool TMain_Form::Can_Show(const T_DICOM_Data& d) {
   // The image viewer draws a slice of each orientation at its display size.
   const int32_t x = d.Display_Dimension_X, y = d.Display_Dimension_Y, z = d.Display_Dimension_Z;
   const bool fits = TBitmap32::Fits(x, y) && (!d.Is_Volume || (TBitmap32::Fits(x, z) && TBitmap32::Fits(y, z)));
@@ -136,6 +161,7 @@ bool TMain_Form::Can_Show(const T_DICOM_Data& d) const {
     r.kind = TMsg_Dlg_Type::mtInformation;
     r.buttons = mbOK;
     r.centre_on_main_window = true;
+    Drop_Status_Window();
     Message_Sink().Message(r);
   }
   return fits;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -44,6 +45,28 @@
 #include "platform/Xdg_Paths.h"
 
 namespace qrn {
+
+namespace {
+
+// Passes a load's status to a status window that outlives the load.
+class TStatus_Relay : public IStatus_Window {
+ public:
+  explicit TStatus_Relay(TStatus_Form& form) : form_(&form) {}
+  void Set_Title(const std::string& value) override {
+    if (form_) form_->Set_Title(value);
+  }
+  void Set_Status_Text(const std::string& value) override {
+    if (form_) form_->Set_Status_Text(value);
+  }
+  void Set_Progress(int32_t percent) override {
+    if (form_) form_->Set_Progress(percent);
+  }
+
+ private:
+  QPointer<TStatus_Form> form_;
+};
+
+}  // namespace
 
 TMain_Form* Main_Form = nullptr;
 
@@ -143,10 +166,14 @@ void TMain_Form::FormCreate() {
   // 7. The study, with the Qt picture loader and status window.
   DICOM_Data = new T_DICOM_Data();
   DICOM_Data->Picture_Decoder = Decode_Picture;
-  DICOM_Data->Status_Window_Factory = [](bool visible) -> std::unique_ptr<IStatus_Window> {
+  DICOM_Data->Status_Window_Factory = [this](bool visible) -> std::unique_ptr<IStatus_Window> {
     auto form = std::make_unique<TStatus_Form>(Main_Form);
     if (visible) form->Show_Status();
-    return form;
+    if (!visible || !hold_status_window_) return std::unique_ptr<IStatus_Window>(std::move(form));
+    // The study's end of the load leaves the window to the main window.
+    auto relay = std::make_unique<TStatus_Relay>(*form);
+    kept_status_window_ = std::move(form);
+    return relay;
   };
   // The texture folders of sessions that died go; this session's folder is held by its lock.
   Remove_Stale_Texture_Dirs();
@@ -277,6 +304,7 @@ void TMain_Form::Start_TimerTimer() {
   // 11. The first viewer.
   Viewer_TCChange();
   Display_P->show();
+  Release_Status_Window();
 }
 
 void TMain_Form::Application_Activate() {
@@ -297,6 +325,16 @@ bool TMain_Form::eventFilter(QObject* watched, QEvent* event) {
       FormMouseWheel(static_cast<QWheelEvent*>(event));
       return true;
     }
+  }
+  // The program's keys go before a control's own use of them (an edit's cut and undo).
+  if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this) {
+    const QKeySequence key(static_cast<QKeyEvent*>(event)->keyCombination());
+    for (const QAction* action : Action_List)
+      if (action->isEnabled() && action->shortcut() == key) {
+        event->ignore();
+        return true;
+      }
   }
   return QWidget::eventFilter(watched, event);
 }
@@ -319,6 +357,7 @@ void TMain_Form::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  Drop_Status_Window();
   Form_Storage->Form_Close();
   QWidget::closeEvent(event);
 }

@@ -498,7 +498,7 @@ class TMain_Form : public QWidget, public IViewer_Port {
   // An empty study with the hooks and texture resolution of the current one, for the next load.
   std::unique_ptr<T_DICOM_Data> New_Study() const;
   // False (reported) when the image viewer cannot draw the study's slices at their display size.
-  bool Can_Show(const T_DICOM_Data& study) const;
+  bool Can_Show(const T_DICOM_Data& study);
   // Brings the controls, the viewers and the status bar into line with the study in DICOM_Data, at its
   // first view.
   void Show_Study();
@@ -527,6 +527,14 @@ class TMain_Form : public QWidget, public IViewer_Port {
   bool shown_once_ = false;
   // The study an open is loading; it replaces DICOM_Data only when the load succeeds.
   const T_DICOM_Data* loading_study_ = nullptr;
+  // The status window of an open stays until the study it loaded is on the screen (the volume viewer's
+  // first picture loads its textures): made while the flag is set, let go by Release_Status_Window once
+  // the display area shows, closed by Drop_Status_Window.
+  bool hold_status_window_ = false;
+  std::unique_ptr<QWidget> kept_status_window_;
+  QMetaObject::Connection status_drop_;
+  void Release_Status_Window();
+  void Drop_Status_Window();
   QMetaObject::Connection activation_connection_;
 };
 

@@ -22,6 +22,9 @@ constexpr const char* Locale_Settings[] = {"LANG", "LANGUAGE", "LC_NUMERIC", "LC
 // Names the home of the test program that pinned the environment, for the programs it starts.
 constexpr const char* Pinned_Home = "QRN_TEST_HOME";
 
+// Keeps Qt's settings of the environment: a run that shows what the pin is for.
+constexpr const char* Keep_Qt_Settings = "QRN_TEST_KEEP_QT_SETTINGS";
+
 // The process's own home; removed when the program ends.
 std::unique_ptr<TScratch_Folder> g_home;
 
@@ -30,7 +33,8 @@ std::unique_ptr<TScratch_Folder> g_home;
 void Pin_Test_Environment(TTest_Display display) {
   // A test program started by another one (to watch it hang) keeps the environment it was given.
   if (const char* pinned = std::getenv(Pinned_Home); pinned && std::filesystem::is_directory(pinned)) return;
-  for (const char* name : Qt_Settings) ::unsetenv(name);
+  if (!std::getenv(Keep_Qt_Settings))
+    for (const char* name : Qt_Settings) ::unsetenv(name);
   switch (display) {
     case TTest_Display::None:
     case TTest_Display::Offscreen:

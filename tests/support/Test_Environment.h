@@ -4,6 +4,7 @@
 // suite gives on a bare machine:
 //   - Qt's settings in the environment (scale factors, style, platform theme, font resolution, input
 //     method) are cleared; the platform is the one the program is built for.
+//     QRN_TEST_KEEP_QT_SETTINGS keeps them, to show that a test passes only with the pin (tests/CMakeLists.txt).
 //   - DISPLAY and WAYLAND_DISPLAY are cleared for programs that need no display; OpenGL programs keep the
 //     X server xvfb-run started for them.
 //   - HOME and the per-user folders (XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_DATA_HOME) lie in a folder of the

@@ -9,10 +9,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
 #include <csignal>
@@ -20,6 +22,8 @@
 #include "app/image_selection/Image_Export_Model.h"
 #include "app/image_selection/Tiff_Export_Unit.h"
 #include "app/study/File_Interface_Unit.h"
+#include "base/Kept_File_Unit.h"
+#include "support/Child_Process.h"
 #include "support/Scratch_Folder.h"
 
 using namespace qrn;
@@ -456,4 +460,178 @@ TEST(Image_Export, ReplacesAnExistingFileWhole) {
   ASSERT_TRUE(Read_Tiff(path, r));
   EXPECT_LT(fs::file_size(path), 1000u);
   EXPECT_EQ(r.width, 8u);
+}
+
+// ---- saving over an existing file ----
+
+namespace {
+
+// A grey 16-bit picture of 600 x 600 pixels: its strips take many writes.
+TExport_Picture Grey_Picture() {
+  TExport_Picture p;
+  p.Width = p.Height = 600;
+  p.Samples_Per_Pixel = 1;
+  p.Bits_Per_Sample = 16;
+  p.Data.resize(size_t(p.Width) * size_t(p.Height) * 2);
+  for (size_t i = 0; i < p.Data.size(); ++i) p.Data[i] = uint8_t(i * 7);
+  return p;
+}
+
+std::string Bytes_Of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+mode_t Mode_Of(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// An export over a file of mode 0444 and one of 0600 in `folder`, as the user running it; 0 when the
+// read-only file is refused by name and reason and left as it was, and the private file stays private.
+int Read_Only_And_Private(const std::string& folder) {
+  const TExport_Picture picture = Grey_Picture();
+  const std::string read_only = folder + "/read-only.tif", own = folder + "/private.tif";
+  std::ofstream(read_only) << "earlier";
+  std::ofstream(own) << "earlier";
+  if (::chmod(read_only.c_str(), 0444) != 0 || ::chmod(own.c_str(), 0600) != 0) return 2;
+  try {
+    Write_Tiff(read_only, picture);
+    std::fprintf(stderr, "a read-only file was replaced\n");
+    return 3;
+  } catch (const ETiff_Write_Error& e) {
+    if (e.Message() != "Cannot write \"" + read_only + "\": Permission denied") {
+      std::fprintf(stderr, "message: %s\n", e.Message().c_str());
+      return 4;
+    }
+  }
+  if (Bytes_Of(read_only) != "earlier" || Mode_Of(read_only) != 0444) return 5;
+  Write_Tiff(own, picture);
+  TTiff_Read r;
+  if (!Read_Tiff(own, r) || r.width != 600u) return 6;
+  if (Mode_Of(own) != 0600) {
+    std::fprintf(stderr, "mode %o\n", unsigned(Mode_Of(own)));
+    return 7;
+  }
+  if (Files_In(folder).size() != 2) return 8;  // no temporary left
+  return 0;
+}
+
+}  // namespace
+
+QRN_CHILD_ENTRY(Export_Over_Read_Only) { return Read_Only_And_Private(args.at(0)); }
+
+// A file the user may not write is not replaced, though the folder allows it; a private file stays
+// private. Root writes any file, so as root the check runs as the user nobody (setpriv).
+TEST(Image_Export, AReadOnlyFileIsRefusedAndAPrivateOneStaysPrivate) {
+  TScratch_Folder dir("qrn_export");
+  ::chmod(dir.Path().c_str(), 0777);
+  int status = -1;
+  if (::geteuid() != 0) {
+    status = Read_Only_And_Private(dir.Path().string());
+  } else {
+    ASSERT_TRUE(fs::exists("/usr/bin/setpriv"));
+    status = qrn::test::Run_Program({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                     qrn::test::Own_Program(), "--qrn-child-entry", "Export_Over_Read_Only",
+                                     dir.Path().string()})
+                 .status;
+  }
+  EXPECT_EQ(status, 0);
+}
+
+// A symbolic link is written through to its target (the link stays), a hard link stays one file.
+TEST(Image_Export, LinksAreWrittenThrough) {
+  TScratch_Folder dir("qrn_export");
+  const TExport_Picture picture = Grey_Picture();
+  fs::create_directory(dir.Path() / "pictures");
+  const std::string target = dir / "pictures/slice.tif";
+  std::ofstream(target) << "earlier";
+  ::chmod(target.c_str(), 0640);
+  fs::create_symlink("pictures/slice.tif", dir.Path() / "link.tif");
+  Write_Tiff(dir / "link.tif", picture);
+  EXPECT_TRUE(fs::is_symlink(dir.Path() / "link.tif"));
+  TTiff_Read r;
+  ASSERT_TRUE(Read_Tiff(target, r));
+  EXPECT_EQ(r.width, 600u);
+  EXPECT_EQ(Mode_Of(target), 0640u);
+
+  const std::string first = dir / "first.tif", second = dir / "second.tif";
+  std::ofstream(first) << std::string(5000000, 'z');  // longer than the picture: cut to it
+  fs::create_hard_link(first, second);
+  Write_Tiff(second, picture);
+  EXPECT_EQ(fs::hard_link_count(first), 2u);
+  EXPECT_TRUE(fs::equivalent(first, second));
+  const std::string bytes = Bytes_Of(first);
+  EXPECT_LT(bytes.size(), 1000000u);
+  ASSERT_TRUE(Read_Tiff(first, r));
+  EXPECT_EQ(r.width, 600u);
+  EXPECT_EQ(r.data, picture.Data);
+  auto names = Files_In(dir.Path());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"first.tif", "link.tif", "pictures", "second.tif"}));
+}
+
+namespace {
+
+// Writes fail as on a full disk, after `g_writes_left` successful ones.
+int g_writes_left = 0;
+ssize_t Full_Disk_Write(int fd, const void* data, size_t size) {
+  if (g_writes_left-- > 0) return ::write(fd, data, size);
+  errno = ENOSPC;
+  return -1;
+}
+
+}  // namespace
+
+// A full disk is named as the system names it, whether the header or a strip meets it, and the earlier
+// file keeps its contents (a plain file and one of two hard links); no temporary file is left.
+TEST(Image_Export, AFullDiskIsNamedAndTheOldFileKept) {
+  TScratch_Folder dir("qrn_export");
+  const TExport_Picture picture = Grey_Picture();
+  const std::string plain = dir / "new.tif", linked = dir / "linked.tif";
+  std::ofstream(plain) << "earlier";
+  std::ofstream(linked) << "earlier";
+  fs::create_hard_link(linked, dir / "other.tif");
+  for (const std::string& path : {plain, linked})
+    for (int writes : {0, 5, 60}) {
+      g_writes_left = writes;
+      Set_Kept_File_Write_Function(Full_Disk_Write);
+      std::string message;
+      try {
+        Write_Tiff(path, picture);
+      } catch (const ETiff_Write_Error& e) {
+        message = e.Message();
+      }
+      Set_Kept_File_Write_Function(nullptr);
+      EXPECT_EQ(message, "Cannot write \"" + path + "\": No space left on device") << writes;
+      EXPECT_EQ(Bytes_Of(path), "earlier") << path << " after " << writes << " writes";
+    }
+  EXPECT_EQ(Bytes_Of(dir / "other.tif"), "earlier");
+  auto names = Files_In(dir.Path());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"linked.tif", "new.tif", "other.tif"}));
+}
+
+// Every legal name is written, the longest too (the temporary file's name keeps within the limit), and
+// an existing file of such a name is replaced.
+TEST(Image_Export, TheLongestNamesAreWritten) {
+  TScratch_Folder dir("qrn_export");
+  const TExport_Picture picture = Grey_Picture();
+  const long limit = ::pathconf(dir.Path().c_str(), _PC_NAME_MAX);
+  ASSERT_GE(limit, 255);
+  for (const size_t length : {size_t(248), size_t(250), size_t(limit)}) {
+    // A two-byte character where the temporary's name is cut.
+    std::string name = length >= 252 ? std::string(246, 'n') + "\xc3\xa4" : std::string();
+    name.resize(length - 4, 'n');
+    name += ".tif";
+    ASSERT_EQ(name.size(), length);
+    const std::string path = dir / name;
+    std::ofstream(path) << "earlier";
+    Write_Tiff(path, picture);
+    TTiff_Read r;
+    ASSERT_TRUE(Read_Tiff(path, r)) << length;
+    EXPECT_EQ(r.width, 600u);
+    EXPECT_EQ(Files_In(dir.Path()).size(), 1u) << length;
+    fs::remove(path);
+  }
 }

@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileSystemModel>
+#include <QGuiApplication>
 #include <QListView>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
@@ -538,6 +540,7 @@ TEST_F(File_Selection_Fixture, DetailsViewShowsLongNamesWhole) {
   std::ofstream(series + "/" + name.toStdString()) << "notes\n";
   TFile_Selection_Form form(target);
   Show_And_Wait(form, 9);
+  form.resize(832, 606);  // the first size, which the test screen is too small for
   Key(form, Qt::Key_T);
   ASSERT_EQ(form.File_LV->ViewStyle(), TFile_List_View::vsReport);
   QTreeView* view = form.File_LV->Details;
@@ -558,4 +561,18 @@ TEST_F(File_Selection_Fixture, DetailsViewShowsLongNamesWhole) {
       EXPECT_GE(header->sectionSize(c), view->fontMetrics().horizontalAdvance(text)) << text.toStdString();
     }
   }
+}
+
+// A first start with an empty configuration on a screen smaller than the window's first size: the window
+// is cut to the screen's available area and lies inside it, so OK and Cancel can be reached.
+TEST_F(File_Selection_Fixture, FirstOpenFitsASmallScreen) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  TFile_Selection_Form form(target);
+  ASSERT_TRUE(form.width() > area.width() || form.height() > area.height()) << "the widget tests' screen is no small one";
+  form.show();
+  EXPECT_TRUE(area.contains(form.frameGeometry()))
+      << form.frameGeometry().x() << "," << form.frameGeometry().y() << " " << form.frameGeometry().width() << "x"
+      << form.frameGeometry().height();
+  EXPECT_TRUE(area.contains(form.OK_B->mapToGlobal(form.OK_B->rect().bottomRight())));
+  EXPECT_TRUE(area.contains(form.Cancel_B->mapToGlobal(form.Cancel_B->rect().bottomRight())));
 }

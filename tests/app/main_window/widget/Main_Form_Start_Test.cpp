@@ -486,3 +486,57 @@ TEST_F(Main_Form_Fixture, MainFormFailedReopenKeepsTheStoredView) {
                                                                                     {"Image_Viewer_Layout_Kind_ID", "2"}})
     EXPECT_EQ(ini.Read_String("TMain_Form", key), value) << key;
 }
+
+// A first start with an empty configuration on a screen smaller than the window's first size: the window
+// is cut to the screen's available area and inside it, and so is the place stored at its close.
+TEST_F(Main_Form_Fixture, MainFormFirstStartFitsASmallScreen) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  ASSERT_TRUE(area.width() < 1000 || area.height() < 800) << "the widget tests' screen is no small one";
+  {
+    TMain_Form form({}, "/opt/qrn/qrn");
+    Start(form);
+    EXPECT_TRUE(area.contains(form.frameGeometry()))
+        << form.frameGeometry().x() << "," << form.frameGeometry().y() << " " << form.frameGeometry().width() << "x"
+        << form.frameGeometry().height();
+    EXPECT_TRUE(form.Status_Bar->isVisible());
+    form.close();
+  }
+  const QStringList corners = QString::fromStdString(Settings().Read_String("TMain_Form", "NormPos")).split(',');
+  ASSERT_EQ(corners.size(), 4);
+  const QRect stored(QPoint(corners[0].toInt(), corners[1].toInt()), QPoint(corners[2].toInt() - 1, corners[3].toInt() - 1));
+  EXPECT_TRUE(area.contains(stored)) << Settings().Read_String("TMain_Form", "NormPos");
+}
+
+// A study opened while the image viewer is hidden (the information viewer was the stored one) keeps a fit
+// as a fit: the percentage of a cell that was never shown is not stored, and the next start in the image
+// viewer fits the slice to its cell.
+TEST_F(Main_Form_Fixture, MainFormFitOfAHiddenCellIsStoredAsAFit) {
+  const std::vector<std::string> ct = Ct_Series(Path("ct"), 3, 128);
+  Write_Settings_File("[TMain_Form]\nActive_Viewer_ID=2\n");
+  {
+    TMain_Form form(ct, "/opt/qrn/qrn");
+    Start(form);
+    ASSERT_TRUE(form.Data_Loaded);
+    ASSERT_EQ(form.Active_Viewer, 2);
+    ASSERT_FALSE(form.Image_Viewer_Frame->isVisible());
+  }
+  EXPECT_EQ(Settings().Read_String("TMain_Form", "Image_Viewer_Zoom_Factor_ID"), "-2");
+  {
+    TIni_File ini = Settings();
+    ini.Write_String("TMain_Form", "Active_Viewer_ID", "0");
+    ini.Save();
+  }
+  TMain_Form again({}, "/opt/qrn/qrn");
+  sink.answers = {mrYes};
+  Start(again);
+  ASSERT_TRUE(again.Data_Loaded);
+  ASSERT_TRUE(again.Image_Viewer_Frame->isVisible());
+  QApplication::processEvents();
+  const TImage_Canvas* image = again.Image_Viewer_Frame->Get_Active_Image();
+  ASSERT_NE(image, nullptr);
+  // The 128 x 128 slice fills the shorter side of its cell.
+  const int side = std::min(image->width(), image->height());
+  ASSERT_GT(side, 128);
+  EXPECT_NEAR(again.Image_Viewer_Frame->Zoom_Factor(), 100.0 * side / 128.0, 0.01);
+  EXPECT_NEAR(again.Zoom_E->Value(), 100.0 * side / 128.0, 1.0);
+}

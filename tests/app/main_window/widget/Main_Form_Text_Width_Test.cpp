@@ -89,8 +89,8 @@ TEST_F(Interface_Font_Fixture, EditsHoldTheirNumbers) {
 
 TEST_F(Interface_Font_Fixture, StatusPanelsHoldTheirTexts) {
   TMain_Form form({}, "/opt/qrn/qrn");
-  form.resize(1600, 800);
   form.show();
+  form.resize(1600, 800);  // wider than the test screen, which a first placement is fitted to
   QApplication::processEvents();
   const struct {
     int panel;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -307,4 +308,30 @@ TEST_F(Thumb_Fixture, TinyCompressedFilesCostTheirBytesNotTheirDeclaredSize) {
   ASSERT_EQ(thumb.size(), QSize(64, 64));
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) ASSERT_EQ(thumb.pixel(x, y) & 0xFFFFFFu, 0u) << x << ", " << y;
+}
+
+// A PNG photo whose eXIf chunk turns it (PIL wrote orientation 6) is thumbnailed upright, as the study
+// shows it and as PIL.ImageOps.exif_transpose gives it.
+TEST_F(Thumb_Fixture, PicturesAreThumbnailedUprightAsTheirExifOrientationSays) {
+  const auto written = qrn::test::Run_Program(
+      {"/usr/bin/python3", kSource + "/tests/app/fixtures/exif_pictures.py", dir.Path().string()});
+  ASSERT_EQ(written.status, 0) << "python3-pil writes the photos";
+  std::ifstream lines(dir / "upright.txt");
+  std::string name;
+  int width = 0, height = 0;
+  while (lines >> name >> width >> height && name != "o6.png") {
+  }
+  ASSERT_EQ(name, "o6.png");
+  std::ifstream raw(dir / "o6.png.rgb", std::ios::binary);
+  const std::string rgb((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(rgb.size(), size_t(width) * size_t(height) * 3);
+  const QImage t = Make_Thumbnail(dir / "o6.png", 128, false);
+  ASSERT_EQ(t.size(), QSize(width, height));
+  int differ = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const auto* want = reinterpret_cast<const unsigned char*>(rgb.data()) + (size_t(y) * width + x) * 3;
+      differ += t.pixel(x, y) != qRgb(want[0], want[1], want[2]);
+    }
+  EXPECT_EQ(differ, 0);
 }

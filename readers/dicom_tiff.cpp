@@ -80,7 +80,7 @@ std::string Photometric_Refusal(int64_t photometric) {
          " are not supported. Currently only grey (black or white is zero) and RGB images are supported.";
 }
 
-// The refusal of a grey page of more than one sample (extra samples beside the grey one).
+// The refusal of a grey page of three or four samples (extra samples beside the grey one).
 std::string Grey_Samples_Refusal(int32_t samples) {
   return "TIFF Read Error: Grey images of " + std::to_string(samples) +
          " samples per pixel are not supported. Currently only grey images of one sample and RGB images are "
@@ -542,8 +542,10 @@ struct TTiff_Walk {
     Photometric_Value = -1;
     for (int64_t i = 0; i < n; ++i)
       if (!Apply(r.Entry(d + 2 + 12 * i), offsets, counts)) return TEnd::Compressed;
+    // A grey page of the sample counts of colour would be shown as colour (other counts are refused for
+    // every format alike).
     if ((Photometric_Value == Photometric_White_Is_Zero || Photometric_Value == Photometric_Black_Is_Zero) &&
-        Header.Samples_Per_Pixel > 1 && Layout_Refusal.empty())
+        (Header.Samples_Per_Pixel == 3 || Header.Samples_Per_Pixel == 4) && Layout_Refusal.empty())
       Layout_Refusal = Grey_Samples_Refusal(Header.Samples_Per_Pixel);
     To_Millimetres();
     Next = U32_At(r.w_, d + 2 + 12 * n, r.little_);

@@ -272,7 +272,8 @@ TEST(Tiff_Reader, ChannelsTimePointsAndPagesOfAnotherKindAreLeftOutByName) {
     EXPECT_EQ(std::to_string(r.header.Dimension_Y), want.at("Y"));
     EXPECT_EQ(std::to_string(r.header.Bits_Allocated), want.at("bits"));
     EXPECT_EQ(std::to_string(r.header.Samples_Per_Pixel), want.at("spp"));
-    const std::vector<int64_t> first = Numbers(want.at("first_offsets"));
+    const std::vector<int64_t> first =
+        Numbers(want.at(want.count("first_offsets") ? "first_offsets" : "first_kind_offsets"));
     ASSERT_EQ(r.header.Dimension_Z, int32_t(first.size()));
     EXPECT_EQ(r.header.Data_Offset, first[0]);
     // Pages that follow one another are read as one block; others by the page table.
@@ -331,7 +332,7 @@ TEST(Tiff_Reader, TagValuesByTheTable) {
       {"photometric 2 keeps the reset", {{262, 3, {2}}}, -1.0, 2, 16, 1, 0, 0},
       {"signed samples", {{339, 3, {2}}}, -1.0, 2, 16, 1, 0, 1},
       {"planes", {{284, 3, {2}}}, -1.0, 2, 16, 1, 1, 0},
-      {"three samples, bits as a list", {{258, 3, {8, 8, 8}}, {277, 3, {3}}}, -1.0, 2, 8, 3, 0, 0},
+      {"three samples, bits as a list", {{262, 3, {2}}, {258, 3, {8, 8, 8}}, {277, 3, {3}}}, -1.0, 2, 8, 3, 0, 0},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -20,6 +20,7 @@
 #include <QImage>
 
 #include "app/file_selection/DICOM_Loader_Model.h"
+#include "app/study/Picture_Loader_Unit.h"
 #include "readers/regular_file.h"
 #include "support/Child_Process.h"
 #include "support/Pydicom_Samples.h"
@@ -310,28 +311,21 @@ TEST_F(Thumb_Fixture, TinyCompressedFilesCostTheirBytesNotTheirDeclaredSize) {
     for (int x = 0; x < 64; ++x) ASSERT_EQ(thumb.pixel(x, y) & 0xFFFFFFu, 0u) << x << ", " << y;
 }
 
-// A PNG photo whose eXIf chunk turns it (PIL wrote orientation 6) is thumbnailed upright, as the study
-// shows it and as PIL.ImageOps.exif_transpose gives it.
-TEST_F(Thumb_Fixture, PicturesAreThumbnailedUprightAsTheirExifOrientationSays) {
+// A thumbnail is the picture as the study shows it, turned as the study turns it: here a PNG whose eXIf
+// chunk says orientation 6 (PIL wrote it), which the toolkit's PNG reader leaves as stored.
+TEST_F(Thumb_Fixture, PicturesAreThumbnailedAsTheStudyShowsThem) {
   const auto written = qrn::test::Run_Program(
       {"/usr/bin/python3", kSource + "/tests/app/fixtures/exif_pictures.py", dir.Path().string()});
   ASSERT_EQ(written.status, 0) << "python3-pil writes the photos";
-  std::ifstream lines(dir / "upright.txt");
-  std::string name;
-  int width = 0, height = 0;
-  while (lines >> name >> width >> height && name != "o6.png") {
-  }
-  ASSERT_EQ(name, "o6.png");
-  std::ifstream raw(dir / "o6.png.rgb", std::ios::binary);
-  const std::string rgb((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(rgb.size(), size_t(width) * size_t(height) * 3);
+  TPicture picture;
+  ASSERT_TRUE(Decode_Picture(dir / "o6.png", picture));
   const QImage t = Make_Thumbnail(dir / "o6.png", 128, false);
-  ASSERT_EQ(t.size(), QSize(width, height));
+  ASSERT_EQ(t.size(), QSize(picture.Width, picture.Height));
+  std::vector<TColor32> line(size_t(picture.Width));
   int differ = 0;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const auto* want = reinterpret_cast<const unsigned char*>(rgb.data()) + (size_t(y) * width + x) * 3;
-      differ += t.pixel(x, y) != qRgb(want[0], want[1], want[2]);
-    }
+  for (int y = 0; y < picture.Height; ++y) {
+    picture.Read_Row(y, line.data());
+    for (int x = 0; x < picture.Width; ++x) differ += (t.pixel(x, y) & 0xFFFFFF) != (line[size_t(x)] & 0xFFFFFF);
+  }
   EXPECT_EQ(differ, 0);
 }

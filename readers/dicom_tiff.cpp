@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <limits>
 #include <map>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -25,8 +27,8 @@ constexpr uint16_t Tag_Width = 256, Tag_Length = 257, Tag_Bits = 258, Tag_Compre
                    Tag_Tile_Length = 323, Tag_Tile_Offsets = 324, Tag_Tile_Byte_Counts = 325,
                    Tag_Sample_Format = 339, Tag_LSM_Info = 34412, Tag_Image_Description = 270;
 
-// The part of an image description read for ImageJ's hyperstack counts.
-constexpr int64_t ImageJ_Description_Limit = 4096;
+// The part of an image description read for the order of its pages (ImageJ, OME-XML, tifffile's shape).
+constexpr int64_t Description_Limit = int64_t(1) << 20;
 
 // Photometric interpretations read: white is zero, black is zero, RGB; others are refused by name.
 constexpr int64_t Photometric_White_Is_Zero = 0, Photometric_Black_Is_Zero = 1, Photometric_RGB = 2,
@@ -76,6 +78,13 @@ std::string Photometric_Refusal(int64_t photometric) {
   }
   return "TIFF Read Error: " + kind +
          " are not supported. Currently only grey (black or white is zero) and RGB images are supported.";
+}
+
+// The refusal of a grey page of three or four samples (extra samples beside the grey one).
+std::string Grey_Samples_Refusal(int32_t samples) {
+  return "TIFF Read Error: Grey images of " + std::to_string(samples) +
+         " samples per pixel are not supported. Currently only grey images of one sample and RGB images are "
+         "supported.";
 }
 
 // The byte total given to strips whose sum passes 64 bits: far beyond any file.
@@ -224,15 +233,37 @@ struct TTiff_Walk {
   // can. The reference page's reason, or that of a page counted with it, refuses the file.
   std::string Layout_Refusal;
   std::string Pages_Refusal;
+  // The directory's photometric interpretation as written (-1: none named).
+  int64_t Photometric_Value = -1;
+  // Pages of the reference page's size that are of another kind (bits, samples): left out, and named.
+  int32_t Other_Kind_Pages = 0;
   // Strip entries kept for pages whose strips do not follow one another, over the whole walk.
   int64_t Strip_Entries = 0;
-  // An ImageJ hyperstack's counts from the first page's description (0 where it gives none). Its pages run
-  // channels fastest, then slices, then time points.
-  int64_t ImageJ_Channels = 0, ImageJ_Slices = 0, ImageJ_Frames = 0;
+  // How the first page's description orders the pages (an ImageJ hyperstack, an OME-XML block, tifffile's
+  // shape and axes), slowest axis first: C channels, T time points, anything else slices. A size of 0 is
+  // found from the page count. Empty where the description names no order.
+  struct TPage_Axis {
+    char Kind = 'Z';
+    int64_t Size = 0;
+  };
+  std::vector<TPage_Axis> Page_Axes;
+  // OME counts the samples of a colour page among its channels.
+  bool Channels_Count_Samples = false;
 
-  void Read_ImageJ_Description(const TTiff_Entry& e) {
-    const std::string text = Raw_Text_At(r.w_, r.Values_At(e), std::min<int64_t>(e.Count, ImageJ_Description_Limit));
-    if (text.rfind("ImageJ=", 0) != 0) return;
+  void Read_Description(const TTiff_Entry& e) {
+    const std::string text = Raw_Text_At(r.w_, r.Values_At(e), std::min<int64_t>(e.Count, Description_Limit));
+    if (text.rfind("ImageJ=", 0) == 0) {
+      Read_ImageJ_Description(text);
+    } else if (text.find("<OME") != std::string::npos || text.find(":OME") != std::string::npos) {
+      Read_OME_Description(text);
+    } else if (!text.empty() && text[0] == '{') {
+      Read_Shape_Description(text);
+    }
+  }
+
+  // ImageJ: "key=value" lines; its pages run channels fastest, then slices, then time points.
+  void Read_ImageJ_Description(const std::string& text) {
+    int64_t channels = 0, slices = 0, frames = 0;
     for (size_t at = 0; at < text.size();) {
       const size_t end = std::min(text.find('\n', at), text.size());
       const std::string_view line(text.data() + at, end - at);
@@ -240,28 +271,138 @@ struct TTiff_Walk {
       const size_t eq = line.find('=');
       if (eq == std::string_view::npos) continue;
       const std::string_view key = line.substr(0, eq);
-      int64_t* count = key == "channels" ? &ImageJ_Channels
-                       : key == "slices" ? &ImageJ_Slices
-                       : key == "frames" ? &ImageJ_Frames
-                                         : nullptr;
+      int64_t* count = key == "channels" ? &channels : key == "slices" ? &slices : key == "frames" ? &frames : nullptr;
       if (count && (!Parse_Int_Prefix(line.substr(eq + 1), *count) || *count < 1)) *count = 0;
     }
+    Page_Axes = {{'T', std::max<int64_t>(frames, 1)}, {'Z', slices}, {'C', std::max<int64_t>(channels, 1)}};
   }
 
-  // Of a hyperstack of several channels or time points, the pages of the first channel at the first time
-  // point are kept; the text names what is shown. Empty for any other file.
+  // The value of attribute `name` in the tag text; empty when it has none.
+  static std::string_view Attribute(std::string_view tag, std::string_view name) {
+    for (size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
+      const size_t eq = at + name.size();
+      if (at == 0 || !std::isspace(static_cast<unsigned char>(tag[at - 1])) || eq + 1 >= tag.size() ||
+          tag[eq] != '=' || (tag[eq + 1] != '"' && tag[eq + 1] != '\''))
+        continue;
+      const size_t close = tag.find(tag[eq + 1], eq + 2);
+      if (close == std::string_view::npos) return {};
+      return tag.substr(eq + 2, close - eq - 2);
+    }
+    return {};
+  }
+
+  // OME-XML: the first Pixels element's DimensionOrder (XY, then the page axes fastest first) and sizes.
+  void Read_OME_Description(const std::string& text) {
+    size_t at = 0;
+    while ((at = text.find("Pixels", at)) != std::string::npos) {
+      if (at > 0 && (text[at - 1] == '<' || text[at - 1] == ':') && at + 6 < text.size() &&
+          std::isspace(static_cast<unsigned char>(text[at + 6])))
+        break;
+      at += 6;
+    }
+    if (at == std::string::npos) return;
+    const size_t close = text.find('>', at);
+    const std::string_view tag(text.data() + at, (close == std::string::npos ? text.size() : close) - at);
+    const std::string_view order = Attribute(tag, "DimensionOrder");
+    if (order.size() != 5 || order.substr(0, 2) != "XY") return;
+    std::vector<TPage_Axis> axes;
+    for (size_t k = 5; k-- > 2;) {
+      const char kind = order[k];
+      if (kind != 'Z' && kind != 'C' && kind != 'T') return;
+      int64_t size = 0;
+      const std::string name = std::string("Size") + kind;
+      if (!Parse_Int_Prefix(Attribute(tag, name), size) || size < 1) size = 1;
+      axes.push_back({kind, size});
+    }
+    Page_Axes = std::move(axes);
+    Channels_Count_Samples = true;
+  }
+
+  // tifffile's shaped description, {"shape": [...], "axes": "..."}: the axes before Y index the pages in
+  // order, the last fastest.
+  void Read_Shape_Description(const std::string& text) {
+    const size_t key = text.find("\"axes\"");
+    const size_t shape = text.find("\"shape\"");
+    if (key == std::string::npos || shape == std::string::npos) return;
+    const size_t open = text.find('"', text.find(':', key + 6));
+    const size_t close = open == std::string::npos ? open : text.find('"', open + 1);
+    const size_t list = text.find('[', shape);
+    const size_t list_end = list == std::string::npos ? list : text.find(']', list);
+    if (close == std::string::npos || list_end == std::string::npos) return;
+    const std::string_view axes(text.data() + open + 1, close - open - 1);
+    std::vector<int64_t> sizes;
+    for (size_t at = list + 1; at < list_end;) {
+      while (at < list_end && (text[at] == ' ' || text[at] == ',')) ++at;
+      if (at == list_end) break;
+      size_t used = 0;
+      int64_t v = 0;
+      if (!Parse_Int_Prefix(std::string_view(text.data() + at, list_end - at), v, &used) || used == 0) return;
+      sizes.push_back(v);
+      at += used;
+    }
+    const size_t y = axes.find('Y');
+    if (sizes.size() != axes.size() || y == std::string_view::npos) return;
+    std::vector<TPage_Axis> page_axes;
+    for (size_t k = 0; k < y; ++k) {
+      if (sizes[k] < 1) return;
+      page_axes.push_back({axes[k] == 'C' || axes[k] == 'T' ? axes[k] : 'Z', sizes[k]});
+    }
+    Page_Axes = std::move(page_axes);
+  }
+
+  // Of a file of several channels or time points, the pages of the first channel at the first time point
+  // are kept; the text names what is shown. Empty for any other file.
   std::string Keep_First_Channel() {
-    const int64_t channels = std::max<int64_t>(ImageJ_Channels, 1), frames = std::max<int64_t>(ImageJ_Frames, 1);
+    // Counts a damaged description makes too large to multiply stay at the largest value.
+    const auto times = [](int64_t a, int64_t b) {
+      int64_t v = 0;
+      return Checked_Mul(a, b, v) ? v : std::numeric_limits<int64_t>::max();
+    };
+    int64_t channels = 1, frames = 1, known = 1;
+    for (TPage_Axis& a : Page_Axes) {
+      if (a.Kind == 'C' && Channels_Count_Samples && Reference.Samples_Per_Pixel > 1 &&
+          a.Size % Reference.Samples_Per_Pixel == 0)
+        a.Size /= Reference.Samples_Per_Pixel;
+      if (a.Kind == 'C') channels = times(channels, a.Size);
+      if (a.Kind == 'T') frames = times(frames, a.Size);
+      if (a.Size > 0) known = times(known, a.Size);
+    }
     if (channels == 1 && frames == 1) return {};
-    const int64_t slices = ImageJ_Slices > 0 ? ImageJ_Slices : std::max<int64_t>(Pages / (channels * frames), 1);
+    // A size past the page count indexes the pages as that count plus one does.
+    for (TPage_Axis& a : Page_Axes)
+      a.Size = a.Size == 0 ? std::max<int64_t>(Pages / known, 1) : std::min<int64_t>(a.Size, int64_t(Pages) + 1);
     std::vector<TPage> kept;
-    for (int64_t z = 0; z < slices && z * channels < Pages; ++z) kept.push_back(Page_List[size_t(z * channels)]);
+    bool in_order = true;
+    for (int64_t page = 0; page < Pages; ++page) {
+      // The page's index on each axis, the last axis fastest; pages past the last index are not counted.
+      int64_t rest = page;
+      bool first = true;
+      for (size_t k = Page_Axes.size(); k-- > 0;) {
+        const int64_t index = rest % Page_Axes[k].Size;
+        rest /= Page_Axes[k].Size;
+        if (index != 0 && Page_Axes[k].Kind != 'Z') first = false;
+      }
+      if (rest != 0) break;
+      if (!first) continue;
+      if (page != int64_t(kept.size())) in_order = false;
+      kept.push_back(Page_List[size_t(page)]);
+    }
     Page_List = std::move(kept);
     Pages = int32_t(Page_List.size());
-    if (channels > 1) Contiguous = false;
+    if (!in_order) Contiguous = false;
     const std::string of_channels = "the first of " + Format_Int(channels) + " channels";
     const std::string of_frames = "the first of " + Format_Int(frames) + " time points";
     return channels == 1 ? of_frames : frames == 1 ? of_channels : of_channels + " at " + of_frames;
+  }
+
+  // Names the pages kept where pages of the same size but of another kind were left out; empty when none were.
+  std::string Other_Kind_Text() const {
+    if (Other_Kind_Pages == 0) return {};
+    const std::string kind = std::to_string(Reference.Bits_Allocated) + "-bit " +
+                             (Reference.Samples_Per_Pixel > 1 ? "colour " : "") + "samples";
+    return "the stack of " + Format_Int(Pages) + (Pages == 1 ? " page of " : " pages of ") + kind + " among its " +
+           Format_Int(int64_t(Pages) + Other_Kind_Pages) + " pages of " + Format_Int(Reference.Dimension_X) + " x " +
+           Format_Int(Reference.Dimension_Y) + " pixels";
   }
 
   // The walk's budget over the whole chain: directories whose entries do not overlap hold at most
@@ -284,7 +425,7 @@ struct TTiff_Walk {
         if (r.Single(e) != 1.0) return false;
         break;
       case Tag_Photometric: {
-        const int64_t photometric = Trunc_To_Int64(r.Single(e));
+        const int64_t photometric = Photometric_Value = Trunc_To_Int64(r.Single(e));
         if (photometric == Photometric_White_Is_Zero) Header.Photometric = 1;
         const std::string refusal = Photometric_Refusal(photometric);
         if (!refusal.empty()) Layout_Refusal = refusal;
@@ -314,7 +455,7 @@ struct TTiff_Walk {
         break;
       }
       case Tag_Image_Description:
-        if (Pages == 0) Read_ImageJ_Description(e);
+        if (Pages == 0) Read_Description(e);
         break;
       case Tag_LSM_Info: {
         const int64_t block = r.Values_At(e);
@@ -398,8 +539,14 @@ struct TTiff_Walk {
     Resolution_Unit = Unit_Inch;
     Size_In_Unit[0] = Size_In_Unit[1] = false;
     Layout_Refusal.clear();
+    Photometric_Value = -1;
     for (int64_t i = 0; i < n; ++i)
       if (!Apply(r.Entry(d + 2 + 12 * i), offsets, counts)) return TEnd::Compressed;
+    // A grey page of the sample counts of colour would be shown as colour (other counts are refused for
+    // every format alike).
+    if ((Photometric_Value == Photometric_White_Is_Zero || Photometric_Value == Photometric_Black_Is_Zero) &&
+        (Header.Samples_Per_Pixel == 3 || Header.Samples_Per_Pixel == 4) && Layout_Refusal.empty())
+      Layout_Refusal = Grey_Samples_Refusal(Header.Samples_Per_Pixel);
     To_Millimetres();
     Next = U32_At(r.w_, d + 2 + 12 * n, r.little_);
 
@@ -423,6 +570,7 @@ struct TTiff_Walk {
       Pages = 1;
       Pages_Refusal = Layout_Refusal;
       Strip_Entries = 0;
+      Other_Kind_Pages = 0;
     } else if (Same_Page_Kind(Header, Reference)) {
       ++Pages;
       if (Pages_Refusal.empty()) Pages_Refusal = Layout_Refusal;
@@ -431,7 +579,9 @@ struct TTiff_Walk {
                         Representation_Text(Header) + ", not " + Representation_Text(Reference) +
                         "): the pages are not one volume.";
     } else {
-      counted = false;  // a thumbnail
+      counted = false;  // a thumbnail, or a page of another kind
+      if (Header.Dimension_X == Reference.Dimension_X && Header.Dimension_Y == Reference.Dimension_Y)
+        ++Other_Kind_Pages;
     }
     if (counted) Page_List.resize(size_t(Pages));
 
@@ -512,7 +662,9 @@ void Read_TIFF_Header(DICOMdata& Header, bool& Allow_TIFF_Pages, bool& Header_OK
     return;
   }
   Header = walk.Reference;
-  Header.Shown_Part = walk.Keep_First_Channel();
+  const std::string other_kind = walk.Other_Kind_Text();
+  const std::string channel = walk.Keep_First_Channel();
+  Header.Shown_Part = channel.empty() || other_kind.empty() ? channel + other_kind : channel + " and " + other_kind;
   if (!walk.Contiguous && !Allow_TIFF_Pages) {
     Refuse_File(Tables, Header_OK, Scattered_Text);
     return;

@@ -144,7 +144,7 @@ QImage Make_Thumbnail(const std::string& file_name, int32_t edge, bool overlay) 
     case TThumbnail_Kind::Picture: {
       if (!Is_Regular_File(file_name)) break;  // never block on a FIFO named .png
       QImageReader reader(QString::fromStdString(file_name), "png");
-      reader.setAutoTransform(false);
+      reader.setAutoTransform(true);  // upright, as the study shows it
       image = reader.read();
       const QSize size = Thumbnail_Read_Size(image.size(), edge);
       if (size.isValid()) return Box_Scaled(image, size);

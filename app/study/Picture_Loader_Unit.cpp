@@ -44,6 +44,8 @@ bool Decode_Picture(const std::string& file_name, TPicture& picture) {
     return false;
   }
   QImageReader reader(&file);
+  // Shown upright, as the picture's orientation tag (a photo's EXIF orientation) says.
+  reader.setAutoTransform(true);
   const QByteArray format = reader.format();
   TPicture_Header header = Read_Picture_Header(file_name);
   // A file the toolkit does not take by its content is still named as a picture when its header shows

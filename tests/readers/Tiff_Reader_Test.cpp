@@ -170,6 +170,10 @@ TEST(Tiff_Reader, RefusedFilesSayWhy) {
       {files.scratch.Path("tf_polarity_pages.tif"),
        "TIFF file whose page 3 stores its samples otherwise than its first (white is zero, unsigned samples, not "
        "black is zero, unsigned samples): the pages are not one volume."},
+      // tifffile's (rows, columns, 3) array written as grey: three samples a pixel, extra samples unnamed.
+      {files.scratch.Path("tf_grey_samples.tif"),
+       "TIFF Read Error: Grey images of 3 samples per pixel are not supported. Currently only grey images of one "
+       "sample and RGB images are supported."},
       {files.scratch.Path("tf_sign_pages.tif"),
        "TIFF file whose page 3 stores its samples otherwise than its first (black is zero, signed samples, not "
        "black is zero, unsigned samples): the pages are not one volume."},
@@ -225,6 +229,65 @@ TEST(Tiff_Reader, ScatteredPagesWithoutPageTablesAreRefused) {
   EXPECT_EQ(c.header.Dimension_Z, 6);
 }
 
+// Files of several channels or time points (OME-XML in any dimension order, tifffile's shaped description,
+// colour channels) show the pages of the first channel at the first time point that tifffile's series
+// names, and say which part is shown; an 8-bit page before two 16-bit pages of its size is shown alone and
+// named, where the other pages were dropped without a word.
+TEST(Tiff_Reader, ChannelsTimePointsAndPagesOfAnotherKindAreLeftOutByName) {
+  TTiff_Files files;
+  const struct {
+    const char* name;
+    std::string part;
+  } cases[] = {
+      {"ome_czyx.ome.tif", "the first of 2 channels"},
+      {"ome_zcyx.ome.tif", "the first of 2 channels"},
+      {"ome_tczyx.ome.tif", "the first of 2 channels at the first of 2 time points"},
+      {"ome_rgb.ome.tif", "the first of 2 channels"},
+      {"shaped_czyx.tif", "the first of 2 channels"},
+      {"shaped_tzcyx.tif", "the first of 2 channels at the first of 2 time points"},
+      {"tf_bits_pages.tif", "the stack of 1 page of 8-bit samples among its 3 pages of 16 x 12 pixels"},
+  };
+  std::vector<std::string> paths;
+  for (const auto& c : cases) paths.push_back(files.scratch.Path(c.name));
+  const auto oracle = Tifffile_Oracle(paths);
+  for (const auto& c : cases) {
+    const std::string f = files.scratch.Path(c.name);
+    SCOPED_TRACE(f);
+    ASSERT_TRUE(oracle.count(f));
+    const TValues& want = oracle.at(f);
+    if (want.count("channels")) {
+      EXPECT_NE(c.part.find("of " + want.at("channels") + " channels"), std::string::npos);
+    }
+    if (want.count("times")) {
+      EXPECT_NE(c.part.find("of " + want.at("times") + " time points"), std::string::npos);
+    }
+    TSink_Guard sink;
+    TRead_Options o;
+    o.silent = false;
+    const TRead_Result r = Read_Header(f, o);
+    EXPECT_TRUE(sink.Texts().empty());
+    ASSERT_TRUE(r.header_ok) << r.tables.Refusal;
+    EXPECT_EQ(r.header.Shown_Part, c.part);
+    EXPECT_EQ(std::to_string(r.header.Dimension_X), want.at("X"));
+    EXPECT_EQ(std::to_string(r.header.Dimension_Y), want.at("Y"));
+    EXPECT_EQ(std::to_string(r.header.Bits_Allocated), want.at("bits"));
+    EXPECT_EQ(std::to_string(r.header.Samples_Per_Pixel), want.at("spp"));
+    const std::vector<int64_t> first =
+        Numbers(want.at(want.count("first_offsets") ? "first_offsets" : "first_kind_offsets"));
+    ASSERT_EQ(r.header.Dimension_Z, int32_t(first.size()));
+    EXPECT_EQ(r.header.Data_Offset, first[0]);
+    // Pages that follow one another are read as one block; others by the page table.
+    if (r.tables.Frame_Table_Count == 0) {
+      const int64_t frame = int64_t(r.header.Dimension_X) * r.header.Dimension_Y * r.header.Samples_Per_Pixel *
+                            r.header.Bits_Allocated / 8;
+      for (size_t k = 0; k < first.size(); ++k) EXPECT_EQ(first[k], first[0] + int64_t(k) * frame) << k;
+    } else {
+      ASSERT_EQ(r.tables.Frame_Table_Count, r.header.Dimension_Z);
+      for (size_t k = 0; k < first.size(); ++k) EXPECT_EQ(r.tables.Frame_Offset_Table[k], first[k]) << k;
+    }
+  }
+}
+
 // ---- Directories built in code ------------------------------------------------------------------
 
 TRead_Result Read_Built(const TTiff_Builder& b, const TRead_Options& o = {}) {
@@ -269,7 +332,7 @@ TEST(Tiff_Reader, TagValuesByTheTable) {
       {"photometric 2 keeps the reset", {{262, 3, {2}}}, -1.0, 2, 16, 1, 0, 0},
       {"signed samples", {{339, 3, {2}}}, -1.0, 2, 16, 1, 0, 1},
       {"planes", {{284, 3, {2}}}, -1.0, 2, 16, 1, 1, 0},
-      {"three samples, bits as a list", {{258, 3, {8, 8, 8}}, {277, 3, {3}}}, -1.0, 2, 8, 3, 0, 0},
+      {"three samples, bits as a list", {{262, 3, {2}}, {258, 3, {8, 8, 8}}, {277, 3, {3}}}, -1.0, 2, 8, 3, 0, 0},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -8,6 +8,9 @@ usage: tiff_fixtures.py write DIR        writes the stacks below into DIR (tifff
 
 The oracle takes the pages of the largest page size (thumbnails left out) as the volume's slices, and
 gives the pixel size in millimetres (mm_x, mm_y) of a page with a resolution and no Zeiss LSM block.
+first_kind_offsets lists the offsets of those pages of the first page's bits and samples. Where tifffile's
+first series has channels or time points, it names their counts (channels, times) and first_offsets lists
+the offsets of the pages of the first channel at the first time point.
 """
 import os
 import struct
@@ -113,6 +116,24 @@ def write(out):
     with tifffile.TiffWriter(path('tf_sign_pages.tif')) as w:
         for k in range(3):
             w.write(pattern((8, 8), np.uint16 if k < 2 else np.int16, k), photometric='minisblack', contiguous=False)
+    # A grey page of three samples (extra samples of no stated meaning), which the viewer refuses.
+    tifffile.imwrite(path('tf_grey_samples.tif'), pattern((12, 16, 3), np.uint8, 13), photometric='minisblack',
+                     planarconfig='contig')
+    # An 8-bit page, then two 16-bit pages of the same size.
+    with tifffile.TiffWriter(path('tf_bits_pages.tif')) as w:
+        w.write(pattern((12, 16), np.uint8, 14), photometric='minisblack', contiguous=False)
+        for k in range(2):
+            w.write(pattern((12, 16), np.uint16, 15 + k), photometric='minisblack', contiguous=False)
+    # Channels and time points in an OME-XML description (its DimensionOrder follows the axes) and in
+    # tifffile's own shaped description.
+    for name, axes, shape, dtype, photometric in (
+            ('ome_czyx.ome.tif', 'CZYX', (2, 3, 20, 24), np.uint16, 'minisblack'),
+            ('ome_zcyx.ome.tif', 'ZCYX', (3, 2, 20, 24), np.uint16, 'minisblack'),
+            ('ome_tczyx.ome.tif', 'TCZYX', (2, 2, 3, 20, 24), np.uint8, 'minisblack'),
+            ('ome_rgb.ome.tif', 'CZYXS', (2, 3, 12, 16, 3), np.uint8, 'rgb'),
+            ('shaped_czyx.tif', 'CZYX', (2, 3, 20, 24), np.uint16, 'minisblack'),
+            ('shaped_tzcyx.tif', 'TZCYX', (2, 3, 2, 20, 24), np.uint8, 'minisblack')):
+        tifffile.imwrite(path(name), pattern(shape, dtype, 16), photometric=photometric, metadata={'axes': axes})
     for s in singles:
         os.remove(s)
 
@@ -165,6 +186,21 @@ def oracle(files):
                 for axis in ('x', 'y'):
                     num, den = tags[axis.upper() + 'Resolution'].value
                     values['mm_' + axis] = repr(mm * den / num)
+            # The pages of the first page's kind (bits and samples) among the slices.
+            values['first_kind_offsets'] = ','.join(
+                str(p.dataoffsets[0]) for p in slices
+                if (p.bitspersample, p.samplesperpixel) == (first.bitspersample, first.samplesperpixel))
+            # The pages of the first channel at the first time point, by the series tifffile reads.
+            series = t.series[0]
+            leading = series.shape[:series.axes.index('Y')] if 'Y' in series.axes else ()
+            if 'C' in series.axes[:len(leading)] or 'T' in series.axes[:len(leading)]:
+                index = np.arange(int(np.prod(leading))).reshape(leading)
+                for axis, key in (('C', 'channels'), ('T', 'times')):
+                    if axis in series.axes[:len(leading)]:
+                        at = series.axes.index(axis)
+                        values[key] = leading[at]
+                        index = np.take(index, [0], axis=at)
+                values['first_offsets'] = ','.join(str(t.pages[int(i)].dataoffsets[0]) for i in index.ravel())
             print(f + '|' + ';'.join('%s=%s' % kv for kv in values.items()))
 
 

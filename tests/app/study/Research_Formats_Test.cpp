@@ -208,11 +208,12 @@ TEST_F(Research_Fixture, RealFilesAgreeWithAnIndependentReaderVoxelForVoxel) {
 
 TEST_F(Research_Fixture, FilesHoldingMoreThanOneVolumeShowTheFirstAndSaySoOnce) {
   // A 4-D Analyze pair (nibabel), a MINC file with a time dimension (ncgen), an ImageJ hyperstack of 3
-  // slices of 2 channels (tifffile), PAR files of several images a slice and an AFNI time series of 3
-  // sub-bricks: the first time point, channel or image of each slice loads as the independent reader
-  // gives it, and one message names the data file and the part shown. PAR and AFNI values are compared in
-  // the file's scale too (PAR: stored value x rescale slope + rescale intercept). nibabel's 4-D MINC
-  // sample scales each slice: its real values and both its messages are checked in Slice_Scales_Test.
+  // slices of 2 channels and the same as OME-TIFF and in tifffile's shaped description (tifffile), PAR
+  // files of several images a slice and an AFNI time series of 3 sub-bricks: the first time point, channel
+  // or image of each slice loads as the independent reader gives it, and one message names the data file
+  // and the part shown. PAR and AFNI values are compared in the file's scale too (PAR: stored value x
+  // rescale slope + rescale intercept). nibabel's 4-D MINC sample scales each slice: its real values and
+  // both its messages are checked in Slice_Scales_Test.
   // PAR of versions 4 and 4.1 beside the data of the 4.2 file they describe.
   Copy("phantom_fake_v4.PAR", "v4.PAR");
   Copy("phantom_fake_v4_1.PAR", "v41.PAR");
@@ -235,6 +236,9 @@ TEST_F(Research_Fixture, FilesHoldingMoreThanOneVolumeShowTheFirstAndSaySoOnce) 
       {"analyze", d + "time4d.hdr", d + "time4d.hdr", d + "time4d.img", "the first of 3 time points"},
       {"netcdf", d + "minc_time.mnc", d + "minc_time.mnc", d + "minc_time.mnc", "the first of 2 time points"},
       {"imagej", d + "channels.tif", d + "channels.tif", d + "channels.tif", "the first of 2 channels"},
+      {"imagej", d + "channels.ome.tif", d + "channels.ome.tif", d + "channels.ome.tif", "the first of 2 channels"},
+      {"imagej", d + "channels_shaped.tif", d + "channels_shaped.tif", d + "channels_shaped.tif",
+       "the first of 2 channels"},
       {"afni", d + "example4d+orig.HEAD", d + "example4d+orig.HEAD", d + "example4d+orig.BRIK",
        "the first of 3 time points"},
       {"par", phantom + ".PAR", phantom + ".PAR", phantom + ".REC", dynamics},

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <QImage>
 
 #include "app/file_selection/DICOM_Loader_Model.h"
+#include "app/study/Picture_Loader_Unit.h"
 #include "readers/regular_file.h"
 #include "support/Child_Process.h"
 #include "support/Pydicom_Samples.h"
@@ -307,4 +309,23 @@ TEST_F(Thumb_Fixture, TinyCompressedFilesCostTheirBytesNotTheirDeclaredSize) {
   ASSERT_EQ(thumb.size(), QSize(64, 64));
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) ASSERT_EQ(thumb.pixel(x, y) & 0xFFFFFFu, 0u) << x << ", " << y;
+}
+
+// A thumbnail is the picture as the study shows it, turned as the study turns it: here a PNG whose eXIf
+// chunk says orientation 6 (PIL wrote it), which the toolkit's PNG reader leaves as stored.
+TEST_F(Thumb_Fixture, PicturesAreThumbnailedAsTheStudyShowsThem) {
+  const auto written = qrn::test::Run_Program(
+      {"/usr/bin/python3", kSource + "/tests/app/fixtures/exif_pictures.py", dir.Path().string()});
+  ASSERT_EQ(written.status, 0) << "python3-pil writes the photos";
+  TPicture picture;
+  ASSERT_TRUE(Decode_Picture(dir / "o6.png", picture));
+  const QImage t = Make_Thumbnail(dir / "o6.png", 128, false);
+  ASSERT_EQ(t.size(), QSize(picture.Width, picture.Height));
+  std::vector<TColor32> line(size_t(picture.Width));
+  int differ = 0;
+  for (int y = 0; y < picture.Height; ++y) {
+    picture.Read_Row(y, line.data());
+    for (int x = 0; x < picture.Width; ++x) differ += (t.pixel(x, y) & 0xFFFFFF) != (line[size_t(x)] & 0xFFFFFF);
+  }
+  EXPECT_EQ(differ, 0);
 }

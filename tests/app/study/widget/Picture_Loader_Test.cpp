@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -287,4 +288,38 @@ TEST_F(Picture_Fixture, APictureNamedInLatin1Opens) {
   EXPECT_EQ(study.Dimension_X, 5);
   EXPECT_EQ(study.Get_Voxel(4, 2, 0), 40);
   EXPECT_TRUE(sink.shown.empty());
+}
+
+// Photos are shown upright as their EXIF orientation says (every turn and mirror), pixel for pixel as
+// PIL.ImageOps.exif_transpose gives them.
+TEST_F(Picture_Fixture, PhotosAreShownUprightAsTheirExifOrientationSays) {
+  const std::string script = std::string(QRN_SOURCE_DIR) + "/tests/app/fixtures/exif_pictures.py";
+  const auto written = qrn::test::Run_Program({"/usr/bin/python3", script, dir.string()});
+  ASSERT_EQ(written.status, 0) << "python3-pil writes the photos";
+  std::ifstream lines(Path("upright.txt"));
+  std::string name;
+  int width = 0, height = 0, files = 0;
+  while (lines >> name >> width >> height) {
+    SCOPED_TRACE(name);
+    ++files;
+    std::ifstream raw(Path(name + ".rgb"), std::ios::binary);
+    const std::string rgb((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(rgb.size(), size_t(width) * size_t(height) * 3);
+    ASSERT_TRUE(study.Open_Files({Path(name)}, false));
+    EXPECT_TRUE(sink.shown.empty());
+    ASSERT_EQ(study.Dimension_X, width);
+    ASSERT_EQ(study.Dimension_Y, height);
+    ASSERT_EQ(study.Samples_Per_Pixel, 3);
+    int far = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const uint32_t v = uint32_t(study.Get_Voxel(x, y, 0));
+        const auto* want = reinterpret_cast<const unsigned char*>(rgb.data()) + (size_t(y) * width + x) * 3;
+        // Lossless but for JPEG's rounding in blocks of one colour.
+        far += std::abs(int(v >> 16 & 0xFF) - want[0]) > 3 || std::abs(int(v >> 8 & 0xFF) - want[1]) > 3 ||
+               std::abs(int(v & 0xFF) - want[2]) > 3;
+      }
+    EXPECT_EQ(far, 0);
+  }
+  EXPECT_EQ(files, 9);
 }

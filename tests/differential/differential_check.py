@@ -71,6 +71,30 @@ def dicom_layout_refused(ds, path):
         raise Refused("PALETTE COLOR of 16-bit indices")
     if int(ds.BitsAllocated) == 8 and int(ds.PixelRepresentation) == 1 and int(ds.get("SamplesPerPixel", 1)) == 1:
         raise Refused("signed 8-bit samples")
+    modality_table_refused(ds)
+
+
+def modality_table_refused(ds):
+    """The README's refused modality tables: a table that is not a straight line, or that does not map
+    every value the stored bits can hold (a straight line over them is a rescale, and applied)."""
+    if "ModalityLUTSequence" not in ds:
+        return
+    item = ds.ModalityLUTSequence[0]
+    entries, first, bits = (int(v) for v in item.LUTDescriptor)
+    entries = entries or 65536
+    if int(ds.PixelRepresentation) == 1 and first >= 32768:
+        first -= 65536  # the first mapped value of a signed image is a signed word
+    data = item.LUTData
+    table = (np.frombuffer(data, "<u2" if ds.is_little_endian else ">u2") if isinstance(data, bytes)
+             else np.asarray(data)).astype(np.int64)[:entries]
+    n = entries - 1
+    i = np.arange(entries)
+    if n < 1 or table[n] == table[0] or np.any((table - table[0]) * n != (table[n] - table[0]) * i):
+        raise Refused("a modality table that is not a straight line")
+    stored = int(ds.BitsStored)
+    lowest, highest = (-(1 << (stored - 1)), (1 << (stored - 1)) - 1) if int(ds.PixelRepresentation) else (0, (1 << stored) - 1)
+    if first > lowest or first + n < highest:
+        raise Refused("a modality table that does not map every stored value")
 
 
 def pixel_spacing(ps):
@@ -89,15 +113,20 @@ def inverted(ds, v):
 
 
 def colour_tables_in_order(ds):
-    """pydicom's apply_color_lut reads 16-bit table entries as little endian whatever the syntax: hand
-    it the entries of a big endian file in that order."""
+    """pydicom's apply_color_lut reads table entries in little endian order whatever the syntax: hand it
+    the entries of a big endian file in that order."""
     if ds.is_little_endian:
         return ds
     ds = copy.deepcopy(ds)
     for colour in ("Red", "Green", "Blue"):
-        if int(ds[colour + "PaletteColorLookupTableDescriptor"].value[2]) == 16:
-            data = ds[colour + "PaletteColorLookupTableData"].value
-            ds[colour + "PaletteColorLookupTableData"].value = np.frombuffer(data, ">u2").astype("<u2").tobytes()
+        data = ds[colour + "PaletteColorLookupTableData"].value
+        if int(ds[colour + "PaletteColorLookupTableDescriptor"].value[2]) == 8:
+            # 8-bit entries two to a word, the first in the word's low byte: in a big endian file each
+            # pair of bytes stands in the other order (pydicom takes the bytes as they lie).
+            data = np.frombuffer(data[: len(data) & ~1], ">u2").astype("<u2").tobytes() + data[len(data) & ~1:]
+        else:
+            data = np.frombuffer(data, ">u2").astype("<u2").tobytes()
+        ds[colour + "PaletteColorLookupTableData"].value = data
     return ds
 
 

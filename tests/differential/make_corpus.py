@@ -206,7 +206,11 @@ def apply_scale(ds, a, rng):
         lut.LUTDescriptor = [entries if entries < 65536 else 0, first, 16]
         lut["LUTDescriptor"].VR = "SS" if first < 0 else "US"
         step = rng.choice([1, 3, 7])
-        table = [(i * step + rng.randrange(0, 3)) % 65536 for i in range(entries)]
+        # A straight line (a rescale in table form) or a curve: QRN applies the one, refuses the other.
+        a["lut_curve"] = rng.random() < 0.3
+        offset = rng.randrange(0, 1000)
+        table = [(offset + i * step + (rng.randrange(0, 3) if a["lut_curve"] else 0)) % 65536
+                 for i in range(entries)]
         lut.LUTData = table
         lut["LUTData"].VR = "US"
         lut.ModalityLUTType = "HU"
@@ -285,6 +289,9 @@ def case_dicom(rng, d, a):
                 raw = table.astype(np.uint8).tobytes()
                 if len(raw) % 2:
                     raw += b"\0"
+                if word_type(a) == ">u2":
+                    # Two entries to a word, the first in its low byte: a big endian word holds it second.
+                    raw = np.frombuffer(raw, "<u2").astype(">u2").tobytes()
             else:
                 raw = table.astype(word_type(a)).tobytes()
             setattr(ds, colour + "PaletteColorLookupTableData", raw)

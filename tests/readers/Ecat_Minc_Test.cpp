@@ -209,8 +209,6 @@ TEST(ECAT, MatricesThatDisagreeAreRefusedAndBytesAreReadAsBytes) {
   const TMatrix small{36, 36 + 1, 8, 8, 2};
   const TMatrix large_after{3 + 1 + 1, 3 + 2 + 2 * 16, 64, 64, 2};
   const TMatrix small_first{3, 4, 8, 8, 2};
-  TMatrix bytes_after = small;
-  bytes_after.data_type = 1;
   const std::string type6 = "64 x 64 pixels of data type 6";
   const struct {
     const char* name;

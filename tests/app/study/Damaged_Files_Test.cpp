@@ -337,12 +337,12 @@ TEST_F(Study_Fixture, FramesThatFailToDecodeKeepOnlyTheirRowsFromTheData) {
         zero_since = true;
       }
     }
-    if (z == 0) EXPECT_EQ(whole_rows, edge);
+    if (z == 0) { EXPECT_EQ(whole_rows, edge); }
     if (z == 1 || z == 2) {
       EXPECT_GT(whole_rows, edge / 4) << "the rows before the cut are kept";
       EXPECT_LT(whole_rows, edge);
     }
-    if (z > 2) EXPECT_EQ(whole_rows, 0);  // nothing decoded, or no whole row before the missing marker
+    if (z > 2) { EXPECT_EQ(whole_rows, 0); }  // nothing decoded, or no whole row before the missing marker
   }
   EXPECT_EQ(study.Minimum_Value, 0);
 }

@@ -332,7 +332,7 @@ TEST_F(Study_Fixture, LoadEqualsThePlainSingleThreadedReference) {
       ASSERT_EQ(shown.size(), reasons + (ref.Damaged && !c.silent && ref.Messages.empty() ? 1 : 0));
       for (size_t i = 0; i < shown.size(); ++i) {
         EXPECT_NE(shown[i].find("data of file"), std::string::npos) << shown[i];
-        if (i < reasons) EXPECT_NE(shown[i].find(ref.Messages[i]), std::string::npos) << shown[i];
+        if (i < reasons) { EXPECT_NE(shown[i].find(ref.Messages[i]), std::string::npos) << shown[i]; }
       }
     }
   }

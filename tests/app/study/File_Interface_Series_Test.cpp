@@ -194,7 +194,7 @@ TEST(Study_Series, TiesAreCountedAndTheFirstPairNamed) {
   for (const auto& c : cases) {
     const TSeries_Order s = Order(Headers_At(c.zs));
     EXPECT_EQ(s.Ties, c.ties) << ::testing::PrintToString(c.zs);
-    if (c.ties > 0) EXPECT_EQ(s.Tie, c.first) << ::testing::PrintToString(c.zs);
+    if (c.ties > 0) { EXPECT_EQ(s.Tie, c.first) << ::testing::PrintToString(c.zs); }
   }
 }
 

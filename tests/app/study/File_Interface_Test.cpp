@@ -175,7 +175,7 @@ TEST_F(Study_Fixture, ShortFileLoadsWithAWarningNamingIt) {
       EXPECT_EQ(study.Get_Voxel(4, 2, z), c.cut_bytes == 11 ? 0 : shown(4, 2)) << c.args;
       for (int x = 0; x < 5; ++x) EXPECT_EQ(study.Get_Voxel(x, 3, z), 0) << c.args << " " << x;
       EXPECT_EQ(study.Minimum_Value, 0) << c.args;
-      if (c.top) EXPECT_EQ(study.Maximum_Value, c.top) << c.args;  // stored 0 at (0, 0)
+      if (c.top) { EXPECT_EQ(study.Maximum_Value, c.top) << c.args; }  // stored 0 at (0, 0)
     }
   }
 }

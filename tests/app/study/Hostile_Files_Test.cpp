@@ -233,7 +233,7 @@ TEST_F(Study_Fixture, AThinVolumeMovesTheBarInAFewHundredSteps) {
   EXPECT_LE(log.values.size(), 500u);
   // Each pass starts the bar again from 0; within a pass it only moves forward.
   for (size_t i = 1; i < log.values.size(); ++i)
-    if (log.values[i] != 0) EXPECT_GE(log.values[i], log.values[i - 1]) << "update " << i;
+    if (log.values[i] != 0) { EXPECT_GE(log.values[i], log.values[i - 1]) << "update " << i; }
 }
 
 }  // namespace

@@ -144,7 +144,7 @@ void Expect_Oracle_Voxels(const T_DICOM_Data& study, const TOracle& o) {
   EXPECT_EQ(study.Samples_Per_Pixel, o.samples);
   const double spacing[3] = {study.Spacing_X, study.Spacing_Y, study.Spacing_Z};
   for (int i = 0; i < 3; ++i)
-    if (o.spacing[i] >= 0) EXPECT_NEAR(spacing[i], o.spacing[i], 1e-6) << "axis " << i;
+    if (o.spacing[i] >= 0) { EXPECT_NEAR(spacing[i], o.spacing[i], 1e-6) << "axis " << i; }
   std::vector<char> want = o.voxels;
   if (o.samples == 3)
     for (size_t i = 0; i + 2 < want.size(); i += 3) std::swap(want[i], want[i + 2]);
@@ -200,7 +200,7 @@ TEST_F(Research_Fixture, RealFilesAgreeWithAnIndependentReaderVoxelForVoxel) {
     ASSERT_TRUE(study.Open_Files({c.file}, false)) << Texts();
     EXPECT_TRUE(sink.shown.empty()) << Texts();
     EXPECT_EQ(study.Bits_Allocated, o.bits);
-    if (o.bits == 16) EXPECT_EQ(study.Signed_Data, o.is_signed);
+    if (o.bits == 16) { EXPECT_EQ(study.Signed_Data, o.is_signed); }
     Expect_Oracle_Voxels(study, o);
     if (scaled) Expect_Oracle_Real(study, real);
   }

@@ -116,9 +116,10 @@ TEST_F(Slice_Scales, FramesThatNoWholeFactorJoinsAreRoundedToOneScaleAndNamed) {
     const double step = study.Header.Rescale_Slope;
     const bool more = *c.shown_part != 0;
     ASSERT_EQ(sink.shown.size(), more ? 2u : 1u) << c.name;
-    if (more)
+    if (more) {
       EXPECT_EQ(sink.shown[1].text,
                 "File \"" + c.file + "\" holds more than one volume: " + c.shown_part + " is shown.");
+    }
     EXPECT_EQ(sink.shown[0].text, "File \"" + c.file + "\" has another rescale for frame " + std::to_string(c.frame) +
                                       " than for its first (" + c.its_scale +
                                       "); no whole factor joins them: every slice's values are brought to one scale "

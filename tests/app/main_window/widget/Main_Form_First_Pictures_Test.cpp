@@ -202,7 +202,7 @@ TEST_F(Main_Form_First_Pictures, EveryViewerStartsFromTheStudysOwnWindow) {
       const std::string when = std::string(study.name) + ", viewer " + std::to_string(viewer);
       Write_Settings_File("Active_Viewer_ID=" + std::to_string(viewer) + "\n");
       Start(study.files);
-      if (form->DICOM_Data->Is_Volume) ASSERT_EQ(form->Active_Viewer, viewer) << when;
+      if (form->DICOM_Data->Is_Volume) { ASSERT_EQ(form->Active_Viewer, viewer) << when; }
       EXPECT_EQ(State().Level, study.window.Level) << when;
       EXPECT_EQ(State().Window, study.window.Window) << when;
       Expect_Image_Viewer_In(*form, study.window, study.head, when + " stored");
@@ -384,7 +384,7 @@ TEST_F(Main_Form_First_Pictures, ZoomStaysTheEditsAfterATurnAndAnotherOrientatio
       form->Image_Selection_TC->Set_TabIndex(1);
       form->Image_Selection_TCChange();
       ASSERT_EQ(form->Image_Viewer_Frame->Slice_Kind(), 1);
-      if (!fit) EXPECT_EQ(form->Zoom_E->Value(), zoom) << how;
+      if (!fit) { EXPECT_EQ(form->Zoom_E->Value(), zoom) << how; }
       Expect_Drawn_At_The_Edits_Zoom(*form, how + ": coronal");
       form.reset();
     }

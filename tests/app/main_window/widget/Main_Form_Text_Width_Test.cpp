@@ -150,8 +150,9 @@ TEST_F(Interface_Font_Fixture, EveryNumericEditHoldsItsWidestValue) {
     QWidget* row = e->parentWidget();
     EXPECT_TRUE(QRect(QPoint(0, 0), row->size()).contains(e->geometry())) << name << " lies outside its row";
     for (QWidget* other : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-      if (other != e && other->isVisibleTo(row))
+      if (other != e && other->isVisibleTo(row)) {
         EXPECT_FALSE(other->geometry().intersects(e->geometry())) << name << " overlaps " << other->objectName().toStdString();
+      }
   }
 }
 

@@ -306,6 +306,56 @@ TEST_F(Main_Form_Fixture, MainFormQuitDuringALoadClosesAfterIt) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, qrn::test::Wait_Limit_Ms));
 }
 
+// The quit key pressed in the status window of a load (the active window then) closes the main window
+// once the load has ended, as its close button does.
+TEST_F(Main_Form_Fixture, MainFormQuitKeyInTheStatusWindowClosesAfterTheLoad) {
+  TMain_Form form({}, "/opt/qrn/qrn");
+  Start(form);
+  const std::string pic = Picture("p.png");
+  // The program's status window, with a progress step that presses Alt+X in it once.
+  struct TKey_Status : IStatus_Window {
+    std::unique_ptr<IStatus_Window> inner;
+    TMain_Form* form = nullptr;
+    bool* pressed = nullptr;
+    bool* closed_inside = nullptr;
+    void Set_Title(const std::string& v) override { inner->Set_Title(v); }
+    void Set_Status_Text(const std::string& v) override { inner->Set_Status_Text(v); }
+    void Set_Progress(int32_t v) override {
+      inner->Set_Progress(v);
+      if (*pressed) return;
+      QWidget* status = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("Status_Form") && w->isVisible()) status = w;
+      if (!status) return;
+      *pressed = true;
+      status->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(status));
+      ASSERT_EQ(QApplication::activeWindow(), status);
+      QTest::keyClick(status, Qt::Key_X, Qt::AltModifier);
+      *closed_inside = !form->isVisible();
+    }
+  };
+  bool pressed = false, closed_inside = false;
+  const TStatus_Window_Factory program_factory = form.DICOM_Data->Status_Window_Factory;
+  form.DICOM_Data->Status_Window_Factory = [&](bool visible) {
+    auto s = std::make_unique<TKey_Status>();
+    s->inner = program_factory(visible);
+    s->form = &form;
+    s->pressed = &pressed;
+    s->closed_inside = &closed_inside;
+    return std::unique_ptr<IStatus_Window>(std::move(s));
+  };
+  form.Choose_Files = [&](std::vector<std::string>& files, std::string&) {
+    files = {pic};
+    return true;
+  };
+  form.File_Open_A->trigger();
+  ASSERT_TRUE(pressed);
+  EXPECT_TRUE(form.Data_Loaded);
+  EXPECT_FALSE(closed_inside);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, qrn::test::Wait_Limit_Ms));
+}
+
 TEST_F(Main_Form_Fixture, MainFormWheelOverAnyControlGoesToTheImageViewer) {
   TMain_Form form({}, "/opt/qrn/qrn");
   Start(form);

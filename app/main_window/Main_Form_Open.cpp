@@ -12,6 +12,7 @@
 #include "app/study/File_Interface_Unit.h"
 #include "app/volume_viewer/Volume_Viewer_Frame_Unit.h"
 #include "base/Bitmap32_Unit.h"
+#include "base/Message_Pump_Unit.h"
 #include "base/Message_Sink_Unit.h"
 #include "components/OXT_Button_Slider_Edit_Unit.h"
 #include "components/OXT_Control_Panel_Unit.h"
@@ -137,9 +138,19 @@ void TMain_Form::Release_Status_Window() {
   // The volume viewer's first picture loads its textures: the status window stays until it is drawn.
   QOpenGLWidget* scene = Volume_Viewer_Frame ? Volume_Viewer_Frame->Volume_GL_Scene_Viewer : nullptr;
   if (Data_Loaded && Active_Viewer == vkVolume && scene && scene->isVisible())
-    status_drop_ = connect(scene, &QOpenGLWidget::frameSwapped, this, [this] { Drop_Status_Window(); });
+    status_drop_ = connect(scene, &QOpenGLWidget::frameSwapped, this, [this] { End_Status_Window(); });
   else
-    Drop_Status_Window();
+    End_Status_Window();
+}
+
+void TMain_Form::End_Status_Window() {
+  disconnect(status_drop_);
+  // Showing the study runs without events: input that came meanwhile for the status window (the quit
+  // key) reaches it before it goes, and a close it asked for happens now.
+  const QWidget* window = kept_status_window_.get();
+  Process_Messages();
+  if (kept_status_window_.get() == window) Drop_Status_Window();  // not the window of an open made meanwhile
+  Close_If_Pending();
 }
 
 void TMain_Form::Drop_Status_Window() {

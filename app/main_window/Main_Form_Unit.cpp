@@ -168,6 +168,8 @@ void TMain_Form::FormCreate() {
   DICOM_Data->Picture_Decoder = Decode_Picture;
   DICOM_Data->Status_Window_Factory = [this](bool visible) -> std::unique_ptr<IStatus_Window> {
     auto form = std::make_unique<TStatus_Form>(Main_Form);
+    // The quit key works while the status window is the active one, as the close button does.
+    form->addAction(File_Quit_A);
     if (visible) form->Show_Status();
     if (!visible || !hold_status_window_) return std::unique_ptr<IStatus_Window>(std::move(form));
     // The study's end of the load leaves the window to the main window.

@@ -529,11 +529,12 @@ class TMain_Form : public QWidget, public IViewer_Port {
   const T_DICOM_Data* loading_study_ = nullptr;
   // The status window of an open stays until the study it loaded is on the screen (the volume viewer's
   // first picture loads its textures): made while the flag is set, let go by Release_Status_Window once
-  // the display area shows, closed by Drop_Status_Window.
+  // the display area shows, closed by End_Status_Window (events first) or Drop_Status_Window.
   bool hold_status_window_ = false;
   std::unique_ptr<QWidget> kept_status_window_;
   QMetaObject::Connection status_drop_;
   void Release_Status_Window();
+  void End_Status_Window();
   void Drop_Status_Window();
   QMetaObject::Connection activation_connection_;
 };

@@ -1,5 +1,7 @@
 // The main window: layout and actions, viewer switching, level/window and transparency controls, design values.
 
+#include <QPointer>
+
 #include "support/Wait_Limit.h"
 #include "tests/app/main_window/widget/Main_Form_Fixture.h"
 
@@ -304,6 +306,70 @@ TEST_F(Main_Form_Fixture, MainFormQuitDuringALoadClosesAfterIt) {
   EXPECT_TRUE(form.Data_Loaded);
   EXPECT_FALSE(closed_inside);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, qrn::test::Wait_Limit_Ms));
+}
+
+// The quit key pressed in the status window of a load (the active window then) closes the main window
+// once the load has ended, as its close button does: pressed during a progress step, or queued while the
+// study is being shown (no events run then) and so delivered only after the load.
+TEST_F(Main_Form_Fixture, MainFormQuitKeyInTheStatusWindowClosesAfterTheLoad) {
+  for (const bool queued : {false, true}) {
+    SCOPED_TRACE(queued ? "queued after the last progress step" : "in a progress step");
+    TMain_Form form({}, "/opt/qrn/qrn");
+    Start(form);
+    const std::string pic = Picture("p.png");
+    // The program's status window; its first progress step makes it the active window and presses Alt+X
+    // in it, or queues the press when the study's end of the load lets the window go.
+    struct TKey_Status : IStatus_Window {
+      std::unique_ptr<IStatus_Window> inner;
+      TMain_Form* form = nullptr;
+      bool queued = false;
+      bool* pressed = nullptr;
+      bool* closed_inside = nullptr;
+      QPointer<QWidget> status;
+      ~TKey_Status() override {
+        if (!queued || !status) return;
+        QWidget* target = status;
+        *pressed = QMetaObject::invokeMethod(
+            target, [target] { QTest::keyClick(target, Qt::Key_X, Qt::AltModifier); }, Qt::QueuedConnection);
+      }
+      void Set_Title(const std::string& v) override { inner->Set_Title(v); }
+      void Set_Status_Text(const std::string& v) override { inner->Set_Status_Text(v); }
+      void Set_Progress(int32_t v) override {
+        inner->Set_Progress(v);
+        if (status) return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (w->objectName() == QStringLiteral("Status_Form") && w->isVisible()) status = w;
+        if (!status) return;
+        status->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(status));
+        ASSERT_EQ(QApplication::activeWindow(), status.data());
+        if (queued) return;
+        QTest::keyClick(status, Qt::Key_X, Qt::AltModifier);
+        *pressed = true;
+        *closed_inside = !form->isVisible();
+      }
+    };
+    bool pressed = false, closed_inside = false;
+    const TStatus_Window_Factory program_factory = form.DICOM_Data->Status_Window_Factory;
+    form.DICOM_Data->Status_Window_Factory = [&](bool visible) {
+      auto s = std::make_unique<TKey_Status>();
+      s->inner = program_factory(visible);
+      s->form = &form;
+      s->queued = queued;
+      s->pressed = &pressed;
+      s->closed_inside = &closed_inside;
+      return std::unique_ptr<IStatus_Window>(std::move(s));
+    };
+    form.Choose_Files = [&](std::vector<std::string>& files, std::string&) {
+      files = {pic};
+      return true;
+    };
+    form.File_Open_A->trigger();
+    ASSERT_TRUE(pressed);
+    EXPECT_TRUE(form.Data_Loaded);
+    EXPECT_FALSE(closed_inside);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, qrn::test::Wait_Limit_Ms));
+  }
 }
 
 TEST_F(Main_Form_Fixture, MainFormWheelOverAnyControlGoesToTheImageViewer) {

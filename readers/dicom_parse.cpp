@@ -859,11 +859,17 @@ void TDICOM_Parser::Track_Nesting(bool pixel_data_open) {
   }
 }
 
-std::string TDICOM_Parser::Sequence_Label(const TOpen& sequence) const {
-  const uint16_t group = uint16_t(sequence.key >> 16), element = uint16_t(sequence.key & 0xFFFF);
+namespace {
+std::string Tag_Text(uint16_t group, uint16_t element) {
   char tag[16];
   std::snprintf(tag, sizeof tag, "(%04X,%04X)", group, element);
-  return "DICOM sequence " + DICOM_Element_Name(group, element, sequence.value_start) + " " + tag;
+  return tag;
+}
+}  // namespace
+
+std::string TDICOM_Parser::Sequence_Label(const TOpen& sequence) const {
+  const uint16_t group = uint16_t(sequence.key >> 16), element = uint16_t(sequence.key & 0xFFFF);
+  return "DICOM sequence " + DICOM_Element_Name(group, element, sequence.value_start) + " " + Tag_Text(group, element);
 }
 
 const TDICOM_Parser::TOpen* TDICOM_Parser::Innermost_Sequence() const {
@@ -884,8 +890,7 @@ bool TDICOM_Parser::Overruns_Container() {
   if (open_.empty() || open_.back().end < 0) return false;
   const TOpen& inner = open_.back();
   const uint32_t key = (uint32_t(group_) << 16) | element_;
-  char tag[16];
-  std::snprintf(tag, sizeof tag, "(%04X,%04X)", group_, element_);
+  const std::string tag = Tag_Text(group_, element_);
   const int64_t value_end = value_start_ + (undefined_length_ ? 0 : length_);
   if (inner.sequence) {
     // A sequence of defined length holds items only, each ending inside it.
@@ -901,7 +906,7 @@ bool TDICOM_Parser::Overruns_Container() {
     if (group_ != Group_Items && !undefined_length_ && Is_Sequence())
       Refuse_Damaged({key, value_start_}, "of length " + std::to_string(length_) + " runs past the end of its item");
     else if (const TOpen* sequence = Innermost_Sequence())
-      Refuse_Damaged(*sequence, std::string("has an item that ends inside element ") + tag);
+      Refuse_Damaged(*sequence, "has an item that ends inside element " + tag);
     else
       return false;
   } else {

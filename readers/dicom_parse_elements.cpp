@@ -219,18 +219,20 @@ void TDICOM_Parser::List(const TElement_Rule& r) {
 
 void TDICOM_Parser::Palette(const TElement_Rule& r) { Read_Table(palette_data_[r.Index], palette_too_long_[r.Index]); }
 
-void TDICOM_Parser::Palette_Descriptor(const TElement_Rule& r) {
+void TDICOM_Parser::Read_Descriptor(int64_t (&descriptor)[3]) {
   const int64_t value_start = w_.Position();
   if (w_.Fits(unread_))
     for (int i = 0; i < 3 && 2 * (i + 1) <= unread_; ++i) {
       uint16_t v = 0;
       if (!w_.Read_U16(Little(), v)) break;
-      palette_descriptor_[r.Index][i] = v;
+      descriptor[i] = v;
     }
   w_.Seek(value_start);
   int64_t largest = 0;
   Read_List(false, largest);
 }
+
+void TDICOM_Parser::Palette_Descriptor(const TElement_Rule& r) { Read_Descriptor(palette_descriptor_[r.Index]); }
 
 bool TDICOM_Parser::In_Modality_LUT() const {
   // The data set's own sequence, its first item only.
@@ -241,16 +243,7 @@ bool TDICOM_Parser::In_Modality_LUT() const {
 void TDICOM_Parser::LUT_Descriptor(const TElement_Rule&) {
   if (!In_Modality_LUT()) return;  // a VOI table's: left to Finish_Element
   modality_lut_item_ = open_[1].value_start;
-  const int64_t value_start = w_.Position();
-  if (w_.Fits(unread_))
-    for (int i = 0; i < 3 && 2 * (i + 1) <= unread_; ++i) {
-      uint16_t v = 0;
-      if (!w_.Read_U16(Little(), v)) break;
-      modality_lut_descriptor_[i] = v;
-    }
-  w_.Seek(value_start);
-  int64_t largest = 0;
-  Read_List(false, largest);
+  Read_Descriptor(modality_lut_descriptor_);
 }
 
 void TDICOM_Parser::LUT_Data(const TElement_Rule&) {

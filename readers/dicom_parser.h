@@ -124,6 +124,8 @@ class TDICOM_Parser {
   // Keeps a colour or modality table's value as stored, when it is no longer than a table of 65536 16-bit
   // entries can be; else passes over it and notes its length in `too_long`.
   void Read_Table(std::string& data, int64_t& too_long);
+  // Keeps a table descriptor's three words (entries, first value mapped, bits an entry) and lists the value.
+  void Read_Descriptor(int64_t (&descriptor)[3]);
   // Checks a PALETTE COLOR image: its colour tables are made into the palette tables (one entry an 8-bit
   // index), or the image is refused naming what this software does not apply.
   void Settle_Palette();

@@ -52,7 +52,6 @@ constexpr uint32_t Tag_Window_Center = 0x00281050;
 constexpr uint32_t Tag_Window_Width = 0x00281051;
 constexpr uint32_t Tag_Rescale_Intercept = 0x00281052;
 constexpr uint32_t Tag_Rescale_Slope = 0x00281053;
-constexpr uint32_t Tag_Pixel_Value_Transformation = 0x00289145;
 constexpr uint32_t Tag_Modality_LUT_Sequence = 0x00283000;
 constexpr uint32_t Tag_LUT_Descriptor = 0x00283002;
 constexpr uint32_t Tag_LUT_Data = 0x00283006;
